@@ -1,0 +1,96 @@
+# Shared build settings and helpers for every module.
+
+set(PENDREL_WARNINGS -Wall -Wextra)
+set(PENDREL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+
+if(PENDREL_SANITIZE)
+  add_compile_options(${PENDREL_SANITIZER_FLAGS})
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(PENDREL_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # Libraries carry coverage for the fuzzer; only the fuzz executables link its driver.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# pendrel_tests_in(<dir> LIBS <targets> [FIXTURES <fixtures>])
+# One test executable per <dir>/*_test.cpp, so that parallel work adds tests without list edits.
+function(pendrel_tests_in dir)
+  cmake_parse_arguments(T "" "" "LIBS;FIXTURES;LABELS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  foreach(src ${sources})
+    get_filename_component(stem ${src} NAME_WE)
+    get_filename_component(mod ${dir} DIRECTORY)
+    get_filename_component(mod ${mod} NAME)
+    pendrel_test(${mod}_${stem} SOURCES ${src} LIBS ${T_LIBS} FIXTURES ${T_FIXTURES} LABELS ${T_LABELS})
+  endforeach()
+endfunction()
+
+# pendrel_module(<name> [QT <Qt components>] [DEPS <targets>] [SOURCES <files>])
+# A static library for one module; without SOURCES, every .cpp in the calling folder
+# (not in tests/ or fuzz/) is taken, so parallel work on one module needs no list edits.
+function(pendrel_module name)
+  cmake_parse_arguments(M "" "DIR" "QT;DEPS;SOURCES" ${ARGN})
+  if(NOT M_DIR)
+    set(M_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  if(NOT M_SOURCES)
+    file(GLOB M_SOURCES CONFIGURE_DEPENDS ${M_DIR}/*.cpp ${M_DIR}/*.h)
+  endif()
+  add_library(${name} STATIC ${M_SOURCES})
+  target_include_directories(${name} PUBLIC ${M_DIR})
+  target_compile_options(${name} PRIVATE ${PENDREL_WARNINGS})
+  foreach(qt ${M_QT})
+    target_link_libraries(${name} PUBLIC Qt6::${qt})
+  endforeach()
+  if(M_DEPS)
+    target_link_libraries(${name} PUBLIC ${M_DEPS})
+  endif()
+endfunction()
+
+# pendrel_test(<name> SOURCES <files> LIBS <targets> [FIXTURES <ctest fixtures>] [LABELS <labels>])
+# A GoogleTest executable whose cases CTest lists one by one. GUI code runs offscreen.
+function(pendrel_test name)
+  if(NOT PENDREL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE ${PENDREL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PENDREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(T_FIXTURES)
+    list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
+  endif()
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    TEST_PREFIX "${name}."
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()
+
+# pendrel_fuzz(<name> SOURCES <files> LIBS <targets>): a libFuzzer target, only with clang.
+function(pendrel_fuzz name)
+  if(NOT PENDREL_FUZZ OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+endfunction()
+
+# pendrel_bench(<name> SOURCES <files> LIBS <targets>): a Google Benchmark executable.
+function(pendrel_bench name)
+  if(NOT PENDREL_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

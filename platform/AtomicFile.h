@@ -1,0 +1,19 @@
+#pragma once
+// Replaces a file so that a failed write never destroys the previous content:
+// the bytes go to a temporary file beside the target, which is flushed and then renamed
+// over it. An existing target keeps its permission bits; a new one gets `newFileMode`.
+
+#include <QByteArray>
+#include <QString>
+#include <sys/types.h>
+
+namespace platform {
+
+// Throws EFileError (with the file name and the system's reason) when any step fails;
+// the target is then unchanged and the temporary file is removed.
+void WriteFileAtomically(const QString &fileName, const QByteArray &bytes, mode_t newFileMode = 0644);
+
+// Reads a whole file; throws EFileError when it cannot be opened or read.
+QByteArray ReadWholeFile(const QString &fileName);
+
+} // namespace platform
