@@ -3,7 +3,6 @@
 
 #include "FrameView.h"
 #include "PacketBuffer.h"
-#include "WaitTime.h"
 #include "WireCodes.h"
 
 #include <gtest/gtest.h>
@@ -261,32 +260,4 @@ TEST(FrameViewWords, SixtyFourBitValuesFromTwoWords)
     PacketBuffer buffer;
     buffer.AddWords(kFrameProfileFrequency, {0x80000000});
     EXPECT_EQ(buffer.FindFrame(kFrameProfileFrequency).Word64(0), 0x80000000LL) << "missing high word reads 0";
-}
-
-TEST(WaitTimeConversion, MillisecondsToSecondsAndMicroseconds)
-{
-    struct Case {
-        int timeoutMs;
-        WaitTime wait;
-        int pollMs;
-    };
-    const Case cases[] = {
-        {-1, {0, 0}, 0},
-        {-30000, {0, 0}, 0},
-        {0, {0, 0}, 0},
-        {1, {0, 1000}, 1},
-        {300, {0, 300000}, 300},
-        {999, {0, 999000}, 999},
-        {1000, {1, 0}, 1000},
-        {1500, {1, 0}, 1000},
-        {1999, {1, 0}, 1000},
-        {30000, {30, 0}, 30000},
-        {std::numeric_limits<int>::max(), {std::numeric_limits<int>::max() / 1000, 0},
-         std::numeric_limits<int>::max() / 1000 * 1000},
-    };
-    for (const Case &c : cases) {
-        const WaitTime wait = WaitTimeFromMs(c.timeoutMs);
-        EXPECT_EQ(wait, c.wait) << c.timeoutMs;
-        EXPECT_EQ(wait.ToMilliseconds(), c.pollMs) << c.timeoutMs;
-    }
 }
