@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 #include "IniFile.h"
+#include "QtPrinters.h"
 
 #include <QFile>
 #include <QTemporaryDir>
