@@ -60,7 +60,6 @@ void TIniDocument::Clear()
     FSectionIndex.clear();
     FLineBreak = "\n";
     FHasBom = false;
-    FEndsWithLineBreak = true;
 }
 
 void TIniDocument::Parse(const QByteArray &input)
@@ -75,24 +74,21 @@ void TIniDocument::Parse(const QByteArray &input)
     bool lineBreakSeen = false;
     qsizetype pos = 0;
     const qsizetype size = bytes.size();
-    FEndsWithLineBreak = size == 0 || bytes.endsWith('\n') || bytes.endsWith('\r');
     while (pos < size) {
         qsizetype end = pos;
         while (end < size && bytes[end] != '\n' && bytes[end] != '\r')
             ++end;
         const QByteArray raw = bytes.mid(pos, end - pos);
-        qsizetype next = end;
+        QByteArray lineBreak;
         if (end < size) {
-            QByteArray lineBreak = bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n'
-                                       ? QByteArray("\r\n")
-                                       : QByteArray(1, bytes[end]);
+            lineBreak = bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n' ? QByteArray("\r\n")
+                                                                                     : QByteArray(1, bytes[end]);
             if (!lineBreakSeen) {
                 FLineBreak = lineBreak;
                 lineBreakSeen = true;
             }
-            next = end + lineBreak.size();
         }
-        pos = next;
+        pos = end + lineBreak.size();
 
         const QByteArray trimmed = raw.trimmed();
         if (trimmed.startsWith('[')) {
@@ -101,11 +97,13 @@ void TIniDocument::Parse(const QByteArray &input)
             Section section;
             section.Name = Decode(name);
             section.HeaderRaw = raw;
+            section.HeaderBreak = lineBreak;
             FSections.push_back(std::move(section));
             continue;
         }
         Line line;
         line.Raw = raw;
+        line.Break = lineBreak;
         const qsizetype equals = trimmed.indexOf('=');
         if (!trimmed.startsWith(';') && equals > 0) {
             QByteArray key = trimmed.left(equals).trimmed();
@@ -127,22 +125,30 @@ QByteArray TIniDocument::Serialize() const
     QByteArray out;
     if (FHasBom)
         out += kUtf8Bom;
-    bool first = true;
-    auto put = [&](const QByteArray &line) {
-        if (!first)
-            out += FLineBreak;
-        out += line;
-        first = false;
-    };
     for (const Section &section : FSections) {
         if (!section.IsPreamble)
-            put(section.HeaderRaw.isEmpty() ? "[" + section.Name.toUtf8() + "]" : section.HeaderRaw);
+            out += (section.HeaderRaw.isEmpty() ? "[" + section.Name.toUtf8() + "]" : section.HeaderRaw)
+                   + section.HeaderBreak;
         for (const Line &line : section.Lines)
-            put(line.Changed ? line.Key.toUtf8() + "=" + line.Value.toUtf8() : line.Raw);
+            out += (line.Changed ? line.Key.toUtf8() + "=" + line.Value.toUtf8() : line.Raw) + line.Break;
     }
-    if (!first && FEndsWithLineBreak)
-        out += FLineBreak;
     return out;
+}
+
+void TIniDocument::BreakLastLine()
+{
+    for (auto section = FSections.rbegin(); section != FSections.rend(); ++section) {
+        if (!section->Lines.empty()) {
+            if (section->Lines.back().Break.isEmpty())
+                section->Lines.back().Break = FLineBreak;
+            return;
+        }
+        if (!section->IsPreamble) {
+            if (section->HeaderBreak.isEmpty())
+                section->HeaderBreak = FLineBreak;
+            return;
+        }
+    }
 }
 
 void TIniDocument::Reindex(Section &section)
@@ -246,19 +252,21 @@ QStringList TIniDocument::SectionValues(const QString &sectionName) const
 
 TIniDocument::Section &TIniDocument::AddSection(const QString &name)
 {
-    if (FSections.empty())
-        Clear();
+    BreakLastLine();
     // A blank line between the previous text and the new header, as people write INI files.
     Section &last = FSections.back();
     const bool documentEmpty = FSections.size() == 1 && last.Lines.empty();
-    if (!documentEmpty && !(last.Lines.size() > 0 && last.Lines.back().Raw.trimmed().isEmpty()
-                            && !last.Lines.back().IsKey))
-        last.Lines.push_back(Line{});
+    const bool endsBlank = !last.Lines.empty() && !last.Lines.back().IsKey && last.Lines.back().Raw.trimmed().isEmpty();
+    if (!documentEmpty && !endsBlank) {
+        Line blank;
+        blank.Break = FLineBreak;
+        last.Lines.push_back(std::move(blank));
+    }
     Section section;
     section.Name = name;
+    section.HeaderBreak = FLineBreak;
     FSections.push_back(std::move(section));
     FSectionIndex.insert(Fold(name), int(FSections.size()) - 1);
-    FEndsWithLineBreak = true;
     return FSections.back();
 }
 
@@ -274,8 +282,6 @@ bool TIniDocument::SetValue(const QString &sectionName, const QString &keyName, 
     // Blanks around a value do not survive a read; store what a read will give.
     const QString text = OneLine(value).trimmed();
 
-    if (FSections.empty())
-        Clear();
     Section *section = FindSection(name);
     if (!section)
         section = &AddSection(name);
@@ -289,17 +295,20 @@ bool TIniDocument::SetValue(const QString &sectionName, const QString &keyName, 
         return true;
     }
     // After the section's last non-blank line, so trailing blank lines keep separating sections.
+    // No key follows that place, so the index of every other key stays as it is.
     size_t at = section->Lines.size();
     while (at > 0 && !section->Lines[at - 1].IsKey && section->Lines[at - 1].Raw.trimmed().isEmpty())
         --at;
+    if (section == &FSections.back() && at == section->Lines.size())
+        BreakLastLine();
     Line line;
     line.IsKey = true;
     line.Key = key;
     line.Value = text;
     line.Changed = true;
+    line.Break = FLineBreak;
     section->Lines.insert(section->Lines.begin() + qsizetype(at), std::move(line));
-    Reindex(*section);
-    FEndsWithLineBreak = true;
+    section->KeyIndex.insert(Fold(key), int(at));
     return true;
 }
 

@@ -5,6 +5,8 @@
 // - section and key names compare ignoring case; a name keeps the spelling it was first written with;
 // - a key line is "key=value": the key is the text before the first "=", the value everything after
 //   it; blanks around both are trimmed; nothing is escaped or unquoted;
+// - a text that is parsed and written back without changes comes out byte for byte, line breaks
+//   of every kind included; new lines take the file's first line break ("\n" for a new file);
 // - the first of several sections or keys with the same name is the one that is read and written;
 // - comments (";" lines), blank lines and lines we do not understand are kept, in place, when the
 //   text is written back; so are the bytes of every line that was not changed.
@@ -59,7 +61,8 @@ public:
 
 private:
     struct Line {
-        QByteArray Raw;   // the bytes as read, without the line break; empty when rebuilt
+        QByteArray Raw;   // the bytes as read, without the line break
+        QByteArray Break; // the line break that ended it (empty for the file's last line)
         QString Key;      // empty for lines that are not key lines
         QString Value;
         bool IsKey = false;
@@ -68,6 +71,7 @@ private:
     struct Section {
         QString Name;     // empty for the lines before the first header
         QByteArray HeaderRaw;
+        QByteArray HeaderBreak;
         bool IsPreamble = false;
         std::vector<Line> Lines;
         QHash<QString, int> KeyIndex; // folded key -> first line holding it
@@ -80,12 +84,13 @@ private:
     static void Reindex(Section &section);
     void ReindexSections();
     Section &AddSection(const QString &name);
+    // Before text is added at the end: the last line gets a line break if it has none.
+    void BreakLastLine();
 
     std::vector<Section> FSections;
     QHash<QString, int> FSectionIndex; // folded name -> first section of that name
     QByteArray FLineBreak = "\n";
     bool FHasBom = false;
-    bool FEndsWithLineBreak = true;
 };
 
 } // namespace platform

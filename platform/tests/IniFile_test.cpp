@@ -123,6 +123,42 @@ TEST_F(IniFixture, LineBreaksBomAndForeignBytesSurviveARewrite)
     EXPECT_EQ(ReadWholeFile(Path()), QByteArray("\xEF\xBB\xBF[A]\r\nx=1\r\nlatin=caf\xE9\r\ny=\xC3\xBC\r\n"));
 }
 
+TEST_F(IniFixture, UntouchedTextComesBackByteForByte)
+{
+    struct Case {
+        const char *what;
+        QByteArray before;
+        QByteArray afterAddingAKey; // key "New" = "1" in section "S"
+    } cases[] = {
+        {"mixed line breaks", "[S]\r\na=1\nb=2\r\r\n; note\n", "[S]\r\na=1\nb=2\r\r\n; note\nNew=1\r\n"},
+        {"no final line break", "[S]\na=1", "[S]\na=1\nNew=1\n"},
+        {"header only", "[S]", "[S]\nNew=1\n"},
+        {"lone carriage returns", "[S]\ra=1\r", "[S]\ra=1\rNew=1\r"},
+        {"empty", "", "[S]\nNew=1\n"},
+        {"preamble only", "; top", "; top\n\n[S]\nNew=1\n"},
+        {"blank lines keep separating", "[S]\na=1\n\n[T]\n", "[S]\na=1\nNew=1\n\n[T]\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteSample(c.before);
+        TMemIniFile ini(Path());
+        ini.WriteString("T", "x", "1");
+        ini.DeleteKey("T", "x");
+        ini.EraseSection("T");
+        ini.Reload();
+        ini.WriteString("Q", "x", "1");
+        ini.Clear();
+        ini.Reload();
+        ini.UpdateFile(); // nothing changed: nothing written
+        EXPECT_EQ(ReadWholeFile(Path()), c.before);
+        platform::TIniDocument document;
+        document.Parse(c.before);
+        EXPECT_EQ(document.Serialize(), c.before);
+        document.SetValue("S", "New", "1");
+        EXPECT_EQ(document.Serialize(), c.afterAddingAKey);
+    }
+}
+
 TEST_F(IniFixture, NumbersAndBooleans)
 {
     struct Case {
