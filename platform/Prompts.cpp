@@ -59,6 +59,8 @@ TModalResult ModalResultOf(TMsgDlgBtn button)
 
 TModalResult EscapeResult(TMsgDlgButtons buttons)
 {
+    if (!buttons)
+        return mrOk; // a dialog without buttons shows OK
     if (buttons.testFlag(mbCancel))
         return mrCancel;
     if (buttons.testFlag(mbNo))

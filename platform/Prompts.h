@@ -4,6 +4,7 @@
 // results below. The program installs the widget implementation at start-up (platform_widgets);
 // tests install a TScriptedPrompts (ScriptedPrompts.h) that answers from a script and records
 // every question. Code that runs without a window (the engine) depends only on this interface.
+// Questions are asked from the GUI thread only.
 
 #include <QFlags>
 #include <QObject>
@@ -42,7 +43,8 @@ namespace platform {
 
 // The modal result a button gives (mbOK -> mrOk ...); mrNone for mbHelp.
 TModalResult ModalResultOf(TMsgDlgBtn button);
-// The answer when a dialog is closed without a button: Cancel, else No, else OK, else the only one.
+// The answer when a dialog is closed without a button: Cancel, else No, else OK, else the first
+// one offered. No buttons at all means a single OK.
 TModalResult EscapeResult(TMsgDlgButtons buttons);
 // The caption of a dialog of that type when none is given ("Warning", "Error", "Information",
 // "Confirm"); empty for mtCustom, which shows the application's name.

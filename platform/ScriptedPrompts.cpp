@@ -31,6 +31,8 @@ bool TScriptedPrompts::Next(TPromptRecord &record, TScriptedAnswer &answer)
 TModalResult TScriptedPrompts::MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
                                           const QString &caption)
 {
+    if (!buttons)
+        buttons = mbOK;
     TPromptRecord record{TPromptKind::Message, text, caption, type, buttons, {}, mrCancel};
     TScriptedAnswer answer;
     TModalResult result = platform::EscapeResult(buttons);

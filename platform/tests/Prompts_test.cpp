@@ -83,7 +83,7 @@ TEST(Prompts, ClosingADialogAnswersCancelElseNoElseOk)
         TModalResult escape;
     } cases[] = {
         {mbYesNoCancel, mrCancel}, {mbYesNo, mrNo}, {mbOK, mrOk}, {mbOKCancel, mrCancel},
-        {mbAbort | mbRetry | mbIgnore, mrAbort}, {mbYes | mbAll, mrYes}, {TMsgDlgButtons(), mrCancel},
+        {mbAbort | mbRetry | mbIgnore, mrAbort}, {mbYes | mbAll, mrYes}, {TMsgDlgButtons(), mrOk},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.buttons));

@@ -91,7 +91,7 @@ TModalResult TWidgetPrompts::MessageDlg(const QString &text, TMsgDlgType type, T
     TMessageBox message = BuildMessageBox(text, type, buttons, caption, ActiveWindow());
     message.Box->exec();
     auto it = message.Results.find(message.Box->clickedButton());
-    return it != message.Results.end() ? it->second : platform::EscapeResult(buttons ? buttons : mbOK);
+    return it != message.Results.end() ? it->second : platform::EscapeResult(buttons);
 }
 
 bool TWidgetPrompts::FileDialog(TFileDialogRequest &request, bool save)
