@@ -58,7 +58,8 @@ function(pendrel_test name)
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${PENDREL_WARNINGS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PENDREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # A profile folder of the test's own, so that nothing a test writes reaches the user's profile.
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PENDREL_SOURCE_DIR=${PROJECT_SOURCE_DIR};PENDREL_PROFILE=${CMAKE_CURRENT_BINARY_DIR}/${name}-profile")
   if(T_FIXTURES)
     list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()
@@ -83,6 +84,18 @@ function(pendrel_fuzz name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
+endfunction()
+
+# pendrel_fuzz_in(<dir> LIBS <targets>): one fuzz target per <dir>/*_fuzz.cpp.
+function(pendrel_fuzz_in dir)
+  cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_fuzz.cpp)
+  get_filename_component(mod ${dir} DIRECTORY)
+  get_filename_component(mod ${mod} NAME)
+  foreach(src ${sources})
+    get_filename_component(stem ${src} NAME_WE)
+    pendrel_fuzz(${mod}_${stem} SOURCES ${src} LIBS ${F_LIBS})
+  endforeach()
 endfunction()
 
 # pendrel_bench(<name> SOURCES <files> LIBS <targets>): a Google Benchmark executable.
