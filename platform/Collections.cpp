@@ -81,32 +81,26 @@ TCollectionItem *TCollection::Items(int Index) const
 
 TCollectionItem *TCollection::Add()
 {
-    BeginUpdate();
-    TCollectionItem *item = nullptr;
-    try {
-        item = FItemClass.Create(this);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
-    return item;
+    return Insert(int(FItems.size()));
 }
 
 TCollectionItem *TCollection::Insert(int Index)
 {
     if (Index < 0 || Index > FItems.size())
         RaiseIndexError(Index);
-    BeginUpdate();
+    // The item is announced once it is completely built, never from inside its constructor.
+    ++FCreating;
     TCollectionItem *item = nullptr;
     try {
         item = FItemClass.Create(this);
-        FItems.move(FItems.size() - 1, Index);
     } catch (...) {
-        EndUpdate();
+        --FCreating;
         throw;
     }
-    EndUpdate();
+    --FCreating;
+    FItems.move(FItems.size() - 1, Index);
+    Notify(item, cnAdded);
+    Changed();
     return item;
 }
 
@@ -114,6 +108,7 @@ void TCollection::Delete(int Index)
 {
     TCollectionItem *item = Items(Index);
     Notify(item, cnDeleting);
+    RemoveItem(item); // while the item is still whole
     delete item;
 }
 
@@ -122,8 +117,11 @@ void TCollection::Clear()
     if (FItems.isEmpty())
         return;
     BeginUpdate();
-    while (!FItems.isEmpty())
-        delete FItems.last();
+    while (!FItems.isEmpty()) {
+        TCollectionItem *item = FItems.last();
+        RemoveItem(item);
+        delete item;
+    }
     EndUpdate();
 }
 
@@ -195,8 +193,10 @@ void TCollection::InsertItem(TCollectionItem *Item)
     Item->FCollection = this;
     Item->FID = FNextID++;
     Item->setParent(this);
-    Notify(Item, cnAdded);
-    Changed();
+    if (FCreating == 0) {
+        Notify(Item, cnAdded);
+        Changed();
+    }
 }
 
 void TCollection::RemoveItem(TCollectionItem *Item)

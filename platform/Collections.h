@@ -8,9 +8,12 @@
 // EndUpdate reports one Update(nullptr).
 //
 // Items are created by the collection's item class (ItemClassOf<T>()); T needs a constructor
-// T(TCollection *). An item constructed straight into a collection (new T(collection)) is reported
-// from TCollectionItem's constructor, before T's own constructor has run; Add() reports only after
-// the item is complete.
+// T(TCollection *). Add() and Insert() announce the item (Notify cnAdded, then Update(nullptr))
+// once it is completely built. An item constructed straight into a collection (new T(collection))
+// is announced from TCollectionItem's constructor, before T's own constructor has run: Notify
+// must then not look past TCollectionItem. Prefer Add(). Likewise Delete() and Clear() take an item
+// out (Notify cnExtracting) before freeing it, while freeing an item directly (delete item) reports
+// from ~TCollectionItem.
 
 #include "Components.h"
 
@@ -108,6 +111,7 @@ private:
     QList<TCollectionItem *> FItems;
     int FUpdateCount = 0;
     int FNextID = 0;
+    int FCreating = 0; // inside Add/Insert: the item is announced after its constructor
 };
 
 template <class T>
