@@ -364,30 +364,52 @@ const QByteArray *DeclaredDefault(const QMetaObject *Class, int PropertyIndex)
     const int info = Class->indexOfClassInfo(infoName.constData());
     if (info >= 0) {
         const QByteArray text(Class->classInfo(info).value());
-        const auto fail = [&](const QString &why) {
-            throw Exception(QStringLiteral("Declared default of %1.%2 does not fit: %3")
-                                .arg(QLatin1String(Class->className()), QLatin1String(property.name()), why));
-        };
+        QString problem;
         try {
             const TTextValue value = ParseValueText(text);
             const TPropertyKind kind = KindOf(property);
-            if (IsScalarKind(kind)) {
+            if (IsScalarKind(kind))
                 canonical = FormatValueText(ScalarToText(property, TextToScalar(property, value)));
-            } else if ((kind == TPropertyKind::Object || kind == TPropertyKind::Method) && value.Kind == TTextValue::Ident
-                       && value.Text.compare(u"nil", Qt::CaseInsensitive) == 0) {
+            else if ((kind == TPropertyKind::Object || kind == TPropertyKind::Method) && value.Kind == TTextValue::Ident
+                     && value.Text.compare(u"nil", Qt::CaseInsensitive) == 0)
                 canonical = QByteArray("nil");
-            } else {
-                fail(QString::fromLatin1(text));
-            }
-        } catch (const EParserError &e) {
-            fail(e.Message());
+            else
+                problem = QString::fromLatin1(text);
+        } catch (const Exception &e) {
+            problem = e.Message();
         }
+        if (!problem.isEmpty())
+            throw Exception(QStringLiteral("Declared default of %1.%2 does not fit: %3")
+                                .arg(QLatin1String(Class->className()), QLatin1String(property.name()), problem));
     }
     std::lock_guard guard(t.Lock);
     auto it = t.Defaults.constFind(key); // another thread may have been first
     if (it == t.Defaults.constEnd())
         it = t.Defaults.insert(key, canonical ? std::make_shared<const QByteArray>(*canonical) : nullptr);
     return it->get();
+}
+
+QStringList CheckDeclaredDefaults(const QMetaObject *Class)
+{
+    QStringList problems;
+    for (int i = 0; i < Class->classInfoCount(); ++i) {
+        const QByteArray name(Class->classInfo(i).name());
+        if (!name.startsWith("default:"))
+            continue;
+        const QString property = QString::fromLatin1(name.mid(8));
+        const int index = FindPublishedProperty(Class, property);
+        if (index < 0) {
+            problems.append(QStringLiteral("%1 declares a default for %2, which it does not publish")
+                                .arg(QLatin1String(Class->className()), property));
+            continue;
+        }
+        try {
+            DeclaredDefault(Class, index);
+        } catch (const Exception &e) {
+            problems.append(e.Message());
+        }
+    }
+    return problems;
 }
 
 bool IsDefaultValue(const QObject *Object, const QMetaProperty &Property)

@@ -516,6 +516,31 @@ TEST_F(ComponentStream, EightBitBytesInQuotesAreDecoded)
     EXPECT_EQ(lexer.FLexerName, QString::fromUtf8("caf\u00e9 \u20ac"));
 }
 
+class TBadDefaults : public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(bool Flag MEMBER FFlag)
+    Q_PROPERTY(int Number MEMBER FNumber)
+    Q_CLASSINFO("default:Flag", "Maybe")
+    Q_CLASSINFO("default:Numbre", "0")
+    Q_CLASSINFO("default:Number", "'zero'")
+public:
+    using TComponent::TComponent;
+    bool FFlag = false;
+    int FNumber = 0;
+};
+
+TEST_F(ComponentStream, DeclaredDefaultsAreChecked)
+{
+    for (const QMetaObject *cls : {&TTestFont::staticMetaObject, &TTestStyle::staticMetaObject, &TTestCondition::staticMetaObject,
+                                   &TTestRule::staticMetaObject, &TTestLexer::staticMetaObject, &TTestLibrary::staticMetaObject})
+        EXPECT_EQ(CheckDeclaredDefaults(cls), QStringList()) << cls->className();
+    const QStringList problems = CheckDeclaredDefaults(&TBadDefaults::staticMetaObject);
+    ASSERT_EQ(problems.size(), 3) << problems.join('\n').toStdString();
+    EXPECT_TRUE(problems.join('\n').contains("Numbre, which it does not publish"));
+    TBadDefaults bad;
+    EXPECT_THROW(WriteComponentText(&bad), Exception) << "a bad default is never taken silently";
+}
+
 TEST_F(ComponentStream, AssignCopiesPublishedProperties)
 {
     TTestLexer source;
