@@ -466,15 +466,35 @@ void TStringList::SetCaseSensitive(bool Value)
     if (FCaseSensitive == Value)
         return;
     FCaseSensitive = Value;
-    if (FSorted) {
-        FSorted = false;
-        Sort();
-        FSorted = true;
+    if (FCollator)
+        FCollator->setCaseSensitivity(Value ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    Resort();
+}
+
+void TStringList::SetLocaleCompare(bool Value, const QLocale &Locale)
+{
+    if (Value) {
+        FCollator.emplace(Locale);
+        FCollator->setCaseSensitivity(FCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    } else {
+        FCollator.reset();
     }
+    Resort();
+}
+
+void TStringList::Resort()
+{
+    if (!FSorted)
+        return;
+    FSorted = false;
+    Sort();
+    FSorted = true;
 }
 
 int TStringList::CompareStrings(const QString &S1, const QString &S2) const
 {
+    if (FCollator)
+        return FCollator->compare(S1, S2);
     return S1.compare(S2, FCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
 }
 

@@ -5,10 +5,12 @@
 
 #include "Collections.h"
 
+#include <QCollator>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 // Raised by string lists: index errors ("List index out of bounds (N)"), duplicates and
 // operations a sorted list forbids.
@@ -113,6 +115,10 @@ public:
     void SetDuplicates(TDuplicates Value) { FDuplicates = Value; }
     bool CaseSensitive() const { return FCaseSensitive; }
     void SetCaseSensitive(bool Value);
+    // Comparison by code points (the default: quick, for word lists that are searched) or by a
+    // locale's collation (for lists whose order the user sees). A sorted list is sorted again.
+    void SetLocaleCompare(bool Value, const QLocale &Locale = QLocale());
+    bool LocaleCompare() const { return FCollator.has_value(); }
 
     TNotifyEvent OnChange;
     TNotifyEvent OnChanging;
@@ -131,7 +137,10 @@ private:
     void InsertItem(int Index, const QString &S, void *AObject);
 
     QList<Entry> FList;
+    void Resort();
+
     bool FSorted = false;
     bool FCaseSensitive = false;
+    std::optional<QCollator> FCollator;
     TDuplicates FDuplicates = dupIgnore;
 };

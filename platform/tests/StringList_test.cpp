@@ -202,4 +202,30 @@ TEST(StringList, ChangingCaseSensitivityResortsASortedList)
     EXPECT_EQ(list.IndexOf("a"), 2);
 }
 
+TEST(StringList, LocaleCollationOrdersWhatTheUserSees)
+{
+    struct Case {
+        bool locale;
+        bool caseSensitive;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {false, false, {"e", "f", "\u00e9"}},
+        {true, false, {"e", "\u00e9", "f"}},
+        {true, true, {"e", "\u00e9", "f"}},
+    };
+    for (const Case &c : cases) {
+        TStringList list;
+        list.SetCaseSensitive(c.caseSensitive);
+        list.AddStrings(QStringList{"f", QString::fromUtf8("\u00e9"), "e"});
+        list.SetSorted(true);
+        list.SetLocaleCompare(c.locale, QLocale(QLocale::English, QLocale::UnitedStates));
+        QStringList expected;
+        for (const QString &s : c.expected)
+            expected.append(QString::fromUtf8(s.toUtf8()));
+        EXPECT_EQ(Contents(list), expected) << "locale=" << c.locale << " cs=" << c.caseSensitive;
+        EXPECT_EQ(list.IndexOf(QString::fromUtf8("\u00c9")), c.caseSensitive ? -1 : expected.indexOf(QString::fromUtf8("\u00e9")));
+    }
+}
+
 } // namespace
