@@ -30,6 +30,10 @@
 //   TStrings *                Name.Strings = ( 'line' ... )
 //   other QObject subclass *  parent() is the holder: owned sub-object (Font.Name = ...);
 //                             otherwise a component reference written as its name
+//
+// Enumerations and sets may be declared in the class (Q_ENUM/Q_FLAG) or in a namespace
+// (Q_ENUM_NS/Q_FLAG_NS). A set property of a Q_FLAG declared in the same class needs READ and
+// WRITE functions: moc cannot generate MEMBER access for it.
 
 #include "ComponentText.h"
 

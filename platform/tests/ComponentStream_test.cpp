@@ -16,6 +16,29 @@
 
 using namespace platform;
 
+// Enumerations shared by several classes live in a namespace.
+namespace TestEnums {
+Q_NAMESPACE
+enum TBorderLineType { blNone, blSolid, blDash };
+Q_ENUM_NS(TBorderLineType)
+enum TOption { opOne = 1, opTwo = 2, opFour = 4 };
+Q_DECLARE_FLAGS(TOptions, TOption)
+Q_FLAG_NS(TOptions)
+} // namespace TestEnums
+
+class TBorderHolder : public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(TestEnums::TBorderLineType Border MEMBER FBorder)
+    Q_PROPERTY(TestEnums::TOptions Options READ Options WRITE SetOptions)
+    Q_CLASSINFO("default:Border", "blNone")
+public:
+    using TComponent::TComponent;
+    TestEnums::TOptions Options() const { return FOptions; }
+    void SetOptions(TestEnums::TOptions Value) { FOptions = Value; }
+    TestEnums::TBorderLineType FBorder = TestEnums::blNone;
+    TestEnums::TOptions FOptions;
+};
+
 // Shaped like the program's font: a plain QObject owned by the object that holds it.
 class TTestFont : public QObject {
     Q_OBJECT
@@ -539,6 +562,20 @@ TEST_F(ComponentStream, DeclaredDefaultsAreChecked)
     EXPECT_TRUE(problems.join('\n').contains("Numbre, which it does not publish"));
     TBadDefaults bad;
     EXPECT_THROW(WriteComponentText(&bad), Exception) << "a bad default is never taken silently";
+}
+
+TEST_F(ComponentStream, EnumerationsDeclaredInANamespace)
+{
+    TBorderHolder holder;
+    holder.FBorder = TestEnums::blDash;
+    holder.FOptions = TestEnums::TOptions(TestEnums::opOne) | TestEnums::opFour;
+    const QByteArray text = WriteComponentText(&holder);
+    EXPECT_TRUE(text.contains("  Border = blDash\r\n  Options = [opOne, opFour]\r\n")) << text.toStdString();
+    TBorderHolder back;
+    ReadComponentText(&back, text);
+    EXPECT_EQ(back.FBorder, TestEnums::blDash);
+    EXPECT_EQ(back.FOptions, holder.FOptions);
+    EXPECT_EQ(CheckDeclaredDefaults(&TBorderHolder::staticMetaObject), QStringList());
 }
 
 TEST_F(ComponentStream, AssignCopiesPublishedProperties)
