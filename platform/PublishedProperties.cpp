@@ -389,9 +389,16 @@ const QByteArray *DeclaredDefault(const QMetaObject *Class, int PropertyIndex)
     return it->get();
 }
 
-QStringList CheckDeclaredDefaults(const QMetaObject *Class)
+QStringList CheckPublishedProperties(const QMetaObject *Class)
 {
     QStringList problems;
+    for (int i = PublishedBegin(); i < Class->propertyCount(); ++i) {
+        const QMetaProperty property = Class->property(i);
+        if (property.isStored() && KindOf(property) == TPropertyKind::Unsupported)
+            problems.append(QStringLiteral("%1.%2 has a type the streams do not know: %3")
+                                .arg(QLatin1String(Class->className()), QLatin1String(property.name()),
+                                     QLatin1String(property.typeName())));
+    }
     for (int i = 0; i < Class->classInfoCount(); ++i) {
         const QByteArray name(Class->classInfo(i).name());
         if (!name.startsWith("default:"))

@@ -66,9 +66,11 @@ QVariant TextToScalar(const QMetaProperty &Property, const TTextValue &Value);
 // The declared default of a property in its canonical text form, or null when none is declared.
 // Raises Exception when the class declares a default that does not fit the property.
 const QByteArray *DeclaredDefault(const QMetaObject *Class, int PropertyIndex);
-// What is wrong with a class's declared defaults: a default naming no published property, or a
-// value that does not fit its property. Empty when all is well; tests of such classes call it.
-QStringList CheckDeclaredDefaults(const QMetaObject *Class);
+// What would keep a class from streaming as declared: a stored property of a type the streams do
+// not know (for instance a pointer to a class that was incomplete where moc's output was
+// compiled), a default naming no published property, or a default that does not fit its
+// property. Empty when all is well; tests of streamed classes call it.
+QStringList CheckPublishedProperties(const QMetaObject *Class);
 // True when the property of Object has a declared default and its value equals it.
 bool IsDefaultValue(const QObject *Object, const QMetaProperty &Property);
 

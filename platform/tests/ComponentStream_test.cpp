@@ -12,6 +12,7 @@
 #include "TColor.h"
 
 #include <QDir>
+#include <QPoint>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -543,6 +544,8 @@ class TBadDefaults : public TComponent {
     Q_OBJECT
     Q_PROPERTY(bool Flag MEMBER FFlag)
     Q_PROPERTY(int Number MEMBER FNumber)
+    Q_PROPERTY(QPoint Where MEMBER FWhere)
+    Q_PROPERTY(QPoint Transient MEMBER FWhere STORED false)
     Q_CLASSINFO("default:Flag", "Maybe")
     Q_CLASSINFO("default:Numbre", "0")
     Q_CLASSINFO("default:Number", "'zero'")
@@ -550,16 +553,18 @@ public:
     using TComponent::TComponent;
     bool FFlag = false;
     int FNumber = 0;
+    QPoint FWhere;
 };
 
-TEST_F(ComponentStream, DeclaredDefaultsAreChecked)
+TEST_F(ComponentStream, ClassesAreCheckedForWhatCannotStream)
 {
     for (const QMetaObject *cls : {&TTestFont::staticMetaObject, &TTestStyle::staticMetaObject, &TTestCondition::staticMetaObject,
                                    &TTestRule::staticMetaObject, &TTestLexer::staticMetaObject, &TTestLibrary::staticMetaObject})
-        EXPECT_EQ(CheckDeclaredDefaults(cls), QStringList()) << cls->className();
-    const QStringList problems = CheckDeclaredDefaults(&TBadDefaults::staticMetaObject);
-    ASSERT_EQ(problems.size(), 3) << problems.join('\n').toStdString();
+        EXPECT_EQ(CheckPublishedProperties(cls), QStringList()) << cls->className();
+    const QStringList problems = CheckPublishedProperties(&TBadDefaults::staticMetaObject);
+    ASSERT_EQ(problems.size(), 4) << problems.join('\n').toStdString();
     EXPECT_TRUE(problems.join('\n').contains("Numbre, which it does not publish"));
+    EXPECT_TRUE(problems.join('\n').contains("TBadDefaults.Where has a type the streams do not know: QPoint"));
     TBadDefaults bad;
     EXPECT_THROW(WriteComponentText(&bad), Exception) << "a bad default is never taken silently";
 }
@@ -575,7 +580,7 @@ TEST_F(ComponentStream, EnumerationsDeclaredInANamespace)
     ReadComponentText(&back, text);
     EXPECT_EQ(back.FBorder, TestEnums::blDash);
     EXPECT_EQ(back.FOptions, holder.FOptions);
-    EXPECT_EQ(CheckDeclaredDefaults(&TBorderHolder::staticMetaObject), QStringList());
+    EXPECT_EQ(CheckPublishedProperties(&TBorderHolder::staticMetaObject), QStringList());
 }
 
 TEST_F(ComponentStream, AssignCopiesPublishedProperties)
