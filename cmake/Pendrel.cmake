@@ -49,17 +49,19 @@ function(pendrel_module name)
 endfunction()
 
 # pendrel_test(<name> SOURCES <files> LIBS <targets> [FIXTURES <ctest fixtures>] [LABELS <labels>])
-# A GoogleTest executable whose cases CTest lists one by one. GUI code runs offscreen.
+# A GoogleTest executable whose cases CTest lists one by one; tests/TestMain.cpp sets its environment.
 function(pendrel_test name)
   if(NOT PENDREL_TESTS)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
   target_compile_options(${name} PRIVATE ${PENDREL_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  # A profile folder of the test's own, so that nothing a test writes reaches the user's profile.
-  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PENDREL_SOURCE_DIR=${PROJECT_SOURCE_DIR};PENDREL_PROFILE=${CMAKE_CURRENT_BINARY_DIR}/${name}-profile")
+  target_compile_definitions(${name} PRIVATE
+    PENDREL_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    PENDREL_TEST_PROFILE="${CMAKE_CURRENT_BINARY_DIR}/${name}-profile")
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  set(props "")
   if(T_FIXTURES)
     list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()

@@ -54,3 +54,10 @@ TEST(ColorIdents, NamesRoundTripAndIgnoreCase)
     ASSERT_TRUE(IdentToCharset(u"russian_charset", cs));
     EXPECT_EQ(cs, 204);
 }
+
+TEST(TestEnvironment, EveryVariableReachesTheTest)
+{
+    EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray("offscreen"));
+    EXPECT_FALSE(qgetenv("PENDREL_SOURCE_DIR").isEmpty());
+    EXPECT_TRUE(qgetenv("PENDREL_PROFILE").endsWith("-profile"));
+}
