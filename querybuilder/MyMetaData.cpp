@@ -30,6 +30,7 @@ bool TMyMetaData::SameTableName(const QString &a, const QString &b)
 TDataTable *TMyMetaData::GetTable(const QString &owner, const QString &name)
 {
     const QString realOwner = owner.isEmpty() ? GetDefaultOwner() : owner;
+    IgnoreCase(); // learn the server's rule before the first comparison
     if (TDataTable *table = FindLoadedTable(realOwner, name))
         return table;
     if (!Query || name.isEmpty())
