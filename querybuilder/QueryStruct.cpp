@@ -38,13 +38,6 @@ TCriterion *TCriterion::GetEffective()
     return node;
 }
 
-TSelect::~TSelect()
-{
-    // Entries point at each other and at FROM entries; drop the references first so that no
-    // destructor ever follows a freed one.
-    JoinCriteria.clear();
-}
-
 QString TSelect::SelectItemName(const TSelectListItem *item)
 {
     if (!item->Alias.isEmpty())

@@ -87,8 +87,6 @@ public:
     TOrderByItem *OrderByItem = nullptr;
 };
 
-class TCriterion;
-
 class TFromListItem {
 public:
     TFromListItem(QString alias, TDataTable *table) : Table(table), Alias(std::move(alias)) {}
@@ -144,7 +142,6 @@ using TAvailableColumns = QVector<TAvailableColumn>;
 class TSelect {
 public:
     explicit TSelect(TMetaData *metaData) : MetaData(metaData) {}
-    ~TSelect();
     TSelect(const TSelect &) = delete;
     TSelect &operator=(const TSelect &) = delete;
 

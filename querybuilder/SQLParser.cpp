@@ -406,6 +406,8 @@ private:
     TSelect &S;
     TSlots N;
     bool FLoneStar = false;
+    static constexpr int MaxNesting = 200;
+    int FNesting = 0;
 };
 
 void TReader::Dot(bool insideCondition)
@@ -927,6 +929,14 @@ void TReader::ReadOneCondition(std::unique_ptr<TCriterion> &node)
             Fail("Missing expression");
     }
     if (T().IsSymbol(scOpen)) {
+        // Each level of parentheses is one level of recursion here and in the writer.
+        if (FNesting >= MaxNesting)
+            Fail("Conditions nested too deeply");
+        struct TLevel {
+            int &Nesting;
+            explicit TLevel(int &nesting) : Nesting(++nesting) {}
+            ~TLevel() { --Nesting; }
+        } level(FNesting);
         const TSQLParser::TState atOpen = P.Save();
         Next();
         if (IsConditionEnd(T()))

@@ -202,6 +202,25 @@ TEST_F(ReaderTest, OrderByNameLinksTheSelectEntry)
     EXPECT_EQ(s->OrderBy[2]->Expression.Column->Name, "status");
 }
 
+TEST_F(ReaderTest, DeepNestingIsAnErrorNotACrash)
+{
+    const QString head = QStringLiteral("SELECT id FROM orders WHERE ");
+    auto nested = [&](int depth) {
+        return head + QString(depth, QLatin1Char('(')) + QStringLiteral("id = 1") + QString(depth, QLatin1Char(')'));
+    };
+    TSelect fine(&MetaData);
+    ReadSelect(nested(200), fine);
+    EXPECT_EQ(fine.GetSQL().count(QLatin1Char('(')), 0) << "groups of one are no parentheses";
+    TSelect deep(&MetaData);
+    try {
+        ReadSelect(nested(100000), deep);
+        FAIL() << "no error";
+    } catch (const ESQLError &error) {
+        EXPECT_EQ(error.Message().toStdString(),
+                  QStringLiteral("SQL [1, %1]: Conditions nested too deeply").arg(head.size() + 201).toStdString());
+    }
+}
+
 TEST_F(ReaderTest, CollapseBlanksKeepsTheLastCharacter)
 {
     EXPECT_EQ(CollapseBlanks(QStringLiteral("a \t\r\n b  c\n")), "a b c\n");
