@@ -65,6 +65,7 @@ start_server() {
   stop_server
   log=$dir/server.log
   : >"$log"
+  : >"$dir/fixture.log"
 
   if ! "$install_db" --no-defaults --datadir="$dir/data" --user="$user" \
       --auth-root-authentication-method=socket --auth-root-socket-user="$user" \
