@@ -599,6 +599,8 @@ TSelectRecord TReader::ReadSelectEntry(bool first)
     }
     if (T().IsKeyword(kwAS))
         endedByAs = true;
+    if (T().Start == N.Start)
+        Fail("Missing expression"); // nothing before AS: it would be written as an empty line
     if (P.Previous().IsSymbol(scDot))
         N.Complex = true;
 
@@ -732,6 +734,8 @@ void TReader::ReadGroupBy()
             }
             Next();
         }
+        if (T().Start == N.Start)
+            Fail("Missing expression");
         if (P.Previous().IsSymbol(scDot))
             N.Complex = true;
         auto *expression = S.GroupBy.Add(std::make_unique<TExpression>());
@@ -788,6 +792,8 @@ void TReader::ReadOrderBy()
             }
             Next();
         }
+        if (T().Start == N.Start)
+            Fail("Missing expression");
         if (P.Previous().IsSymbol(scDot))
             N.Complex = true;
         const QString text = SourceUpToHere();
