@@ -1,0 +1,174 @@
+#pragma once
+// The in-memory model of one SELECT statement: select list, FROM list with joins, WHERE and HAVING
+// condition trees, GROUP BY and ORDER BY. A class owns what it creates and the items of its owning
+// lists; every other pointer (tables and columns of the metadata cache, links between entries)
+// is a plain reference that is never freed through it.
+
+#include "MetaData.h"
+
+#include <QString>
+#include <QVector>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using TIntegerArray = QVector<qint32>;
+
+// A list that owns its items: deleting, replacing or dropping an item frees it.
+template <typename T>
+class TOwningList {
+public:
+    int Count() const { return static_cast<int>(FItems.size()); }
+    bool IsEmpty() const { return FItems.empty(); }
+    T *GetItem(int index) const { return FItems[static_cast<size_t>(index)].get(); }
+    T *operator[](int index) const { return GetItem(index); }
+    int IndexOf(const T *item) const
+    {
+        for (size_t i = 0; i < FItems.size(); ++i)
+            if (FItems[i].get() == item)
+                return static_cast<int>(i);
+        return -1;
+    }
+    T *Add(std::unique_ptr<T> item)
+    {
+        FItems.push_back(std::move(item));
+        return FItems.back().get();
+    }
+    T *Insert(int index, std::unique_ptr<T> item)
+    {
+        index = std::clamp(index, 0, Count());
+        return FItems.insert(FItems.begin() + index, std::move(item))->get();
+    }
+    // Puts item at index; the item that was there is freed.
+    void SetItem(int index, std::unique_ptr<T> item) { FItems[static_cast<size_t>(index)] = std::move(item); }
+    void Delete(int index) { FItems.erase(FItems.begin() + index); }
+    void Remove(const T *item)
+    {
+        const int index = IndexOf(item);
+        if (index >= 0)
+            Delete(index);
+    }
+    // Takes an item out without freeing it.
+    std::unique_ptr<T> Extract(int index)
+    {
+        auto item = std::move(FItems[static_cast<size_t>(index)]);
+        FItems.erase(FItems.begin() + index);
+        return item;
+    }
+    void Clear() { FItems.clear(); }
+
+    auto begin() const { return FItems.begin(); }
+    auto end() const { return FItems.end(); }
+
+private:
+    std::vector<std::unique_ptr<T>> FItems;
+};
+
+class TFromListItem;
+class TSelectListItem;
+class TOrderByItem;
+class TCriterion;
+class TSelect;
+
+class TExpression {
+public:
+    QString Text;      // as written, trimmed; the bare column name when Column is set
+    QString Aggregate; // function written around the expression, e.g. SUM
+    TColumn *Column = nullptr;
+    TFromListItem *FromItem = nullptr;
+};
+
+class TSelectListItem {
+public:
+    void SetOrderByItem(TOrderByItem *entry) { OrderByItem = entry; }
+
+    QString Alias;
+    TExpression Expression;
+    TOrderByItem *OrderByItem = nullptr;
+};
+
+class TFromListItem {
+public:
+    TFromListItem(QString alias, TDataTable *table) : Table(table), Alias(std::move(alias)) {}
+    void SetOnCriterion(std::unique_ptr<TCriterion> criterion);
+    // Name that qualifies the entry's columns: the alias, else the table's name.
+    QString Name() const { return Alias.isEmpty() ? Table->Name : Alias; }
+
+    TIntegerArray JoinKeywords;
+    std::unique_ptr<TCriterion> OnCriterion;
+    TDataTable *Table;
+    QString Alias;
+};
+
+class TOrderByItem {
+public:
+    void SetSelectItem(TSelectListItem *item);
+
+    bool Descending = false;
+    TSelectListItem *SelectItem = nullptr;
+    TExpression Expression;
+};
+
+using TCriteria = TOwningList<TCriterion>;
+
+int VisibleCount(const TCriteria &criteria);
+TCriterion *GetVisibleItem(const TCriteria &criteria, int n);
+
+class TCriterion {
+public:
+    enum : quint8 { KindSimple = 0, KindAnd = 1, KindOr = 2 };
+
+    TCriterion *GetEffective();
+    bool IsLeaf() const { return VisibleCount(Children) == 0; }
+
+    bool Negated = false;
+    bool Hidden = false;
+    QString Operator;
+    quint8 Kind = KindSimple;
+    TCriteria Children;
+    bool RightOuterMark = false;
+    bool LeftOuterMark = false;
+    TExpression Left;
+    TExpression Right;
+};
+
+struct TAvailableColumn {
+    TColumn *Column = nullptr;
+    TSelectListItem *SelectItem = nullptr;
+    TFromListItem *FromItem = nullptr;
+};
+using TAvailableColumns = QVector<TAvailableColumn>;
+
+class TSelect {
+public:
+    explicit TSelect(TMetaData *metaData) : MetaData(metaData) {}
+    TSelect(const TSelect &) = delete;
+    TSelect &operator=(const TSelect &) = delete;
+
+    // Store the root; a root that was there before must have been taken out by the caller.
+    void SetWhere(std::unique_ptr<TCriterion> root) { Where = std::move(root); }
+    void SetHaving(std::unique_ptr<TCriterion> root) { Having = std::move(root); }
+
+    TSelectListItem *FindSelectItem(const QString &name) const;
+    TSelectListItem *AddColumn(TColumn *column, TFromListItem *fromItem, int index);
+    void MakeColumnAlias(TSelectListItem *item) const;
+    void MakeTableAlias(TFromListItem *fromItem) const;
+    void DeleteSelectItem(TSelectListItem *item);
+    void LinkOrderByItem(TSelectListItem *item) const;
+    void LinkSelectItem(TOrderByItem *entry) const;
+    QString GetSQL() const;
+    void GetAvailableColumns(TAvailableColumns &columns, bool excludeSelected, bool skipStar) const;
+
+    // The name an entry is known by: its alias, else its column's name, else empty.
+    static QString SelectItemName(const TSelectListItem *item);
+
+    bool Distinct = false;
+    TMetaData *MetaData;
+    std::unique_ptr<TCriterion> Where;
+    TOwningList<TSelectListItem> SelectList;
+    QVector<TCriterion *> JoinCriteria;
+    TOwningList<TOrderByItem> OrderBy;
+    TOwningList<TFromListItem> FromList;
+    std::unique_ptr<TCriterion> Having;
+    TOwningList<TExpression> GroupBy;
+};

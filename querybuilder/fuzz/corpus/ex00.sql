@@ -1,0 +1,1 @@
+SELECT a, b FROM t WHERE (a + b) > 5 OR NOT (a = 1 AND b = 2)

@@ -1,0 +1,1 @@
+SELECT t.*, a FROM t ORDER BY 2, 3 DESC

@@ -1,0 +1,1 @@
+SELECT `line no`, `select` FROM `order details` d WHERE d.qty IS NOT NULL

@@ -1,0 +1,1 @@
+SELECT o.id, SUM(o.amount) AS total FROM orders o GROUP BY o.id

@@ -1,0 +1,1 @@
+SELECT status, COUNT(id) n, MAX(amount) FROM orders GROUP BY status

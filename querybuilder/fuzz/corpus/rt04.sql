@@ -1,0 +1,1 @@
+SELECT status, COUNT(*) AS cnt, count(*) c2 FROM orders GROUP BY status

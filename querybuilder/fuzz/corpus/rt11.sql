@@ -1,0 +1,1 @@
+SELECT id FROM orders WHERE (status = 'open' OR status = 'void') AND amount > 9

@@ -1,0 +1,1 @@
+SELECT id FROM orders WHERE NOT status = 'paid' AND NOT amount < 10

@@ -1,0 +1,1 @@
+SELECT id FROM orders WHERE amount BETWEEN 5 AND 80 AND status <> 'void'

@@ -1,0 +1,1 @@
+SELECT id FROM orders WHERE customer_id IS NOT NULL AND status NOT IN ('void', 'open') AND status NOT LIKE 'x%' AND amount >= 5 AND amount <= 100 AND customer_id <=> 1

@@ -1,0 +1,1 @@
+SELECT o.id, o.amount AS amt FROM orders o ORDER BY amt DESC, o.id

@@ -1,0 +1,1 @@
+SELECT o.status, COUNT(*) AS n, MIN(o.id) FROM orders o GROUP BY o.status ORDER BY 2 DESC, 3

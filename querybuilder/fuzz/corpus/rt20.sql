@@ -1,0 +1,1 @@
+SELECT * FROM customers, t ORDER BY 4, 1

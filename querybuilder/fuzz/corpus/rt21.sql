@@ -1,0 +1,1 @@
+SELECT c.*, o.id, o.amount * 2 FROM customers c, orders o WHERE c.id = o.customer_id ORDER BY 5 DESC, 2

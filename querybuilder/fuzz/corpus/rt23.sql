@@ -1,0 +1,1 @@
+SELECT UNIQUE status FROM orders

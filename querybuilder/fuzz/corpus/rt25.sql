@@ -1,0 +1,1 @@
+SELECT d.status, d.total FROM (SELECT status, SUM(amount) AS total FROM orders GROUP BY status) d WHERE d.total > 50

@@ -1,0 +1,2 @@
+SELECT amount -- plain
+ + 1 AS more, id FROM orders

@@ -1,0 +1,1 @@
+SELECT label FROM qbother.regions r WHERE qbother.r.id > 1

@@ -1,0 +1,1 @@
+SELECT c.name, r.label FROM customers c INNER JOIN qbother.regions r ON c.city = r.city

@@ -1,0 +1,1 @@
+SELECT regions.label FROM qbother.regions

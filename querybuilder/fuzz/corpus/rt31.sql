@@ -1,0 +1,1 @@
+SELECT id, amount * 2 AS double_amount, CONCAT(status, '-', id) tag, CASE WHEN amount > 50 THEN 'big' ELSE 'small' END AS size FROM orders WHERE amount * 2 > 100 OR id % 2 = 0

@@ -1,0 +1,1 @@
+SELECT a, b FROM t WHERE (a + b) > 5 AND (a) < 5

@@ -1,0 +1,1 @@
+SELECT name FROM customers WHERE name = "Bob" OR name = 'Dan''s' OR name = "Dan\'s" OR city = 'it''s "x"'

@@ -1,0 +1,1 @@
+SELECT `line no`, product AS `the product` FROM `order details` WHERE qty > 1

@@ -1,0 +1,1 @@
+SELECT g.`order`, `left` AS `select` FROM `group` g ORDER BY g.`order` DESC

@@ -1,0 +1,1 @@
+SELECT status FROM orders GROUP BY status HAVING COUNT(*) > 2 OR MAX(amount) > 100

@@ -1,0 +1,7 @@
+SELECT
+  c.name,
+  c.city
+FROM
+  customers c
+WHERE
+  c.city = 'Oslo'

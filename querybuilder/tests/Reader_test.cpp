@@ -1,0 +1,311 @@
+// Reading statements into the query model: what the model holds, and the positioned errors.
+
+#include "MyMetaData.h"
+#include "SQLParser.h"
+#include "TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class ReaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { UseMySqlDialect(); }
+    void SetUp() override
+    {
+        Connection = ConnectTestServer();
+        MetaData.SetQuery(Connection.get());
+    }
+    std::unique_ptr<TSelect> Read(const char *sql)
+    {
+        auto select = std::make_unique<TSelect>(&MetaData);
+        ReadSelect(QString::fromUtf8(sql), *select);
+        return select;
+    }
+    // The effective top of WHERE, below the hidden root the reader puts above it.
+    static TCriterion *WhereTop(const TSelect &select)
+    {
+        EXPECT_TRUE(select.Where->Hidden);
+        EXPECT_EQ(select.Where->Children.Count(), 1);
+        return select.Where->Children[0];
+    }
+
+    std::unique_ptr<platform::MySqlConnection> Connection;
+    TMyMetaData MetaData;
+};
+
+TEST_F(ReaderTest, LoneStarInAnyCase)
+{
+    auto s = Read("select * from orders");
+    ASSERT_EQ(s->SelectList.Count(), 1);
+    EXPECT_EQ(s->SelectList[0]->Expression.Text, "*");
+    EXPECT_EQ(s->SelectList[0]->Expression.Column, nullptr);
+    ASSERT_EQ(s->FromList.Count(), 1);
+    EXPECT_EQ(s->FromList[0]->Table->Name, "orders");
+    EXPECT_EQ(s->Where, nullptr);
+}
+
+TEST_F(ReaderTest, ColumnsAggregatesAndGroupByResolveThroughTheAlias)
+{
+    auto s = Read("SELECT o.id, SUM(o.amount) AS total FROM orders o GROUP BY o.id");
+    ASSERT_EQ(s->SelectList.Count(), 2);
+    const TExpression &id = s->SelectList[0]->Expression;
+    ASSERT_NE(id.Column, nullptr);
+    EXPECT_EQ(id.Column->Name, "id");
+    EXPECT_EQ(id.FromItem, s->FromList[0]);
+    const TSelectListItem *total = s->SelectList[1];
+    EXPECT_EQ(total->Alias, "total");
+    EXPECT_EQ(total->Expression.Aggregate, "SUM");
+    EXPECT_EQ(total->Expression.Text, "amount");
+    ASSERT_NE(total->Expression.Column, nullptr);
+    ASSERT_EQ(s->GroupBy.Count(), 1);
+    EXPECT_EQ(s->GroupBy[0]->Column, id.Column);
+}
+
+TEST_F(ReaderTest, FunctionWithAliasWithoutAsIsStillTheFunction)
+{
+    // Taken as a plain column, COUNT(id) cnt would be written back as id AS cnt.
+    auto s = Read("SELECT COUNT(id) cnt, MAX(amount) + 1 top FROM orders");
+    EXPECT_EQ(s->SelectList[0]->Alias, "cnt");
+    EXPECT_EQ(s->SelectList[0]->Expression.Aggregate, "COUNT");
+    EXPECT_EQ(ExpressionText(s->SelectList[0]->Expression, s.get()), "COUNT(orders.id)");
+    EXPECT_EQ(s->SelectList[1]->Alias, "top");
+    EXPECT_EQ(s->SelectList[1]->Expression.Aggregate, "");
+    EXPECT_EQ(s->SelectList[1]->Expression.Text, "MAX(amount) + 1");
+    EXPECT_EQ(s->SelectList[1]->Expression.Column, nullptr);
+}
+
+TEST_F(ReaderTest, NumbersAndStringsAreNeverColumnsOrAliases)
+{
+    auto s = Read("SELECT 0x1F, 1e3, 2.5, \"id\", `id` FROM orders WHERE status = \"open\"");
+    ASSERT_EQ(s->SelectList.Count(), 5);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(s->SelectList[i]->Alias, "") << i;
+        EXPECT_EQ(s->SelectList[i]->Expression.Column, nullptr) << i;
+    }
+    EXPECT_EQ(s->SelectList[0]->Expression.Text, "0x1F");
+    EXPECT_EQ(s->SelectList[1]->Expression.Text, "1e3");
+    EXPECT_EQ(s->SelectList[3]->Expression.Text, "\"id\"");
+    ASSERT_NE(s->SelectList[4]->Expression.Column, nullptr);
+    const TCriterion *c = WhereTop(*s)->GetEffective();
+    EXPECT_NE(c->Left.Column, nullptr);
+    EXPECT_EQ(c->Right.Column, nullptr);
+    EXPECT_EQ(c->Right.Text, "\"open\"");
+}
+
+TEST_F(ReaderTest, InnerJoinKeepsItsKeywordsAndTakesTheOnConditionAsJoin)
+{
+    auto s = Read("SELECT c.name FROM customers c INNER JOIN orders o ON c.id = o.customer_id");
+    ASSERT_EQ(s->FromList.Count(), 2);
+    EXPECT_TRUE(s->FromList[0]->JoinKeywords.isEmpty());
+    EXPECT_EQ(s->FromList[1]->JoinKeywords, (TIntegerArray{kwINNER, kwJOIN}));
+    ASSERT_NE(s->FromList[1]->OnCriterion, nullptr);
+    ASSERT_EQ(s->JoinCriteria.size(), 1);
+    EXPECT_EQ(s->JoinCriteria[0], s->FromList[1]->OnCriterion->Children[0]);
+    EXPECT_EQ(JoinKeywordText({kwLEFT, kwOUTER, kwJOIN}), " LEFT OUTER JOIN");
+}
+
+TEST_F(ReaderTest, JoinInWhereIsHiddenOthersStayVisible)
+{
+    auto s = Read("SELECT c.name FROM customers c, orders o WHERE c.id = o.customer_id AND o.amount > 5");
+    TCriterion *top = WhereTop(*s);
+    EXPECT_EQ(top->Kind, TCriterion::KindAnd);
+    ASSERT_EQ(top->Children.Count(), 2);
+    EXPECT_TRUE(top->Children[0]->Hidden);
+    EXPECT_FALSE(top->Children[1]->Hidden);
+    ASSERT_EQ(s->JoinCriteria.size(), 1);
+    EXPECT_EQ(s->JoinCriteria[0], top->Children[0]);
+    EXPECT_EQ(VisibleCount(top->Children), 1);
+}
+
+TEST_F(ReaderTest, GroupingOfAndOr)
+{
+    struct Case {
+        const char *Where;
+        const char *Shape;
+    };
+    const Case cases[] = {
+        {"a = 1 OR b = 2 AND a = 3 OR b = 4", "OR(a = 1, AND(b = 2, a = 3), b = 4)"},
+        {"a = 1 AND b = 2 OR a = 3", "OR(AND(a = 1, b = 2), a = 3)"},
+        {"NOT a = 1 AND NOT b = 2", "NOT OR(a = 1, b = 2)"},
+        {"NOT (a = 1 OR b = 2)", "NOT (OR(a = 1, b = 2))"},
+        {"(a = 1 AND b = 2) AND a = 3", "AND(a = 1, b = 2, a = 3)"},
+        {"a BETWEEN 1 AND 5 AND b = 2", "AND(a BETWEEN 1 AND 5, b = 2)"},
+    };
+    std::function<QString(const TCriterion *)> shape = [&](const TCriterion *c) {
+        QString text = c->Negated ? QStringLiteral("NOT ") : QString();
+        if (c->Children.Count() == 0)
+            return text + JoinNonEmpty({c->Left.Text, c->Operator, c->Right.Text}, QStringLiteral(" "));
+        QStringList parts;
+        for (const auto &child : c->Children)
+            parts << shape(child.get());
+        const char *kind = c->Kind == TCriterion::KindAnd ? "AND" : c->Kind == TCriterion::KindOr ? "OR" : "";
+        return text + QString::fromLatin1(kind) + QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+    };
+    for (const Case &c : cases) {
+        auto s = Read(QStringLiteral("SELECT a FROM pairs WHERE %1").arg(QString::fromLatin1(c.Where)).toUtf8().constData());
+        EXPECT_EQ(shape(WhereTop(*s)).toStdString(), c.Shape) << c.Where;
+    }
+}
+
+TEST_F(ReaderTest, ConditionParts)
+{
+    struct Case {
+        const char *Where;
+        const char *Left, *Operator, *Right;
+    };
+    const Case cases[] = {
+        {"amount BETWEEN 1 AND 5", "amount", "BETWEEN", "1 AND 5"},
+        {"customer_id IS NOT NULL", "customer_id", "IS NOT NULL", ""},
+        {"customer_id  IS\nNULL", "customer_id", "IS\nNULL", ""},
+        {"status NOT IN ('a', 'b')", "status", "NOT IN", "('a', 'b')"},
+        {"id <=> 5", "id", "<=>", "5"},
+        {"id <> 5", "id", "<>", "5"},
+        {"(id + amount) > 5", "(id + amount)", ">", "5"},
+        {"EXISTS (SELECT 1 FROM customers)", "", "", "EXISTS (SELECT 1 FROM customers)"},
+    };
+    for (const Case &c : cases) {
+        auto s = Read(QStringLiteral("SELECT id FROM orders WHERE %1").arg(QString::fromLatin1(c.Where)).toUtf8().constData());
+        const TCriterion *node = WhereTop(*s)->GetEffective();
+        EXPECT_EQ(node->Left.Text.toStdString(), c.Left) << c.Where;
+        EXPECT_EQ(node->Operator.toStdString(), c.Operator) << c.Where;
+        EXPECT_EQ(node->Right.Text.toStdString(), c.Right) << c.Where;
+    }
+}
+
+TEST_F(ReaderTest, OrderByNumbersCountTheColumnsOfStars)
+{
+    // customers has three real columns, so 4 is the first column of pairs.
+    auto s = Read("SELECT * FROM customers, pairs ORDER BY 4");
+    ASSERT_EQ(s->OrderBy.Count(), 1);
+    ASSERT_NE(s->OrderBy[0]->Expression.Column, nullptr);
+    EXPECT_EQ(s->OrderBy[0]->Expression.Column->Name, "a");
+    EXPECT_EQ(s->OrderBy[0]->Expression.FromItem, s->FromList[1]);
+
+    auto t = Read("SELECT c.*, o.id FROM customers c, orders o ORDER BY 4, 2");
+    EXPECT_EQ(t->OrderBy[0]->SelectItem, t->SelectList[1]);
+    EXPECT_EQ(t->SelectList[1]->OrderByItem, t->OrderBy[0]);
+    EXPECT_EQ(t->OrderBy[1]->SelectItem, nullptr);
+    EXPECT_EQ(t->OrderBy[1]->Expression.Column->Name, "name");
+}
+
+TEST_F(ReaderTest, OrderByNameLinksTheSelectEntry)
+{
+    auto s = Read("SELECT o.id, o.amount AS amt FROM orders o ORDER BY amt DESC, id, o.status");
+    ASSERT_EQ(s->OrderBy.Count(), 3);
+    EXPECT_EQ(s->OrderBy[0]->SelectItem, s->SelectList[1]);
+    EXPECT_TRUE(s->OrderBy[0]->Descending);
+    EXPECT_EQ(s->OrderBy[1]->SelectItem, s->SelectList[0]);
+    EXPECT_EQ(s->OrderBy[2]->SelectItem, nullptr);
+    EXPECT_EQ(s->OrderBy[2]->Expression.Column->Name, "status");
+}
+
+TEST_F(ReaderTest, DeepNestingIsAnErrorNotACrash)
+{
+    const QString head = QStringLiteral("SELECT id FROM orders WHERE ");
+    auto nested = [&](int depth) {
+        return head + QString(depth, QLatin1Char('(')) + QStringLiteral("id = 1") + QString(depth, QLatin1Char(')'));
+    };
+    TSelect fine(&MetaData);
+    ReadSelect(nested(200), fine);
+    EXPECT_EQ(fine.GetSQL().count(QLatin1Char('(')), 0) << "groups of one are no parentheses";
+    TSelect deep(&MetaData);
+    try {
+        ReadSelect(nested(100000), deep);
+        FAIL() << "no error";
+    } catch (const ESQLError &error) {
+        EXPECT_EQ(error.Message().toStdString(),
+                  QStringLiteral("SQL [1, %1]: Conditions nested too deeply").arg(head.size() + 201).toStdString());
+    }
+}
+
+TEST_F(ReaderTest, CollapseBlanksKeepsTheLastCharacter)
+{
+    EXPECT_EQ(CollapseBlanks(QStringLiteral("a \t\r\n b  c\n")), "a b c\n");
+    EXPECT_EQ(CollapseBlanks(QStringLiteral(" ")), " ");
+    EXPECT_EQ(CollapseBlanks(QString()), "");
+}
+
+struct ErrorCase {
+    const char *Sql;
+    const char *Message;
+};
+
+void PrintTo(const ErrorCase &c, std::ostream *os) { *os << c.Sql; }
+
+
+// clang-format off
+const ErrorCase Errors[] = {
+    {"UPDATE orders SET id = 1", "SQL [1, 1]: Missing SELECT keyword"},
+    {"", "SQL [1, 1]: Missing SELECT keyword"},
+    {"SELECT", "SQL [1, 7]: Unexpected end of SQL command"},
+    {"SELECT COUNT(id FROM orders", "SQL [1, 28]: Unexpected end of SQL command"},
+    {"SELECT id FROM (SELECT id FROM orders", "SQL [1, 38]: Unexpected end of SQL command"},
+    {"SELECT id FROM orders WHERE (id + 1", "SQL [1, 36]: Missing right parenthesis"},
+    {"SELECT id FROM orders WHERE id IN (1, 2", "SQL [1, 40]: Unexpected end of SQL command"},
+    {"SELECT id, FROM orders", "SQL [1, 12]: Missing expression"},
+    {"SELECT id FROM orders WHERE", "SQL [1, 28]: Missing expression"},
+    {"SELECT id FROM orders WHERE id IS", "SQL [1, 34]: Missing expression"},
+    {"SELECT id FROM orders WHERE id = 1 AND ORDER BY id", "SQL [1, 40]: Missing expression"},
+    {"SELECT id FROM orders WHERE NOT", "SQL [1, 32]: Missing expression"},
+    {"SELECT id FROM orders WHERE ()", "SQL [1, 30]: Missing expression"},
+    {"SELECT id FROM orders o JOIN customers c ON", "SQL [1, 44]: Missing expression"},
+    {"SELECT id FROM orders GROUP BY status, HAVING", "SQL [1, 40]: Missing expression"},
+    {"SELECT id FROM orders GROUP BY status HAVING", "SQL [1, 45]: Missing expression"},
+    {"SELECT id FROM orders ORDER BY id,", "SQL [1, 35]: Missing expression"},
+    {"SELECT id, AS x FROM orders", "SQL [1, 12]: Missing expression"},
+    {"SELECT id FROM orders GROUP BY , id", "SQL [1, 32]: Missing expression"},
+    {"SELECT id FROM orders ORDER BY DESC", "SQL [1, 32]: Missing expression"},
+    {"SELECT id AS x y FROM orders", "SQL [1, 16]: FROM keyword not found where expected"},
+    {"SELECT id FROM orders x y", "SQL [1, 25]: Invalid table name"},
+    {"SELECT id FROM nosuchtable", "SQL [1, 27]: Invalid table name"},
+    {"SELECT id FROM qbother.", "SQL [1, 24]: Invalid table name"},
+    {"SELECT id FROM 'orders'", "SQL [1, 16]: Invalid table name"},
+    {"SELECT id FROM TABLE(x)", "SQL [1, 16]: Table collection expression not supported"},
+    {"SELECT id FROM orders WHERE (id = 1 AND status = 'x'", "SQL [1, 53]: Missing right parenthesis"},
+    {"SELECT id FROM orders WHERE id = 1 CONNECT BY id", "SQL [1, 36]: Hierarchical query clause not supported"},
+    {"SELECT id FROM orders GROUP BY id START WITH id", "SQL [1, 35]: Hierarchical query clause not supported"},
+    {"SELECT id FROM orders GROUP id", "SQL [1, 29]: Missing BY keyword"},
+    {"SELECT id FROM orders ORDER id", "SQL [1, 29]: Missing BY keyword"},
+    {"SELECT id FROM orders UNION SELECT id FROM customers", "SQL [1, 23]: Set operators (UNION, INTERSECT, MINUS) not supported"},
+    {"SELECT id FROM orders ORDER BY 0", "SQL [1, 33]: ORDER BY item must be the number of a SELECT-list expression"},
+    {"SELECT id, status FROM orders ORDER BY 3 DESC", "SQL [1, 46]: ORDER BY item must be the number of a SELECT-list expression"},
+    {"SELECT * FROM pairs ORDER BY 3", "SQL [1, 31]: ORDER BY item must be the number of a SELECT-list expression"},
+    {"SELECT id FROM orders WHERE id = 1)", "SQL [1, 35]: SQL command not properly ended"},
+    // Errors of the tokenizer itself
+    {"SELECT 'abc FROM orders", "SQL [1, 8]: Unterminated string literal"},
+    {"SELECT `abc FROM orders", "SQL [1, 8]: Unterminated quoted name"},
+    {"SELECT id /* note", "SQL [1, 11]: Unterminated comment"},
+    // Real line numbers and columns, whatever the line breaks
+    {"SELECT id\nFROM orders\nWHERE id > 1\nGROUP id", "SQL [4, 7]: Missing BY keyword"},
+    {"SELECT id,\r\n       status\r\nFROM orders o\r\nWHERE o.id > 1\r\n  AND o.status IS\r\nORDER BY 1", "SQL [6, 1]: Missing expression"},
+    {"SELECT id\rFROM orders\r\n\n  /* two\n lines */ UNION SELECT 1", "SQL [5, 11]: Set operators (UNION, INTERSECT, MINUS) not supported"},
+    {"SELECT id, 'multi\nline' AS x y\nFROM orders", "SQL [2, 12]: FROM keyword not found where expected"},
+};
+// clang-format on
+
+class ErrorTable : public ::testing::TestWithParam<ErrorCase> {
+protected:
+    static void SetUpTestSuite() { UseMySqlDialect(); }
+};
+
+TEST_P(ErrorTable, MessageAndPosition)
+{
+    auto connection = ConnectTestServer();
+    TMyMetaData metaData;
+    metaData.SetQuery(connection.get());
+    TSelect select(&metaData);
+    try {
+        ReadSelect(QString::fromUtf8(GetParam().Sql), select);
+        FAIL() << "no error";
+    } catch (const ESQLError &error) {
+        EXPECT_EQ(error.Message().toStdString(), GetParam().Message);
+    }
+    // What was read stays in the model and is freed with it (the sanitizer sees leaks).
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, ErrorTable, ::testing::ValuesIn(Errors));
+
+} // namespace

@@ -1,0 +1,60 @@
+-- Schema and rows the query builder tests read. Loaded as the server's root through its socket.
+CREATE DATABASE QBTEST CHARACTER SET utf8mb4;
+CREATE DATABASE qbother CHARACTER SET utf8mb4;
+
+CREATE USER 'qbtest'@'127.0.0.1' IDENTIFIED BY 'qb-fixture-7Hs2';
+CREATE USER 'qbtest'@'localhost' IDENTIFIED BY 'qb-fixture-7Hs2';
+GRANT ALL PRIVILEGES ON QBTEST.* TO 'qbtest'@'127.0.0.1', 'qbtest'@'localhost';
+GRANT ALL PRIVILEGES ON qbother.* TO 'qbtest'@'127.0.0.1', 'qbtest'@'localhost';
+GRANT ALL PRIVILEGES ON qbscratch.* TO 'qbtest'@'127.0.0.1', 'qbtest'@'localhost';
+CREATE DATABASE qbscratch CHARACTER SET utf8mb4;
+
+USE QBTEST;
+
+CREATE TABLE customers (
+  id INT PRIMARY KEY,
+  name VARCHAR(40) NOT NULL,
+  city VARCHAR(40) NULL
+);
+INSERT INTO customers VALUES
+  (1, 'Bob', 'Oslo'), (2, 'Alice', 'Lima'), (3, 'Carol', NULL), (4, 'Dan''s', 'Oslo'), (5, 'Eve', 'Rome');
+
+CREATE TABLE orders (
+  id INT PRIMARY KEY,
+  customer_id INT NULL,
+  amount DECIMAL(10,2) NOT NULL,
+  status VARCHAR(10) NOT NULL,
+  created DATE NOT NULL
+);
+INSERT INTO orders VALUES
+  (10, 1, 25.00, 'open', '2024-01-05'),
+  (11, 1, 70.50, 'paid', '2024-02-11'),
+  (12, 2, 5.25, 'paid', '2024-02-12'),
+  (13, 3, 120.00, 'void', '2024-03-01'),
+  (14, NULL, 9.99, 'open', '2024-03-15'),
+  (15, 4, 70.50, 'paid', '2024-04-02'),
+  (16, 2, 300.00, 'open', '2024-04-20');
+
+CREATE TABLE `order details` (
+  order_id INT NOT NULL,
+  `line no` INT NOT NULL,
+  product VARCHAR(40) NOT NULL,
+  qty INT NOT NULL
+);
+INSERT INTO `order details` VALUES
+  (10, 1, 'pen', 3), (10, 2, 'ink', 1), (11, 1, 'desk', 1), (12, 1, 'pen', 10), (16, 1, 'chair', 4);
+
+-- Names that are reserved words, here and for the reader.
+CREATE TABLE `group` (
+  `order` INT NOT NULL,
+  `left` VARCHAR(10) NOT NULL,
+  plain INT NOT NULL
+);
+INSERT INTO `group` VALUES (1, 'a', 5), (2, 'b', 6), (3, 'c', 7);
+
+CREATE TABLE pairs (a INT NOT NULL, b INT NOT NULL);
+INSERT INTO pairs VALUES (1, 2), (2, 2), (3, 1), (4, 8), (5, 5);
+
+USE qbother;
+CREATE TABLE regions (id INT PRIMARY KEY, city VARCHAR(40) NOT NULL, label VARCHAR(20) NOT NULL);
+INSERT INTO regions VALUES (1, 'Oslo', 'north'), (2, 'Lima', 'south'), (3, 'Rome', 'south');

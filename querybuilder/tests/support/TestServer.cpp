@@ -1,0 +1,40 @@
+#include "TestServer.h"
+
+#include <QFile>
+#include <QString>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+QString ServerDir()
+{
+    if (const char *dir = std::getenv("QB_TEST_SERVER_DIR"))
+        return QString::fromLocal8Bit(dir);
+    return QStringLiteral(QB_TEST_SERVER_DIR);
+}
+
+} // namespace
+
+platform::MySqlConnectionParams TestServerParams(const QString &database)
+{
+    QFile env(ServerDir() + QStringLiteral("/server.env"));
+    if (!env.open(QIODevice::ReadOnly))
+        throw std::runtime_error("The MariaDB test server is not running (no server.env); run the tests through ctest");
+    platform::MySqlConnectionParams params;
+    params.Host = QStringLiteral("127.0.0.1");
+    for (const QByteArray &line : env.readAll().split('\n'))
+        if (line.startsWith("port="))
+            params.Port = line.mid(5).trimmed().toUInt();
+    params.User = QStringLiteral("qbtest");
+    params.Password = QStringLiteral("qb-fixture-7Hs2"); // the fixture's test user
+    params.Database = database;
+    return params;
+}
+
+std::unique_ptr<platform::MySqlConnection> ConnectTestServer(const QString &database)
+{
+    auto connection = std::make_unique<platform::MySqlConnection>();
+    connection->Open(TestServerParams(database));
+    return connection;
+}
