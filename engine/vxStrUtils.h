@@ -88,3 +88,109 @@ void ChangeStrCase(QString &S, TChangeCase Case);
 
 // -1, 0 or 1 by the user's locale collation.
 int LocaleCompareStr(const QString &S1, const QString &S2, bool IgnoreCase);
+
+// ---- Searching and scanning (1-based positions) ---------------------------------------------------
+
+// True when every character of S is a space character (also for an empty S).
+bool IsBlankStr(QStringView S);
+// Moves Pos over spaces that are not line breaks; true when Pos has passed the end of S.
+bool SkipSpacesInLine(QStringView S, int &Pos);
+// Moves Pos over all spaces; -1 when Pos has passed the end of S, else the line feeds passed.
+int SkipSpaces(QStringView S, int &Pos);
+// The first occurrence of SubStr at or after FromPos (below 1 counts as 1); 0 when none or
+// when SubStr is empty.
+int PosFrom(QStringView SubStr, QStringView S, int FromPos);
+// The incremental search: the first position from StartPos (forwards or backwards) at which
+// SubStr occurs, comparing upper-cased characters when IgnoreCase; 0 when there is none.
+int FindSubStr(QStringView Text, QStringView SubStr, int StartPos, bool Backward, bool IgnoreCase);
+// The number of lines of S; when List is given it receives the 0-based start of each line.
+// Every CR, LF or CRLF ends a line; a break at the very end starts no further line.
+int GetLineStarts(QStringView S, QList<int> *List);
+
+// ---- Code pages and encoded text ---------------------------------------------------------------------
+
+// The code page of a Windows charset number (the ANSI page for DEFAULT_CHARSET and unknown ones).
+int CharsetToCodePage(int Charset);
+// 8-bit text of a code page to UTF-16 and back, losslessly for undecodable bytes; characters the
+// page lacks are written as "?". AnsiTo/WideToAnsi take the page of Charset when CodePage is 0.
+QString StrToWideCP(QByteArrayView S, int CodePage);
+QByteArray WideToStrCP(QStringView W, int CodePage);
+QString AnsiToWideCP(QByteArrayView S, int Charset, int CodePage);
+QByteArray WideToAnsiCP(QStringView W, int Charset, int CodePage);
+QString UTF8ToWide(QByteArrayView S);
+QByteArray WideToUTF8(QStringView W);
+
+// Text formats of a document file.
+enum TTextFormat : int {
+    tfAnsi = 0,        // 8-bit text in the code page of the document's charset
+    tfUnicode = 1,     // UTF-16 little-endian, mark FF FE
+    tfSwapUnicode = 2, // UTF-16 big-endian, mark FE FF
+    tfUtf8 = 3,        // UTF-8, mark EF BB BF
+};
+
+// The byte-order mark of a format (empty for tfAnsi and unknown values).
+QByteArray ByteOrderMark(int Format);
+// The format whose mark starts bytes, or -1 when they start with none; markLength receives the
+// length of the mark.
+int FormatOfByteOrderMark(QByteArrayView bytes, int *markLength = nullptr);
+// Reads a mark at the device's position: returns its format and stays behind it, or returns
+// tfAnsi and leaves the position where it was.
+int DetectByteOrderMark(QIODevice &Stream);
+void WriteByteOrderMark(QIODevice &Stream, int Format);
+
+// Decodes the bytes of a file body (after its mark). A UTF-16 body with an odd byte count loses
+// its last byte; droppedByte (when given) tells so.
+QString DecodeText(QByteArrayView bytes, int Format, int CodePage, bool *droppedByte = nullptr);
+QByteArray EncodeText(QStringView S, int Format, int CodePage);
+// Reads the rest of Stream in Format; throws EFileError when the device fails.
+void ReadEncodedText(QString &S, QIODevice &Stream, int Format, int CodePage, int Charset,
+                     bool *droppedByte = nullptr);
+// Writes S in Format (without a mark); throws EFileError when the device fails.
+void WriteEncodedText(QStringView S, QIODevice &Stream, int Format, int CodePage, int Charset);
+// Swaps the two bytes of every code unit in place.
+void SwapByteOrder(QString &S);
+
+// Never split a surrogate pair: 1 when the unit at 1-based Pos is a high surrogate followed by
+// a low one, 2 when it is the low one after a high one, 0 otherwise (also outside S).
+int DBCSCharKind(QStringView S, int Pos, int Charset = 1);
+
+// ---- Clipboard -----------------------------------------------------------------------------------
+
+class QMimeData;
+
+// The private format carrying one byte: how copied text was selected (stream, column, lines).
+inline constexpr char CF_BLOCKTYPE[] = "application/x-yjb-block-type";
+// RTF text as written by the RTF export.
+inline constexpr char CF_RTF[] = "text/rtf";
+inline constexpr char CF_TEXT[] = "text/plain";
+
+// The text of dragged or pasted data in Format (plain text when Format is CF_TEXT); empty when
+// the data lacks it.
+bool GetHandleText(const QMimeData *Handle, const QString &Format, int Charset, QString &Text);
+// The first byte of the data in Format, 0 when there is none.
+int GetHandleByte(const QMimeData *Handle, const QString &Format);
+// The clipboard's plain text; empty when it holds none. (Text is Unicode throughout, so the
+// "automatic" reader has only one version to choose.)
+void GetClipboardText(int Charset, QString &Text);
+void GetClipboardTextAuto(int Charset, QString &Text);
+// Replaces the clipboard's content by Text.
+void SetClipboardText(const QString &Text, int Charset);
+// Adds (or replaces) one format on the clipboard, keeping the formats already there.
+void PutClipboardBuffer(const QString &Format, const QByteArray &Buffer);
+// Copies at most Size bytes of Format; returns how many (0 when the format is absent).
+int ReadClipboardBuffer(const QString &Format, QByteArray &Buffer, int Size);
+int GetClipboardBlockType();
+void SetClipboardBlockType(int Value);
+
+// ---- Canvas text ---------------------------------------------------------------------------------
+
+class QFont;
+class QPainter;
+class QSize;
+
+// The extent of Count characters of S from 1-based StartIndex in font (Count -1 or too large:
+// to the end of S). An empty S gives (0, 0). Returns false for a StartIndex outside S.
+bool CanvasTextExtent(const QFont &Font, QStringView S, int StartIndex, int Count, QSize &Size);
+// Draws at most the first 1000 characters of S at (X, Y), Y being the top of the text line, with
+// the painter's font and pen. Never splits a surrogate pair at the cut.
+void CanvasTextOut(QPainter &Canvas, int X, int Y, QStringView S);
