@@ -482,7 +482,7 @@ bool TRefNode::MatchForward(TreMatchState &State, int &Pos)
     if (s <= 0 || e <= 0 || e > State.Len + 1 || e < s)
         return false;
     const int L = e - s;
-    if (Pos < 1 || Pos + L > State.Len + 1)
+    if (Pos < 1 || std::int64_t(Pos) + L > std::int64_t(State.Len) + 1)
         return false;
     if (!SameText(State, Pos, s, L))
         return false;

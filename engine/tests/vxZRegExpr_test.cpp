@@ -481,8 +481,8 @@ TEST(RegExprLimits, LongTextsAndPatterns)
     EXPECT_TRUE(re.Match(QString(2000000, u'x'), pos));
     EXPECT_EQ(pos, 2000001);
 
-    // A long literal pattern matches; a long chain of repetitions fails safely instead of
-    // exhausting the stack.
+    // A long literal pattern matches. A long chain of repetitions nests the walk once per
+    // repetition: past the depth limit the match gives up instead of exhausting the stack.
     const QString literal(20000, u'q');
     re.SetExpression(literal);
     pos = 1;
@@ -492,7 +492,10 @@ TEST(RegExprLimits, LongTextsAndPatterns)
         optional += QStringLiteral("q?");
     re.SetExpression(optional);
     pos = 1;
-    EXPECT_FALSE(re.Match(literal, pos));
+    EXPECT_FALSE(re.Match(u"", pos));
+    re.SetExpression(optional.left(2 * 5000));
+    pos = 1;
+    EXPECT_TRUE(re.Match(u"", pos)) << "within the limit the same pattern matches";
 }
 
 } // namespace
