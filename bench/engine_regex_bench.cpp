@@ -56,7 +56,7 @@ const QString &PhpText()
 
 struct LexerPattern {
     const char *Name;
-    const char *Ours; // our syntax with the default modifiers, i off
+    const char *Ours; // our syntax
     bool DotAll;      // s on (both engines)
     const char *Pcre;
 };
@@ -100,8 +100,9 @@ void BM_Ours(benchmark::State &state)
     const QString &text = PhpText();
     TvxRegExpr re;
     re.SetExpression(QString::fromLatin1(p.Ours));
-    re.SetModifierBit(rmIgnoreCase, false);
-    re.SetModifierBit(rmDotAll, p.DotAll);
+    // Token rules run with i, g, m and x on and r and s off; the comment rule adds s.
+    re.SetModifierBit(0xFFFF, false);
+    re.SetModifierBit(rmIgnoreCase | rmGreedy | rmMultiLine | rmExtended | (p.DotAll ? rmDotAll : 0), true);
     re.Compile();
     // Match length of the attempt at the 0-based index, -1 when there is none.
     RunAttempts(state, text.size(), [&](std::int64_t at) -> std::int64_t {
@@ -119,7 +120,7 @@ void BM_Pcre2Interpreter(benchmark::State &state)
     int error = 0;
     PCRE2_SIZE offset = 0;
     pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.utf16()), PCRE2_SIZE(pattern.size()),
-                                     PCRE2_UTF | (p.DotAll ? PCRE2_DOTALL : 0u), &error, &offset, nullptr);
+                                     PCRE2_UTF | PCRE2_CASELESS | PCRE2_MULTILINE | (p.DotAll ? PCRE2_DOTALL : 0u), &error, &offset, nullptr);
     if (!code) {
         state.SkipWithError("PCRE2 did not compile the pattern");
         return;

@@ -64,6 +64,23 @@ inline bool ConsumeBefore(const TreMatchState &S, int &Pos, Accept accept)
     return true;
 }
 
+// The forward test of a one-character atom: a code unit below 256 (never part of a surrogate
+// pair) is decided by the atom's table alone; anything else goes through Accept.
+template <typename Accept>
+inline bool MatchCharForward(const TreMatchState &S, int &Pos, const TreByteTable &Table, Accept accept)
+{
+    if (Pos >= 1 && Pos <= S.Len) {
+        const char16_t u = S.Text[Pos - 1].unicode();
+        if (u < 256) {
+            if (!Table.Test(u))
+                return false;
+            ++Pos;
+            return true;
+        }
+    }
+    return ConsumeAfter(S, Pos, accept);
+}
+
 char32_t UpCase(char32_t c)
 {
     return c <= 0xFFFF ? UpCaseChar(QChar(char16_t(c))).unicode() : QChar::toUpper(c);
@@ -264,17 +281,7 @@ bool TCharSeqNode::Accepts(char32_t c) const
 
 bool TCharSeqNode::MatchForward(TreMatchState &State, int &Pos)
 {
-    // The plain case without a surrogate: one comparison.
-    if (Pos >= 1 && Pos <= State.Len) {
-        const char16_t u = State.Text[Pos - 1].unicode();
-        if (u < 256) {
-            if (!FTable.Test(u))
-                return false;
-            ++Pos;
-            return true;
-        }
-    }
-    return ConsumeAfter(State, Pos, [this](char32_t c) { return Accepts(c); });
+    return MatchCharForward(State, Pos, FTable, [this](char32_t c) { return Accepts(c); });
 }
 
 bool TCharSeqNode::MatchBackward(TreMatchState &State, int &Pos)
@@ -330,16 +337,7 @@ bool TCharSetNode::Accepts(char32_t c) const
 
 bool TCharSetNode::MatchForward(TreMatchState &State, int &Pos)
 {
-    if (Pos >= 1 && Pos <= State.Len) {
-        const char16_t u = State.Text[Pos - 1].unicode();
-        if (u < 256) {
-            if (!FTable.Test(u))
-                return false;
-            ++Pos;
-            return true;
-        }
-    }
-    return ConsumeAfter(State, Pos, [this](char32_t c) { return Accepts(c); });
+    return MatchCharForward(State, Pos, FTable, [this](char32_t c) { return Accepts(c); });
 }
 
 bool TCharSetNode::MatchBackward(TreMatchState &State, int &Pos)
@@ -369,18 +367,8 @@ bool TSpecCheckNode::Accepts(char32_t c) const
 
 bool TSpecCheckNode::MatchForward(TreMatchState &State, int &Pos)
 {
-    if (FConsumes) {
-        if (Pos >= 1 && Pos <= State.Len) {
-            const char16_t u = State.Text[Pos - 1].unicode();
-            if (u < 256) {
-                if (!FTable.Test(u))
-                    return false;
-                ++Pos;
-                return true;
-            }
-        }
-        return ConsumeAfter(State, Pos, [this](char32_t c) { return Accepts(c); });
-    }
+    if (FConsumes)
+        return MatchCharForward(State, Pos, FTable, [this](char32_t c) { return Accepts(c); });
     if (Pos < 1 || Pos > State.Len + 1)
         return false;
     switch (FCode) {
@@ -411,9 +399,8 @@ bool TSpecCheckNode::MatchForward(TreMatchState &State, int &Pos)
 
 bool TSpecCheckNode::MatchBackward(TreMatchState &State, int &Pos)
 {
-    if (FConsumes) {
+    if (FConsumes)
         return ConsumeBefore(State, Pos, [this](char32_t c) { return Accepts(c); });
-    }
     if (Pos < 1 || Pos > State.Len + 1)
         return false;
     switch (FCode) {

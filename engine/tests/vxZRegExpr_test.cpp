@@ -135,6 +135,23 @@ TEST(RegExprMatch, AlternativesAndGroups)
     });
 }
 
+// How far the walk backtracks into a group. Inside a group, the last atom of an alternative
+// continues with the atom after the group only, not beyond an enclosing group's end; and a
+// group keeps the first alternative that let the rest match. Stored lexers depend on these
+// results, so they are pinned here.
+TEST(RegExprMatch, GroupContinuation)
+{
+    RunMatchTable({
+        {"inner repetition settles with the rest", u"(a*)a", "", u"aaa", 1, false, 4, {u"aa"}},
+        {"repetition inside a group backtracks", u"(a+)ab", "", u"aaab", 1, false, 5, {u"aa"}},
+        {"first alternative whose rest matches", u"(a|ab)(c|bcd)", "", u"abcd", 1, false, 5, {u"a", u"bcd"}},
+        {"alternative chosen by what follows", u"(a|ab)(c|bcx)", "", u"abcd", 1, false, 4, {u"ab", u"c"}},
+        {"the continuation stops at the enclosing group", u"((a|ab))c", "", u"abc", 1, false, kNoMatch},
+        {"a greedy count that fails last yields", u"(a*|a)a", "", u"aaa", 1, false, 3, {u"a"}},
+        {"lazy inside a group", u"(a+?)b", "", u"aab", 1, false, 4, {u"aa"}},
+    });
+}
+
 TEST(RegExprMatch, Backward)
 {
     RunMatchTable({
