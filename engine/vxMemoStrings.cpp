@@ -113,26 +113,32 @@ void TSyntMemoStrings::FreeObject(QObject *Object)
         delete Object;
 }
 
-void TSyntMemoStrings::Rebuild()
+int TSyntMemoStrings::Rebuild()
 {
-    // Counting first reserves the index once: a big file has millions of lines.
-    const int count = GetLineStarts(FText, nullptr);
     FLineStarts.clear();
-    FLineStarts.reserve(std::size_t(count) + 1);
+    // About one line per 32 characters; a vector that grows beyond costs little next to the text.
+    FLineStarts.reserve(std::size_t(GetTextLength() / 32 + 16));
     const char16_t *d = Units(FText);
     const int n = GetTextLength();
+    int kinds = 0;
     int lineStart = 0;
     for (int i = 0; i < n; ++i) {
-        if (!IsBreak(d[i]))
+        const char16_t c = d[i];
+        if (c > CR || (c != CR && c != LF))
             continue;
         FLineStarts.push_back(lineStart);
-        if (d[i] == CR && i + 1 < n && d[i + 1] == LF)
+        if (c == CR && i + 1 < n && d[i + 1] == LF) {
+            kinds |= bkCRLF;
             ++i;
+        } else {
+            kinds |= c == CR ? bkCR : bkLF;
+        }
         lineStart = i + 1;
     }
     if (lineStart < n || (lineStart == n && n > 0 && FFinalEmptyLine))
         FLineStarts.push_back(lineStart);
     ResizeLineData(FLineStarts.size());
+    return kinds;
 }
 
 void TSyntMemoStrings::SetTextStr(const QString &Text)
@@ -528,33 +534,17 @@ void TSyntMemoStrings::LoadFromBytes(const QByteArray &Bytes)
         if (format < 0) {
             // Without a mark, text that is valid UTF-8 is UTF-8 (and is saved without a mark).
             mark = false;
-            format = platform::IsValidUtf8(body) ? tfUtf8 : tfAnsi;
+            format = platform::DecodeUtf8IfValid(body, text) ? tfUtf8 : tfAnsi;
         }
-        text = DecodeText(body, format, platform::CharsetToCodePage(FCharset), &dropped);
+        if (text.isEmpty())
+            text = DecodeText(body, format, platform::CharsetToCodePage(FCharset), &dropped);
     }
     FText = std::move(text);
     FFinalEmptyLine = true;
-    Rebuild();
-
-    bool allCR = true;
-    bool allLF = true;
-    bool anyBreak = false;
-    const char16_t *d = Units(FText);
-    for (qsizetype i = 0, n = FText.size(); i < n; ++i) {
-        if (d[i] == LF) {
-            anyBreak = true;
-            allCR = false;
-        } else if (d[i] == CR) {
-            anyBreak = true;
-            if (i + 1 < n && d[i + 1] == LF) {
-                allCR = allLF = false;
-                ++i;
-            } else {
-                allLF = false;
-            }
-        }
-    }
-    FLineBreakStyle = !anyBreak ? 0 : (allCR ? 2 : (allLF ? 3 : 0));
+    // Style 2 or 3 only when every break is a lone CR or every break a lone LF: anything else
+    // is saved as stored, so that no untouched line break is ever converted.
+    const int kinds = Rebuild();
+    FLineBreakStyle = kinds == bkCR ? 2 : (kinds == bkLF ? 3 : 0);
     FTextFormat = format;
     FByteOrderMark = mark || format == tfAnsi;
     FDroppedByte = dropped;

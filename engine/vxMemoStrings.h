@@ -167,8 +167,10 @@ private:
     // Replaces Count characters at Pos by Text and brings the line index up to date.
     void Splice(int Pos, int Count, const QString &Text);
     // The line index of the whole text; a final empty line when FFinalEmptyLine and the text
-    // ends with a break. States 0, objects kept per index.
-    void Rebuild();
+    // ends with a break. Existing states and objects stay with their index. Returns the kinds of
+    // line break met (bk... bits).
+    enum { bkCR = 1, bkLF = 2, bkCRLF = 4 };
+    int Rebuild();
     void ResizeLineData(std::size_t count);
     void FreeObject(QObject *Object);
     void DropRedo();

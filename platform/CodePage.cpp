@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #include <map>
 #include <memory>
@@ -369,36 +370,39 @@ inline int Utf8SequenceLength(const unsigned char *p, qsizetype left)
 
 } // namespace
 
-bool IsValidUtf8(QByteArrayView bytes)
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Whether the 8 bytes at p are all ASCII.
+inline bool AsciiBlock(const unsigned char *p)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
-        if (p[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        const int len = Utf8SequenceLength(p + i, n - i);
-        if (len == 0)
-            return false;
-        i += len;
-    }
-    return true;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return (w & kHighBits) == 0;
 }
 
-QString DecodeUtf8Lossless(QByteArrayView bytes, bool *valid)
+// Decodes UTF-8; an invalid byte becomes an escaped byte, or ends the decoding (returning
+// false) when stopAtError is set. ASCII runs go eight bytes at a time: big files are mostly ASCII.
+bool DecodeUtf8(QByteArrayView bytes, QString &result, bool stopAtError)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
-    QString result(n, Qt::Uninitialized);
+    result = QString(n, Qt::Uninitialized);
     char16_t *dst = reinterpret_cast<char16_t *>(result.data());
     qsizetype o = 0;
     bool ok = true;
     for (qsizetype i = 0; i < n;) {
         const unsigned char b = p[i];
         if (b < 0x80) {
-            dst[o++] = b;
-            ++i;
+            while (i + 8 <= n && AsciiBlock(p + i)) {
+                for (int k = 0; k < 8; ++k)
+                    dst[o + k] = p[i + k];
+                i += 8;
+                o += 8;
+            }
+            while (i < n && p[i] < 0x80)
+                dst[o++] = p[i++];
             continue;
         }
         switch (Utf8SequenceLength(p + i, n - i)) {
@@ -419,16 +423,51 @@ QString DecodeUtf8Lossless(QByteArrayView bytes, bool *valid)
             break;
         }
         default:
-            dst[o++] = char16_t(0xDC00 + b);
             ok = false;
+            if (stopAtError) {
+                result.clear();
+                return false;
+            }
+            dst[o++] = char16_t(0xDC00 + b);
             ++i;
             break;
         }
     }
     result.truncate(o);
+    return ok;
+}
+
+} // namespace
+
+bool IsValidUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            while (i + 8 <= n && AsciiBlock(p + i))
+                i += 8;
+            while (i < n && p[i] < 0x80)
+                ++i;
+            continue;
+        }
+        const int len = Utf8SequenceLength(p + i, n - i);
+        if (len == 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+bool DecodeUtf8IfValid(QByteArrayView bytes, QString &text) { return DecodeUtf8(bytes, text, true); }
+
+QString DecodeUtf8Lossless(QByteArrayView bytes, bool *valid)
+{
+    QString text;
+    const bool ok = DecodeUtf8(bytes, text, false);
     if (valid)
         *valid = ok;
-    return result;
+    return text;
 }
 
 namespace {

@@ -78,5 +78,8 @@ bool CanEncode(QStringView text, int codePage);
 QString DecodeUtf8Lossless(QByteArrayView bytes, bool *valid = nullptr);
 QByteArray EncodeUtf8Lossless(QStringView text, qsizetype *unencodable = nullptr);
 bool IsValidUtf8(QByteArrayView bytes);
+// Decodes well-formed UTF-8 into text and returns true; returns false (text empty) at the first
+// ill-formed byte. One pass for the common case of loading a UTF-8 file.
+bool DecodeUtf8IfValid(QByteArrayView bytes, QString &text);
 
 } // namespace platform
