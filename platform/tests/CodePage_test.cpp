@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 using namespace platform;
 
 namespace {
@@ -190,6 +193,33 @@ TEST(Utf8, EveryByteValueRoundTrips)
     const QByteArray all = AllBytes();
     EXPECT_EQ(EncodeUtf8Lossless(DecodeUtf8Lossless(all)), all);
     EXPECT_EQ(EncodeCodePage(DecodeCodePage(all, CP_UTF8), CP_UTF8), all);
+}
+
+} // namespace
+
+namespace {
+
+// Random byte strings, biased towards bytes that start or continue multi-byte sequences, come
+// back unchanged from every page.
+TEST(CodePage, RandomBytesRoundTripInEveryPage)
+{
+    std::mt19937 rng(99);
+    std::vector<int> pages(std::begin(kSingleBytePages), std::end(kSingleBytePages));
+    pages.insert(pages.end(), std::begin(kDoubleBytePages), std::end(kDoubleBytePages));
+    pages.push_back(CP_UTF8);
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes;
+        const int n = int(rng() % 64);
+        for (int i = 0; i < n; ++i) {
+            const unsigned r = rng() % 4;
+            bytes.append(char(r == 0 ? rng() % 0x80 : r == 1 ? 0x80 + rng() % 0x40 : r == 2 ? 0xC0 + rng() % 0x40 : rng() % 256));
+        }
+        for (int cp : pages) {
+            const QString text = DecodeCodePage(bytes, cp);
+            ASSERT_EQ(EncodeCodePage(text, cp), bytes) << "page " << cp << " bytes " << bytes.toHex().toStdString();
+            ASSERT_TRUE(CanEncode(text, cp));
+        }
+    }
 }
 
 } // namespace
