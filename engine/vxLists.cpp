@@ -227,9 +227,14 @@ bool TRangeList::ShiftAfterEdit(int Pos, int Count)
         if (i >= GetCount())
             return false;
     }
-    if (Count < 0)
-        while (i < GetCount() && FRanges[std::size_t(i)]->StartPos <= Pos - Count)
-            Delete(i);
+    if (Count < 0) {
+        // Ranges that start inside the deleted span go; erased in one step, as a long deletion
+        // can cover thousands of tokens.
+        int j = i;
+        while (j < GetCount() && FRanges[std::size_t(j)]->StartPos <= Pos - Count)
+            ++j;
+        FRanges.erase(FRanges.begin() + i, FRanges.begin() + j);
+    }
     for (std::size_t k = std::size_t(i); k < FRanges.size(); ++k) {
         FRanges[k]->StartPos += Count;
         FRanges[k]->EndPos += Count;
@@ -244,12 +249,13 @@ int TRangeList::DeleteOverlapping(int AStart, int AEnd)
         c = GetCount() - 1;
     else if (FRanges[std::size_t(c)]->StartPos >= AEnd)
         --c;
-    int n = 0;
-    while (c >= 0 && c < GetCount() && AStart < FRanges[std::size_t(c)]->EndPos) {
-        Delete(c);
-        ++n;
-    }
-    return n;
+    if (c < 0)
+        return 0;
+    int j = c;
+    while (j < GetCount() && AStart < FRanges[std::size_t(j)]->EndPos)
+        ++j;
+    FRanges.erase(FRanges.begin() + c, FRanges.begin() + j);
+    return j - c;
 }
 
 // ---- TRangeCollection -----------------------------------------------------------------------------
