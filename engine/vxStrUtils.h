@@ -14,8 +14,10 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <functional>
 
 class QIODevice;
+class QObject;
 
 // ---- Character classes ------------------------------------------------------------------------
 
@@ -66,6 +68,9 @@ std::uint16_t GetCharType(QChar c);
 // before and at Index (1-based) differs. Never true between the two halves of a surrogate pair;
 // a pair is classified by its code point.
 bool IsWordBreak(int Index, QStringView S);
+
+// Lets a tool's owner decide whether a typed character counts as a word character.
+using TCheckCharEvent = std::function<void(QObject *Sender, char16_t C, bool &IsWord)>;
 
 // ---- Case ---------------------------------------------------------------------------------------
 
