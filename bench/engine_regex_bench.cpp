@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QString>
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <random>
 
@@ -69,8 +69,16 @@ const LexerPattern kPatterns[] = {
     {"php_variable", "\\$[a-zA-Z_]\\w*", false, "\\$[a-zA-Z_]\\w*"},
 };
 
-// Times the attempts of every iteration; reports nanoseconds per attempt and, to show that both
-// engines found the same matches, their number and total length.
+// This thread's CPU time, so that other work on a busy machine does not count.
+double ThreadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// Times the attempts of every iteration; reports CPU nanoseconds per attempt and, to show that
+// both engines found the same matches, their number and total length.
 template <typename Attempt>
 void RunAttempts(benchmark::State &state, std::int64_t len, Attempt attempt)
 {
@@ -78,13 +86,13 @@ void RunAttempts(benchmark::State &state, std::int64_t len, Attempt attempt)
     std::int64_t attempts = 0, matches = 0, chars = 0;
     for (auto _ : state) {
         matches = chars = 0;
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = ThreadCpuNs();
         for (std::int64_t at = 0; at < len; ++at) {
             const std::int64_t n = attempt(at);
             matches += n >= 0;
             chars += n > 0 ? n : 0;
         }
-        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        ns += ThreadCpuNs() - t0;
         attempts += len;
         benchmark::DoNotOptimize(chars);
     }

@@ -223,6 +223,22 @@ int TRENodeBase::MatchRun(TRENodeBase *N, TreMatchState &State, int &Pos)
     const bool Last = N->Owner && !N->Next;
     TRENodeBase *const Cont = N->Continuation();
 
+    // Nothing follows: the rest matches after every count, so a lazy node stops at its minimum
+    // and a greedy one takes as many occurrences as it can.
+    if (!Cont) {
+        while (!N->NonGreedy && !(N->MaxCount >= 0 && Count >= N->MaxCount)) {
+            const int here = Pos;
+            if (!N->MatchOnce(State, Pos) || Pos == here) {
+                Pos = here;
+                break;
+            }
+            ++Count;
+        }
+        if (Last)
+            N->Owner->FarEnd(State.Backward) = Pos;
+        return reMatched;
+    }
+
     for (;;) {
         const int Here = Pos;
         if (Last)
