@@ -6,10 +6,14 @@
 #include "vxLists.h"
 #include "vxStrUtils.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QObject>
 
 #include <algorithm>
+#include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +54,52 @@ QString ConvertLineBreaks(const QString &text, QStringView breakText)
     }
     out.append(QStringView(d + runStart, n - runStart));
     return out;
+}
+
+// Maps the pages of a big buffer in one call rather than one fault per page while it is filled;
+// on big files the faults cost more than the reading. Failure only loses the speed-up.
+void Prefault(void *data, std::size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    if (bytes < (std::size_t(1) << 20))
+        return;
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto begin = (std::uintptr_t(data) + page - 1) & ~(page - 1);
+    const auto end = (std::uintptr_t(data) + bytes) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+// The whole content of a file, read into one buffer of the file's size.
+QByteArray ReadFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()));
+    if (file.isSequential())
+        return platform::ReadWholeFile(fileName);
+    QByteArray bytes(qsizetype(file.size()), Qt::Uninitialized);
+    Prefault(bytes.data(), std::size_t(bytes.size()));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.read(bytes.data() + done, bytes.size() - done);
+        if (n < 0)
+            throw EFileError(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, file.errorString()));
+        if (n == 0)
+            break; // the file shrank meanwhile
+        done += qsizetype(n);
+    }
+    bytes.truncate(done);
+    // A file that grew meanwhile: take the rest too.
+    const QByteArray rest = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EFileError(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, file.errorString()));
+    bytes += rest;
+    return bytes;
 }
 
 } // namespace
@@ -519,7 +569,7 @@ void TSyntMemoStrings::LoadFromStream(QIODevice &Stream)
     LoadFromBytes(bytes);
 }
 
-void TSyntMemoStrings::LoadFromFile(const QString &FileName) { LoadFromBytes(platform::ReadWholeFile(FileName)); }
+void TSyntMemoStrings::LoadFromFile(const QString &FileName) { LoadFromBytes(ReadFile(FileName)); }
 
 void TSyntMemoStrings::LoadFromBytes(const QByteArray &Bytes)
 {
