@@ -1,5 +1,5 @@
-// Compiles a random pattern with random modifiers and matches it forwards and backwards at every
-// position of a random text, then reads every group and substitutes a template. Any crash,
+// Compiles a random pattern with random modifiers and matches it forwards and backwards at a few
+// positions of a random text, then reads every group and substitutes a template. Any crash,
 // sanitizer report or hang is a fault; compile errors are expected.
 //
 // Input layout: byte 0 the modifier mask, then the pattern up to the first zero byte, then the
@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     while (split < size && data[split] != 0)
         ++split;
     const QString pattern = Decode(data + 1, split - 1);
-    // A short text keeps every input fast even when the step budget cuts matches short.
-    const std::size_t textSize = split < size ? std::min<std::size_t>(size - split - 1, 48) : 0;
+    // A bounded text keeps every input reasonably fast.
+    const std::size_t textSize = split < size ? std::min<std::size_t>(size - split - 1, 200) : 0;
     const QString text = textSize ? Decode(data + split + 1, textSize) : QString();
 
     TvxRegExpr re;
@@ -60,8 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const EvxRegExprError &) {
         return 0;
     }
+    // The edges, the middle and one step beyond each end; a pattern that runs into the step
+    // budget costs a full budget per attempt, so the attempts are few.
     const int len = int(text.size());
-    for (int start = 0; start <= len + 2; ++start) {
+    for (int start : {0, 1, 2, len / 2, len, len + 1, len + 2}) {
         for (bool backward : {false, true}) {
             int pos = start;
             if (!re.Match(text, pos, backward))
