@@ -1,5 +1,6 @@
-// Any bytes load and save back unchanged, and edits driven by the same bytes keep the line
+// Any bytes load and save back unchanged (also through every legacy code page), and edits driven by the same bytes keep the line
 // index equal to a scan of the text.
+#include "CodePage.h"
 #include "vxMemoStrings.h"
 #include "vxStrUtils.h"
 
@@ -42,6 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray saved = s.SaveToBytes();
     Check(saved == (s.DroppedByte() ? bytes.left(bytes.size() - 1) : bytes));
     CheckIndex(s);
+
+    // The same bytes through one legacy page, picked by the first byte.
+    static const int pages[] = {437, 874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 1361};
+    const int page = size > 0 ? pages[data[0] % std::size(pages)] : 1252;
+    const QString decoded = platform::DecodeCodePage(bytes, page);
+    Check(platform::EncodeCodePage(decoded, page) == bytes);
+    Check(platform::CanEncode(decoded, page));
 
     static const QString pieces[] = {"x", "\r", "\n", "\r\n", "a\rb\nc", QString::fromUcs4(U"\U0001F600"), ""};
     for (std::size_t i = 0; i + 2 < size; i += 3) {
