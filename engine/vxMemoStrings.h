@@ -51,6 +51,8 @@ public:
     // The content of line Index (without its break); empty outside the lines.
     QString Get(int Index) const;
     int GetCount() const { return int(FLineStarts.size()); }
+    // The text as stored. Keep a reference, not a copy: while a copy lives, the next edit has to
+    // copy the whole text.
     const QString &GetTextStr() const { return FText; }
     // Replaces the whole text; a break at its very end starts no further line.
     void SetTextStr(const QString &Text);

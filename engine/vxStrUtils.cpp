@@ -213,9 +213,18 @@ void ChangeStrCase(QString &S, TChangeCase Case)
 
 int LocaleCompareStr(const QString &S1, const QString &S2, bool IgnoreCase)
 {
-    QCollator collator;
-    collator.setCaseSensitivity(IgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
-    const int r = collator.compare(S1, S2);
+    // Building a collator is far dearer than a comparison; sorting calls this many times.
+    thread_local QCollator sensitive = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseSensitive);
+        return c;
+    }();
+    thread_local QCollator insensitive = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    const int r = (IgnoreCase ? insensitive : sensitive).compare(S1, S2);
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
