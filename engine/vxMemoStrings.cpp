@@ -31,9 +31,28 @@ bool EndsWithBreak(const QString &s) { return !s.isEmpty() && IsBreak(s.back().u
     throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
 }
 
-// The text with every line break (CRLF, CR or LF) replaced by breakText.
+// Whether some line break of text differs from breakText.
+bool HasOtherBreaks(const QString &text, QStringView breakText)
+{
+    const char16_t *d = Units(text);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!IsBreak(d[i]))
+            continue;
+        const qsizetype length = d[i] == CR && i + 1 < n && d[i + 1] == LF ? 2 : 1;
+        if (QStringView(d + i, length) != breakText)
+            return true;
+        i += length - 1;
+    }
+    return false;
+}
+
+// The text with every line break (CRLF, CR or LF) replaced by breakText; the text itself (no
+// copy) when all its breaks are breakText already.
 QString ConvertLineBreaks(const QString &text, QStringView breakText)
 {
+    if (!HasOtherBreaks(text, breakText))
+        return text;
     const char16_t *d = Units(text);
     const qsizetype n = text.size();
     qsizetype breaks = 0;

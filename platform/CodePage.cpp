@@ -522,6 +522,23 @@ qsizetype WriteUtf8(QStringView text, unsigned char *dst, qsizetype *unencodable
         ++o;
     };
     for (qsizetype i = 0; i < n; ++i) {
+        // Runs of ASCII, four units at a time.
+        while (i + 4 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, src + i, 8);
+            if (w & 0xFF80FF80FF80FF80ULL)
+                break;
+            if (dst) {
+                dst[o] = static_cast<unsigned char>(src[i]);
+                dst[o + 1] = static_cast<unsigned char>(src[i + 1]);
+                dst[o + 2] = static_cast<unsigned char>(src[i + 2]);
+                dst[o + 3] = static_cast<unsigned char>(src[i + 3]);
+            }
+            o += 4;
+            i += 4;
+        }
+        if (i >= n)
+            break;
         char32_t u = src[i];
         if (u < 0x80) {
             put(static_cast<unsigned char>(u));
