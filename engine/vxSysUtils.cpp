@@ -1,22 +1,19 @@
 #include "vxSysUtils.h"
 
+#include "WaitCursor.h"
+
 #include <QCoreApplication>
-#include <QCursor>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 
 #include <algorithm>
 #include <vector>
 
 namespace {
 
-int gWaitNesting = 0;
 bool gTerminating = false;
 unsigned gPumpCalls = 0;
 // Objects inside a SafeProcessMessages call; one entry per call.
 std::vector<const void *> gWatchList;
-
-bool HasGuiApplication() { return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr; }
 
 bool RemoveOne(const void *Obj)
 {
@@ -29,22 +26,11 @@ bool RemoveOne(const void *Obj)
 
 } // namespace
 
-void BeginWaitCursor()
-{
-    if (gWaitNesting == 0 && HasGuiApplication())
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    ++gWaitNesting;
-}
+void BeginWaitCursor() { platform::BeginWaitCursor(); }
 
-void EndWaitCursor()
-{
-    if (gWaitNesting <= 0)
-        return;
-    if (--gWaitNesting == 0 && HasGuiApplication())
-        QGuiApplication::restoreOverrideCursor();
-}
+void EndWaitCursor() { platform::EndWaitCursor(); }
 
-int WaitCursorNesting() { return gWaitNesting; }
+int WaitCursorNesting() { return platform::WaitCursorDepth(); }
 
 bool ApplicationTerminating() { return gTerminating || QCoreApplication::closingDown(); }
 

@@ -1,5 +1,7 @@
 #include "ComponentText.h"
 
+#include "CodePage.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -48,20 +50,8 @@ TTextValue TTextValue::OfFloat(double v, char suffix)
 
 QString DecodeEightBit(QByteArrayView Bytes)
 {
-    // Windows-1252; the five unassigned bytes map to the C1 controls of the same number,
-    // as the system's own conversion does.
-    static constexpr char16_t kHigh[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-    };
-    QString result(Bytes.size(), Qt::Uninitialized);
-    QChar *out = result.data();
-    for (char c : Bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        *out++ = (b >= 0x80 && b < 0xA0) ? QChar(kHigh[b - 0x80]) : QChar(b);
-    }
-    return result;
+    // Hand-edited files may hold raw 8-bit text; it is read in the "ANSI" code page setting.
+    return platform::DecodeCodePage(Bytes, platform::AnsiCodePage());
 }
 
 namespace {
