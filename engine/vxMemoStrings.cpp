@@ -12,8 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -73,52 +71,6 @@ QString ConvertLineBreaks(const QString &text, QStringView breakText)
     }
     out.append(QStringView(d + runStart, n - runStart));
     return out;
-}
-
-// Maps the pages of a big buffer in one call rather than one fault per page while it is filled;
-// on big files the faults cost more than the reading. Failure only loses the speed-up.
-void Prefault(void *data, std::size_t bytes)
-{
-#ifdef MADV_POPULATE_WRITE
-    if (bytes < (std::size_t(1) << 20))
-        return;
-    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const auto begin = (std::uintptr_t(data) + page - 1) & ~(page - 1);
-    const auto end = (std::uintptr_t(data) + bytes) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
-
-// The whole content of a file, read into one buffer of the file's size.
-QByteArray ReadFile(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()));
-    if (file.isSequential())
-        return platform::ReadWholeFile(fileName);
-    QByteArray bytes(qsizetype(file.size()), Qt::Uninitialized);
-    Prefault(bytes.data(), std::size_t(bytes.size()));
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = file.read(bytes.data() + done, bytes.size() - done);
-        if (n < 0)
-            throw EFileError(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, file.errorString()));
-        if (n == 0)
-            break; // the file shrank meanwhile
-        done += qsizetype(n);
-    }
-    bytes.truncate(done);
-    // A file that grew meanwhile: take the rest too.
-    const QByteArray rest = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, file.errorString()));
-    bytes += rest;
-    return bytes;
 }
 
 } // namespace
@@ -573,22 +525,11 @@ void TSyntMemoStrings::SetTextFormat(int Value)
 
 void TSyntMemoStrings::LoadFromStream(QIODevice &Stream)
 {
-    QByteArray bytes;
-    if (!Stream.isSequential() && Stream.size() > Stream.pos())
-        bytes.reserve(qsizetype(Stream.size() - Stream.pos()));
-    char buffer[65536];
-    for (;;) {
-        const qint64 n = Stream.read(buffer, sizeof buffer);
-        if (n < 0)
-            throw EFileError(QStringLiteral("Cannot read: %1").arg(Stream.errorString()));
-        if (n == 0)
-            break;
-        bytes.append(buffer, qsizetype(n));
-    }
+    const QByteArray bytes = platform::ReadRemaining(Stream);
     LoadFromBytes(bytes);
 }
 
-void TSyntMemoStrings::LoadFromFile(const QString &FileName) { LoadFromBytes(ReadFile(FileName)); }
+void TSyntMemoStrings::LoadFromFile(const QString &FileName) { LoadFromBytes(platform::ReadWholeFile(FileName)); }
 
 void TSyntMemoStrings::LoadFromBytes(const QByteArray &Bytes)
 {

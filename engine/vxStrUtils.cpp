@@ -1,5 +1,6 @@
 #include "vxStrUtils.h"
 
+#include "AtomicFile.h"
 #include "CodePage.h"
 #include "Exception.h"
 
@@ -466,19 +467,7 @@ QByteArray EncodeText(QStringView S, int Format, int CodePage)
 
 void ReadEncodedText(QString &S, QIODevice &Stream, int Format, int CodePage, int Charset, bool *droppedByte)
 {
-    QByteArray bytes;
-    const qint64 left = Stream.isSequential() ? -1 : Stream.size() - Stream.pos();
-    if (left > 0)
-        bytes.reserve(qsizetype(left));
-    char buffer[65536];
-    for (;;) {
-        const qint64 n = Stream.read(buffer, sizeof buffer);
-        if (n < 0)
-            throw EFileError(QStringLiteral("Cannot read: %1").arg(Stream.errorString()));
-        if (n == 0)
-            break;
-        bytes.append(buffer, qsizetype(n));
-    }
+    const QByteArray bytes = platform::ReadRemaining(Stream);
     S = DecodeText(bytes, Format, CodePage != 0 ? CodePage : CharsetToCodePage(Charset), droppedByte);
 }
 

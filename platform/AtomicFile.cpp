@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include "Exception.h"
+#include "MemoryHints.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -79,9 +80,46 @@ QByteArray ReadWholeFile(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    auto fail = [&] {
         throw EFileError(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, file.errorString()));
+    };
+    if (file.isSequential())
+        return ReadRemaining(file);
+    QByteArray bytes(qsizetype(file.size()), Qt::Uninitialized);
+    PrefaultBuffer(bytes.data(), std::size_t(bytes.size()));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.read(bytes.data() + done, bytes.size() - done);
+        if (n < 0)
+            fail();
+        if (n == 0)
+            break; // the file shrank meanwhile
+        done += qsizetype(n);
+    }
+    bytes.truncate(done);
+    // A file that grew meanwhile: take the rest too.
+    const QByteArray rest = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail();
+    bytes += rest;
+    return bytes;
+}
+
+QByteArray ReadRemaining(QIODevice &stream)
+{
+    QByteArray bytes;
+    const qint64 left = stream.isSequential() ? -1 : stream.size() - stream.pos();
+    if (left > 0)
+        bytes.reserve(qsizetype(left));
+    char buffer[65536];
+    for (;;) {
+        const qint64 n = stream.read(buffer, sizeof buffer);
+        if (n < 0)
+            throw EFileError(QStringLiteral("Cannot read: %1").arg(stream.errorString()));
+        if (n == 0)
+            break;
+        bytes.append(buffer, qsizetype(n));
+    }
     return bytes;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QString>
+
+class QIODevice;
 #include <sys/types.h>
 
 namespace platform {
@@ -13,7 +15,9 @@ namespace platform {
 // the target is then unchanged and the temporary file is removed.
 void WriteFileAtomically(const QString &fileName, const QByteArray &bytes, mode_t newFileMode = 0644);
 
-// Reads a whole file; throws EFileError when it cannot be opened or read.
+// Reads a whole file into one buffer of its size; throws EFileError when it cannot be opened or read.
 QByteArray ReadWholeFile(const QString &fileName);
+// Reads what is left of a stream from its position; throws EFileError when reading fails.
+QByteArray ReadRemaining(QIODevice &stream);
 
 } // namespace platform

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>
-#include <sys/mman.h>
+#include "MemoryHints.h"
 #include <unistd.h>
 #include <map>
 #include <memory>
@@ -194,24 +194,6 @@ const TCodePageTable *TableOrAnsi(int codePage)
 
 constexpr char16_t kReplacement = u'\uFFFD';
 
-// Maps the pages of a big output buffer in one call instead of one fault per page as the
-// decoder first writes them: on large files the faults cost more than the decoding. Failure
-// (an older kernel) only loses the speed-up.
-void Prefault(void *data, std::size_t bytes)
-{
-#ifdef MADV_POPULATE_WRITE
-    if (bytes < (std::size_t(1) << 20))
-        return;
-    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const auto begin = (std::uintptr_t(data) + page - 1) & ~(page - 1);
-    const auto end = (std::uintptr_t(data) + bytes) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
 
 } // namespace
 
@@ -282,7 +264,7 @@ QString DecodeCodePage(QByteArrayView bytes, int codePage)
     const qsizetype n = bytes.size();
     QString result(n, Qt::Uninitialized);
     char16_t *dst = reinterpret_cast<char16_t *>(result.data());
-    Prefault(dst, std::size_t(n) * 2);
+    PrefaultBuffer(dst, std::size_t(n) * 2);
     qsizetype o = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const unsigned char b = src[i];
@@ -422,7 +404,7 @@ bool DecodeUtf8(QByteArrayView bytes, QString &result, bool stopAtError)
         if (o + 8 <= mapped)
             return;
         const qsizetype to = std::min(n, o + kAhead);
-        Prefault(dst + mapped, std::size_t(to - mapped) * 2);
+        PrefaultBuffer(dst + mapped, std::size_t(to - mapped) * 2);
         mapped = to;
     };
     qsizetype o = 0;
