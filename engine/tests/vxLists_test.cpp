@@ -1,0 +1,364 @@
+#include "vxLists.h"
+
+#include "Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Span = std::pair<int, int>;
+
+// A range that reports its own destruction, so tests see which objects a list freed.
+class TTracedRange : public TRange {
+public:
+    TTracedRange(int s, int e, std::set<const TRange *> *freed) : TRange(s, e), FFreed(freed) {}
+    ~TTracedRange() override
+    {
+        if (FFreed)
+            FFreed->insert(this);
+    }
+
+private:
+    std::set<const TRange *> *FFreed;
+};
+
+std::vector<Span> Spans(const TRangeList &list)
+{
+    std::vector<Span> out;
+    for (int i = 0; i < list.GetCount(); ++i)
+        out.emplace_back(list.GetItems(i)->StartPos, list.GetItems(i)->EndPos);
+    return out;
+}
+
+void Fill(TRangeList &list, const std::vector<Span> &spans)
+{
+    for (const auto &[s, e] : spans)
+        list.Add(std::make_unique<TRange>(s, e));
+}
+
+class TKeyed : public TSortedItem {
+public:
+    TKeyed(int key, int tag = 0) : Key(key), Tag(tag) {}
+    int GetKey() const override { return Key; }
+    int Key;
+    int Tag;
+};
+
+TEST(ListBinarySearch, Table)
+{
+    const std::vector<int> keys = {10, 20, 30};
+    const struct {
+        std::vector<int> keys;
+        int key;
+        bool found;
+        int index;
+    } cases[] = {
+        {{}, 5, false, -1},        // empty list
+        {keys, 5, false, -1},      // before all
+        {keys, 10, true, 0},
+        {keys, 25, false, 1},
+        {keys, 30, true, 2},
+        {keys, 99, false, 2},      // after all: the last index
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.key);
+        int index = 77;
+        const bool found = ListBinarySearch(
+            int(t.keys.size()), [&](int i) { return t.keys[std::size_t(i)] < t.key ? -1 : t.keys[std::size_t(i)] > t.key; }, index);
+        EXPECT_EQ(found, t.found);
+        EXPECT_EQ(index, t.index);
+    }
+}
+
+TEST(SortedList, KeysAreComparedNotSubtracted)
+{
+    TSortedList list(true);
+    list.Add(new TKeyed(INT_MIN + 1));
+    list.Add(new TKeyed(0));
+    list.Add(new TKeyed(INT_MAX - 1));
+    // A difference of these keys overflows; a comparison does not.
+    EXPECT_EQ(list.IndexAtOrBefore(INT_MAX), 2);
+    EXPECT_EQ(list.IndexAtOrBefore(INT_MIN), -1);
+    EXPECT_EQ(list.IndexOfKey(INT_MAX - 1), 2);
+    EXPECT_EQ(list.IndexOfKey(INT_MAX), -1);
+    EXPECT_EQ(list.Add(new TKeyed(INT_MIN)), 0);
+}
+
+TEST(SortedList, AddOrderAndLookups)
+{
+    TSortedList list(true);
+    EXPECT_EQ(list.Add(new TKeyed(5, 1)), 0);
+    EXPECT_EQ(list.Add(new TKeyed(9, 2)), 1);
+    EXPECT_EQ(list.Add(new TKeyed(9, 3)), 2); // equal to the last key: appended at the end
+    EXPECT_EQ(list.Add(new TKeyed(7, 4)), 1);
+    EXPECT_EQ(list.Add(new TKeyed(1, 5)), 0);
+    ASSERT_EQ(list.GetCount(), 5);
+    EXPECT_EQ(static_cast<TKeyed *>(list.GetItems(4))->Tag, 3);
+    EXPECT_EQ(list.IndexAtOrBefore(8), 2);
+    EXPECT_EQ(list.IndexAtOrBefore(0), -1);
+    EXPECT_EQ(list.IndexOfKey(8), -1);
+    EXPECT_EQ(static_cast<TKeyed *>(list.ItemByKey(7))->Tag, 4);
+    EXPECT_EQ(list.ItemByKey(6), nullptr);
+    list.Delete(0);
+    EXPECT_EQ(list.GetItems(0)->GetKey(), 5);
+    try {
+        list.GetItems(4);
+        FAIL() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), "List index out of bounds (4)");
+    }
+}
+
+TEST(SortedList, PlainListDoesNotFree)
+{
+    TKeyed a(1), b(2);
+    {
+        TSortedList list(false);
+        list.Add(&a);
+        list.Add(&b);
+        list.Delete(0);
+        list.Clear();
+    } // a and b live on the stack: freeing them here would crash under the sanitizer
+    EXPECT_EQ(a.Key + b.Key, 3);
+}
+
+TEST(RangeList, AddMerges)
+{
+    const struct {
+        const char *what;
+        bool unionSiblings;
+        std::vector<Span> before;
+        Span added;
+        std::vector<Span> after;
+        int result;
+    } cases[] = {
+        {"touching, union", true, {{0, 5}}, {5, 8}, {{0, 8}}, 0},
+        {"touching, apart", false, {{0, 5}}, {5, 8}, {{0, 5}, {5, 8}}, 1},
+        {"spanning several", false, {{0, 5}, {8, 10}, {12, 15}}, {3, 20}, {{0, 20}}, 0},
+        {"append after a gap", false, {{0, 5}}, {7, 9}, {{0, 5}, {7, 9}}, 1},
+        {"insert in a gap", false, {{0, 5}, {10, 12}}, {6, 8}, {{0, 5}, {6, 8}, {10, 12}}, 1},
+        {"before all, overlapping first", false, {{4, 6}, {10, 12}}, {1, 5}, {{1, 6}, {10, 12}}, 0},
+        {"inside a range", true, {{0, 10}}, {2, 3}, {{0, 10}}, 0},
+        {"joins two touching, union", true, {{0, 5}, {8, 10}}, {5, 8}, {{0, 10}}, 0},
+        {"into an empty list", true, {}, {3, 4}, {{3, 4}}, 0},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.what);
+        TRangeList list(t.unionSiblings);
+        Fill(list, t.before);
+        EXPECT_EQ(list.Add(std::make_unique<TRange>(t.added.first, t.added.second)), t.result);
+        EXPECT_EQ(Spans(list), t.after);
+    }
+}
+
+TEST(RangeList, MergeKeepsTheLowerObjectAndFreesTheOthers)
+{
+    std::set<const TRange *> freed;
+    TRangeList list(false);
+    auto *first = new TTracedRange(0, 5, &freed);
+    auto *second = new TTracedRange(8, 10, &freed);
+    auto *third = new TTracedRange(12, 15, &freed);
+    list.Add(std::unique_ptr<TRange>(first));
+    list.Add(std::unique_ptr<TRange>(second));
+    list.Add(std::unique_ptr<TRange>(third));
+    auto *added = new TTracedRange(3, 20, &freed);
+    EXPECT_EQ(list.Add(std::unique_ptr<TRange>(added)), 0);
+    EXPECT_EQ(list.GetItems(0), first);
+    EXPECT_EQ(freed, (std::set<const TRange *>{second, third, added}));
+    list.Clear();
+    EXPECT_TRUE(freed.count(first));
+}
+
+TEST(RangeList, TryAdd)
+{
+    const struct {
+        std::vector<Span> before;
+        Span added;
+        bool ok;
+    } cases[] = {
+        {{{0, 5}, {8, 9}}, {5, 8}, true},   // touches both neighbours
+        {{{0, 5}, {8, 9}}, {4, 6}, false},  // overlaps the first
+        {{{0, 5}, {8, 9}}, {6, 9}, false},  // overlaps the last
+        {{{0, 5}, {8, 9}}, {9, 12}, true},  // after the last
+        {{{2, 5}, {8, 9}}, {0, 2}, true},   // before the first
+        {{{2, 5}, {8, 9}}, {0, 3}, false},
+        {{}, {1, 2}, true},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(std::to_string(t.added.first) + "-" + std::to_string(t.added.second));
+        TRangeList list(false);
+        Fill(list, t.before);
+        auto range = std::make_unique<TRange>(t.added.first, t.added.second);
+        TRange *raw = range.get();
+        EXPECT_EQ(list.TryAdd(range), t.ok);
+        std::vector<Span> expected = t.before;
+        if (t.ok) {
+            EXPECT_EQ(range, nullptr); // the list owns it now
+            expected.push_back(t.added);
+            std::sort(expected.begin(), expected.end());
+        } else {
+            EXPECT_EQ(range.get(), raw); // still the caller's
+        }
+        EXPECT_EQ(Spans(list), expected);
+    }
+}
+
+TEST(RangeList, Lookups)
+{
+    TRangeList list(false);
+    Fill(list, {{2, 5}, {8, 10}, {12, 20}});
+    const struct {
+        int pos, before, at, after;
+    } cases[] = {
+        {0, -1, -1, 0}, {2, 0, 0, 0}, {4, 0, 0, 0}, {5, 0, -1, 1}, // at a range's end: not in it
+        {9, 1, 1, 1},   {10, 1, -1, 2}, {19, 2, 2, 2}, {20, 2, -1, -1}, {99, 2, -1, -1},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.pos);
+        EXPECT_EQ(list.IndexAtOrBefore(t.pos), t.before);
+        EXPECT_EQ(list.IndexAt(t.pos), t.at);
+        EXPECT_EQ(list.IndexAtOrAfter(t.pos), t.after);
+    }
+}
+
+TEST(RangeList, ShiftAfterEdit)
+{
+    const struct {
+        int pos, count;
+        std::vector<Span> before;
+        bool result;
+        std::vector<Span> after;
+    } cases[] = {
+        {10, 3, {{2, 5}, {8, 10}, {12, 20}}, true, {{2, 5}, {15, 23}}},
+        {10, -4, {{2, 5}, {12, 20}, {30, 40}}, true, {{2, 5}, {26, 36}}},
+        {30, 5, {{2, 5}, {8, 10}}, false, {{2, 5}, {8, 10}}},           // all before Pos
+        {0, 2, {{2, 5}}, true, {{4, 7}}},
+        {3, 1, {{2, 5}, {6, 7}}, true, {{7, 8}}},                       // inside a range: dropped
+        {1, -10, {{2, 5}, {6, 7}, {11, 12}, {13, 14}}, true, {{3, 4}}}, // deletion swallows ranges
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(std::to_string(t.pos) + "," + std::to_string(t.count));
+        TRangeList list(false);
+        Fill(list, t.before);
+        EXPECT_EQ(list.ShiftAfterEdit(t.pos, t.count), t.result);
+        EXPECT_EQ(Spans(list), t.after);
+    }
+}
+
+TEST(RangeList, TruncateAtWithKeep)
+{
+    TRangeList list(false), keep(false);
+    Fill(list, {{0, 5}, {6, 9}, {10, 12}});
+    Fill(keep, {{100, 101}});
+    EXPECT_EQ(list.TruncateAt(7, &keep), 6);
+    EXPECT_EQ(Spans(list), (std::vector<Span>{{0, 5}}));
+    EXPECT_EQ(Spans(keep), (std::vector<Span>{{6, 9}, {10, 12}}));
+
+    // After the last range nothing moves and keep stays as it is.
+    EXPECT_EQ(list.TruncateAt(50, &keep), 50);
+    EXPECT_EQ(Spans(keep), (std::vector<Span>{{6, 9}, {10, 12}}));
+
+    // In a gap, the position itself; without keep the ranges are freed.
+    std::set<const TRange *> freed;
+    TRangeList other(false);
+    auto *tail = new TTracedRange(10, 12, &freed);
+    Fill(other, {{0, 5}});
+    other.Add(std::unique_ptr<TRange>(tail));
+    EXPECT_EQ(other.TruncateAt(7, nullptr), 7);
+    EXPECT_EQ(freed, (std::set<const TRange *>{tail}));
+}
+
+TEST(RangeList, DeleteOverlapping)
+{
+    const struct {
+        int start, end;
+        int deleted;
+        std::vector<Span> after;
+    } cases[] = {
+        {6, 7, 0, {{0, 5}, {8, 10}, {12, 15}}}, // in a gap
+        {9, 13, 2, {{0, 5}}},                   // overlapping: it and everything after
+        {20, 30, 0, {{0, 5}, {8, 10}, {12, 15}}},
+        {14, 30, 1, {{0, 5}, {8, 10}}},
+        {-5, 0, 0, {{0, 5}, {8, 10}, {12, 15}}},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(std::to_string(t.start) + "-" + std::to_string(t.end));
+        TRangeList list(false);
+        Fill(list, {{0, 5}, {8, 10}, {12, 15}});
+        EXPECT_EQ(list.DeleteOverlapping(t.start, t.end), t.deleted);
+        EXPECT_EQ(Spans(list), t.after);
+    }
+}
+
+TEST(RangeCollection, LayersAndQueries)
+{
+    TRangeCollection c;
+    c.Add(std::make_unique<TRange>(0, 10));
+    c.Add(std::make_unique<TRange>(2, 5));
+    c.Add(std::make_unique<TRange>(3, 4));
+    ASSERT_EQ(c.GetCount(), 3);
+    EXPECT_FALSE(c.GetItems(1)->UnionSiblings());
+
+    QList<TRange *> at;
+    EXPECT_EQ(c.GetRangesAtPos(at, 3), 4);
+    ASSERT_EQ(at.size(), 3);
+    EXPECT_EQ(at[0]->StartPos, 0);
+    EXPECT_EQ(at[2]->StartPos, 3);
+
+    // A range that fits beside another goes into the first layer that takes it.
+    c.Add(std::make_unique<TRange>(10, 12));
+    c.Add(std::make_unique<TRange>(5, 7));
+    EXPECT_EQ(c.GetItems(0)->GetCount(), 2);
+    EXPECT_EQ(c.GetItems(1)->GetCount(), 2);
+    EXPECT_EQ(c.GetCount(), 3);
+
+    at.clear();
+    EXPECT_EQ(c.GetRangesAtPos(at, 1), 2); // only [0,10); the next change is where [2,5) starts
+    EXPECT_EQ(at.size(), 1);
+    at.clear();
+    EXPECT_EQ(c.GetRangesAtPos(at, 12), -1); // everything ends at or before 12
+    EXPECT_TRUE(at.isEmpty());
+
+    QList<TRange *> span;
+    c.GetRangesInSpan(span, 4, 10);
+    std::vector<Span> got;
+    for (auto *r : span)
+        got.emplace_back(r->StartPos, r->EndPos);
+    EXPECT_EQ(got, (std::vector<Span>{{0, 10}, {2, 5}, {5, 7}}));
+}
+
+// The cached lookup must agree with a plain search whatever order the questions come in.
+TEST(RangeList, CachedLookupEqualsBinarySearch)
+{
+    std::mt19937 rng(1234);
+    for (int round = 0; round < 200; ++round) {
+        TRangeList list(false);
+        int pos = int(rng() % 5);
+        const int n = int(rng() % 30);
+        for (int i = 0; i < n; ++i) {
+            const int len = int(rng() % 4); // empty ranges included
+            list.Add(std::make_unique<TRange>(pos, pos + len));
+            pos += len + int(rng() % 3);
+        }
+        for (int q = 0; q < 300; ++q) {
+            const int p = q < 150 ? q / 2 - 2 : int(rng() % (pos + 6)) - 3; // forward scan, then random
+            int plain;
+            ListBinarySearch(
+                list.GetCount(),
+                [&](int i) {
+                    const TRange *r = list.GetItems(i);
+                    return p < r->StartPos ? 1 : (p >= r->EndPos ? -1 : 0);
+                },
+                plain);
+            ASSERT_EQ(list.IndexAtOrBefore(p), plain) << "round " << round << " pos " << p;
+        }
+    }
+}
+
+} // namespace

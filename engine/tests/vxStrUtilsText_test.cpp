@@ -1,0 +1,296 @@
+// Scanning, searching, encodings and the clipboard routines of the string utilities.
+#include "vxStrUtils.h"
+
+#include "Exception.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QSize>
+
+#include <gtest/gtest.h>
+
+// The font library keeps a cache for the whole process; that is not ours to free.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+TEST(Scanning, SkipSpaces)
+{
+    const struct {
+        QString s;
+        int pos;
+        bool inLineEnd;  // SkipSpacesInLine result
+        int inLinePos;
+        int skip;        // SkipSpaces result
+        int skipPos;
+    } cases[] = {
+        {"  a", 1, false, 3, 0, 3},
+        {" \r\n b", 1, false, 2, 1, 5},     // stops at CR; SkipSpaces counts the LF after it
+        {"   ", 1, true, 4, -1, 4},
+        {"", 1, true, 1, -1, 1},
+        {"a \n\n x", 2, false, 3, 2, 6},
+        {"\t\u00a0x", 0, false, 3, 0, 3},   // a position below 1 counts as 1
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.s.toStdString());
+        int p = t.pos;
+        EXPECT_EQ(SkipSpacesInLine(t.s, p), t.inLineEnd);
+        EXPECT_EQ(p, t.inLinePos);
+        p = t.pos;
+        EXPECT_EQ(SkipSpaces(t.s, p), t.skip);
+        EXPECT_EQ(p, t.skipPos);
+    }
+    EXPECT_TRUE(IsBlankStr(u""));
+    EXPECT_TRUE(IsBlankStr(u" \t\u00a0\r\n"_qs));
+    EXPECT_FALSE(IsBlankStr(u" x "));
+}
+
+TEST(Searching, PosFrom)
+{
+    const struct {
+        QString sub, s;
+        int from, expected;
+    } cases[] = {
+        {"b", "abcabc", 1, 2}, {"b", "abcabc", 3, 5}, {"b", "abcabc", 6, 0}, {"", "abc", 1, 0},
+        {"c", "abc", -4, 3},   {"x", "abc", 1, 0},    {"c", "abc", 9, 0},
+    };
+    for (const auto &t : cases)
+        EXPECT_EQ(PosFrom(t.sub, t.s, t.from), t.expected) << t.sub.toStdString() << " from " << t.from;
+}
+
+TEST(Searching, FindSubStr)
+{
+    const struct {
+        QString text, sub;
+        int start;
+        bool backward, ignoreCase;
+        int expected;
+    } cases[] = {
+        {"", "a", 1, false, false, 0},
+        {"abcde", "de", 1, false, false, 4},   // ends at the last character
+        {"abcde", "e", 5, false, false, 5},    // start at the length: from the one before it
+        {"abcda", "a", 5, false, false, 5},
+        {"abcda", "a", 5, true, false, 5},     // backwards from the end tests the last place too
+        {"abcda", "a", 99, true, false, 5},
+        {"abcda", "a", 4, true, false, 1},
+        {"abcda", "da", 99, true, false, 4},
+        {"abcde", "CD", 1, false, true, 3},
+        {"abcde", "CD", 1, false, false, 0},
+        {u"STRA\u00dfE"_qs, u"stra\u00dfe"_qs, 1, false, true, 1},
+        {"abc", "", 2, false, false, 2},       // an empty string matches at once
+        {"abc", "abcd", 1, false, false, 0},
+        {"abc", "a", -3, false, false, 1},
+    };
+    for (const auto &t : cases)
+        EXPECT_EQ(FindSubStr(t.text, t.sub, t.start, t.backward, t.ignoreCase), t.expected)
+            << t.text.toStdString() << " / " << t.sub.toStdString() << " @" << t.start << (t.backward ? " back" : "");
+}
+
+TEST(Scanning, GetLineStarts)
+{
+    const struct {
+        QString s;
+        std::vector<int> starts;
+    } cases[] = {
+        {"", {}},
+        {"a", {0}},
+        {"a\r\n", {0}},            // a break at the end starts no further line
+        {"a\r\nb", {0, 3}},
+        {"\r\r\n\n", {0, 1, 3}},
+        {"a\n\rb", {0, 2, 3}},     // LF CR is two breaks
+        {"\n", {0}},
+    };
+    for (const auto &t : cases) {
+        QList<int> got{99};
+        EXPECT_EQ(GetLineStarts(t.s, &got), int(t.starts.size()));
+        EXPECT_EQ(std::vector<int>(got.begin(), got.end()), t.starts) << t.s.toStdString();
+        EXPECT_EQ(GetLineStarts(t.s, nullptr), int(t.starts.size()));
+    }
+}
+
+TEST(EncodedText, ByteOrderMarks)
+{
+    const struct {
+        QByteArray bytes;
+        int format;
+        qint64 posAfter;
+    } cases[] = {
+        {"\xEF\xBB\xBFx", tfUtf8, 3}, {"\xFF\xFEx\0", tfUnicode, 2}, {"\xFE\xFF\0x", tfSwapUnicode, 2},
+        {"\xEF\xBB", tfAnsi, 0},      {"\xEF\xBBx", tfAnsi, 0},      {"", tfAnsi, 0},
+        {"ab", tfAnsi, 0},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.bytes.toHex().toStdString());
+        QByteArray data = t.bytes;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_EQ(DetectByteOrderMark(buffer), t.format);
+        EXPECT_EQ(buffer.pos(), t.posAfter);
+    }
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    for (int f : {tfAnsi, tfUnicode, tfSwapUnicode, tfUtf8})
+        WriteByteOrderMark(buffer, f);
+    EXPECT_EQ(out, QByteArray("\xFF\xFE\xFE\xFF\xEF\xBB\xBF"));
+}
+
+TEST(EncodedText, SwapEveryUnit)
+{
+    // A zero character in the middle must not stop the swap.
+    QString s = QString::fromUtf16(u"A\0B\u4e2d", 4);
+    SwapByteOrder(s);
+    EXPECT_EQ(s, QString::fromUtf16(u"\u4100\0\u4200\u2d4e", 4));
+}
+
+TEST(EncodedText, DecodeEncodeRoundTrips)
+{
+    const QString pairAndZero = QString::fromUcs4(U"a\U0001F600") + QChar(0) + u"\u00e9"_qs;
+    const struct {
+        int format;
+        QString text;
+        QByteArray bytes;
+    } cases[] = {
+        {tfUnicode, pairAndZero, QByteArray("a\0\x3d\xd8\x00\xde\0\0\xe9\0", 10)},
+        {tfSwapUnicode, pairAndZero, QByteArray("\0a\xd8\x3d\xde\x00\0\0\0\xe9", 10)},
+        {tfUtf8, u"\u00e9\u4e2d"_qs, "\xc3\xa9\xe4\xb8\xad"},
+        {tfAnsi, u"\u00e9\u20ac"_qs, "\xe9\x80"},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.format);
+        bool dropped = true;
+        EXPECT_EQ(DecodeText(t.bytes, t.format, 1252, &dropped), t.text);
+        EXPECT_FALSE(dropped);
+        EXPECT_EQ(EncodeText(t.text, t.format, 1252), t.bytes);
+    }
+    bool dropped = false;
+    EXPECT_EQ(DecodeText(QByteArray("a\0b", 3), tfUnicode, 1252, &dropped), "a");
+    EXPECT_TRUE(dropped);
+}
+
+TEST(EncodedText, StreamsReportFailures)
+{
+    QByteArray data("\xe9t\xe9");
+    QBuffer in(&data);
+    in.open(QIODevice::ReadOnly);
+    QString s;
+    ReadEncodedText(s, in, tfAnsi, 0, 204 /* Russian */, nullptr);
+    EXPECT_EQ(s, u"\u0439t\u0439"_qs);
+
+    QBuffer closed;
+    EXPECT_THROW(ReadEncodedText(s, closed, tfAnsi, 1252, 1), Exception);
+    EXPECT_THROW(WriteEncodedText(u"x", closed, tfAnsi, 1252, 1), Exception);
+}
+
+TEST(CodePages, ConversionsByCharsetAndPage)
+{
+    EXPECT_EQ(AnsiToWideCP("\xc0", 204, 0), u"\u0410"_qs);
+    EXPECT_EQ(AnsiToWideCP("\xc0", 204, 1252), u"\u00c0"_qs);   // an explicit page wins
+    EXPECT_EQ(WideToAnsiCP(u"\u0410?"_qs, 1, 0), QByteArray("??"));
+    EXPECT_EQ(WideToStrCP(u"\u00e9"_qs, 1252), QByteArray("\xe9"));
+    EXPECT_EQ(StrToWideCP("\x82\xa0", 932), u"\u3042"_qs);
+    EXPECT_EQ(UTF8ToWide("\xc3\xa9"), u"\u00e9"_qs);
+    EXPECT_EQ(WideToUTF8(u"\u00e9"_qs), QByteArray("\xc3\xa9"));
+    EXPECT_EQ(CharsetToCodePage(128), 932);
+}
+
+TEST(Surrogates, DBCSCharKind)
+{
+    const QString s = QString::fromUcs4(U"a\U0001F600") + QChar(0xDE00) + QChar(0xD83D);
+    // a, high, low, lone low, lone high at the end
+    const int expected[] = {0, 0, 1, 2, 0, 0, 0};
+    for (int pos = 0; pos <= 6; ++pos)
+        EXPECT_EQ(DBCSCharKind(s, pos), expected[pos]) << pos;
+}
+
+class Clipboard : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test";
+        static char *argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QGuiApplication(argc, argv);
+    }
+};
+
+TEST_F(Clipboard, TextBlockTypeAndBuffers)
+{
+    SetClipboardText(u"h\u00e9llo"_qs, 1);
+    QString text;
+    GetClipboardText(1, text);
+    EXPECT_EQ(text, u"h\u00e9llo"_qs);
+    EXPECT_EQ(GetClipboardBlockType(), 0);   // absent
+
+    SetClipboardBlockType(2);                // added beside the text
+    EXPECT_EQ(GetClipboardBlockType(), 2);
+    GetClipboardTextAuto(1, text);
+    EXPECT_EQ(text, u"h\u00e9llo"_qs);
+
+    PutClipboardBuffer(CF_RTF, "{\\rtf1 x}");
+    QByteArray buffer;
+    EXPECT_EQ(ReadClipboardBuffer(CF_RTF, buffer, 5), 5);
+    EXPECT_EQ(buffer, QByteArray("{\\rtf"));
+    EXPECT_EQ(ReadClipboardBuffer(CF_RTF, buffer, 100), 9);
+    EXPECT_EQ(ReadClipboardBuffer("application/x-none", buffer, 100), 0);
+    EXPECT_EQ(GetClipboardBlockType(), 2);   // the other formats stay
+
+    SetClipboardText("new", 1);              // plain text replaces everything
+    EXPECT_EQ(GetClipboardBlockType(), 0);
+
+    QMimeData dropped;
+    dropped.setData(CF_BLOCKTYPE, QByteArray("\x01", 1));
+    dropped.setText("dragged");
+    EXPECT_EQ(GetHandleByte(&dropped, CF_BLOCKTYPE), 1);
+    EXPECT_EQ(GetHandleByte(&dropped, CF_RTF), 0);
+    EXPECT_TRUE(GetHandleText(&dropped, CF_TEXT, 1, text));
+    EXPECT_EQ(text, "dragged");
+    EXPECT_FALSE(GetHandleText(nullptr, CF_TEXT, 1, text));
+    EXPECT_TRUE(text.isEmpty());
+}
+
+TEST_F(Clipboard, CanvasText)
+{
+    QFont font;
+    font.setPixelSize(14);
+    const QFontMetrics m(font);
+    QSize size;
+    EXPECT_TRUE(CanvasTextExtent(font, u"abcdef", 3, -1, size));
+    EXPECT_EQ(size.width(), m.horizontalAdvance("cdef"));
+    EXPECT_TRUE(CanvasTextExtent(font, u"abcdef", 3, 99, size));
+    EXPECT_EQ(size.width(), m.horizontalAdvance("cdef"));
+    EXPECT_TRUE(CanvasTextExtent(font, u"abcdef", 1, 2, size));
+    EXPECT_EQ(size.width(), m.horizontalAdvance("ab"));
+    EXPECT_TRUE(CanvasTextExtent(font, u"", 1, 2, size));
+    EXPECT_EQ(size, QSize(0, 0));
+    EXPECT_FALSE(CanvasTextExtent(font, u"ab", 5, 1, size));
+
+    // Drawing 1500 characters paints only as far as the first 1000 reach.
+    QImage image(20000, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    CanvasTextOut(painter, 0, 0, QString(1500, u'M'));
+    painter.end();
+    const int cut = m.horizontalAdvance(QString(1000, u'M'));
+    ASSERT_LT(cut + 50, image.width());
+    auto inkInColumns = [&](int from, int to) {
+        for (int x = from; x < to; ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixel(x, y) != qRgb(255, 255, 255))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inkInColumns(cut - 10, cut));
+    EXPECT_FALSE(inkInColumns(cut + 5, cut + 50));
+}
+
+} // namespace

@@ -1,0 +1,304 @@
+#include "vxLists.h"
+
+#include "Exception.h"
+
+#include <algorithm>
+
+namespace {
+
+// Keys are compared, never subtracted: far-apart keys would overflow a difference.
+int CompareKeys(int itemKey, int key) { return itemKey < key ? -1 : (itemKey > key ? 1 : 0); }
+
+void CheckIndex(int index, std::size_t count)
+{
+    if (index < 0 || std::size_t(index) >= count)
+        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
+} // namespace
+
+// ---- TSortedList ----------------------------------------------------------------------------------
+
+TSortedList::TSortedList(bool ownsItems) : FOwnsItems(ownsItems) {}
+
+TSortedList::~TSortedList() { Clear(); }
+
+TSortedItem *TSortedList::GetItems(int index) const
+{
+    CheckIndex(index, FItems.size());
+    return FItems[std::size_t(index)];
+}
+
+void TSortedList::Delete(int index)
+{
+    CheckIndex(index, FItems.size());
+    TSortedItem *item = FItems[std::size_t(index)];
+    FItems.erase(FItems.begin() + index);
+    if (FOwnsItems)
+        delete item;
+}
+
+void TSortedList::Clear()
+{
+    std::vector<TSortedItem *> items;
+    items.swap(FItems);
+    if (FOwnsItems)
+        for (TSortedItem *item : items)
+            delete item;
+}
+
+int TSortedList::Add(TSortedItem *item)
+{
+    const int key = item->GetKey();
+    if (FItems.empty() || key >= FItems.back()->GetKey()) {
+        FItems.push_back(item);
+        return GetCount() - 1;
+    }
+    const int index = IndexAtOrBefore(key) + 1;
+    FItems.insert(FItems.begin() + index, item);
+    return index;
+}
+
+int TSortedList::IndexAtOrBefore(int key) const
+{
+    int index;
+    ListBinarySearch(
+        GetCount(), [&](int i) { return CompareKeys(FItems[std::size_t(i)]->GetKey(), key); }, index);
+    return index;
+}
+
+int TSortedList::IndexOfKey(int key) const
+{
+    const int index = IndexAtOrBefore(key);
+    return index >= 0 && FItems[std::size_t(index)]->GetKey() == key ? index : -1;
+}
+
+TSortedItem *TSortedList::ItemByKey(int key) const
+{
+    const int index = IndexOfKey(key);
+    return index >= 0 ? FItems[std::size_t(index)] : nullptr;
+}
+
+// ---- TRangeList -----------------------------------------------------------------------------------
+
+TRangeList::TRangeList(bool unionSiblings) : FUnionSiblings(unionSiblings) {}
+
+TRangeList::~TRangeList() = default;
+
+TRange *TRangeList::GetItems(int index) const
+{
+    CheckIndex(index, FRanges.size());
+    return FRanges[std::size_t(index)].get();
+}
+
+void TRangeList::Delete(int index)
+{
+    CheckIndex(index, FRanges.size());
+    FRanges.erase(FRanges.begin() + index);
+}
+
+void TRangeList::Clear() { FRanges.clear(); }
+
+void TRangeList::Insert(int index, std::unique_ptr<TRange> range)
+{
+    FRanges.insert(FRanges.begin() + index, std::move(range));
+}
+
+std::unique_ptr<TRange> TRangeList::Extract(int index)
+{
+    CheckIndex(index, FRanges.size());
+    std::unique_ptr<TRange> range = std::move(FRanges[std::size_t(index)]);
+    FRanges.erase(FRanges.begin() + index);
+    return range;
+}
+
+int TRangeList::CompareAt(int index, int APos) const
+{
+    const TRange &r = *FRanges[std::size_t(index)];
+    if (APos < r.StartPos)
+        return 1;
+    if (APos >= r.EndPos)
+        return -1;
+    return 0;
+}
+
+int TRangeList::IndexAtOrBefore(int APos) const
+{
+    const int count = GetCount();
+    const int c = FCache;
+    if (c >= 0 && c < count - 1 && APos >= FRanges[std::size_t(c)]->StartPos) {
+        if (APos < FRanges[std::size_t(c) + 1]->StartPos)
+            return c;
+        if (c + 1 == count - 1 || APos < FRanges[std::size_t(c) + 2]->StartPos) {
+            FCache = c + 1;
+            return c + 1;
+        }
+    }
+    int index;
+    ListBinarySearch(count, [&](int i) { return CompareAt(i, APos); }, index);
+    FCache = index;
+    return index;
+}
+
+int TRangeList::IndexAt(int APos) const
+{
+    const int index = IndexAtOrBefore(APos);
+    return index >= 0 && CompareAt(index, APos) == 0 ? index : -1;
+}
+
+int TRangeList::IndexAtOrAfter(int APos) const
+{
+    const int index = IndexAtOrBefore(APos);
+    if (index >= 0 && CompareAt(index, APos) == 0)
+        return index;
+    // Every range after the one at or before APos starts after it.
+    return index + 1 < GetCount() ? index + 1 : -1;
+}
+
+int TRangeList::Add(std::unique_ptr<TRange> range)
+{
+    const int start = range->StartPos;
+    if (FRanges.empty() || FRanges.back()->EndPos < start) {
+        FRanges.push_back(std::move(range));
+        return GetCount() - 1;
+    }
+    const int a = IndexAtOrBefore(start);
+    Insert(a + 1, std::move(range));
+    int b = a + 1;
+    if (a != -1 && Merges(FRanges[std::size_t(a)]->EndPos, FRanges[std::size_t(b)]->StartPos))
+        b = JoinWithNext(a);
+    while (b + 1 < GetCount() && Merges(FRanges[std::size_t(b)]->EndPos, FRanges[std::size_t(b) + 1]->StartPos))
+        b = JoinWithNext(b);
+    return b;
+}
+
+bool TRangeList::TryAdd(std::unique_ptr<TRange> &range)
+{
+    const int start = range->StartPos;
+    if (FRanges.empty() || FRanges.back()->EndPos <= start) {
+        FRanges.push_back(std::move(range));
+        return true;
+    }
+    if (start >= FRanges.back()->StartPos)
+        return false;
+    const int i = IndexAtOrAfter(start);
+    if (i < 0 || FRanges[std::size_t(i)]->StartPos < range->EndPos)
+        return false;
+    if (i > 0 && FRanges[std::size_t(i) - 1]->EndPos > start)
+        return false;
+    Insert(i, std::move(range));
+    return true;
+}
+
+int TRangeList::JoinWithNext(int index)
+{
+    CheckIndex(index, FRanges.size());
+    CheckIndex(index + 1, FRanges.size());
+    TRange &first = *FRanges[std::size_t(index)];
+    const TRange &next = *FRanges[std::size_t(index) + 1];
+    first.EndPos = std::max(first.EndPos, next.EndPos);
+    Delete(index + 1);
+    return index;
+}
+
+int TRangeList::TruncateAt(int APos, TRangeList *keep)
+{
+    const int i = IndexAtOrAfter(APos);
+    if (i == -1)
+        return APos;
+    const int result = std::min(FRanges[std::size_t(i)]->StartPos, APos);
+    if (keep) {
+        keep->Clear();
+        keep->FRanges.reserve(FRanges.size() - std::size_t(i));
+        for (std::size_t k = std::size_t(i); k < FRanges.size(); ++k)
+            keep->FRanges.push_back(std::move(FRanges[k]));
+    }
+    FRanges.erase(FRanges.begin() + i, FRanges.end());
+    return result;
+}
+
+bool TRangeList::ShiftAfterEdit(int Pos, int Count)
+{
+    int i = IndexAtOrBefore(Pos);
+    if (i != -1 && Pos <= FRanges[std::size_t(i)]->EndPos) {
+        Delete(i);
+    } else {
+        ++i;
+        if (i >= GetCount())
+            return false;
+    }
+    if (Count < 0)
+        while (i < GetCount() && FRanges[std::size_t(i)]->StartPos <= Pos - Count)
+            Delete(i);
+    for (std::size_t k = std::size_t(i); k < FRanges.size(); ++k) {
+        FRanges[k]->StartPos += Count;
+        FRanges[k]->EndPos += Count;
+    }
+    return true;
+}
+
+int TRangeList::DeleteOverlapping(int AStart, int AEnd)
+{
+    int c = IndexAtOrAfter(AStart);
+    if (c == -1)
+        c = GetCount() - 1;
+    else if (FRanges[std::size_t(c)]->StartPos >= AEnd)
+        --c;
+    int n = 0;
+    while (c >= 0 && c < GetCount() && AStart < FRanges[std::size_t(c)]->EndPos) {
+        Delete(c);
+        ++n;
+    }
+    return n;
+}
+
+// ---- TRangeCollection -----------------------------------------------------------------------------
+
+TRangeList *TRangeCollection::GetItems(int index) const
+{
+    CheckIndex(index, FLayers.size());
+    return FLayers[std::size_t(index)].get();
+}
+
+std::unique_ptr<TRangeList> TRangeCollection::CreateLayer() const { return std::make_unique<TRangeList>(false); }
+
+void TRangeCollection::Add(std::unique_ptr<TRange> range)
+{
+    for (const auto &layer : FLayers)
+        if (layer->TryAdd(range))
+            return;
+    FLayers.push_back(CreateLayer());
+    FLayers.back()->Add(std::move(range));
+}
+
+int TRangeCollection::GetRangesAtPos(QList<TRange *> &List, int APos) const
+{
+    int result = -1;
+    for (const auto &layer : FLayers) {
+        const int i = layer->IndexAtOrAfter(APos);
+        if (i == -1)
+            continue;
+        TRange *r = layer->GetItems(i);
+        int candidate;
+        if (r->StartPos <= APos) {
+            List.append(r);
+            candidate = r->EndPos;
+        } else {
+            candidate = r->StartPos;
+        }
+        if (result == -1 || candidate < result)
+            result = candidate;
+    }
+    return result;
+}
+
+void TRangeCollection::GetRangesInSpan(QList<TRange *> &List, int AStart, int AEnd) const
+{
+    for (const auto &layer : FLayers) {
+        const int i = layer->IndexAtOrAfter(AStart);
+        if (i == -1)
+            continue;
+        for (int k = i; k < layer->GetCount() && layer->GetItems(k)->StartPos < AEnd; ++k)
+            List.append(layer->GetItems(k));
+    }
+}

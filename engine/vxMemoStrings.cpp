@@ -1,0 +1,718 @@
+#include "vxMemoStrings.h"
+
+#include "AtomicFile.h"
+#include "CodePage.h"
+#include "Exception.h"
+#include "vxLists.h"
+#include "vxStrUtils.h"
+
+#include <QIODevice>
+#include <QObject>
+
+#include <algorithm>
+
+namespace {
+
+constexpr char16_t CR = 13;
+constexpr char16_t LF = 10;
+
+const char16_t *Units(const QString &s) { return reinterpret_cast<const char16_t *>(s.constData()); }
+
+bool IsBreak(char16_t c) { return c == CR || c == LF; }
+
+bool EndsWithBreak(const QString &s) { return !s.isEmpty() && IsBreak(s.back().unicode()); }
+
+[[noreturn]] void ListIndexError(int index)
+{
+    throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
+// The text with every line break (CRLF, CR or LF) replaced by breakText.
+QString ConvertLineBreaks(const QString &text, QStringView breakText)
+{
+    const char16_t *d = Units(text);
+    const qsizetype n = text.size();
+    qsizetype breaks = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        if (d[i] == LF || (d[i] == CR && !(i + 1 < n && d[i + 1] == LF)))
+            ++breaks;
+    QString out;
+    out.reserve(n + breaks * breakText.size());
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!IsBreak(d[i]))
+            continue;
+        out.append(QStringView(d + runStart, i - runStart));
+        out.append(breakText);
+        if (d[i] == CR && i + 1 < n && d[i + 1] == LF)
+            ++i;
+        runStart = i + 1;
+    }
+    out.append(QStringView(d + runStart, n - runStart));
+    return out;
+}
+
+} // namespace
+
+// Fires OnModifiedChanged when GetModified differs at Notify from what it was at construction.
+class TSyntMemoStrings::TModifiedWatch {
+public:
+    explicit TModifiedWatch(TSyntMemoStrings &owner) : FOwner(owner), FBefore(owner.GetModified()) {}
+    void Notify()
+    {
+        if (FOwner.GetModified() != FBefore && FOwner.OnModifiedChanged)
+            FOwner.OnModifiedChanged(&FOwner);
+    }
+
+private:
+    TSyntMemoStrings &FOwner;
+    bool FBefore;
+};
+
+TSyntMemoStrings::TSyntMemoStrings() = default;
+
+TSyntMemoStrings::~TSyntMemoStrings() { SetLineObjects(false, false); }
+
+// ---- Line access ------------------------------------------------------------------------------
+
+int TSyntMemoStrings::ContentLength(int Index) const
+{
+    const int start = FLineStarts[std::size_t(Index)];
+    int end = Index + 1 < GetCount() ? FLineStarts[std::size_t(Index) + 1] : GetTextLength();
+    while (end > start && IsBreak(FText[end - 1].unicode()))
+        --end;
+    return end - start;
+}
+
+QString TSyntMemoStrings::Get(int Index) const
+{
+    if (Index < 0 || Index >= GetCount())
+        return {};
+    return FText.mid(FLineStarts[std::size_t(Index)], ContentLength(Index));
+}
+
+void TSyntMemoStrings::Changed(int Pos, int Count, int LineChange)
+{
+    if (OnChange)
+        OnChange(this, Pos, Count, LineChange);
+}
+
+void TSyntMemoStrings::ResizeLineData(std::size_t count)
+{
+    FLineStates.resize(count, lsUnchanged);
+    if (FObjectsOn) {
+        for (std::size_t i = count; i < FObjects.size(); ++i)
+            FreeObject(FObjects[i]);
+        FObjects.resize(count, nullptr);
+    }
+}
+
+void TSyntMemoStrings::FreeObject(QObject *Object)
+{
+    if (FOwnObjects)
+        delete Object;
+}
+
+void TSyntMemoStrings::Rebuild()
+{
+    // Counting first reserves the index once: a big file has millions of lines.
+    const int count = GetLineStarts(FText, nullptr);
+    FLineStarts.clear();
+    FLineStarts.reserve(std::size_t(count) + 1);
+    const char16_t *d = Units(FText);
+    const int n = GetTextLength();
+    int lineStart = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!IsBreak(d[i]))
+            continue;
+        FLineStarts.push_back(lineStart);
+        if (d[i] == CR && i + 1 < n && d[i + 1] == LF)
+            ++i;
+        lineStart = i + 1;
+    }
+    if (lineStart < n || (lineStart == n && n > 0 && FFinalEmptyLine))
+        FLineStarts.push_back(lineStart);
+    ResizeLineData(FLineStarts.size());
+}
+
+void TSyntMemoStrings::SetTextStr(const QString &Text)
+{
+    FText = Text;
+    FFinalEmptyLine = false;
+    Rebuild();
+    Changed(-1, 0, 0);
+}
+
+void TSyntMemoStrings::Clear()
+{
+    FText.clear();
+    FFinalEmptyLine = false;
+    Rebuild();
+    Changed(-1, 0, 0);
+}
+
+void TSyntMemoStrings::Put(int Index, const QString &S)
+{
+    if (Index < 0 || Index >= GetCount())
+        ListIndexError(Index);
+    const int start = FLineStarts[std::size_t(Index)];
+    DeleteText(start, ContentLength(Index));
+    InsertText(S, start);
+}
+
+void TSyntMemoStrings::Insert(int Index, const QString &S)
+{
+    if (Index < 0 || Index > GetCount())
+        throw Exception(QStringLiteral("Index %1 is out of range").arg(Index));
+    static const QString crlf = QStringLiteral("\r\n");
+    if (Index < GetCount())
+        InsertText(S + crlf, FLineStarts[std::size_t(Index)]);
+    else if (GetCount() == 0)
+        InsertText(S, GetTextLength());
+    else if (EndsWithBreak(FText))
+        InsertText(S + crlf, GetTextLength());
+    else
+        InsertText(crlf + S, GetTextLength());
+}
+
+int TSyntMemoStrings::Add(const QString &S)
+{
+    const int index = GetCount();
+    Insert(index, S);
+    return index;
+}
+
+void TSyntMemoStrings::Delete(int Index)
+{
+    if (Index < 0 || Index >= GetCount())
+        ListIndexError(Index);
+    if (Index == GetCount() - 1 && GetLineSpan(Index) == ContentLength(Index)) {
+        // The last line has no break of its own: the break before it goes with it.
+        const int from = Index > 0 ? FLineStarts[std::size_t(Index) - 1] + ContentLength(Index - 1) : 0;
+        DeleteText(from, GetTextLength() - from);
+    } else {
+        DeleteText(FLineStarts[std::size_t(Index)], GetLineSpan(Index));
+    }
+}
+
+void TSyntMemoStrings::AddStrings(const QStringList &Strings, const QList<QObject *> *Objects)
+{
+    if (Strings.isEmpty())
+        return;
+    const int oldLength = GetTextLength();
+    const int oldCount = GetCount();
+    // A text ending in a line break needs no separator; an unterminated last line does.
+    QString added;
+    if (GetTextLength() > 0 && !EndsWithBreak(FText))
+        added += QStringLiteral("\r\n");
+    for (const QString &s : Strings) {
+        added += s;
+        added += QStringLiteral("\r\n");
+    }
+    FText += added;
+    FFinalEmptyLine = false;
+    Rebuild();
+    if (FObjectsOn && Objects) {
+        const int first = GetCount() - int(Strings.size());
+        for (int i = 0; i < Objects->size() && i < Strings.size(); ++i)
+            if (first + i >= 0)
+                PutObject(first + i, Objects->at(i));
+    }
+    Changed(oldLength, int(added.size()), GetCount() - oldCount);
+}
+
+QStringList TSyntMemoStrings::GetStrings() const
+{
+    QStringList lines;
+    lines.reserve(GetCount());
+    for (int i = 0; i < GetCount(); ++i)
+        lines.append(Get(i));
+    return lines;
+}
+
+void TSyntMemoStrings::SetStrings(const QStringList &Strings)
+{
+    FText.clear();
+    FFinalEmptyLine = false;
+    Rebuild();
+    if (Strings.isEmpty()) {
+        Changed(-1, 0, 0);
+        return;
+    }
+    AddStrings(Strings);
+}
+
+// ---- Line objects -------------------------------------------------------------------------------
+
+void TSyntMemoStrings::SetLineObjects(bool Enable, bool OwnObjects)
+{
+    if (FObjectsOn)
+        for (QObject *o : FObjects)
+            FreeObject(o);
+    FObjects.clear();
+    FObjectsOn = Enable;
+    FOwnObjects = Enable && OwnObjects;
+    if (Enable)
+        FObjects.assign(FLineStarts.size(), nullptr);
+}
+
+QObject *TSyntMemoStrings::GetObject(int Index) const
+{
+    if (!FObjectsOn || Index < 0 || Index >= GetCount())
+        return nullptr;
+    return FObjects[std::size_t(Index)];
+}
+
+void TSyntMemoStrings::PutObject(int Index, QObject *Object)
+{
+    if (!FObjectsOn || Index < 0 || Index >= GetCount())
+        return;
+    QObject *&slot = FObjects[std::size_t(Index)];
+    if (slot != Object)
+        FreeObject(slot);
+    slot = Object;
+}
+
+// ---- The primitives -----------------------------------------------------------------------------
+
+void TSyntMemoStrings::Splice(int Pos, int Count, const QString &Text)
+{
+    const bool endedWithBreak = EndsWithBreak(FText);
+    FText.replace(Pos, Count, Text);
+    const int newLength = GetTextLength();
+    const int inserted = int(Text.size());
+    const int delta = inserted - Count;
+    // A text that comes to end in a line break through this edit gets an empty line after it.
+    if (!endedWithBreak && EndsWithBreak(FText))
+        FFinalEmptyLine = true;
+
+    // Line starts in [Pos, Pos + Count] may change: a start depends only on the characters just
+    // before and at it. Starts after that window only move.
+    auto first = std::lower_bound(FLineStarts.begin(), FLineStarts.end(), Pos);
+    auto last = std::upper_bound(first, FLineStarts.end(), Pos + Count);
+    const std::size_t k = std::size_t(first - FLineStarts.begin());
+    const std::size_t removed = std::size_t(last - first);
+
+    const char16_t *d = Units(FText);
+    std::vector<int> fresh;
+    for (int s = Pos; s <= Pos + inserted; ++s) {
+        bool isStart;
+        if (s == 0)
+            isStart = newLength > 0;
+        else if (s < newLength)
+            isStart = IsBreak(d[s - 1]) && !(d[s - 1] == CR && d[s] == LF);
+        else
+            isStart = s == newLength && FFinalEmptyLine && IsBreak(d[s - 1]);
+        if (isStart)
+            fresh.push_back(s);
+    }
+
+    // Entries that stay keep their state and object; extra new lines are "inserted"; lines that
+    // vanished were joined to the line before them.
+    const std::size_t kept = std::min(removed, fresh.size());
+    for (std::size_t i = 0; i < kept; ++i)
+        FLineStarts[k + i] = fresh[i];
+    if (fresh.size() > removed) {
+        const std::size_t extra = fresh.size() - removed;
+        FLineStarts.insert(FLineStarts.begin() + std::ptrdiff_t(k + kept), fresh.begin() + std::ptrdiff_t(kept), fresh.end());
+        FLineStates.insert(FLineStates.begin() + std::ptrdiff_t(k + kept), extra, lsInserted);
+        if (FObjectsOn)
+            FObjects.insert(FObjects.begin() + std::ptrdiff_t(k + kept), extra, nullptr);
+    } else if (removed > fresh.size()) {
+        const auto from = std::ptrdiff_t(k + kept);
+        const auto to = std::ptrdiff_t(k + removed);
+        FLineStarts.erase(FLineStarts.begin() + from, FLineStarts.begin() + to);
+        FLineStates.erase(FLineStates.begin() + from, FLineStates.begin() + to);
+        if (FObjectsOn) {
+            for (auto i = from; i < to; ++i)
+                FreeObject(FObjects[std::size_t(i)]);
+            FObjects.erase(FObjects.begin() + from, FObjects.begin() + to);
+        }
+    }
+    if (delta != 0)
+        for (std::size_t i = k + fresh.size(); i < FLineStarts.size(); ++i)
+            FLineStarts[i] += delta;
+
+    // The line the edit happened in is modified (an inserted line stays inserted).
+    auto touched = std::upper_bound(FLineStarts.begin(), FLineStarts.end(), Pos);
+    if (touched != FLineStarts.begin()) {
+        int &state = FLineStates[std::size_t(touched - FLineStarts.begin()) - 1];
+        if (state != lsInserted)
+            state = lsModified;
+    }
+}
+
+void TSyntMemoStrings::InsertText(const QString &Text, int Pos)
+{
+    if (Text.isEmpty())
+        return;
+    const int length = GetTextLength();
+    if (Pos >= length)
+        Pos = length;
+    else if (Pos <= 0)
+        Pos = 0;
+    else
+        Pos = CaretToPos(PosToCaret(Pos)); // out of a line break, to the end of the content
+    InsertTextAt(Text, Pos);
+}
+
+void TSyntMemoStrings::InsertTextAt(const QString &Text, int Pos)
+{
+    if (Text.isEmpty())
+        return;
+    Pos = std::clamp(Pos, 0, GetTextLength());
+    const int oldCount = GetCount();
+    const bool wasEmpty = GetTextLength() == 0;
+    Splice(Pos, 0, Text);
+    if (wasEmpty)
+        std::fill(FLineStates.begin(), FLineStates.end(), lsInserted);
+    Changed(Pos, int(Text.size()), GetCount() - oldCount);
+}
+
+int TSyntMemoStrings::DeleteText(int Pos, int Count)
+{
+    const int length = GetTextLength();
+    if (Pos < 0) {
+        Count += Pos;
+        Pos = 0;
+    }
+    if (Pos >= length || Count <= 0)
+        return 0;
+    Count = std::min(Count, length - Pos);
+    const int oldCount = GetCount();
+    Splice(Pos, Count, QString());
+    Changed(Pos, -Count, GetCount() - oldCount);
+    return Count;
+}
+
+// ---- Queries --------------------------------------------------------------------------------------
+
+int TSyntMemoStrings::GetLineStart(int Index) const
+{
+    if (Index < 0 || GetCount() == 0)
+        return 0;
+    Index = std::min(Index, GetCount() - 1);
+    return FLineStarts[std::size_t(Index)] + 1;
+}
+
+int TSyntMemoStrings::GetLineLength(int Index) const
+{
+    if (Index < 0 || Index >= GetCount())
+        return 0;
+    return ContentLength(Index);
+}
+
+int TSyntMemoStrings::GetLineSpan(int Index) const
+{
+    if (Index < 0 || Index >= GetCount())
+        return 0;
+    const int end = Index + 1 < GetCount() ? FLineStarts[std::size_t(Index) + 1] : GetTextLength();
+    return end - FLineStarts[std::size_t(Index)];
+}
+
+QString TSyntMemoStrings::GetSubText(int StartPos, int Count) const
+{
+    if (StartPos < 1 || Count <= 0 || StartPos > GetTextLength())
+        return {};
+    return FText.mid(StartPos - 1, Count);
+}
+
+QChar TSyntMemoStrings::GetChar(int Pos) const
+{
+    if (Pos < 1 || Pos > GetTextLength())
+        return QChar();
+    return FText[Pos - 1];
+}
+
+bool TSyntMemoStrings::LastLineUnterminated() const
+{
+    return GetCount() == 0 || GetLineSpan(GetCount() - 1) == ContentLength(GetCount() - 1);
+}
+
+bool TSyntMemoStrings::IsLineBlank(int Index) const
+{
+    if (Index < 0 || Index >= GetCount())
+        return true;
+    return IsBlankStr(QStringView(FText).mid(FLineStarts[std::size_t(Index)], ContentLength(Index)));
+}
+
+int TSyntMemoStrings::CaretToPos(QPoint Caret) const
+{
+    if (Caret.y() >= GetCount())
+        return GetTextLength();
+    if (Caret.y() < 0)
+        return 0;
+    const int column = std::clamp(Caret.x(), 0, ContentLength(Caret.y()));
+    return FLineStarts[std::size_t(Caret.y())] + column;
+}
+
+QPoint TSyntMemoStrings::PosToCaret(int Pos) const
+{
+    if (Pos <= 0 || GetCount() == 0)
+        return QPoint(0, 0);
+    int line;
+    ListBinarySearch(
+        GetCount(),
+        [&](int i) {
+            const int s = FLineStarts[std::size_t(i)];
+            return s < Pos ? -1 : (s > Pos ? 1 : 0);
+        },
+        line);
+    line = std::max(line, 0);
+    const int column = std::min(Pos - FLineStarts[std::size_t(line)], ContentLength(line));
+    return QPoint(column, line);
+}
+
+int TSyntMemoStrings::GetDBCSCharKind(int Pos) const { return DBCSCharKind(FText, Pos, FCharset); }
+
+bool TSyntMemoStrings::HasUnicodeChars() const
+{
+    return !platform::CanEncode(FText, platform::CharsetToCodePage(FCharset));
+}
+
+// ---- Line states ----------------------------------------------------------------------------------
+
+int TSyntMemoStrings::GetLineState(int Index) const
+{
+    if (Index < 0 || Index >= GetCount())
+        return lsUnchanged;
+    return FLineStates[std::size_t(Index)];
+}
+
+void TSyntMemoStrings::ResetLineStates(int FromLine, int ToLine)
+{
+    if (ToLine < 0 || ToLine >= GetCount())
+        ToLine = GetCount() - 1;
+    for (int i = std::max(FromLine, 0); i <= ToLine; ++i)
+        FLineStates[std::size_t(i)] = lsUnchanged;
+}
+
+// ---- Files ----------------------------------------------------------------------------------------
+
+void TSyntMemoStrings::SetTextFormat(int Value)
+{
+    if (Value != FTextFormat)
+        FByteOrderMark = true;
+    FTextFormat = Value;
+}
+
+void TSyntMemoStrings::LoadFromStream(QIODevice &Stream)
+{
+    QByteArray bytes;
+    if (!Stream.isSequential() && Stream.size() > Stream.pos())
+        bytes.reserve(qsizetype(Stream.size() - Stream.pos()));
+    char buffer[65536];
+    for (;;) {
+        const qint64 n = Stream.read(buffer, sizeof buffer);
+        if (n < 0)
+            throw EFileError(QStringLiteral("Cannot read: %1").arg(Stream.errorString()));
+        if (n == 0)
+            break;
+        bytes.append(buffer, qsizetype(n));
+    }
+    LoadFromBytes(bytes);
+}
+
+void TSyntMemoStrings::LoadFromFile(const QString &FileName) { LoadFromBytes(platform::ReadWholeFile(FileName)); }
+
+void TSyntMemoStrings::LoadFromBytes(const QByteArray &Bytes)
+{
+    int format = tfAnsi;
+    bool mark = true;
+    bool dropped = false;
+    QString text;
+    if (!Bytes.isEmpty()) {
+        int markLength = 0;
+        format = FormatOfByteOrderMark(Bytes, &markLength);
+        const QByteArrayView body(Bytes.constData() + markLength, Bytes.size() - markLength);
+        if (format < 0) {
+            // Without a mark, text that is valid UTF-8 is UTF-8 (and is saved without a mark).
+            mark = false;
+            format = platform::IsValidUtf8(body) ? tfUtf8 : tfAnsi;
+        }
+        text = DecodeText(body, format, platform::CharsetToCodePage(FCharset), &dropped);
+    }
+    FText = std::move(text);
+    FFinalEmptyLine = true;
+    Rebuild();
+
+    bool allCR = true;
+    bool allLF = true;
+    bool anyBreak = false;
+    const char16_t *d = Units(FText);
+    for (qsizetype i = 0, n = FText.size(); i < n; ++i) {
+        if (d[i] == LF) {
+            anyBreak = true;
+            allCR = false;
+        } else if (d[i] == CR) {
+            anyBreak = true;
+            if (i + 1 < n && d[i + 1] == LF) {
+                allCR = allLF = false;
+                ++i;
+            } else {
+                allLF = false;
+            }
+        }
+    }
+    FLineBreakStyle = !anyBreak ? 0 : (allCR ? 2 : (allLF ? 3 : 0));
+    FTextFormat = format;
+    FByteOrderMark = mark || format == tfAnsi;
+    FDroppedByte = dropped;
+    Changed(-1, 0, 0);
+}
+
+QByteArray TSyntMemoStrings::SaveToBytes() const
+{
+    QString converted;
+    const QString *text = &FText;
+    if (FLineBreakStyle != 0) {
+        const QStringView breakText = FLineBreakStyle == 2 ? QStringView(u"\r") : FLineBreakStyle == 3 ? QStringView(u"\n") : QStringView(u"\r\n");
+        converted = ConvertLineBreaks(FText, breakText);
+        text = &converted;
+    }
+    QByteArray bytes = EncodeText(*text, FTextFormat, platform::CharsetToCodePage(FCharset));
+    if (FByteOrderMark)
+        bytes.prepend(::ByteOrderMark(FTextFormat));
+    return bytes;
+}
+
+void TSyntMemoStrings::SaveToStream(QIODevice &Stream) const
+{
+    const QByteArray bytes = SaveToBytes();
+    if (Stream.write(bytes) != bytes.size())
+        throw EFileError(QStringLiteral("Cannot write: %1").arg(Stream.errorString()));
+}
+
+void TSyntMemoStrings::SaveToFile(const QString &FileName) const
+{
+    platform::WriteFileAtomically(FileName, SaveToBytes());
+}
+
+// ---- Undo history ---------------------------------------------------------------------------------
+
+const TUndoRec &TSyntMemoStrings::UndoItem(int Index) const
+{
+    if (Index < 0 || Index >= UndoCount())
+        ListIndexError(Index);
+    return *FUndo[std::size_t(Index)];
+}
+
+void TSyntMemoStrings::DropRedo()
+{
+    FUndo.resize(FUndo.size() - std::size_t(FRedoCount));
+    FRedoCount = 0;
+}
+
+void TSyntMemoStrings::ApplyLimit()
+{
+    // Whole groups go, oldest first; the newest group always stays complete, so that one user
+    // action can be undone entirely even when it wrote more records than the limit.
+    while (FUndoLimit > 0 && UndoCount() > FUndoLimit) {
+        const int group = FUndo.front()->Group;
+        std::size_t n = 1;
+        if (group != -1)
+            while (n < FUndo.size() && FUndo[n]->Group == group)
+                ++n;
+        if (n >= FUndo.size() - std::size_t(FRedoCount))
+            break;
+        FUndo.erase(FUndo.begin(), FUndo.begin() + std::ptrdiff_t(n));
+        FSavePoint = FSavePoint >= int(n) ? FSavePoint - int(n) : -1;
+    }
+}
+
+void TSyntMemoStrings::AddUndo(int Kind, const QString &InsertedText, const QString &DeletedText, int Pos, bool CaretAfter)
+{
+    TModifiedWatch watch(*this);
+    DropRedo();
+    // Typing over a deletion at the same place becomes one replace record, but only inside the
+    // open group and never across the save point: folding into the record that was saved would
+    // make the edited text look unmodified.
+    if (!FUndo.empty() && Kind == 0 && DeletedText.isEmpty() && FGroupId != -1) {
+        TUndoRec &last = *FUndo.back();
+        if (last.Kind == 1 && last.Position == Pos && last.Group == FGroupId && UndoCount() != FSavePoint) {
+            last.Kind = 0;
+            last.InsertedText = InsertedText;
+            last.CaretAfter = CaretAfter;
+            watch.Notify();
+            return;
+        }
+    }
+    auto rec = std::make_unique<TUndoRec>();
+    rec->Kind = Kind;
+    rec->Position = Pos;
+    rec->InsertedText = InsertedText;
+    rec->DeletedText = DeletedText;
+    rec->CaretAfter = CaretAfter;
+    rec->Group = FGroupId;
+    FUndo.push_back(std::move(rec));
+    ApplyLimit();
+    watch.Notify();
+}
+
+void TSyntMemoStrings::SetRedoCount(int Value)
+{
+    TModifiedWatch watch(*this);
+    FRedoCount = std::clamp(Value, 0, UndoCount());
+    watch.Notify();
+}
+
+void TSyntMemoStrings::ClearUndo()
+{
+    TModifiedWatch watch(*this);
+    FUndo.clear();
+    FRedoCount = 0;
+    FSavePoint = 0;
+    watch.Notify();
+}
+
+void TSyntMemoStrings::SetUndoLimit(int Value)
+{
+    TModifiedWatch watch(*this);
+    FUndoLimit = Value;
+    DropRedo();
+    ApplyLimit();
+    watch.Notify();
+}
+
+void TSyntMemoStrings::BeginUndoGroup()
+{
+    if (FGroupNesting == 0) {
+        const int done = UndoCount() - FRedoCount;
+        FGroupId = done > 0 ? FUndo[std::size_t(done) - 1]->Group + 1 : 0;
+    }
+    ++FGroupNesting;
+}
+
+void TSyntMemoStrings::EndUndoGroup()
+{
+    --FGroupNesting;
+    if (FGroupNesting <= 0) {
+        FGroupNesting = 0;
+        FGroupId = -1;
+    }
+}
+
+bool TSyntMemoStrings::GetModified() const { return FModified || UndoCount() - FRedoCount != FSavePoint; }
+
+void TSyntMemoStrings::SetModified(bool Value)
+{
+    TModifiedWatch watch(*this);
+    FModified = Value;
+    if (!Value) {
+        FUndo.clear();
+        FRedoCount = 0;
+        FSavePoint = 0;
+        for (int &state : FLineStates)
+            if (state != lsUnchanged)
+                state = lsSaved;
+    }
+    watch.Notify();
+}
+
+void TSyntMemoStrings::MarkSaved()
+{
+    TModifiedWatch watch(*this);
+    FSavePoint = UndoCount() - FRedoCount;
+    FModified = false;
+    watch.Notify();
+}

@@ -1,0 +1,199 @@
+#pragma once
+// The text of one document: the whole text as one string, the index of line starts, a change
+// state and an optional object per line, the undo history with its groups and save point, and
+// the encoding and line-break style of the file it came from.
+//
+// Every change goes through InsertText and DeleteText, which keep the line index equal to a
+// fresh scan of the text and report the change through OnChange. Offsets of those primitives,
+// of the undo records and of OnChange are 0-based; GetLineStart, GetSubText, GetChar and
+// GetDBCSCharKind take 1-based positions; lines are 0-based; a caret point is (column, line).
+
+#include <QByteArray>
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+class QObject;
+class TSyntMemoStrings;
+
+// One recorded change, written and replayed by the editor.
+class TUndoRec {
+public:
+    int Kind = 0;          // 0 insert or replace, 1 delete
+    int Position = 0;      // 0-based offset of the change
+    QString InsertedText;  // what the change put in
+    QString DeletedText;   // what the change took out
+    bool CaretAfter = false; // after undo or redo the caret goes behind the re-inserted text
+    int Group = -1;        // the undo group open when the record was added (-1 none)
+};
+
+// Pos, Count (> 0 inserted, < 0 deleted, 0 for a whole new text with Pos -1), LineChange.
+using TTextChangedEvent = std::function<void(TSyntMemoStrings *Sender, int Pos, int Count, int LineChange)>;
+using TStringsNotifyEvent = std::function<void(TSyntMemoStrings *Sender)>;
+
+// Line states shown in the gutter.
+enum TLineState : int { lsUnchanged = 0, lsModified = 1, lsInserted = 2, lsSaved = 3 };
+
+class TSyntMemoStrings {
+public:
+    TSyntMemoStrings();
+    ~TSyntMemoStrings();
+    TSyntMemoStrings(const TSyntMemoStrings &) = delete;
+    TSyntMemoStrings &operator=(const TSyntMemoStrings &) = delete;
+
+    // ---- Line access -------------------------------------------------------------------------
+    // The content of line Index (without its break); empty outside the lines.
+    QString Get(int Index) const;
+    int GetCount() const { return int(FLineStarts.size()); }
+    const QString &GetTextStr() const { return FText; }
+    // Replaces the whole text; a break at its very end starts no further line.
+    void SetTextStr(const QString &Text);
+    // Replaces the content of line Index.
+    void Put(int Index, const QString &S);
+    // Inserts a line before line Index (Index = count appends). Raises "Index %d is out of range".
+    void Insert(int Index, const QString &S);
+    int Add(const QString &S);
+    // Deletes line Index with its line break.
+    void Delete(int Index);
+    void Clear();
+    // Appends lines (each followed by CRLF); objects, when given, go onto the new lines.
+    void AddStrings(const QStringList &Strings, const QList<QObject *> *Objects = nullptr);
+    // The lines as a list, and a whole new text from such a list (the form-stream "Strings").
+    QStringList GetStrings() const;
+    void SetStrings(const QStringList &Strings);
+
+    // ---- Line objects (off by default) ---------------------------------------------------------
+    void SetLineObjects(bool Enable, bool OwnObjects);
+    bool LineObjectsEnabled() const { return FObjectsOn; }
+    // Nil while the list is off or the index is outside the lines; writes are then ignored.
+    QObject *GetObject(int Index) const;
+    void PutObject(int Index, QObject *Object);
+
+    // ---- The two primitives ----------------------------------------------------------------------
+    // Puts Text at Pos. A position inside a line break moves to the end of that line's content;
+    // a position at or past the end of the text appends after everything, also after a final
+    // line break. Records no undo.
+    void InsertText(const QString &Text, int Pos);
+    // Puts Text exactly at Pos (clamped to the text), even between a CR and an LF. Undo and redo
+    // use it: a deletion may have joined a CR and an LF that its undo must part again.
+    void InsertTextAt(const QString &Text, int Pos);
+    // Removes Count characters at Pos (fewer at the end of the text) and returns how many.
+    int DeleteText(int Pos, int Count);
+
+    // ---- Queries ---------------------------------------------------------------------------------
+    int GetTextLength() const { return int(FText.size()); }
+    // 1-based position of the first character of line Index (past the last: the last line); 0
+    // for a negative index or when there are no lines.
+    int GetLineStart(int Index) const;
+    int GetLineLength(int Index) const;
+    // Length with the line break (the last line: up to the end of the text).
+    int GetLineSpan(int Index) const;
+    QString GetSubText(int StartPos, int Count) const;
+    QChar GetChar(int Pos) const;
+    bool LastLineUnterminated() const;
+    bool IsLineBlank(int Index) const;
+    int CaretToPos(QPoint Caret) const;
+    QPoint PosToCaret(int Pos) const;
+    // 1 for a high surrogate followed by a low one, 2 for that low one, else 0.
+    int GetDBCSCharKind(int Pos) const;
+    // True when some character cannot be written in the code page of Charset.
+    bool HasUnicodeChars() const;
+    // The 0-based starts of all lines (for checks and fast scans).
+    const std::vector<int> &LineStarts() const { return FLineStarts; }
+
+    // ---- Line states -----------------------------------------------------------------------------
+    int GetLineState(int Index) const;
+    // State 0 for lines FromLine .. ToLine (-1 or past the last line: the last line).
+    void ResetLineStates(int FromLine, int ToLine);
+
+    // ---- Files -----------------------------------------------------------------------------------
+    // Detects the encoding (byte-order mark, else valid UTF-8, else the code page of Charset) and
+    // the line-break style. Raises EFileError when the data cannot be read; the storage is then
+    // unchanged.
+    void LoadFromStream(QIODevice &Stream);
+    void LoadFromFile(const QString &FileName);
+    void LoadFromBytes(const QByteArray &Bytes);
+    // Writes the byte-order mark (unless ByteOrderMark is off) and the text in TextFormat with
+    // line breaks converted to LineBreakStyle. SaveToFile replaces the file atomically; failures
+    // raise EFileError and leave the previous file as it was.
+    void SaveToStream(QIODevice &Stream) const;
+    void SaveToFile(const QString &FileName) const;
+    QByteArray SaveToBytes() const;
+
+    int TextFormat() const { return FTextFormat; }
+    // A different format also switches the byte-order mark back on.
+    void SetTextFormat(int Value);
+    int LineBreakStyle() const { return FLineBreakStyle; }
+    void SetLineBreakStyle(int Value) { FLineBreakStyle = Value; }
+    int Charset() const { return FCharset; }
+    void SetCharset(int Value) { FCharset = Value; }
+    // Whether saving writes the mark of formats 1 to 3; off after loading UTF-8 that had none.
+    bool ByteOrderMark() const { return FByteOrderMark; }
+    void SetByteOrderMark(bool Value) { FByteOrderMark = Value; }
+    // True when the last load dropped the odd last byte of a UTF-16 file.
+    bool DroppedByte() const { return FDroppedByte; }
+
+    // ---- Undo history ----------------------------------------------------------------------------
+    void AddUndo(int Kind, const QString &InsertedText, const QString &DeletedText, int Pos, bool CaretAfter);
+    int UndoCount() const { return int(FUndo.size()); }
+    const TUndoRec &UndoItem(int Index) const;
+    int RedoCount() const { return FRedoCount; }
+    void SetRedoCount(int Value);
+    void ClearUndo();
+    int UndoLimit() const { return FUndoLimit; }
+    void SetUndoLimit(int Value);
+    void BeginUndoGroup();
+    void EndUndoGroup();
+    int UndoGroup() const { return FGroupId; }
+
+    bool GetModified() const;
+    void SetModified(bool Value);
+    void MarkSaved();
+
+    TTextChangedEvent OnChange;
+    TStringsNotifyEvent OnModifiedChanged;
+
+private:
+    class TModifiedWatch;
+
+    int ContentLength(int Index) const;
+    void Changed(int Pos, int Count, int LineChange);
+    // Replaces Count characters at Pos by Text and brings the line index up to date.
+    void Splice(int Pos, int Count, const QString &Text);
+    // The line index of the whole text; a final empty line when FFinalEmptyLine and the text
+    // ends with a break. States 0, objects kept per index.
+    void Rebuild();
+    void ResizeLineData(std::size_t count);
+    void FreeObject(QObject *Object);
+    void DropRedo();
+    void ApplyLimit();
+
+    QString FText;
+    std::vector<int> FLineStarts;
+    std::vector<int> FLineStates;
+    std::vector<QObject *> FObjects;
+    bool FObjectsOn = false;
+    bool FOwnObjects = false;
+    // Whether a text ending in a line break has an empty last line after it.
+    bool FFinalEmptyLine = false;
+
+    std::vector<std::unique_ptr<TUndoRec>> FUndo;
+    int FRedoCount = 0;
+    int FSavePoint = 0; // -1: the saved state has been dropped from the history
+    bool FModified = false;
+    int FUndoLimit = 0;
+    int FGroupId = -1;
+    int FGroupNesting = 0;
+
+    int FTextFormat = 0;
+    int FLineBreakStyle = 0;
+    int FCharset = 1;
+    bool FByteOrderMark = true;
+    bool FDroppedByte = false;
+};

@@ -1,0 +1,603 @@
+#include "vxStrUtils.h"
+
+#include "CodePage.h"
+#include "Exception.h"
+
+#include <QClipboard>
+#include <QCollator>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QIODevice>
+#include <QMimeData>
+#include <QPainter>
+#include <QSize>
+
+#include <algorithm>
+#include <cstring>
+
+// ---- Character classes ------------------------------------------------------------------------
+
+bool IsSpaceChar(QChar c) { return c.isSpace(); }
+
+bool IsLineBreakChar(QChar c) { return c.unicode() == 13 || c.unicode() == 10; }
+
+static bool IsMark(QChar::Category cat)
+{
+    return cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining || cat == QChar::Mark_Enclosing;
+}
+
+bool IsWordCodePoint(char32_t c)
+{
+    if (c == U'_')
+        return true;
+    if (c < 0x80)
+        return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+    if (c >= 0xD800 && c <= 0xDFFF)
+        return false;
+    const auto cat = QChar::category(c);
+    return QChar::isLetter(c) || cat == QChar::Number_DecimalDigit || IsMark(cat);
+}
+
+bool IsAlphaCodePoint(char32_t c)
+{
+    if (c >= 0xD800 && c <= 0xDFFF)
+        return false;
+    return QChar::isLetter(c);
+}
+
+bool IsWordChar(QChar c) { return IsWordCodePoint(c.unicode()); }
+
+bool IsAlphaChar(QChar c) { return IsAlphaCodePoint(c.unicode()); }
+
+bool IsDigitChar(QChar c) { return c.category() == QChar::Number_DecimalDigit; }
+
+bool IsHexDigitChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+bool IsAsciiIdentStart(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_';
+}
+
+bool IsAsciiIdentChar(QChar c) { return IsAsciiIdentStart(c) || IsAsciiDigit(c); }
+
+bool IsAsciiDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+
+char32_t CodePointAt(QStringView s, qsizetype i)
+{
+    if (i < 0 || i >= s.size())
+        return 0;
+    const QChar c = s[i];
+    if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, s[i + 1]);
+    if (c.isLowSurrogate() && i > 0 && s[i - 1].isHighSurrogate())
+        return QChar::surrogateToUcs4(s[i - 1], c);
+    return c.unicode();
+}
+
+bool IsWordCharAt(QStringView s, qsizetype i)
+{
+    if (i < 0 || i >= s.size())
+        return false;
+    return IsWordCodePoint(CodePointAt(s, i));
+}
+
+std::uint16_t GetCharType(QChar c)
+{
+    std::uint16_t t = 0;
+    const auto cat = c.category();
+    if (c.isUpper())
+        t |= ctUpper;
+    if (c.isLower())
+        t |= ctLower;
+    if (cat == QChar::Number_DecimalDigit)
+        t |= ctDigit | (IsAsciiDigit(c) ? ctHexDigit : 0);
+    if (c.isSpace())
+        t |= ctSpace;
+    if (c.isPunct() || c.isSymbol())
+        t |= ctPunct;
+    if (cat == QChar::Other_Control)
+        t |= ctControl;
+    if (c.unicode() == u'\t' || cat == QChar::Separator_Space)
+        t |= ctBlank;
+    if (IsHexDigitChar(c))
+        t |= ctHexDigit;
+    if (IsAlphaChar(c))
+        t |= ctAlpha;
+    return t;
+}
+
+bool IsWordBreak(int Index, QStringView S)
+{
+    if (Index <= 1 || Index > S.size())
+        return true;
+    const qsizetype at = Index - 1;
+    // Between a high and a low surrogate there is no boundary.
+    if (S[at].isLowSurrogate() && S[at - 1].isHighSurrogate())
+        return false;
+    return IsWordCharAt(S, at - 1) != IsWordCharAt(S, at);
+}
+
+// ---- Case ---------------------------------------------------------------------------------------
+
+QChar UpCaseChar(QChar c)
+{
+    const char32_t u = QChar::toUpper(char32_t(c.unicode()));
+    return u <= 0xFFFF && !QChar::isSurrogate(u) ? QChar(char16_t(u)) : c;
+}
+
+QChar LowCaseChar(QChar c)
+{
+    const char32_t u = QChar::toLower(char32_t(c.unicode()));
+    return u <= 0xFFFF && !QChar::isSurrogate(u) ? QChar(char16_t(u)) : c;
+}
+
+namespace {
+
+// Maps every code point of s in place, keeping each one's width in code units.
+template <typename Map>
+void MapCodePoints(QString &s, Map map)
+{
+    QChar *d = s.data();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (d[i].isHighSurrogate() && i + 1 < n && d[i + 1].isLowSurrogate()) {
+            const char32_t cp = QChar::surrogateToUcs4(d[i], d[i + 1]);
+            const char32_t m = map(cp);
+            if (m > 0xFFFF) {
+                d[i] = QChar(QChar::highSurrogate(m));
+                d[i + 1] = QChar(QChar::lowSurrogate(m));
+            }
+            ++i;
+            continue;
+        }
+        const char32_t m = map(char32_t(d[i].unicode()));
+        if (m <= 0xFFFF && !QChar::isSurrogate(m))
+            d[i] = QChar(char16_t(m));
+    }
+}
+
+char32_t Upper(char32_t c) { return QChar::toUpper(c); }
+char32_t Lower(char32_t c) { return QChar::toLower(c); }
+char32_t Toggle(char32_t c)
+{
+    const char32_t u = QChar::toUpper(c);
+    return u != c ? u : QChar::toLower(c);
+}
+
+} // namespace
+
+QString UpCaseStr(QStringView S)
+{
+    QString r = S.toString();
+    MapCodePoints(r, Upper);
+    return r;
+}
+
+QString LowCaseStr(QStringView S)
+{
+    QString r = S.toString();
+    MapCodePoints(r, Lower);
+    return r;
+}
+
+void ChangeStrCase(QString &S, TChangeCase Case)
+{
+    switch (Case) {
+    case ccNone:
+        return;
+    case ccUpper:
+        MapCodePoints(S, Upper);
+        return;
+    case ccLower:
+        MapCodePoints(S, Lower);
+        return;
+    case ccToggle:
+        MapCodePoints(S, Toggle);
+        return;
+    case ccTitle: {
+        if (S.isEmpty())
+            return;
+        const qsizetype w = S[0].isHighSurrogate() && S.size() > 1 && S[1].isLowSurrogate() ? 2 : 1;
+        QString head = S.left(w);
+        MapCodePoints(head, Upper);
+        S.replace(0, w, head);
+        return;
+    }
+    }
+}
+
+int LocaleCompareStr(const QString &S1, const QString &S2, bool IgnoreCase)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(IgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    const int r = collator.compare(S1, S2);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+// ---- Searching and scanning -----------------------------------------------------------------------
+
+bool IsBlankStr(QStringView S)
+{
+    for (const QChar c : S)
+        if (!IsSpaceChar(c))
+            return false;
+    return true;
+}
+
+bool SkipSpacesInLine(QStringView S, int &Pos)
+{
+    if (Pos < 1)
+        Pos = 1;
+    while (Pos <= S.size() && IsSpaceChar(S[Pos - 1]) && !IsLineBreakChar(S[Pos - 1]))
+        ++Pos;
+    return Pos > S.size();
+}
+
+int SkipSpaces(QStringView S, int &Pos)
+{
+    if (Pos < 1)
+        Pos = 1;
+    int lineFeeds = 0;
+    while (Pos <= S.size() && IsSpaceChar(S[Pos - 1])) {
+        if (S[Pos - 1] == u'\n')
+            ++lineFeeds;
+        ++Pos;
+    }
+    return Pos > S.size() ? -1 : lineFeeds;
+}
+
+int PosFrom(QStringView SubStr, QStringView S, int FromPos)
+{
+    if (SubStr.isEmpty())
+        return 0;
+    if (FromPos < 1)
+        FromPos = 1;
+    if (FromPos > S.size())
+        return 0;
+    return int(S.indexOf(SubStr, FromPos - 1)) + 1;
+}
+
+int FindSubStr(QStringView Text, QStringView SubStr, int StartPos, bool Backward, bool IgnoreCase)
+{
+    const int length = int(Text.size());
+    const int subLength = int(SubStr.size());
+    if (length == 0)
+        return 0;
+    const int lastFit = length - subLength + 1;
+    if (StartPos >= length)
+        // Backwards, the search from the end must try the very last place the string fits.
+        StartPos = Backward ? lastFit : length - 1;
+    if (StartPos < 0)
+        StartPos = 1;
+    auto matches = [&](int p) {
+        if (p < 1 || p > lastFit)
+            return false;
+        for (int k = 0; k < subLength; ++k) {
+            QChar a = Text[p - 1 + k];
+            QChar b = SubStr[k];
+            if (IgnoreCase) {
+                a = UpCaseChar(a);
+                b = UpCaseChar(b);
+            }
+            if (a != b)
+                return false;
+        }
+        return true;
+    };
+    if (Backward) {
+        for (int p = std::min(StartPos, lastFit); p >= 1; --p)
+            if (matches(p))
+                return p;
+    } else {
+        for (int p = StartPos; p <= lastFit; ++p)
+            if (matches(p))
+                return p;
+    }
+    return 0;
+}
+
+int GetLineStarts(QStringView S, QList<int> *List)
+{
+    if (List)
+        List->clear();
+    const char16_t *d = S.utf16();
+    const int n = int(S.size());
+    int count = 0;
+    int lineStart = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = d[i];
+        if (c != 13 && c != 10)
+            continue;
+        if (List)
+            List->append(lineStart);
+        ++count;
+        if (c == 13 && i + 1 < n && d[i + 1] == 10)
+            ++i;
+        lineStart = i + 1;
+    }
+    if (lineStart < n) {
+        if (List)
+            List->append(lineStart);
+        ++count;
+    }
+    return count;
+}
+
+// ---- Code pages and encoded text ---------------------------------------------------------------------
+
+int CharsetToCodePage(int Charset) { return platform::CharsetToCodePage(Charset); }
+
+QString StrToWideCP(QByteArrayView S, int CodePage) { return platform::DecodeCodePage(S, CodePage); }
+
+QByteArray WideToStrCP(QStringView W, int CodePage) { return platform::EncodeCodePage(W, CodePage); }
+
+QString AnsiToWideCP(QByteArrayView S, int Charset, int CodePage)
+{
+    return StrToWideCP(S, CodePage != 0 ? CodePage : CharsetToCodePage(Charset));
+}
+
+QByteArray WideToAnsiCP(QStringView W, int Charset, int CodePage)
+{
+    return WideToStrCP(W, CodePage != 0 ? CodePage : CharsetToCodePage(Charset));
+}
+
+QString UTF8ToWide(QByteArrayView S) { return platform::DecodeUtf8Lossless(S); }
+
+QByteArray WideToUTF8(QStringView W) { return platform::EncodeUtf8Lossless(W); }
+
+QByteArray ByteOrderMark(int Format)
+{
+    switch (Format) {
+    case tfUnicode: return QByteArray("\xFF\xFE", 2);
+    case tfSwapUnicode: return QByteArray("\xFE\xFF", 2);
+    case tfUtf8: return QByteArray("\xEF\xBB\xBF", 3);
+    default: return {};
+    }
+}
+
+int FormatOfByteOrderMark(QByteArrayView bytes, int *markLength)
+{
+    int format = -1;
+    int length = 0;
+    if (bytes.startsWith(QByteArrayView("\xEF\xBB\xBF", 3))) {
+        format = tfUtf8;
+        length = 3;
+    } else if (bytes.startsWith(QByteArrayView("\xFF\xFE", 2))) {
+        format = tfUnicode;
+        length = 2;
+    } else if (bytes.startsWith(QByteArrayView("\xFE\xFF", 2))) {
+        format = tfSwapUnicode;
+        length = 2;
+    }
+    if (markLength)
+        *markLength = length;
+    return format;
+}
+
+int DetectByteOrderMark(QIODevice &Stream)
+{
+    const QByteArray head = Stream.peek(3);
+    int length = 0;
+    const int format = FormatOfByteOrderMark(head, &length);
+    if (format < 0)
+        return tfAnsi;
+    Stream.skip(length);
+    return format;
+}
+
+namespace {
+
+void WriteAll(QIODevice &Stream, const QByteArray &bytes)
+{
+    if (Stream.write(bytes) != bytes.size())
+        throw EFileError(QStringLiteral("Cannot write: %1").arg(Stream.errorString()));
+}
+
+} // namespace
+
+void WriteByteOrderMark(QIODevice &Stream, int Format) { WriteAll(Stream, ByteOrderMark(Format)); }
+
+void SwapByteOrder(QString &S)
+{
+    char16_t *d = reinterpret_cast<char16_t *>(S.data());
+    for (qsizetype i = 0, n = S.size(); i < n; ++i)
+        d[i] = char16_t(d[i] << 8 | d[i] >> 8);
+}
+
+QString DecodeText(QByteArrayView bytes, int Format, int CodePage, bool *droppedByte)
+{
+    if (droppedByte)
+        *droppedByte = false;
+    switch (Format) {
+    case tfUnicode:
+    case tfSwapUnicode: {
+        const qsizetype units = bytes.size() / 2;
+        if (droppedByte)
+            *droppedByte = bytes.size() % 2 != 0;
+        QString s(units, Qt::Uninitialized);
+        std::memcpy(s.data(), bytes.data(), std::size_t(units) * 2);
+        if ((Format == tfSwapUnicode) == (QSysInfo::ByteOrder == QSysInfo::LittleEndian))
+            SwapByteOrder(s);
+        return s;
+    }
+    case tfUtf8:
+        return platform::DecodeUtf8Lossless(bytes);
+    default:
+        return platform::DecodeCodePage(bytes, CodePage);
+    }
+}
+
+QByteArray EncodeText(QStringView S, int Format, int CodePage)
+{
+    switch (Format) {
+    case tfUnicode:
+    case tfSwapUnicode: {
+        QByteArray out(S.size() * 2, Qt::Uninitialized);
+        auto *d = reinterpret_cast<unsigned char *>(out.data());
+        const bool big = Format == tfSwapUnicode;
+        const char16_t *src = S.utf16();
+        for (qsizetype i = 0, n = S.size(); i < n; ++i) {
+            const char16_t u = src[i];
+            d[2 * i + (big ? 1 : 0)] = static_cast<unsigned char>(u & 0xFF);
+            d[2 * i + (big ? 0 : 1)] = static_cast<unsigned char>(u >> 8);
+        }
+        return out;
+    }
+    case tfUtf8:
+        return platform::EncodeUtf8Lossless(S);
+    default:
+        return platform::EncodeCodePage(S, CodePage);
+    }
+}
+
+void ReadEncodedText(QString &S, QIODevice &Stream, int Format, int CodePage, int Charset, bool *droppedByte)
+{
+    QByteArray bytes;
+    const qint64 left = Stream.isSequential() ? -1 : Stream.size() - Stream.pos();
+    if (left > 0)
+        bytes.reserve(qsizetype(left));
+    char buffer[65536];
+    for (;;) {
+        const qint64 n = Stream.read(buffer, sizeof buffer);
+        if (n < 0)
+            throw EFileError(QStringLiteral("Cannot read: %1").arg(Stream.errorString()));
+        if (n == 0)
+            break;
+        bytes.append(buffer, qsizetype(n));
+    }
+    S = DecodeText(bytes, Format, CodePage != 0 ? CodePage : CharsetToCodePage(Charset), droppedByte);
+}
+
+void WriteEncodedText(QStringView S, QIODevice &Stream, int Format, int CodePage, int Charset)
+{
+    WriteAll(Stream, EncodeText(S, Format, CodePage != 0 ? CodePage : CharsetToCodePage(Charset)));
+}
+
+int DBCSCharKind(QStringView S, int Pos, int)
+{
+    if (Pos < 1 || Pos > S.size())
+        return 0;
+    const QChar c = S[Pos - 1];
+    if (c.isHighSurrogate() && Pos < S.size() && S[Pos].isLowSurrogate())
+        return 1;
+    if (c.isLowSurrogate() && Pos > 1 && S[Pos - 2].isHighSurrogate())
+        return 2;
+    return 0;
+}
+
+// ---- Clipboard -----------------------------------------------------------------------------------
+
+namespace {
+
+QClipboard *Clipboard()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        throw Exception(QStringLiteral("Cannot open clipboard"));
+    return QGuiApplication::clipboard();
+}
+
+} // namespace
+
+bool GetHandleText(const QMimeData *Handle, const QString &Format, int, QString &Text)
+{
+    Text.clear();
+    if (!Handle)
+        return false;
+    if (Format == QLatin1String(CF_TEXT)) {
+        if (!Handle->hasText())
+            return false;
+        Text = Handle->text();
+        return true;
+    }
+    if (!Handle->hasFormat(Format))
+        return false;
+    Text = UTF8ToWide(Handle->data(Format));
+    return true;
+}
+
+int GetHandleByte(const QMimeData *Handle, const QString &Format)
+{
+    if (!Handle || !Handle->hasFormat(Format))
+        return 0;
+    const QByteArray data = Handle->data(Format);
+    return data.isEmpty() ? 0 : static_cast<unsigned char>(data[0]);
+}
+
+void GetClipboardText(int Charset, QString &Text)
+{
+    GetHandleText(Clipboard()->mimeData(), QLatin1String(CF_TEXT), Charset, Text);
+}
+
+void GetClipboardTextAuto(int Charset, QString &Text) { GetClipboardText(Charset, Text); }
+
+void SetClipboardText(const QString &Text, int)
+{
+    auto *data = new QMimeData;
+    data->setText(Text);
+    Clipboard()->setMimeData(data);
+}
+
+void PutClipboardBuffer(const QString &Format, const QByteArray &Buffer)
+{
+    QClipboard *clipboard = Clipboard();
+    auto *data = new QMimeData;
+    if (const QMimeData *old = clipboard->mimeData()) {
+        const QStringList formats = old->formats();
+        for (const QString &f : formats)
+            if (f != Format)
+                data->setData(f, old->data(f));
+    }
+    data->setData(Format, Buffer);
+    clipboard->setMimeData(data);
+}
+
+int ReadClipboardBuffer(const QString &Format, QByteArray &Buffer, int Size)
+{
+    Buffer.clear();
+    const QMimeData *data = Clipboard()->mimeData();
+    if (!data || !data->hasFormat(Format) || Size <= 0)
+        return 0;
+    Buffer = data->data(Format).left(Size);
+    return int(Buffer.size());
+}
+
+int GetClipboardBlockType()
+{
+    return GetHandleByte(Clipboard()->mimeData(), QLatin1String(CF_BLOCKTYPE));
+}
+
+void SetClipboardBlockType(int Value)
+{
+    PutClipboardBuffer(QLatin1String(CF_BLOCKTYPE), QByteArray(1, char(Value)));
+}
+
+// ---- Canvas text ---------------------------------------------------------------------------------
+
+bool CanvasTextExtent(const QFont &Font, QStringView S, int StartIndex, int Count, QSize &Size)
+{
+    Size = QSize(0, 0);
+    if (S.isEmpty())
+        return true;
+    if (StartIndex < 1 || StartIndex > S.size())
+        return false;
+    const int available = int(S.size()) - StartIndex + 1;
+    if (Count < 0 || Count > available)
+        Count = available;
+    const QFontMetrics metrics(Font);
+    const QString part = S.mid(StartIndex - 1, Count).toString();
+    Size = QSize(metrics.horizontalAdvance(part), metrics.height());
+    return true;
+}
+
+void CanvasTextOut(QPainter &Canvas, int X, int Y, QStringView S)
+{
+    qsizetype n = std::min<qsizetype>(S.size(), 1000);
+    if (n < S.size() && n > 0 && S[n - 1].isHighSurrogate())
+        --n;
+    Canvas.drawText(QPoint(X, Y + QFontMetrics(Canvas.font()).ascent()), S.left(n).toString());
+}

@@ -1,0 +1,129 @@
+#pragma once
+// TvxRegExpr: the regular-expression engine of the kit. Lexer rules, the editor's search, the
+// completion popups, the replace tools and the hyperlink highlighter all match through it.
+//
+// It does one thing: test whether the expression matches the text exactly at a given 1-based
+// position, forwards (consuming characters to the right) or backwards (consuming characters to
+// the left, walking the pattern in the same order, so a backwards pattern lists the text from
+// right to left), and on success say where the match ends and which spans its groups covered.
+// It never scans ahead for a match; callers that search try one position after another.
+//
+// Syntax in brief (the modifiers decide the details, see TRegExprModifier):
+//   literal characters; "." any character; [set] and [^set] with ranges and class escapes;
+//   (group) numbered by its opening parenthesis; a|b alternatives (an empty alternative is
+//   dropped; a group with none never matches); "^" "$" line start/end; quantifiers * + ? {n}
+//   {n,} {n,m}, lazy with a trailing "?" (and all lazy with g off); (?i-x) modifier groups for
+//   the rest of the alternative; (?#...) comments; escapes \a \e \f \n \r \t \xHH \x{HHHH}
+//   (a code point; 0 is refused), classes \c \d \g \h \k \l \s \w and their complements in
+//   upper case, assertions \A \Z \b \B, \z for one line break (CRLF as a unit), back-references
+//   \1 to \9; any other escaped character stands for itself. A ")" that closes no group ends the
+//   pattern. A "*" "+" "?" or "{" with no atom before it is literal.
+//
+// Text is UTF-16; a surrogate pair is one character to every atom. Matching gives up with "no
+// match" after StepBudget atom visits, so patterns with nested repetitions cannot hang the
+// caller; every match that finishes within that budget is unaffected.
+//
+// Compiling raises EvxRegExprError with one of the fixed messages below. One object serves one
+// match at a time: matching writes the group spans into the compiled tree.
+
+#include "Exception.h"
+
+#include <QMetaType>
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <memory>
+
+class TreRootNode;
+
+// A pattern that does not compile. The message is one of these fixed texts:
+//   "Unexpected modifier", "Invalid escape char", "Invalid HEX char",
+//   "Unexpected end of expression", "Number is expected", "There is no closing "}"",
+//   "Invalid loop specifier", "Loop minimum must be less then loop maximum", "Invalid set range",
+//   "Invalid reference", "Do not closed sub expression", "Expression is nested too deeply",
+//   or "'<digits>' is not a valid integer value" for a number that cannot be read.
+class EvxRegExprError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The modifier bits. A new expression has i, r, g, m and x on and s off (59).
+enum TRegExprModifier : std::uint16_t {
+    // i: letters compare ignoring case (a character, its upper and its lower form against the
+    // pattern as written; back-references compare all letters ignoring case).
+    rmIgnoreCase = 1,
+    // r: \d \D \w \W \l \L use the Unicode classes; off they are the ASCII \k \K \c \C \g \G.
+    rmLocaleClasses = 2,
+    // s: "." matches every character; off it skips carriage return and line feed.
+    rmDotAll = 4,
+    // g: quantifiers are greedy; off they are lazy.
+    rmGreedy = 8,
+    // m: "^" and "$" match at every line start and end; off only at the text's start and end.
+    rmMultiLine = 16,
+    // x: white space in the pattern is ignored and "#" comments to the end of the line.
+    rmExtended = 32,
+};
+
+class TvxRegExpr {
+    Q_GADGET
+    Q_PROPERTY(QString Expression READ Expression WRITE SetExpression)
+    Q_PROPERTY(QString ModifierStr READ ModifierStr WRITE SetModifierStr)
+
+public:
+    static constexpr std::uint16_t DefaultModifiers = 59;
+    static constexpr std::int64_t StepBudget = 1'000'000;
+
+    TvxRegExpr();
+    ~TvxRegExpr();
+    // Copies take the pattern and the modifiers; each object compiles its own tree.
+    TvxRegExpr(const TvxRegExpr &Other);
+    TvxRegExpr &operator=(const TvxRegExpr &Other);
+    void Assign(const TvxRegExpr &Source) { *this = Source; }
+
+    QString Expression() const { return FExpression; }
+    // Stores the pattern; it is compiled again on the next use.
+    void SetExpression(const QString &Value);
+
+    std::uint16_t ModifierMask() const { return FModifiers; }
+    // Switches the bits of Mask on or off; the pattern is compiled again on the next use.
+    void SetModifierBit(std::uint16_t Mask, bool On);
+    // "(?" + the letters that are on + ("-" + the letters that are off, if any) + ")", letters in
+    // the order i r s g m x: a new expression reads "(?irgmx-s)".
+    QString ModifierStr() const;
+    // Reads the same form back; letters it does not name keep their state. Raises
+    // EvxRegExprError("Unexpected modifier") for anything else.
+    void SetModifierStr(const QString &Value);
+
+    // Parses the pattern with the current modifiers. On an error the tree is emptied and the
+    // error raised. An empty pattern compiles to a tree without alternatives.
+    void Compile();
+    // Compiles if needed, ignoring errors: True for an empty pattern or one that does not compile.
+    bool IsEmpty();
+
+    // Tests the expression at Pos (1-based; below 1 counts as 1). Forwards the match starts with
+    // the character at Pos; backwards with the character before Pos (pass the length + 1 to test
+    // the end of the text). On success Pos moves behind the match (forwards) or to its first
+    // character (backwards); on failure it stays. Compiles first when needed, so compile errors
+    // reach the caller here. A Pos beyond the length + 1 never matches.
+    bool Match(QStringView S, int &Pos, bool Backward = false);
+    // The number of characters (code units) of the match at Pos; 0 when there is none.
+    int MatchLength(QStringView S, int Pos, bool Backward = false);
+
+    // The number of groups of the compiled pattern, group 0 (the whole match) included.
+    int GroupCount() const;
+    // The span of group Index in the last match (1-based, End exclusive); false when the group
+    // does not exist or did not take part.
+    bool GetGroupSpan(int Index, int &Start, int &End) const;
+    // The text of group Index of the last match taken from S (0 = the whole match); empty when
+    // the group does not exist or did not take part.
+    QString GetGroupText(QStringView S, int Index) const;
+    // A replacement for the last match: \0 to \9 give the group's text, \a \e \f \n \r \t give
+    // their control characters, \xHH and \x{HHHH} a character, a backslash before any other
+    // character gives that character, a trailing backslash is kept; the rest is copied.
+    QString Substitute(QStringView S, QStringView Template) const;
+
+private:
+    QString FExpression;
+    std::uint16_t FModifiers = DefaultModifiers;
+    std::unique_ptr<TreRootNode> FRoot;
+};

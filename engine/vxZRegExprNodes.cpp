@@ -1,0 +1,571 @@
+#include "vxZRegExprNodes.h"
+
+#include "vxStrUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr char16_t kCR = 13;
+constexpr char16_t kLF = 10;
+
+// The character that starts at Pos (forwards) or ends before Pos (backwards), and its width in
+// code units. False when there is none.
+inline bool CharAfter(const TreMatchState &S, int Pos, char32_t &C, int &Width)
+{
+    if (Pos < 1 || Pos > S.Len)
+        return false;
+    const QChar u = S.Text[Pos - 1];
+    if (u.isHighSurrogate() && Pos < S.Len && S.Text[Pos].isLowSurrogate()) {
+        C = QChar::surrogateToUcs4(u, S.Text[Pos]);
+        Width = 2;
+    } else {
+        C = u.unicode();
+        Width = 1;
+    }
+    return true;
+}
+
+inline bool CharBefore(const TreMatchState &S, int Pos, char32_t &C, int &Width)
+{
+    if (Pos < 2 || Pos > S.Len + 1)
+        return false;
+    const QChar u = S.Text[Pos - 2];
+    if (u.isLowSurrogate() && Pos >= 3 && S.Text[Pos - 3].isHighSurrogate()) {
+        C = QChar::surrogateToUcs4(S.Text[Pos - 3], u);
+        Width = 2;
+    } else {
+        C = u.unicode();
+        Width = 1;
+    }
+    return true;
+}
+
+// Consumes the character at Pos (forwards) or before Pos (backwards) when Accept takes it.
+template <typename Accept>
+inline bool ConsumeAfter(const TreMatchState &S, int &Pos, Accept accept)
+{
+    char32_t c;
+    int w;
+    if (!CharAfter(S, Pos, c, w) || !accept(c))
+        return false;
+    Pos += w;
+    return true;
+}
+
+template <typename Accept>
+inline bool ConsumeBefore(const TreMatchState &S, int &Pos, Accept accept)
+{
+    char32_t c;
+    int w;
+    if (!CharBefore(S, Pos, c, w) || !accept(c))
+        return false;
+    Pos -= w;
+    return true;
+}
+
+char32_t UpCase(char32_t c)
+{
+    return c <= 0xFFFF ? UpCaseChar(QChar(char16_t(c))).unicode() : QChar::toUpper(c);
+}
+
+char32_t LowCase(char32_t c)
+{
+    return c <= 0xFFFF ? LowCaseChar(QChar(char16_t(c))).unicode() : QChar::toLower(c);
+}
+
+bool SameIgnoringCase(char32_t a, char32_t b)
+{
+    return a == b || UpCase(a) == UpCase(b) || LowCase(a) == LowCase(b);
+}
+
+// Membership in a class letter; the upper-case letters are the complements.
+bool InClass(char16_t Letter, char32_t c)
+{
+    const bool bmp = c <= 0xFFFF;
+    const QChar q(bmp ? char16_t(c) : char16_t(0));
+    bool in = false;
+    switch (QChar(Letter).toLower().unicode()) {
+    case u'c': in = bmp && IsAsciiIdentChar(q); break;
+    case u'd': in = bmp ? IsDigitChar(q) : QChar::category(c) == QChar::Number_DecimalDigit; break;
+    case u'g': in = bmp && IsAsciiIdentStart(q); break;
+    case u'h': in = bmp && IsHexDigitChar(q); break;
+    case u'k': in = bmp && IsAsciiDigit(q); break;
+    case u'l': in = IsAlphaCodePoint(c); break;
+    case u's': in = bmp ? IsSpaceChar(q) : QChar::isSpace(c); break;
+    case u'w': in = IsWordCodePoint(c); break;
+    default: break;
+    }
+    return QChar(Letter).isUpper() ? !in : in;
+}
+
+bool IsLineStart(const TreMatchState &S, int Pos)
+{
+    if (Pos == 1)
+        return true;
+    const char16_t before = S.Text[Pos - 2].unicode();
+    if (before == kLF)
+        return true;
+    return before == kCR && (Pos > S.Len || S.Text[Pos - 1].unicode() != kLF);
+}
+
+bool IsLineEnd(const TreMatchState &S, int Pos)
+{
+    if (Pos > S.Len)
+        return true;
+    const char16_t at = S.Text[Pos - 1].unicode();
+    if (at == kCR)
+        return true;
+    return at == kLF && (Pos == 1 || S.Text[Pos - 2].unicode() != kCR);
+}
+
+class DepthGuard {
+public:
+    explicit DepthGuard(TreMatchState &S) : FState(S) { ++FState.Depth; }
+    ~DepthGuard() { --FState.Depth; }
+    DepthGuard(const DepthGuard &) = delete;
+    DepthGuard &operator=(const DepthGuard &) = delete;
+
+private:
+    TreMatchState &FState;
+};
+
+} // namespace
+
+// ---- TRENodeBase ----------------------------------------------------------------------------------
+
+TRENodeBase::TRENodeBase(TreSubExpr *AOwner) : Owner(AOwner) {}
+
+TRENodeBase::~TRENodeBase() = default;
+
+void TRENodeBase::SetNext(TRENodeBase *ANext) { Next = ANext; }
+
+TRENodeBase *TRENodeBase::Continuation() const
+{
+    if (FIsGroup || Next)
+        return Next;
+    return Owner ? Owner->Next : nullptr;
+}
+
+int TRENodeBase::MatchRun(TRENodeBase *N, TreMatchState &State, int &Pos)
+{
+    if (!N)
+        return reMatched;
+    if (State.Aborted)
+        return reFailed;
+
+    // A run of plain atoms (one occurrence each, none the last of its alternative) needs no
+    // bookkeeping: each just hands over to the next. Walking such a run in a loop keeps the
+    // recursion as deep as the pattern's repetitions and groups rather than its length.
+    if (N->IsPlainStep()) {
+        int at = Pos;
+        int afterFirst = -1;
+        TRENodeBase *n = N;
+        do {
+            if (++State.Steps > State.StepLimit) {
+                State.Aborted = true;
+                return reFailed;
+            }
+            if (!n->MatchOnce(State, at))
+                return reFailed;
+            if (afterFirst < 0)
+                afterFirst = at;
+            n = n->Next;
+        } while (n->IsPlainStep());
+        const int R = MatchRun(n, State, at);
+        if (R == reMatched)
+            Pos = at;
+        else if (R == reGroupEnd)
+            Pos = afterFirst;
+        return R;
+    }
+
+    if (++State.Steps > State.StepLimit || State.Depth >= State.DepthLimit) {
+        State.Aborted = true;
+        return reFailed;
+    }
+    DepthGuard depth(State);
+
+    const int Start = Pos;
+    for (int i = 0; i < N->MinCount; ++i) {
+        const int before = Pos;
+        if (!N->MatchOnce(State, Pos)) {
+            Pos = Start;
+            return reFailed;
+        }
+        // An occurrence that consumes nothing repeats the same way; the rest would too.
+        if (Pos == before)
+            break;
+    }
+
+    int Count = N->MinCount;
+    int Result = reFailed;
+    int E = Start;
+    int G = 0;
+    bool HaveG = false;
+    const bool Last = N->Owner && !N->Next;
+    TRENodeBase *const Cont = N->Continuation();
+
+    for (;;) {
+        const int Here = Pos;
+        if (Last)
+            N->Owner->FarEnd(State.Backward) = Here;
+        int reached = Here;
+        const int R = MatchRun(Cont, State, reached);
+        if (R == reMatched) {
+            E = reached;
+            G = Here;
+            HaveG = true;
+            Result = reMatched;
+            if (N->NonGreedy)
+                break;
+        } else if (Last || R == reGroupEnd) {
+            E = Here;
+            Result = reGroupEnd;
+        }
+        Pos = Here;
+        if (N->MaxCount >= 0 && Count >= N->MaxCount)
+            break;
+        if (State.Aborted || !N->MatchOnce(State, Pos) || Pos == Here) {
+            Pos = Here;
+            break;
+        }
+        ++Count;
+    }
+
+    if (Result > reFailed) {
+        Pos = E;
+        if (Last && HaveG)
+            N->Owner->FarEnd(State.Backward) = G;
+    } else {
+        Pos = Start;
+        if (Last)
+            N->Owner->FarEnd(State.Backward) = 0;
+    }
+    return Result;
+}
+
+// ---- TCharSeqNode ---------------------------------------------------------------------------------
+
+TCharSeqNode::TCharSeqNode(TreSubExpr *AOwner, char32_t Ch, bool IgnoreCase)
+    : TRENodeBase(AOwner), FChar(Ch), FIgnoreCase(IgnoreCase)
+{
+    FTable.Fill([this](char32_t c) {
+        return c == FChar || (FIgnoreCase && (UpCase(c) == FChar || LowCase(c) == FChar));
+    });
+}
+
+bool TCharSeqNode::Accepts(char32_t c) const
+{
+    if (c < 256)
+        return FTable.Test(c);
+    return c == FChar || (FIgnoreCase && (UpCase(c) == FChar || LowCase(c) == FChar));
+}
+
+bool TCharSeqNode::MatchForward(TreMatchState &State, int &Pos)
+{
+    // The plain case without a surrogate: one comparison.
+    if (Pos >= 1 && Pos <= State.Len) {
+        const char16_t u = State.Text[Pos - 1].unicode();
+        if (u < 256) {
+            if (!FTable.Test(u))
+                return false;
+            ++Pos;
+            return true;
+        }
+    }
+    return ConsumeAfter(State, Pos, [this](char32_t c) { return Accepts(c); });
+}
+
+bool TCharSeqNode::MatchBackward(TreMatchState &State, int &Pos)
+{
+    return ConsumeBefore(State, Pos, [this](char32_t c) { return Accepts(c); });
+}
+
+// ---- TCharSetNode ---------------------------------------------------------------------------------
+
+TCharSetNode::TCharSetNode(TreSubExpr *AOwner, bool IgnoreCase, bool Negated)
+    : TRENodeBase(AOwner), FIgnoreCase(IgnoreCase), FNegated(Negated)
+{
+}
+
+void TCharSetNode::AddChar(char32_t c) { FRanges.emplace_back(c, c); }
+
+void TCharSetNode::AddRange(char32_t From, char32_t To) { FRanges.emplace_back(From, To); }
+
+void TCharSetNode::AddClass(char16_t Letter) { FClasses.push_back(Letter); }
+
+bool TCharSetNode::ContainsAsWritten(char32_t c) const
+{
+    for (const auto &r : FRanges)
+        if (c >= r.first && c <= r.second)
+            return true;
+    for (char16_t letter : FClasses)
+        if (InClass(letter, c))
+            return true;
+    return false;
+}
+
+void TCharSetNode::Prepare()
+{
+    std::sort(FRanges.begin(), FRanges.end());
+    FTable = TreByteTable();
+    FTable.Fill([this](char32_t c) {
+        bool in = ContainsAsWritten(c);
+        if (!in && FIgnoreCase)
+            in = ContainsAsWritten(UpCase(c)) || ContainsAsWritten(LowCase(c));
+        return in != FNegated;
+    });
+}
+
+bool TCharSetNode::Accepts(char32_t c) const
+{
+    if (c < 256)
+        return FTable.Test(c);
+    bool in = ContainsAsWritten(c);
+    if (!in && FIgnoreCase)
+        in = ContainsAsWritten(UpCase(c)) || ContainsAsWritten(LowCase(c));
+    return in != FNegated;
+}
+
+bool TCharSetNode::MatchForward(TreMatchState &State, int &Pos)
+{
+    if (Pos >= 1 && Pos <= State.Len) {
+        const char16_t u = State.Text[Pos - 1].unicode();
+        if (u < 256) {
+            if (!FTable.Test(u))
+                return false;
+            ++Pos;
+            return true;
+        }
+    }
+    return ConsumeAfter(State, Pos, [this](char32_t c) { return Accepts(c); });
+}
+
+bool TCharSetNode::MatchBackward(TreMatchState &State, int &Pos)
+{
+    return ConsumeBefore(State, Pos, [this](char32_t c) { return Accepts(c); });
+}
+
+// ---- TSpecCheckNode -------------------------------------------------------------------------------
+
+TSpecCheckNode::TSpecCheckNode(TreSubExpr *AOwner, char16_t Code) : TRENodeBase(AOwner), FCode(Code)
+{
+    switch (Code) {
+    case u'.': FConsumes = true; FTable.Fill([](char32_t) { return true; }); break;
+    case u':': FConsumes = true; FTable.Fill([](char32_t c) { return c != kCR && c != kLF; }); break;
+    case u'^': case u'$': case u'A': case u'Z': case u'b': case u'B': case u'z': break;
+    default: FConsumes = true; FTable.Fill([Code](char32_t c) { return InClass(Code, c); }); break;
+    }
+}
+
+bool TSpecCheckNode::Accepts(char32_t c) const
+{
+    if (c < 256)
+        return FTable.Test(c);
+    // Above 255 only the classes need a closer look: "." and ":" take every such character.
+    return FCode == u'.' || FCode == u':' || InClass(FCode, c);
+}
+
+bool TSpecCheckNode::MatchForward(TreMatchState &State, int &Pos)
+{
+    if (FConsumes) {
+        if (Pos >= 1 && Pos <= State.Len) {
+            const char16_t u = State.Text[Pos - 1].unicode();
+            if (u < 256) {
+                if (!FTable.Test(u))
+                    return false;
+                ++Pos;
+                return true;
+            }
+        }
+        return ConsumeAfter(State, Pos, [this](char32_t c) { return Accepts(c); });
+    }
+    if (Pos < 1 || Pos > State.Len + 1)
+        return false;
+    switch (FCode) {
+    case u'^': return IsLineStart(State, Pos);
+    case u'$': return IsLineEnd(State, Pos);
+    case u'A': return Pos == 1;
+    case u'Z': return Pos > State.Len;
+    case u'b': return IsWordBreak(Pos, State.View());
+    case u'B': return !IsWordBreak(Pos, State.View());
+    case u'z': {
+        if (Pos > State.Len)
+            return false;
+        const char16_t c = State.Text[Pos - 1].unicode();
+        if (c == kLF) {
+            ++Pos;
+            return true;
+        }
+        if (c != kCR)
+            return false;
+        ++Pos;
+        if (Pos <= State.Len && State.Text[Pos - 1].unicode() == kLF)
+            ++Pos;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool TSpecCheckNode::MatchBackward(TreMatchState &State, int &Pos)
+{
+    if (FConsumes) {
+        return ConsumeBefore(State, Pos, [this](char32_t c) { return Accepts(c); });
+    }
+    if (Pos < 1 || Pos > State.Len + 1)
+        return false;
+    switch (FCode) {
+    case u'^': return IsLineStart(State, Pos);
+    case u'$': return IsLineEnd(State, Pos);
+    case u'A': return Pos == 1;
+    case u'Z': return Pos > State.Len;
+    case u'b': return IsWordBreak(Pos, State.View());
+    case u'B': return !IsWordBreak(Pos, State.View());
+    case u'z': {
+        if (Pos < 2)
+            return false;
+        const char16_t c = State.Text[Pos - 2].unicode();
+        if (c == kCR) {
+            --Pos;
+            return true;
+        }
+        if (c != kLF)
+            return false;
+        --Pos;
+        if (Pos >= 2 && State.Text[Pos - 2].unicode() == kCR)
+            --Pos;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// ---- TRefNode -------------------------------------------------------------------------------------
+
+TRefNode::TRefNode(TreSubExpr *AOwner, TreSubExpr *Group, int GroupIndex, bool IgnoreCase)
+    : TRENodeBase(AOwner), FGroup(Group), FGroupIndex(GroupIndex), FIgnoreCase(IgnoreCase)
+{
+}
+
+// Whether the Len code units at At equal those at From (both 1-based), by code points when
+// case is ignored.
+bool TRefNode::SameText(const TreMatchState &State, int At, int From, int Len) const
+{
+    const QChar *a = State.Text + (At - 1);
+    const QChar *b = State.Text + (From - 1);
+    if (!FIgnoreCase)
+        return std::equal(a, a + Len, b);
+    int i = 0;
+    while (i < Len) {
+        char32_t ca = a[i].unicode();
+        char32_t cb = b[i].unicode();
+        int w = 1;
+        if (i + 1 < Len && a[i].isHighSurrogate() && a[i + 1].isLowSurrogate() && b[i].isHighSurrogate() &&
+            b[i + 1].isLowSurrogate()) {
+            ca = QChar::surrogateToUcs4(a[i], a[i + 1]);
+            cb = QChar::surrogateToUcs4(b[i], b[i + 1]);
+            w = 2;
+        }
+        if (!SameIgnoringCase(ca, cb))
+            return false;
+        i += w;
+    }
+    return true;
+}
+
+bool TRefNode::MatchForward(TreMatchState &State, int &Pos)
+{
+    const int s = FGroup->StartPos;
+    const int e = FGroup->EndPos;
+    if (s <= 0 || e <= 0 || e > State.Len + 1 || e < s)
+        return false;
+    const int L = e - s;
+    if (Pos < 1 || std::int64_t(Pos) + L > std::int64_t(State.Len) + 1)
+        return false;
+    if (!SameText(State, Pos, s, L))
+        return false;
+    Pos += L;
+    return true;
+}
+
+bool TRefNode::MatchBackward(TreMatchState &State, int &Pos)
+{
+    const int s = FGroup->StartPos;
+    const int e = FGroup->EndPos;
+    if (s <= 0 || e <= 0 || e > State.Len + 1 || e < s)
+        return false;
+    const int L = e - s;
+    if (L >= Pos || Pos > State.Len + 1)
+        return false;
+    if (!SameText(State, Pos - L, s, L))
+        return false;
+    Pos -= L;
+    return true;
+}
+
+// ---- Lists ----------------------------------------------------------------------------------------
+
+void TreListNodeBase::Clear() { Items.clear(); }
+
+void TreBranchNode::Append(std::unique_ptr<TRENodeBase> Node)
+{
+    if (!Items.empty())
+        Items.back()->SetNext(Node.get());
+    Items.push_back(std::move(Node));
+}
+
+bool TreBranchNode::MatchForward(TreMatchState &State, int &Pos) { return MatchRun(First(), State, Pos) > reFailed; }
+
+bool TreBranchNode::MatchBackward(TreMatchState &State, int &Pos) { return MatchRun(First(), State, Pos) > reFailed; }
+
+TreSubExpr::TreSubExpr(TreSubExpr *AOwner) : TreListNodeBase(AOwner) { FIsGroup = true; }
+
+bool TreSubExpr::MatchForward(TreMatchState &State, int &Pos) { return MatchOccurrence(State, Pos); }
+
+bool TreSubExpr::MatchBackward(TreMatchState &State, int &Pos) { return MatchOccurrence(State, Pos); }
+
+// Tries the alternatives in order from the same position and keeps the first one with the best
+// result; the group's span is the one that alternative left.
+bool TreSubExpr::MatchOccurrence(TreMatchState &State, int &Pos)
+{
+    int keptStart = StartPos;
+    int keptEnd = EndPos;
+    NearEnd(State.Backward) = Pos;
+    FarEnd(State.Backward) = 0;
+    int Best = reFailed;
+    for (const auto &alternative : Items) {
+        int at = Pos;
+        const int R = MatchRun(static_cast<TreBranchNode *>(alternative.get())->First(), State, at);
+        if (R > Best) {
+            Best = R;
+            keptStart = StartPos;
+            keptEnd = EndPos;
+            if (R == reMatched)
+                break;
+        }
+        if (State.Aborted)
+            break;
+    }
+    StartPos = keptStart;
+    EndPos = keptEnd;
+    if (Best > reFailed && FarEnd(State.Backward) > 0)
+        Pos = FarEnd(State.Backward);
+    return Best > reFailed;
+}
+
+TreRootNode::TreRootNode() : TreSubExpr(nullptr) { Groups.push_back(this); }
+
+void TreRootNode::Clear()
+{
+    TreSubExpr::Clear();
+    Groups.assign(1, this);
+    StartPos = EndPos = -1;
+}
+
+void TreRootNode::ResetSpans()
+{
+    for (TreSubExpr *g : Groups)
+        g->StartPos = g->EndPos = -1;
+}

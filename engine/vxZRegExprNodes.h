@@ -1,0 +1,240 @@
+#pragma once
+// The compiled form of a regular expression: a tree of nodes that a recursive backtracking walk
+// matches, anchored at one position, forwards or backwards.
+//
+// The tree: a TreRootNode (the whole pattern, group 0) holds alternatives (TreBranchNode); each
+// alternative holds its atoms in pattern order, linked by Next; a group atom is a TreSubExpr that
+// holds alternatives of its own. Every atom knows its Owner, the group whose alternative holds it.
+//
+// Positions are 1-based UTF-16 offsets into the text, as everywhere in the matching routines.
+// A "character" that an atom consumes is a whole code point: a surrogate pair is consumed as a
+// unit, so no match ever ends between its two halves. A lone surrogate counts as one character.
+//
+// Matching one atom "with everything after it" yields one of three results (TreResult): failed;
+// matched up to the end of the enclosing group although what follows the group did not; or
+// matched together with all that follows. A group keeps the alternative with the best result,
+// and a quantified atom keeps the repetition count whose result is best (greedy: the largest
+// count that let the rest match, lazy: the smallest). Repetition stops at the first further
+// occurrence that fails or consumes nothing.
+
+#include <QChar>
+#include <QStringView>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class TreSubExpr;
+
+enum TreResult : int {
+    reFailed = 0,
+    reGroupEnd = 1, // matched to the end of the enclosing group; what follows the group did not
+    reMatched = 2,  // matched together with everything after it
+};
+
+// The text and the bookkeeping of one match walk. The walk gives up (and the match fails) once
+// it has visited StepLimit atoms or nested deeper than DepthLimit: that keeps patterns with
+// nested repetitions such as (a*)*b from freezing the caller, and deep recursion off the stack's
+// limits. Patterns that finish within the limits behave exactly as without them.
+struct TreMatchState {
+    const QChar *Text = nullptr;
+    int Len = 0;
+    bool Backward = false;
+    bool Aborted = false;
+    std::int64_t Steps = 0;
+    std::int64_t StepLimit = 0;
+    int Depth = 0;
+    int DepthLimit = 0;
+
+    QStringView View() const { return QStringView(Text, Len); }
+};
+
+// ---- Base ---------------------------------------------------------------------------------------
+
+class TRENodeBase {
+public:
+    explicit TRENodeBase(TreSubExpr *Owner);
+    virtual ~TRENodeBase();
+    TRENodeBase(const TRENodeBase &) = delete;
+    TRENodeBase &operator=(const TRENodeBase &) = delete;
+
+    // One occurrence of this atom at Pos, consuming to the right / to the left. On success Pos
+    // is moved over what was consumed; on failure it is left as it was.
+    virtual bool MatchForward(TreMatchState &State, int &Pos) = 0;
+    virtual bool MatchBackward(TreMatchState &State, int &Pos) = 0;
+    virtual void SetNext(TRENodeBase *ANext);
+
+    // Matches N with its quantifier and the rest of the pattern after it (a TreResult). A null N
+    // stands for "past the last atom" and always matches. On success Pos is where the rest ended.
+    static int MatchRun(TRENodeBase *N, TreMatchState &State, int &Pos);
+
+    int MinCount = 1;
+    int MaxCount = 1; // -1: unbounded
+    bool NonGreedy = false;
+    TRENodeBase *Next = nullptr;
+    TreSubExpr *Owner = nullptr;
+
+protected:
+    // Groups continue with their own Next only; other atoms continue after their owner group
+    // when they are the last of their alternative.
+    bool FIsGroup = false;
+
+private:
+    bool MatchOnce(TreMatchState &State, int &Pos)
+    {
+        return State.Backward ? MatchBackward(State, Pos) : MatchForward(State, Pos);
+    }
+    TRENodeBase *Continuation() const;
+    bool IsPlainStep() const { return !FIsGroup && MinCount == 1 && MaxCount == 1 && Next; }
+};
+
+// ---- Atoms that test one character --------------------------------------------------------------
+
+// A 256-bit answer table for the characters below 256, so the common case is one bit test.
+class TreByteTable {
+public:
+    bool Test(char32_t c) const { return (FBits[c >> 6] >> (c & 63)) & 1u; }
+    void Set(char32_t c) { FBits[c >> 6] |= std::uint64_t(1) << (c & 63); }
+    template <typename Pred>
+    void Fill(Pred pred)
+    {
+        for (char32_t c = 0; c < 256; ++c)
+            if (pred(c))
+                Set(c);
+    }
+
+private:
+    std::uint64_t FBits[4] = {0, 0, 0, 0};
+};
+
+// One literal character. With IgnoreCase it also matches a text character whose upper or lower
+// form is the character as written.
+class TCharSeqNode : public TRENodeBase {
+public:
+    TCharSeqNode(TreSubExpr *Owner, char32_t Ch, bool IgnoreCase);
+    bool MatchForward(TreMatchState &State, int &Pos) override;
+    bool MatchBackward(TreMatchState &State, int &Pos) override;
+
+    bool Accepts(char32_t c) const;
+
+    const char32_t FChar;
+    const bool FIgnoreCase;
+
+private:
+    TreByteTable FTable;
+};
+
+// A bracket set: single characters, ranges and class letters as written, possibly negated. With
+// IgnoreCase a text character is also tested in its upper and in its lower form.
+class TCharSetNode : public TRENodeBase {
+public:
+    TCharSetNode(TreSubExpr *Owner, bool IgnoreCase, bool Negated);
+    bool MatchForward(TreMatchState &State, int &Pos) override;
+    bool MatchBackward(TreMatchState &State, int &Pos) override;
+
+    void AddChar(char32_t c);
+    void AddRange(char32_t From, char32_t To);
+    void AddClass(char16_t Letter);
+    // Builds the answer table; called once the set has been read.
+    void Prepare();
+
+    bool Accepts(char32_t c) const;
+
+    const bool FIgnoreCase;
+    const bool FNegated;
+
+private:
+    bool ContainsAsWritten(char32_t c) const;
+
+    std::vector<std::pair<char32_t, char32_t>> FRanges; // single characters are ranges of one
+    std::vector<char16_t> FClasses;
+    TreByteTable FTable;
+};
+
+// An assertion or a character class, selected by a code character:
+//   ^ line start, $ line end, A text start, Z text end, b word boundary, B not a word boundary,
+//   z one line break (CRLF as a unit), . any character, : any character but CR and LF,
+//   c C d D g G h H k K l L s S w W the character classes (upper case: the complement).
+class TSpecCheckNode : public TRENodeBase {
+public:
+    TSpecCheckNode(TreSubExpr *Owner, char16_t Code);
+    bool MatchForward(TreMatchState &State, int &Pos) override;
+    bool MatchBackward(TreMatchState &State, int &Pos) override;
+
+    // For the consuming codes: whether the character c is taken.
+    bool Accepts(char32_t c) const;
+
+    const char16_t FCode;
+
+private:
+    bool FConsumes = false; // "." ":" and the classes consume one character
+    TreByteTable FTable;    // for the consuming codes
+};
+
+// A back-reference to the text a group matched last.
+class TRefNode : public TRENodeBase {
+public:
+    TRefNode(TreSubExpr *Owner, TreSubExpr *Group, int GroupIndex, bool IgnoreCase);
+    bool MatchForward(TreMatchState &State, int &Pos) override;
+    bool MatchBackward(TreMatchState &State, int &Pos) override;
+
+    TreSubExpr *const FGroup;
+    const int FGroupIndex;
+    const bool FIgnoreCase;
+
+private:
+    bool SameText(const TreMatchState &State, int At, int From, int Len) const;
+};
+
+// ---- Lists ---------------------------------------------------------------------------------------
+
+class TreListNodeBase : public TRENodeBase {
+public:
+    using TRENodeBase::TRENodeBase;
+    virtual void Clear();
+
+    std::vector<std::unique_ptr<TRENodeBase>> Items;
+};
+
+// One alternative: its atoms in pattern order, linked by Next.
+class TreBranchNode : public TreListNodeBase {
+public:
+    using TreListNodeBase::TreListNodeBase;
+    bool MatchForward(TreMatchState &State, int &Pos) override;
+    bool MatchBackward(TreMatchState &State, int &Pos) override;
+
+    // Appends Node and links the previous atom to it.
+    void Append(std::unique_ptr<TRENodeBase> Node);
+    TRENodeBase *First() const { return Items.empty() ? nullptr : Items.front().get(); }
+};
+
+// A group: its alternatives and the span it matched last (StartPos, EndPos: 1-based, EndPos
+// exclusive; -1 not set, 0 reset during matching). The "far end" is the end a match grows
+// towards: EndPos forwards, StartPos backwards.
+class TreSubExpr : public TreListNodeBase {
+public:
+    explicit TreSubExpr(TreSubExpr *Owner);
+    bool MatchForward(TreMatchState &State, int &Pos) override;
+    bool MatchBackward(TreMatchState &State, int &Pos) override;
+
+    int &FarEnd(bool Backward) { return Backward ? StartPos : EndPos; }
+    int &NearEnd(bool Backward) { return Backward ? EndPos : StartPos; }
+    bool HasAlternatives() const { return !Items.empty(); }
+
+    int StartPos = -1;
+    int EndPos = -1;
+
+private:
+    bool MatchOccurrence(TreMatchState &State, int &Pos);
+};
+
+// The whole pattern as group 0, with the list of all groups in the order of their opening
+// parentheses (itself first), so that group N of the pattern is Groups[N].
+class TreRootNode : public TreSubExpr {
+public:
+    TreRootNode();
+    void Clear() override;
+    void ResetSpans();
+
+    std::vector<TreSubExpr *> Groups;
+};
