@@ -1,0 +1,139 @@
+#include "RecordingCanvas.h"
+
+namespace {
+
+QString RectText(const QRect &rect)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(rect.left()).arg(rect.top()).arg(rect.left() + rect.width())
+        .arg(rect.top() + rect.height());
+}
+
+const char *const kPenStyles[] = {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear"};
+const char *const kBrushStyles[] = {"bsSolid", "bsClear"};
+
+} // namespace
+
+TRecordingCanvas::TRecordingCanvas()
+    : FFontSeen{Font().Charset(), Font().Color(), Font().Height(), Font().Name(), Font().Style()},
+      FPenSeen(Pen()), FBrushSeen(Brush())
+{
+    FPenSeen.OnChange = nullptr;
+    FBrushSeen.OnChange = nullptr;
+}
+
+QString TRecordingCanvas::ColorText(TColor color)
+{
+    QString name;
+    if (platform::ColorToIdent(color, name))
+        return name;
+    return QLatin1Char('$') + QStringLiteral("%1").arg(uint32_t(color), 8, 16, QLatin1Char('0')).toUpper();
+}
+
+QString TRecordingCanvas::StyleText(TFontStyles style)
+{
+    QStringList names;
+    if (style.testFlag(fsBold))
+        names << QStringLiteral("fsBold");
+    if (style.testFlag(fsItalic))
+        names << QStringLiteral("fsItalic");
+    if (style.testFlag(fsUnderline))
+        names << QStringLiteral("fsUnderline");
+    if (style.testFlag(fsStrikeOut))
+        names << QStringLiteral("fsStrikeOut");
+    return QLatin1Char('[') + names.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+QStringList TRecordingCanvas::Drawing() const
+{
+    QStringList lines;
+    for (const QString &line : FLog) {
+        if (!line.startsWith(QLatin1String("Font.")) && !line.startsWith(QLatin1String("Pen."))
+            && !line.startsWith(QLatin1String("Brush.")))
+            lines << line;
+    }
+    return lines;
+}
+
+void TRecordingCanvas::FontChanged()
+{
+    const TFont &font = Font();
+    if (font.Charset() != FFontSeen.Charset)
+        FLog << QStringLiteral("Font.Charset=%1").arg(int(font.Charset()));
+    if (font.Color() != FFontSeen.Color)
+        FLog << QStringLiteral("Font.Color=") + ColorText(font.Color());
+    if (font.Height() != FFontSeen.Height)
+        FLog << QStringLiteral("Font.Height=%1").arg(font.Height());
+    if (font.Name() != FFontSeen.Name)
+        FLog << QStringLiteral("Font.Name=") + font.Name();
+    if (font.Style() != FFontSeen.Style)
+        FLog << QStringLiteral("Font.Style=") + StyleText(font.Style());
+    FFontSeen = {font.Charset(), font.Color(), font.Height(), font.Name(), font.Style()};
+}
+
+void TRecordingCanvas::PenChanged()
+{
+    const TPen &pen = Pen();
+    if (pen.Color() != FPenSeen.Color())
+        FLog << QStringLiteral("Pen.Color=") + ColorText(pen.Color());
+    if (pen.Style() != FPenSeen.Style())
+        FLog << QStringLiteral("Pen.Style=") + QLatin1String(kPenStyles[pen.Style()]);
+    if (pen.Width() != FPenSeen.Width())
+        FLog << QStringLiteral("Pen.Width=%1").arg(pen.Width());
+    FPenSeen.Assign(pen);
+}
+
+void TRecordingCanvas::BrushChanged()
+{
+    const TBrush &brush = Brush();
+    if (brush.Color() != FBrushSeen.Color())
+        FLog << QStringLiteral("Brush.Color=") + ColorText(brush.Color());
+    if (brush.Style() != FBrushSeen.Style())
+        FLog << QStringLiteral("Brush.Style=") + QLatin1String(kBrushStyles[brush.Style()]);
+    FBrushSeen.Assign(brush);
+}
+
+QSize TRecordingCanvas::TextExtent(const QString &text) const
+{
+    if (text.isEmpty())
+        return QSize(0, 0);
+    return QSize(int(text.size()) * FCharWidth, FLineHeight);
+}
+
+void TRecordingCanvas::TextOut(int x, int y, const QString &text)
+{
+    FLog << QStringLiteral("TextOut(%1,%2,'%3')").arg(x).arg(y).arg(text);
+}
+
+void TRecordingCanvas::TextRect(const QRect &clip, int x, int y, const QString &text)
+{
+    FLog << QStringLiteral("TextRect(%1;%2,%3,'%4')").arg(RectText(clip)).arg(x).arg(y).arg(text);
+}
+
+void TRecordingCanvas::FillRect(const QRect &rect)
+{
+    FLog << QStringLiteral("FillRect(%1)").arg(RectText(rect));
+}
+
+void TRecordingCanvas::MoveTo(int x, int y)
+{
+    TCanvas::MoveTo(x, y);
+    FLog << QStringLiteral("MoveTo(%1,%2)").arg(x).arg(y);
+}
+
+void TRecordingCanvas::LineTo(int x, int y)
+{
+    TCanvas::LineTo(x, y); // no painter: only moves the pen position
+    FLog << QStringLiteral("LineTo(%1,%2)").arg(x).arg(y);
+}
+
+void TRecordingCanvas::SetClipRect(const QRect &rect)
+{
+    TCanvas::SetClipRect(rect);
+    FLog << QStringLiteral("ClipRect(%1)").arg(RectText(rect));
+}
+
+void TRecordingCanvas::ResetClip()
+{
+    TCanvas::ResetClip();
+    FLog << QStringLiteral("ResetClip");
+}

@@ -1,0 +1,136 @@
+#include "TCanvas.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+
+TCanvas::TCanvas(QPainter *painter) : FPainter(painter)
+{
+    QObject::connect(&FFont, &TFont::Changed, [this] {
+        FQFont.reset();
+        FontChanged();
+    });
+    FPen.OnChange = [this] { PenChanged(); };
+    FBrush.OnChange = [this] { BrushChanged(); };
+}
+
+TCanvas::~TCanvas()
+{
+    // No change raised while the members go may call back into a canvas that is going away.
+    QObject::disconnect(&FFont, nullptr, nullptr, nullptr);
+    FPen.OnChange = nullptr;
+    FBrush.OnChange = nullptr;
+}
+
+void TCanvas::SetPainter(QPainter *painter)
+{
+    FPainter = painter;
+    if (FPainter && FClip)
+        FPainter->setClipRect(*FClip);
+}
+
+QColor TCanvas::ToQColor(TColor color) const
+{
+    return FPalette ? platform::ColorToQColor(color, *FPalette) : platform::ColorToQColor(color);
+}
+
+QFont TCanvas::CurrentQFont() const
+{
+    if (!FQFont)
+        FQFont = FFont.ToQFont();
+    return *FQFont;
+}
+
+QSize TCanvas::TextExtent(const QString &text) const
+{
+    if (text.isEmpty())
+        return QSize(0, 0);
+    const QFontMetrics metrics = FPainter && FPainter->device() ? QFontMetrics(CurrentQFont(), FPainter->device())
+                                                                : QFontMetrics(CurrentQFont());
+    return QSize(metrics.horizontalAdvance(text), metrics.height());
+}
+
+void TCanvas::TextOut(int x, int y, const QString &text)
+{
+    if (!FPainter || text.isEmpty())
+        return;
+    const QFont font = CurrentQFont();
+    FPainter->setFont(font);
+    const QFontMetrics metrics(font, FPainter->device());
+    if (FBrush.Style() == bsSolid) {
+        const QColor background = ToQColor(FBrush.Color());
+        if (background.isValid())
+            FPainter->fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), background);
+    }
+    const QColor foreground = ToQColor(FFont.Color());
+    if (!foreground.isValid())
+        return;
+    FPainter->setPen(foreground);
+    FPainter->drawText(QPoint(x, y + metrics.ascent()), text);
+    ApplyPen();
+}
+
+void TCanvas::TextRect(const QRect &clip, int x, int y, const QString &text)
+{
+    if (!FPainter)
+        return;
+    FPainter->save();
+    FPainter->setClipRect(clip, FPainter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    TextOut(x, y, text);
+    FPainter->restore();
+}
+
+void TCanvas::FillRect(const QRect &rect)
+{
+    if (!FPainter || FBrush.Style() == bsClear)
+        return;
+    const QColor color = ToQColor(FBrush.Color());
+    if (color.isValid())
+        FPainter->fillRect(rect, color);
+}
+
+void TCanvas::ApplyPen()
+{
+    if (!FPainter)
+        return;
+    const QColor color = ToQColor(FPen.Color());
+    if (FPen.Style() == psClear || !color.isValid()) {
+        FPainter->setPen(Qt::NoPen);
+        return;
+    }
+    static constexpr Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+                                               Qt::DashDotDotLine, Qt::NoPen};
+    QPen pen(color);
+    pen.setWidth(FPen.Width());
+    pen.setStyle(kStyles[FPen.Style()]);
+    FPainter->setPen(pen);
+}
+
+void TCanvas::MoveTo(int x, int y)
+{
+    FPenPos = QPoint(x, y);
+}
+
+void TCanvas::LineTo(int x, int y)
+{
+    const QPoint to(x, y);
+    if (FPainter) {
+        ApplyPen();
+        FPainter->drawLine(FPenPos, to);
+    }
+    FPenPos = to;
+}
+
+void TCanvas::SetClipRect(const QRect &rect)
+{
+    FClip = rect;
+    if (FPainter)
+        FPainter->setClipRect(rect);
+}
+
+void TCanvas::ResetClip()
+{
+    FClip.reset();
+    if (FPainter)
+        FPainter->setClipping(false);
+}
