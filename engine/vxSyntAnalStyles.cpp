@@ -71,11 +71,25 @@ QString TSyntCollectionItem::GetItemBaseName() const
     return ItemBaseNameOf(metaObject());
 }
 
+bool TSyntCollectionItem::AssignItem(const TSyntCollectionItem &Source)
+{
+    bool changed = false;
+    if (FDisplayName != Source.FDisplayName && !NameTaken(Source.FDisplayName)) {
+        FDisplayName = Source.FDisplayName;
+        changed = true;
+    }
+    if (FEnabled != Source.FEnabled) {
+        FEnabled = Source.FEnabled;
+        changed = true;
+    }
+    return changed;
+}
+
 void TSyntCollectionItem::Assign(const TPersistent *Source)
 {
     if (const auto *source = qobject_cast<const TSyntCollectionItem *>(Source)) {
-        SetDisplayName(source->FDisplayName);
-        SetEnabled(source->FEnabled);
+        if (AssignItem(*source))
+            Changed(false);
         return;
     }
     TCollectionItem::Assign(Source);
@@ -272,7 +286,7 @@ void TSyntaxFormat::Assign(const TPersistent *Source)
         return;
     // One notification for the whole copy.
     FAssigning = true;
-    TSyntCollectionItem::Assign(Source);
+    AssignItem(*source);
     FBgColor = source->FBgColor;
     FFont->Assign(*source->FFont);
     FVertAlignment = source->FVertAlignment;

@@ -14,6 +14,7 @@
 // virtual calls cannot reach the derived class yet.
 
 #include "vxLists.h"
+#include "vxStrUtils.h"
 #include "vxSyntAnalLoadable.h"
 
 #include "Collections.h"
@@ -67,6 +68,9 @@ public:
 protected:
     // The name of this item is taken by another item of its collection.
     bool NameTaken(const QString &Name) const;
+    // Copies the name (unless taken) and Enabled without reporting; true when either changed.
+    // Derived Assigns use it to report their whole copy once.
+    bool AssignItem(const TSyntCollectionItem &Source);
 
     // Plain members: hot paths read these, never properties by name.
     QString FDisplayName;
@@ -114,6 +118,8 @@ public:
         blNone, blSolid, blDash, blDot, blDashDot, blDashDotDot, blSolid2, blSolid3, blWavyLine, blDouble
     };
     Q_ENUM(TBorderLineType)
+    // The members of the string utilities' TChangeCase, in the same order; declared here again
+    // so that streams write them by name.
     enum TChangeCase { ccNone, ccUpper, ccLower, ccToggle, ccTitle };
     Q_ENUM(TChangeCase)
     enum TFormatFlag : uint16_t {
@@ -242,10 +248,12 @@ private:
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TSyntaxFormat::TFormatFlags)
 
+static_assert(int(TSyntaxFormat::ccTitle) == int(::ccTitle) && int(TSyntaxFormat::ccToggle) == int(::ccToggle),
+              "a style's case change converts to the string utilities' one by value");
+
 using TVertAlignment = TSyntaxFormat::TVertAlignment;
 using TFormatType = TSyntaxFormat::TFormatType;
 using TBorderLineType = TSyntaxFormat::TBorderLineType;
-using TChangeCase = TSyntaxFormat::TChangeCase;
 using TFormatFlag = TSyntaxFormat::TFormatFlag;
 using TFormatFlags = TSyntaxFormat::TFormatFlags;
 
