@@ -116,7 +116,8 @@ TSyntAnalyzer *TParserResults::AnalyzerAtPos(int P) const
     for (const auto &range : FSubLexerRanges) {
         if (range->StartPos > P)
             break;
-        if ((range->IsOpen() || P < range->EndPos) && range->Rule)
+        // A rule whose sub-lexer went away leaves its text to the enclosing lexer.
+        if ((range->IsOpen() || P < range->EndPos) && range->Rule && range->Rule->SyntAnalyzer())
             result = range->Rule->SyntAnalyzer();
     }
     return result;

@@ -142,7 +142,8 @@ public:
     // Drops the ranges from index Count on.
     void TruncateSubLexerRanges(int Count);
     // The lexer active at 0-based P: the main lexer unless P lies in a sub-lexer range (an open
-    // one, or a closed one before its EndPos); nested ranges give the innermost one.
+    // one, or a closed one before its EndPos); nested ranges give the innermost one. A range
+    // whose rule lost its sub-lexer counts as the enclosing lexer's text.
     TSyntAnalyzer *AnalyzerAtPos(int P) const;
 
     // ---- Rule states ----------------------------------------------------------------------------
