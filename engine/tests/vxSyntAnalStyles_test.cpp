@@ -8,6 +8,7 @@
 #include "RecordingCanvas.h"
 #include "ScriptedPrompts.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -18,9 +19,10 @@ using ::testing::IsEmpty;
 
 namespace {
 
+// Golden files sit in data/ beside this source, wherever the test runs from.
 QString DataFile(const char *name)
 {
-    return qEnvironmentVariable("PENDREL_SOURCE_DIR") + QStringLiteral("/engine/tests/data/") + QLatin1String(name);
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/") + QLatin1String(name);
 }
 
 QStringList Names(const TSyntCollection &collection)
