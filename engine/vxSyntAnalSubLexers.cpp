@@ -9,10 +9,21 @@ TSubAnalyzerRule::TSubAnalyzerRule(TCollection *Collection) : TRuleCollectionIte
 
 TSubAnalyzerRule::~TSubAnalyzerRule()
 {
-    // The rule may be the last one naming its sub-lexer: the sub-lexer then forgets our lexer.
-    TSyntAnalyzer *own = GetSyntOwner();
-    if (FSyntAnalyzer && own && FSyntAnalyzer != own && !OtherRuleNames(FSyntAnalyzer))
-        FSyntAnalyzer->RemoveParent(own);
+    // Freed while still in its collection (a rule taken out first was unlinked then).
+    UnlinkParent(GetSyntOwner());
+}
+
+void TSubAnalyzerRule::LinkParent(TSyntAnalyzer *Own)
+{
+    if (FSyntAnalyzer && Own && FSyntAnalyzer != Own)
+        FSyntAnalyzer->AddParent(Own);
+}
+
+void TSubAnalyzerRule::UnlinkParent(TSyntAnalyzer *Own)
+{
+    // Only the last rule naming the sub-lexer ends the link.
+    if (FSyntAnalyzer && Own && FSyntAnalyzer != Own && !OtherRuleNames(FSyntAnalyzer))
+        FSyntAnalyzer->RemoveParent(Own);
 }
 
 bool TSubAnalyzerRule::OtherRuleNames(const TSyntAnalyzer *Lexer) const
@@ -45,14 +56,9 @@ void TSubAnalyzerRule::SetSyntAnalyzer(TSyntAnalyzer *Value)
     if (FSyntAnalyzer == Value)
         return;
     TSyntAnalyzer *own = GetSyntOwner();
-    TSyntAnalyzer *old = FSyntAnalyzer;
+    UnlinkParent(own);
     FSyntAnalyzer = Value;
-    if (own) {
-        if (old && old != own && !OtherRuleNames(old))
-            old->RemoveParent(own);
-        if (Value && Value != own)
-            Value->AddParent(own);
-    }
+    LinkParent(own);
     RuleChanged();
 }
 
@@ -93,6 +99,20 @@ void TSubAnalyzerRule::Assign(const TPersistent *Source)
 TSubAnalyzerRules::TSubAnalyzerRules(QObject *Owner)
     : TSyntCollection(TCollection::ItemClassOf<TSubAnalyzerRule>(), Owner)
 {
+}
+
+void TSubAnalyzerRules::Notify(TCollectionItem *Item, TCollectionNotification Action)
+{
+    TSyntCollection::Notify(Item, Action);
+    // An item being freed directly is no longer a rule here; its destructor has unlinked it.
+    auto *rule = qobject_cast<TSubAnalyzerRule *>(Item);
+    if (!rule)
+        return;
+    auto *own = qobject_cast<TSyntAnalyzer *>(Owner());
+    if (Action == cnAdded)
+        rule->LinkParent(own);
+    else if (Action == cnExtracting)
+        rule->UnlinkParent(own);
 }
 
 // ---- Sub-lexer steps of the tokenizer ---------------------------------------------------------
@@ -196,5 +216,14 @@ void CutTokenAtSubLexerStart(const TParserResults &Results, TSyntToken &Token)
             Token.EndPos = start;
             return;
         }
+    }
+}
+
+void CloseSubLexerRangesAtTextEnd(TParserResults &Results, int TextLength)
+{
+    for (int i = 0; i < Results.GetSubLexerRangeCount(); ++i) {
+        TSubLexerRange &range = *Results.GetSubLexerRanges(i);
+        if (range.IsOpen() && range.Rule && range.Rule->ToTextEnd())
+            range.EndPos = range.CondEndPos = TextLength;
     }
 }

@@ -62,8 +62,12 @@ public:
 
 private:
     friend class TSyntAnalyzer;
+    friend class TSubAnalyzerRules;
     // Whether another rule of this collection names Lexer.
     bool OtherRuleNames(const TSyntAnalyzer *Lexer) const;
+    // The rule's lexer starts or stops using the sub-lexer through this rule.
+    void LinkParent(TSyntAnalyzer *Own);
+    void UnlinkParent(TSyntAnalyzer *Own);
 
     TLexerExpression FStartExpression;
     TLexerExpression FEndExpression;
@@ -79,6 +83,10 @@ public:
     explicit TSubAnalyzerRules(QObject *Owner = nullptr);
     TSubAnalyzerRule *Add() { return static_cast<TSubAnalyzerRule *>(TCollection::Add()); }
     TSubAnalyzerRule *GetItems(int Index) const { return static_cast<TSubAnalyzerRule *>(Items(Index)); }
+
+protected:
+    // A rule that joins or leaves the collection links or unlinks its sub-lexer's parent.
+    void Notify(TCollectionItem *Item, TCollectionNotification Action) override;
 };
 
 // ---- Sub-lexer steps of the tokenizer (Pos is the 1-based current position) -------------------
@@ -91,6 +99,9 @@ TSyntAnalyzer *CheckSubLexerEnds(TParserResults &Results, const QString &Text, i
 bool CheckSubLexerStarts(TParserResults &Results, TSyntAnalyzer *Active, const QString &Text, int Pos);
 // Cuts Token to end where a sub-lexer range starts strictly inside it.
 void CutTokenAtSubLexerStart(const TParserResults &Results, TSyntToken &Token);
+// When the analysis of the whole text ends: ranges still open whose rule has ToTextEnd end at
+// the text length; other open ranges stay open.
+void CloseSubLexerRangesAtTextEnd(TParserResults &Results, int TextLength);
 
 // The meta-object code of the SyntAnalyzer property needs the complete lexer class; the lexer's
 // header includes this one before it declares the lexer, so the include stays at the end.
