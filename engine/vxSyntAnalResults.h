@@ -114,7 +114,11 @@ public:
     TParserResults(const TParserResults &) = delete;
     TParserResults &operator=(const TParserResults &) = delete;
 
+    // The main lexer; null once it was freed (the document then drops these results).
     TSyntAnalyzer *Owner() const { return FOwner; }
+    // Called by a lexer that is being freed for each of its clients: forgets the lexer, so that
+    // these results never reach back into it.
+    void OwnerFreed() { FOwner = nullptr; }
     IvxSyntClient *Client() const { return FClient; }
     TSyntMemoStrings *Lines() const { return FSrcProc(); }
 
