@@ -3,6 +3,9 @@
 #include "vxSyntGramma.h"
 #include "vxSyntGrammaReader.h"
 
+#include "ComponentReader.h"
+#include "ComponentWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -273,6 +276,39 @@ TEST(GrammaText, SettingAndAssigningTheTextCallTheChangeHook)
     EXPECT_EQ(calls, 3);
 }
 
+// A component that holds a grammar the way a lexer does: as an owned sub-object.
+class TGrammaHolder : public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(TGrammaAnalyzer *Gramma READ Gramma WRITE SetGramma)
+public:
+    explicit TGrammaHolder(QObject *Owner = nullptr) : TComponent(Owner), FGramma(new TGrammaAnalyzer(this)) {}
+    TGrammaAnalyzer *Gramma() const { return FGramma; }
+    void SetGramma(TGrammaAnalyzer *Value) { FGramma->Assign(Value); }
+
+private:
+    TGrammaAnalyzer *FGramma;
+};
+
+TEST(GrammaText, StreamsAsASubPropertyOfItsHolder)
+{
+    TGrammaHolder empty;
+    empty.setObjectName("Holder");
+    EXPECT_FALSE(platform::WriteComponentText(&empty).contains("Gramma."));
+
+    TGrammaHolder source;
+    source.setObjectName("Holder");
+    source.Gramma()->SetGramma("A = \"x\";\r\nB = 'y';");
+    const QByteArray text = platform::WriteComponentText(&source);
+    EXPECT_TRUE(text.contains("Gramma.Gramma = 'A = \"x\";'#13#10'B = '#39'y'#39';'")) << text.constData();
+
+    TGrammaHolder target;
+    int changes = 0;
+    target.Gramma()->OnChange = [&](QObject *) { ++changes; };
+    platform::ReadComponentText(&target, text);
+    EXPECT_EQ(target.Gramma()->GetGramma(), source.Gramma()->GetGramma());
+    EXPECT_EQ(changes, 1);
+}
+
 // ---- Matching backwards ---------------------------------------------------------------------------
 
 TEST(GrammaMatch, MatchStartTable)
@@ -479,3 +515,5 @@ TEST(GrammaMatch, NothingToMatchWithoutRuleOrTokens)
     EXPECT_FALSE(c.Grammar.ParseBackward(0, c.Rule("A"), nullptr));
     EXPECT_EQ(c.Grammar.MatchStart(0, nullptr, &tokens), -1);
 }
+
+#include "vxSyntGramma_test.moc"
