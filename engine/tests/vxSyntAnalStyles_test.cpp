@@ -39,6 +39,8 @@ class TTestRuleItem : public TSyntCollectionItem {
     Q_CLASSINFO("ItemBaseName", "Test rule")
 public:
     using TSyntCollectionItem::TSyntCollectionItem;
+    void Loaded() override { LoadedOrder << DisplayName(); }
+    static inline QStringList LoadedOrder;
 };
 
 // Not an item of the lexer model at all.
@@ -81,6 +83,12 @@ TEST(SyntCollectionNames, ItemClassGivesTheBaseName)
     TSyntaxFormat loose;
     EXPECT_EQ(loose.DisplayName(), "");
     EXPECT_EQ(loose.GetItemBaseName(), "Style");
+
+    TTestRuleItem::LoadedOrder.clear();
+    rules.Move(1, 0);
+    rules.Loaded();
+    EXPECT_EQ(TTestRuleItem::LoadedOrder, (QStringList{"Test rule 2", "Test rule 1"}));
+    EXPECT_FALSE(first->IsInvalid());
 }
 
 TEST(SyntCollectionNames, DuplicateRenameIsIgnored)
