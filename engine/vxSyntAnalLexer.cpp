@@ -55,6 +55,11 @@ TSyntAnalyzer::~TSyntAnalyzer()
     FTokenRules->OnChange = nullptr;
     FSubAnalyzers->OnChange = nullptr;
 
+    // Results made for this lexer may outlive it: they forget it.
+    const QList<TParserResults *> clients = FClients;
+    FClients.clear();
+    for (TParserResults *client : clients)
+        client->OwnerFreed();
     // Lexers that use this one as a sub-lexer lose the references.
     const QList<TSyntAnalyzer *> parents = FParents;
     FParents.clear();

@@ -257,6 +257,8 @@ int NextCharPos(const QString &Text, int Pos)
 bool TParserResults::NextToken(const QString &Text, int &Pos)
 {
     TSyntAnalyzer *main = FOwner;
+    if (!main)
+        return true; // the lexer is gone: nothing more to find
     TSyntAnalyzer *active = CheckSubLexerEnds(*this, Text, Pos);
     CheckSubLexerStarts(*this, active, Text, Pos);
 

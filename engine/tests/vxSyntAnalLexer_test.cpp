@@ -117,4 +117,17 @@ TEST_F(LexerStream, WorksOutDeferringAfterReading)
     EXPECT_TRUE(php->Deferred());
 }
 
+TEST(Lexer, ResultsOutlivingTheirLexerForgetIt)
+{
+    auto lexer = std::make_unique<TSyntAnalyzer>();
+    AddTokenRule(*lexer, "Word", "\\w+");
+    TTokenizeRun run(lexer.get(), "a b");
+    run.RunToEnd();
+    ASSERT_EQ(lexer->Clients().size(), 1);
+    lexer.reset();
+    EXPECT_EQ(run.Results().Owner(), nullptr);
+    int pos = 1;
+    EXPECT_TRUE(run.Results().NextToken(run.Text(), pos)) << "no lexer, nothing more to find";
+}
+
 } // namespace
