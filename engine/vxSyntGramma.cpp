@@ -6,8 +6,9 @@
 
 namespace {
 
-// Thrown inside one match when rules nest deeper than the cap; the match then has no result.
-struct TDepthExceeded {};
+// Thrown inside one match when rules nest deeper than the cap or the match takes more steps than
+// allowed; the match then has no result.
+struct TMatchAbandoned {};
 
 // One backward match: the current token index, the rules being matched with the token index each
 // was entered at, and whether the Skip rule is being applied.
@@ -25,7 +26,7 @@ public:
             if (it->Rule == Rule)
                 throw EGrammaError(QStringLiteral("Circular stack"));
         if (FStack.size() >= std::size_t(TGrammaAnalyzer::MaxMatchDepth))
-            throw TDepthExceeded{};
+            throw TMatchAbandoned{};
         FStack.push_back({Rule, FIndex});
         struct TPop {
             std::vector<TEntry> &Stack;
@@ -77,6 +78,8 @@ private:
 
     std::unique_ptr<TParserNode> MatchItem(const TParserRuleItem *Item)
     {
+        if (++FSteps > TGrammaAnalyzer::MaxMatchSteps)
+            throw TMatchAbandoned{};
         if (FIndex < 0)
             return nullptr;
         if (Item->Kind() == TParserItemKind::Rule)
@@ -124,6 +127,7 @@ private:
     const int FCount;
     int FIndex;
     bool FSkipping = false;
+    std::int64_t FSteps = 0;
     std::vector<TEntry> FStack;
 };
 
@@ -195,7 +199,7 @@ std::unique_ptr<TParserBranchNode> TGrammaAnalyzer::ParseBackward(int TokenIndex
     TBackwardMatcher matcher(*Tokens, FSkipRule, TokenIndex);
     try {
         return matcher.MatchRule(Rule);
-    } catch (const TDepthExceeded &) {
+    } catch (const TMatchAbandoned &) {
         return nullptr;
     }
 }

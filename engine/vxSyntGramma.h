@@ -30,6 +30,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,9 @@ public:
     // Rules nested deeper than this while matching (a right-recursive rule over a long run of
     // tokens) end the match with no result instead of exhausting the stack.
     static constexpr int MaxMatchDepth = 1000;
+    // Alternatives are retried in full, so a few rules can take exponential time; a match that
+    // tries more items than this ends with no result, and the editor stays responsive.
+    static constexpr std::int64_t MaxMatchSteps = 250'000;
 
     explicit TGrammaAnalyzer(QObject *Parent = nullptr);
     ~TGrammaAnalyzer() override;
@@ -78,8 +82,8 @@ public:
     TParserRule *SkipRule() const { return FSkipRule; }
 
     // Rule matched backwards from token TokenIndex: the parse tree, or null when it does not
-    // match (also for a null Rule or Tokens, or past MaxMatchDepth). A TokenIndex beyond the
-    // last token matches no token there. Raises EGrammaError("Circular stack").
+    // match (also for a null Rule or Tokens, or past MaxMatchDepth or MaxMatchSteps). A
+    // TokenIndex beyond the last token matches no token there. Raises EGrammaError("Circular stack").
     std::unique_ptr<TParserBranchNode> ParseBackward(int TokenIndex, const TParserRule *Rule,
                                                      const TTokenHolder *Tokens) const;
     // The earliest token index of that match, -1 when there is none.

@@ -507,6 +507,28 @@ TEST(GrammaMatch, DeepRecursionEndsWithoutAMatch)
     }
 }
 
+TEST(GrammaMatch, ExponentialRetriesEndWithoutAMatch)
+{
+    // Each rule matches the next one, fails on the "p" before it, and matches it again through its
+    // first alternative: the work doubles per rule.
+    const auto chain = [](int Rules) {
+        QString text;
+        for (int i = 0; i < Rules; ++i)
+            text += QString("R%1 = R%2 | \"p\" R%2;\n").arg(i).arg(i + 1);
+        return text + QString("R%1 = \"x\";").arg(Rules);
+    };
+    struct Case {
+        int Rules;
+        int Start;
+    };
+    const Case cases[] = {{8, 0}, {40, -1}};
+    TWordTokens tokens("x");
+    for (const Case &k : cases) {
+        TCompiled c(chain(k.Rules));
+        EXPECT_EQ(c.Grammar.MatchStart(0, c.Rule("R0"), &tokens), k.Start) << k.Rules;
+    }
+}
+
 TEST(GrammaMatch, NothingToMatchWithoutRuleOrTokens)
 {
     TCompiled c("A = \"x\";");
