@@ -106,8 +106,10 @@ TSubLexerRange *TParserResults::AddSubLexerRange(std::unique_ptr<TSubLexerRange>
 
 void TParserResults::TruncateSubLexerRanges(int Count)
 {
-    if (Count >= 0 && Count < GetSubLexerRangeCount())
+    if (Count >= 0 && Count < GetSubLexerRangeCount()) {
         FSubLexerRanges.resize(std::size_t(Count));
+        FLiveRangesCount = -1;
+    }
 }
 
 TSyntAnalyzer *TParserResults::AnalyzerAtPos(int P) const
@@ -158,6 +160,7 @@ void TParserResults::Clear()
 {
     FTokens.Clear();
     FSubLexerRanges.clear();
+    FLiveRangesCount = -1;
     FStateRecords.clear();
     FRuleState = 0;
     FLastPos = 0;

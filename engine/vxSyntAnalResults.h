@@ -184,6 +184,14 @@ public:
     int NextPos() const;
 
 protected:
+    // The sub-lexer ranges that can still matter to the tokenizer step at positions from
+    // FLiveRangesPos on (open, or ending after it, or beginning at or after it), by index; worked
+    // out again from all ranges when the position goes back or the range count changed otherwise.
+    // Cutting or clearing the ranges sets FLiveRangesCount to -1, which forces that.
+    std::vector<int> FLiveRanges;
+    int FLiveRangesPos = 0;
+    int FLiveRangesCount = 0;
+
     TSyntAnalyzer *FOwner;
     IvxSyntClient *FClient;
     TSrcProc FSrcProc;
