@@ -126,9 +126,15 @@ TSyntAnalyzer *LexerOf(const TSubLexerRange &Range, TSyntAnalyzer *Main)
     return lexer ? lexer : Main;
 }
 
+// A range that closed behind Pos: tokenizing from Pos on never looks at it again.
+bool ClosedBehind(const TSubLexerRange &Range, int Pos)
+{
+    return !Range.IsOpen() && Range.EndPos <= Pos && Range.StartPos < Pos;
+}
+
 // Opens a range of Rule at Pos when its start matches there. True when the rule counts as having
 // opened one.
-bool TryOpenRange(TParserResults &Results, TSubAnalyzerRule *Rule, const QString &Text, int Pos)
+bool TryOpenRange(TParserResults &Results, std::vector<int> &Live, TSubAnalyzerRule *Rule, const QString &Text, int Pos)
 {
     if (!Rule->SyntAnalyzer() || !Results.IsEnabled(Rule, false))
         return false;
@@ -150,17 +156,34 @@ bool TryOpenRange(TParserResults &Results, TSubAnalyzerRule *Rule, const QString
     Results.ApplyRuleStates(Rule);
     const int start = Rule->IncludeBounds() ? Pos - 1 : Pos - 1 + length;
     Results.AddSubLexerRange(std::make_unique<TSubLexerRange>(Rule, Pos - 1, start));
+    Live.push_back(count);
     return true;
 }
 
 } // namespace
 
-TSyntAnalyzer *CheckSubLexerEnds(TParserResults &Results, const QString &Text, int Pos)
+void UpdateLiveSubLexerRanges(const TParserResults &Results, std::vector<int> &Live, int &LivePos, int &LiveCount, int Pos)
+{
+    const int count = Results.GetSubLexerRangeCount();
+    if (LiveCount < 0 || count < LiveCount || Pos <= LivePos) {
+        // The ranges were cut or the analysis went back: ask every range again.
+        Live.clear();
+        LiveCount = 0;
+    }
+    for (int i = LiveCount; i < count; ++i)
+        if (Live.empty() || i > Live.back()) // the starts check adds the ranges it opens itself
+            Live.push_back(i);
+    LiveCount = count;
+    LivePos = Pos;
+    std::erase_if(Live, [&](int i) { return ClosedBehind(*Results.GetSubLexerRanges(i), Pos); });
+}
+
+TSyntAnalyzer *CheckSubLexerEnds(TParserResults &Results, const std::vector<int> &Live, const QString &Text, int Pos)
 {
     TSyntAnalyzer *main = Results.Owner();
     TSyntAnalyzer *active = nullptr; // the innermost range that claims the position wins
-    for (int i = Results.GetSubLexerRangeCount() - 1; i >= 0; --i) {
-        TSubLexerRange &range = *Results.GetSubLexerRanges(i);
+    for (auto it = Live.rbegin(); it != Live.rend(); ++it) {
+        TSubLexerRange &range = *Results.GetSubLexerRanges(*it);
         if (range.StartPos >= Pos)
             continue; // begins after the current character
         if (range.IsOpen()) {
@@ -190,11 +213,11 @@ TSyntAnalyzer *CheckSubLexerEnds(TParserResults &Results, const QString &Text, i
     return active ? active : main;
 }
 
-bool CheckSubLexerStarts(TParserResults &Results, TSyntAnalyzer *Active, const QString &Text, int Pos)
+bool CheckSubLexerStarts(TParserResults &Results, std::vector<int> &Live, TSyntAnalyzer *Active, const QString &Text, int Pos)
 {
     TSubAnalyzerRules *rules = Active->SubAnalyzers();
     for (int i = 0; i < rules->Count(); ++i)
-        if (TryOpenRange(Results, rules->GetItems(i), Text, Pos))
+        if (TryOpenRange(Results, Live, rules->GetItems(i), Text, Pos))
             return true;
     TSyntAnalyzer *main = Results.Owner();
     if (Active == main)
@@ -202,16 +225,16 @@ bool CheckSubLexerStarts(TParserResults &Results, TSyntAnalyzer *Active, const Q
     rules = main->SubAnalyzers();
     for (int i = 0; i < rules->Count(); ++i) {
         TSubAnalyzerRule *rule = rules->GetItems(i);
-        if (rule->AlwaysEnabled() && TryOpenRange(Results, rule, Text, Pos))
+        if (rule->AlwaysEnabled() && TryOpenRange(Results, Live, rule, Text, Pos))
             return true;
     }
     return false;
 }
 
-void CutTokenAtSubLexerStart(const TParserResults &Results, TSyntToken &Token)
+void CutTokenAtSubLexerStart(const TParserResults &Results, const std::vector<int> &Live, TSyntToken &Token)
 {
-    for (int i = Results.GetSubLexerRangeCount() - 1; i >= 0; --i) {
-        const int start = Results.GetSubLexerRanges(i)->StartPos;
+    for (auto it = Live.rbegin(); it != Live.rend(); ++it) {
+        const int start = Results.GetSubLexerRanges(*it)->StartPos;
         if (Token.StartPos < start && start < Token.EndPos) {
             Token.EndPos = start;
             return;

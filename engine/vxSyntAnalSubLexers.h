@@ -11,6 +11,7 @@
 #include "vxSyntAnalTokenRules.h"
 
 #include <QString>
+#include <vector>
 
 class TParserResults;
 class TSyntAnalyzer;
@@ -90,15 +91,24 @@ protected:
 };
 
 // ---- Sub-lexer steps of the tokenizer (Pos is the 1-based current position) -------------------
+//
+// A document may hold thousands of sub-lexer ranges, and the steps look at them from the newest
+// back. Ranges that closed behind the position can never matter again while tokenizing goes
+// forward, so the steps walk only the live ones: the indexes in Live, kept up to date by
+// UpdateLiveSubLexerRanges at the start of every step.
 
+// Brings Live up to date for a step starting at Pos: adds new ranges and drops those that closed
+// behind Pos. Starts again from all ranges when Pos did not move forward since the last call
+// (LivePos), or the ranges were cut back below LiveCount, or LiveCount is negative.
+void UpdateLiveSubLexerRanges(const TParserResults &Results, std::vector<int> &Live, int &LivePos, int &LiveCount, int Pos);
 // Closes the open ranges whose end expression matches at Pos and returns the lexer active at Pos:
 // the sub-lexer of the innermost range that goes on there, else the main lexer.
-TSyntAnalyzer *CheckSubLexerEnds(TParserResults &Results, const QString &Text, int Pos);
+TSyntAnalyzer *CheckSubLexerEnds(TParserResults &Results, const std::vector<int> &Live, const QString &Text, int Pos);
 // Opens a range at Pos when a sub-lexer rule of the active lexer (or an AlwaysEnabled one of the
-// main lexer) starts there. True when a rule counted as opening one.
-bool CheckSubLexerStarts(TParserResults &Results, TSyntAnalyzer *Active, const QString &Text, int Pos);
-// Cuts Token to end where a sub-lexer range starts strictly inside it.
-void CutTokenAtSubLexerStart(const TParserResults &Results, TSyntToken &Token);
+// main lexer) starts there, and adds it to Live. True when a rule counted as opening one.
+bool CheckSubLexerStarts(TParserResults &Results, std::vector<int> &Live, TSyntAnalyzer *Active, const QString &Text, int Pos);
+// Cuts Token to end where a live sub-lexer range starts strictly inside it.
+void CutTokenAtSubLexerStart(const TParserResults &Results, const std::vector<int> &Live, TSyntToken &Token);
 // When the analysis of the whole text ends: ranges still open whose rule has ToTextEnd end at
 // the text length; other open ranges stay open.
 void CloseSubLexerRangesAtTextEnd(TParserResults &Results, int TextLength);

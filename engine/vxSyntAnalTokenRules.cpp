@@ -259,13 +259,14 @@ bool TParserResults::NextToken(const QString &Text, int &Pos)
     TSyntAnalyzer *main = FOwner;
     if (!main)
         return true; // the lexer is gone: nothing more to find
-    TSyntAnalyzer *active = CheckSubLexerEnds(*this, Text, Pos);
-    CheckSubLexerStarts(*this, active, Text, Pos);
+    UpdateLiveSubLexerRanges(*this, FLiveRanges, FLiveRangesPos, FLiveRangesCount, Pos);
+    TSyntAnalyzer *active = CheckSubLexerEnds(*this, FLiveRanges, Text, Pos);
+    CheckSubLexerStarts(*this, FLiveRanges, active, Text, Pos);
 
     SkipBlanks(*active, Text, Pos);
 
-    CheckSubLexerStarts(*this, active, Text, Pos);
-    active = CheckSubLexerEnds(*this, Text, Pos);
+    CheckSubLexerStarts(*this, FLiveRanges, active, Text, Pos);
+    active = CheckSubLexerEnds(*this, FLiveRanges, Text, Pos);
 
     if (Pos > Text.size())
         return true;
@@ -278,7 +279,7 @@ bool TParserResults::NextToken(const QString &Text, int &Pos)
     if (!token) {
         Pos = NextCharPos(Text, Pos);
     } else {
-        CutTokenAtSubLexerStart(*this, *token);
+        CutTokenAtSubLexerStart(*this, FLiveRanges, *token);
         const int endPos = token->EndPos;
         AddToken(std::move(token));
         const int count = GetTokenCount();

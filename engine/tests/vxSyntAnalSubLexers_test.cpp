@@ -83,6 +83,37 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Php.PhpTag:?> Html.Tag:<i> Html.Text:x Html.Tag:</i>",
                                 "9,9-25,25"}));
 
+// Restarting at the end of any token, as the analysis does after an edit: ranges that begin at
+// or after the restart position are dropped, ranges whose end match reaches past it open again,
+// and tokenizing from there gives what a fresh analysis gives.
+TEST_P(PhpInHtmlBounds, ResumingAtAnyTokenMatchesAFreshAnalysis)
+{
+    rule->SetIncludeBounds(GetParam().IncludeBounds);
+    const QString text = QStringLiteral("<b>x</b><?php $a = 1; ?> y <?php $b;?><?php ?>z<?php $c = 2;");
+    TTokenizeRun fresh(html, text);
+    fresh.RunToEnd();
+    for (int keep = 0; keep <= fresh.Results().GetTokenCount(); ++keep) {
+        TTokenizeRun run(html, text);
+        run.RunToEnd();
+        TParserResults &results = run.Results();
+        results.TruncateTokens(keep);
+        results.SetLastPos(0);
+        const int restart = results.NextPos() - 1; // 0-based
+        int ranges = 0;
+        while (ranges < results.GetSubLexerRangeCount() && results.GetSubLexerRanges(ranges)->CondStartPos < restart)
+            ++ranges;
+        results.TruncateSubLexerRanges(ranges);
+        for (int i = 0; i < ranges; ++i) {
+            TSubLexerRange *range = results.GetSubLexerRanges(i);
+            if (range->CondEndPos > restart)
+                range->EndPos = range->CondEndPos = -1;
+        }
+        run.RunToEnd();
+        EXPECT_EQ(run.Describe(true), fresh.Describe(true)) << "restart after " << keep << " tokens";
+        EXPECT_EQ(DescribeRanges(results), DescribeRanges(fresh.Results())) << "restart after " << keep << " tokens";
+    }
+}
+
 TEST_F(PhpInHtml, ATokenOfTheEnclosingLexerIsCutWhereARangeBegins)
 {
     html->TokenRules()->Insert(0);
