@@ -1,5 +1,6 @@
 #include "vxSyntAnalLexer.h"
 
+#include "vxMemoStrings.h"
 #include "vxSyntAnalResults.h"
 
 #include <algorithm>
@@ -22,9 +23,13 @@ void Guarded(bool &Flag, Body &&body)
     Flag = false;
 }
 
-// The 1-based column of 1-based position APos in its line.
-int ColumnOf(const QString &Text, int APos)
+// The 1-based column of 1-based position APos in its line: from the document's line index when
+// Text is the document's text, else by looking back for the line start.
+int ColumnOf(const TParserResults &Client, const QString &Text, int APos)
 {
+    const TSyntMemoStrings *lines = Client.Lines();
+    if (lines && lines->GetTextLength() == Text.size())
+        return lines->PosToCaret(APos - 1).x() + 1;
     int i = std::min(APos - 1, int(Text.size()));
     const int at = i;
     while (i > 0 && Text[i - 1] != u'\n' && Text[i - 1] != u'\r')
@@ -36,7 +41,7 @@ int ColumnOf(const QString &Text, int APos)
 
 TSyntAnalyzer::TSyntAnalyzer(QObject *AOwner)
     : TLoadableComponent(AOwner), FFormats(new TStylesCollection(this)), FTokenRules(new TTokenRuleCollection(this)),
-      FCodeTemplates(new TCodeTemplates(this)), FSubAnalyzers(new TSubAnalyzerRules(this))
+      FBlockRules(new TBlockRuleCollection(this)), FCodeTemplates(new TCodeTemplates(this)), FSubAnalyzers(new TSubAnalyzerRules(this))
 {
     TSyntaxFormat *marked = FFormats->Add();
     marked->SetDisplayName(QStringLiteral("Marked block"));
@@ -46,6 +51,7 @@ TSyntAnalyzer::TSyntAnalyzer(QObject *AOwner)
 
     FFormats->OnChange = [this](TSyntCollection *, TSyntCollectionItem *Item) { FormatsChanged(Item); };
     FTokenRules->OnChange = [this](TSyntCollection *, TSyntCollectionItem *Item) { TokenRulesChanged(Item); };
+    FBlockRules->OnChange = [this](TSyntCollection *, TSyntCollectionItem *Item) { BlockRulesChanged(Item); };
     FSubAnalyzers->OnChange = [this](TSyntCollection *, TSyntCollectionItem *Item) { SubAnalyzersChanged(Item); };
 }
 
@@ -53,6 +59,7 @@ TSyntAnalyzer::~TSyntAnalyzer()
 {
     FFormats->OnChange = nullptr;
     FTokenRules->OnChange = nullptr;
+    FBlockRules->OnChange = nullptr;
     FSubAnalyzers->OnChange = nullptr;
 
     // Results made for this lexer may outlive it: they forget it.
@@ -74,6 +81,7 @@ TSyntAnalyzer::~TSyntAnalyzer()
     }
     delete FSubAnalyzers;
     delete FTokenRules;
+    delete FBlockRules;
     delete FCodeTemplates;
     delete FFormats;
 }
@@ -90,6 +98,13 @@ void TSyntAnalyzer::SetTokenRules(TTokenRuleCollection *Value)
 {
     if (Value != FTokenRules)
         FTokenRules->Assign(Value);
+    ResetClients();
+}
+
+void TSyntAnalyzer::SetBlockRules(TBlockRuleCollection *Value)
+{
+    if (Value != FBlockRules)
+        FBlockRules->Assign(Value);
     ResetClients();
 }
 
@@ -145,7 +160,7 @@ std::unique_ptr<TSyntToken> TSyntAnalyzer::MatchToken(TParserResults *Client, co
             continue;
         if (rule->HasColumnLimit()) {
             if (column == 0)
-                column = ColumnOf(Text, APos);
+                column = ColumnOf(*Client, Text, APos);
             if ((rule->ColumnFrom() > 0 && column < rule->ColumnFrom()) || (rule->ColumnTo() > 0 && column > rule->ColumnTo()))
                 continue;
         }
@@ -164,29 +179,20 @@ std::unique_ptr<TSyntToken> TSyntAnalyzer::MatchToken(TParserResults *Client, co
 
 void TSyntAnalyzer::DetectTags(TParserResults *Client, const QString &Text, bool OnlyAlways)
 {
-    // Tag-detect block rules come with the block-rule unit.
-    Q_UNUSED(Client);
-    Q_UNUSED(Text);
-    Q_UNUSED(OnlyAlways);
+    DetectTagsFor(*this, Client, Text, OnlyAlways);
 }
 
 void TSyntAnalyzer::SelectBlockRules(TParserResults *Client, const QString &Text, int TokenCount, bool OnlyAlways)
 {
-    // The block pass comes with the block-rule unit.
-    Q_UNUSED(Client);
-    Q_UNUSED(Text);
-    Q_UNUSED(TokenCount);
-    Q_UNUSED(OnlyAlways);
+    SelectBlockRulesFor(*this, Client, Text, TokenCount, OnlyAlways);
 }
 
 bool TSyntAnalyzer::CanDeferBlocks()
 {
     Guarded(FCheckingDefer, [this] {
         bool defer = !FAlwaysSyncBlockAnal;
-        if (FBlockRules)
-            for (int i = 0; i < FBlockRules->Count() && defer; ++i)
-                if (const auto *rule = qobject_cast<const TRuleCollectionItem *>(FBlockRules->GetItems(i)))
-                    defer = !rule->ChangesStates();
+        for (int i = 0; i < FBlockRules->Count() && defer; ++i)
+            defer = !FBlockRules->GetItems(i)->ChangesStates();
         for (int i = 0; i < FSubAnalyzers->Count() && defer; ++i)
             defer = !FSubAnalyzers->GetItems(i)->ChangesStates();
         for (int i = 0; i < FTokenRules->Count() && defer; ++i)
@@ -290,6 +296,16 @@ void TSyntAnalyzer::TokenRulesChanged(TSyntCollectionItem *Item)
     Changed();
 }
 
+void TSyntAnalyzer::BlockRulesChanged(TSyntCollectionItem *Item)
+{
+    // A block rule that changes states makes deferring impossible.
+    CanDeferBlocks();
+    ResetClients();
+    if (!Item)
+        DropLostBlocks();
+    Changed();
+}
+
 void TSyntAnalyzer::SubAnalyzersChanged(TSyntCollectionItem *Item)
 {
     Q_UNUSED(Item);
@@ -308,14 +324,18 @@ void TSyntAnalyzer::DropLostStyles()
     };
     drop(FTokenRules);
     drop(FSubAnalyzers);
-    if (FBlockRules)
-        drop(FBlockRules);
+    drop(FBlockRules);
+    for (int i = 0; i < FBlockRules->Count(); ++i) {
+        TTagBlockCondition *rule = FBlockRules->GetItems(i);
+        if (rule->FTreeItemStyle && !FFormats->ValidItem(rule->FTreeItemStyle))
+            rule->FTreeItemStyle = nullptr;
+        if (rule->FTreeGroupStyle && !FFormats->ValidItem(rule->FTreeGroupStyle))
+            rule->FTreeGroupStyle = nullptr;
+    }
 }
 
 void TSyntAnalyzer::DropLostBlocks()
 {
-    if (!FBlockRules)
-        return;
     auto drop = [this](TSyntCollection *rules) {
         for (int i = 0; i < rules->Count(); ++i)
             if (auto *rule = qobject_cast<TRuleCollectionItem *>(rules->GetItems(i)))
@@ -325,14 +345,18 @@ void TSyntAnalyzer::DropLostBlocks()
     drop(FTokenRules);
     drop(FSubAnalyzers);
     drop(FBlockRules);
+    for (int i = 0; i < FBlockRules->Count(); ++i) {
+        TTagBlockCondition *rule = FBlockRules->GetItems(i);
+        if (rule->BlockEndCond() && !FBlockRules->ValidItem(rule->BlockEndCond()))
+            rule->SetBlockEndCond(nullptr);
+    }
 }
 
 void TSyntAnalyzer::Loaded()
 {
     TLoadableComponent::Loaded();
     FFormats->Loaded();
-    if (FBlockRules)
-        FBlockRules->Loaded();
+    FBlockRules->Loaded();
     FTokenRules->Loaded();
     FSubAnalyzers->Loaded();
     CanDeferBlocks();

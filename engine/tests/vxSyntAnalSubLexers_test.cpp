@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace synttest;
 
 namespace {
@@ -111,6 +113,63 @@ TEST_P(PhpInHtmlBounds, ResumingAtAnyTokenMatchesAFreshAnalysis)
         run.RunToEnd();
         EXPECT_EQ(run.Describe(true), fresh.Describe(true)) << "restart after " << keep << " tokens";
         EXPECT_EQ(DescribeRanges(results), DescribeRanges(fresh.Results())) << "restart after " << keep << " tokens";
+    }
+}
+
+// Random documents of page and script fragments: tokens stay inside the text, in order and
+// apart; ranges keep their bounds in order; restarting at a random token gives a fresh result.
+TEST_P(PhpInHtmlBounds, RandomDocumentsKeepTheirShape)
+{
+    rule->SetIncludeBounds(GetParam().IncludeBounds);
+    const QStringList fragments = {"<?php", "?>", "$a", " ", "\n", "<b>", "</b>", "x", "1", "=;", "<", "?",
+                                   QString::fromUtf8("\xC3\xA4"), QString::fromUtf8("\xF0\x9F\x98\x80")};
+    std::mt19937 rng(11);
+    for (int round = 0; round < 300; ++round) {
+        QString text;
+        const int count = int(rng() % 40);
+        for (int i = 0; i < count; ++i)
+            text += fragments[int(rng() % fragments.size())];
+        TTokenizeRun fresh(html, text);
+        fresh.RunToEnd();
+        const TParserResults &results = fresh.Results();
+        int lastEnd = 0;
+        for (int i = 0; i < results.GetTokenCount(); ++i) {
+            const TSyntToken *token = results.GetTokens(i);
+            ASSERT_LE(lastEnd, token->StartPos) << text.toStdString();
+            ASSERT_LT(token->StartPos, token->EndPos) << text.toStdString();
+            ASSERT_LE(token->EndPos, text.size()) << text.toStdString();
+            ASSERT_FALSE(token->EndPos < text.size() && text[token->EndPos].isLowSurrogate()) << text.toStdString();
+            lastEnd = token->EndPos;
+        }
+        int lastStart = 0;
+        for (int i = 0; i < results.GetSubLexerRangeCount(); ++i) {
+            const TSubLexerRange *range = results.GetSubLexerRanges(i);
+            ASSERT_LE(lastStart, range->CondStartPos) << text.toStdString();
+            ASSERT_LE(range->CondStartPos, range->StartPos) << text.toStdString();
+            if (!range->IsOpen()) {
+                ASSERT_LE(range->StartPos, range->EndPos) << text.toStdString();
+                ASSERT_LE(range->EndPos, range->CondEndPos) << text.toStdString();
+                ASSERT_LE(range->CondEndPos, text.size()) << text.toStdString();
+            }
+            lastStart = range->CondStartPos;
+        }
+
+        const int keep = results.GetTokenCount() > 0 ? int(rng() % results.GetTokenCount()) : 0;
+        TTokenizeRun run(html, text);
+        run.RunToEnd();
+        TParserResults &resumed = run.Results();
+        resumed.TruncateTokens(keep);
+        resumed.SetLastPos(0);
+        const int restart = resumed.NextPos() - 1;
+        int ranges = 0;
+        while (ranges < resumed.GetSubLexerRangeCount() && resumed.GetSubLexerRanges(ranges)->CondStartPos < restart)
+            ++ranges;
+        resumed.TruncateSubLexerRanges(ranges);
+        for (int i = 0; i < ranges; ++i)
+            if (resumed.GetSubLexerRanges(i)->CondEndPos > restart)
+                resumed.GetSubLexerRanges(i)->EndPos = resumed.GetSubLexerRanges(i)->CondEndPos = -1;
+        run.RunToEnd();
+        ASSERT_EQ(run.Describe(true), fresh.Describe(true)) << text.toStdString() << " restarted after " << keep;
     }
 }
 
