@@ -5,6 +5,8 @@
 
 #include "ComponentReader.h"
 #include "ComponentWriter.h"
+#include "vxMemoStrings.h"
+#include "vxSyntAnal.h"
 
 #include <gtest/gtest.h>
 
@@ -527,6 +529,39 @@ TEST(GrammaMatch, ExponentialRetriesEndWithoutAMatch)
         TCompiled c(chain(k.Rules));
         EXPECT_EQ(c.Grammar.MatchStart(0, c.Rule("R0"), &tokens), k.Start) << k.Rules;
     }
+}
+
+// The tokens of a real analysis: the called path in front of a "(", comments skipped, found the
+// way the parameter hint looks for it.
+TEST(GrammaMatch, OverTheTokensOfAnAnalysis)
+{
+    TSyntAnalyzer lexer;
+    const struct {
+        const char *Expression;
+        int Type;
+    } rules[] = {{"/\\*.*?\\*/", ttComment}, {"\\w+", ttIdent}, {"[\\(\\)\\.;=]", ttSymbol}};
+    for (const auto &r : rules) {
+        TTokenRule *rule = lexer.TokenRules()->Add();
+        rule->SetExpression(QString::fromLatin1(r.Expression));
+        rule->SetTokenType(r.Type);
+    }
+    const QString text = "x = obj . /* a */ items . count /* b */ (";
+    TSyntMemoStrings lines;
+    lines.SetTextStr(text);
+    TParserResults results(&lexer, nullptr, [&lines] { return &lines; });
+    int pos = results.NextPos();
+    while (!results.NextToken(text, pos)) {
+    }
+    ASSERT_EQ(results.GetTokenCount(), 10);
+
+    TCompiled c("Skip = <Comment>*; Call = Path \"(\"; Path = <Ident> ( \".\" <Ident> )*;");
+    auto tree = c.Grammar.ParseBackward(results.GetTokenCount() - 1, c.Rule("Call"), &results);
+    ASSERT_TRUE(tree);
+    const TParserNode *path = tree->GetNodes(1);
+    const int start = results.GetTokens(path->FirstTokenIndex())->StartPos;
+    const int end = results.GetTokens(path->LastTokenIndex())->EndPos;
+    EXPECT_EQ(text.mid(start, end - start), "obj . /* a */ items . count");
+    EXPECT_EQ(c.Grammar.MatchStart(results.GetTokenCount() - 1, c.Rule("Call"), &results), 2);
 }
 
 TEST(GrammaMatch, NothingToMatchWithoutRuleOrTokens)
