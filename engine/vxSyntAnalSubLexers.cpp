@@ -250,3 +250,16 @@ void CloseSubLexerRangesAtTextEnd(TParserResults &Results, int TextLength)
             range.EndPos = range.CondEndPos = TextLength;
     }
 }
+
+void RestartSubLexerRanges(TParserResults &Results, int Pos)
+{
+    int keep = 0;
+    while (keep < Results.GetSubLexerRangeCount() && Results.GetSubLexerRanges(keep)->CondStartPos < Pos)
+        ++keep;
+    Results.TruncateSubLexerRanges(keep);
+    for (int i = 0; i < keep; ++i) {
+        TSubLexerRange &range = *Results.GetSubLexerRanges(i);
+        if (range.CondEndPos > Pos)
+            range.EndPos = range.CondEndPos = -1;
+    }
+}

@@ -112,6 +112,10 @@ void CutTokenAtSubLexerStart(const TParserResults &Results, const std::vector<in
 // When the analysis of the whole text ends: ranges still open whose rule has ToTextEnd end at
 // the text length; other open ranges stay open.
 void CloseSubLexerRangesAtTextEnd(TParserResults &Results, int TextLength);
+// When the analysis restarts at 0-based Pos: ranges whose start match begins at or after Pos are
+// dropped (the tokenizer opens them again), and ranges whose end match reaches past Pos are open
+// again.
+void RestartSubLexerRanges(TParserResults &Results, int Pos);
 
 // The meta-object code of the SyntAnalyzer property needs the complete lexer class; the lexer's
 // header includes this one before it declares the lexer, so the include stays at the end.

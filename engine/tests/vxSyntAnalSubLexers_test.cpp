@@ -85,9 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Php.PhpTag:?> Html.Tag:<i> Html.Text:x Html.Tag:</i>",
                                 "9,9-25,25"}));
 
-// Restarting at the end of any token, as the analysis does after an edit: ranges that begin at
-// or after the restart position are dropped, ranges whose end match reaches past it open again,
-// and tokenizing from there gives what a fresh analysis gives.
+// Restarting at the end of any token, as the analysis does after an edit, and tokenizing from
+// there gives what a fresh analysis gives.
 TEST_P(PhpInHtmlBounds, ResumingAtAnyTokenMatchesAFreshAnalysis)
 {
     rule->SetIncludeBounds(GetParam().IncludeBounds);
@@ -100,16 +99,7 @@ TEST_P(PhpInHtmlBounds, ResumingAtAnyTokenMatchesAFreshAnalysis)
         TParserResults &results = run.Results();
         results.TruncateTokens(keep);
         results.SetLastPos(0);
-        const int restart = results.NextPos() - 1; // 0-based
-        int ranges = 0;
-        while (ranges < results.GetSubLexerRangeCount() && results.GetSubLexerRanges(ranges)->CondStartPos < restart)
-            ++ranges;
-        results.TruncateSubLexerRanges(ranges);
-        for (int i = 0; i < ranges; ++i) {
-            TSubLexerRange *range = results.GetSubLexerRanges(i);
-            if (range->CondEndPos > restart)
-                range->EndPos = range->CondEndPos = -1;
-        }
+        RestartSubLexerRanges(results, results.NextPos() - 1);
         run.RunToEnd();
         EXPECT_EQ(run.Describe(true), fresh.Describe(true)) << "restart after " << keep << " tokens";
         EXPECT_EQ(DescribeRanges(results), DescribeRanges(fresh.Results())) << "restart after " << keep << " tokens";
@@ -160,14 +150,7 @@ TEST_P(PhpInHtmlBounds, RandomDocumentsKeepTheirShape)
         TParserResults &resumed = run.Results();
         resumed.TruncateTokens(keep);
         resumed.SetLastPos(0);
-        const int restart = resumed.NextPos() - 1;
-        int ranges = 0;
-        while (ranges < resumed.GetSubLexerRangeCount() && resumed.GetSubLexerRanges(ranges)->CondStartPos < restart)
-            ++ranges;
-        resumed.TruncateSubLexerRanges(ranges);
-        for (int i = 0; i < ranges; ++i)
-            if (resumed.GetSubLexerRanges(i)->CondEndPos > restart)
-                resumed.GetSubLexerRanges(i)->EndPos = resumed.GetSubLexerRanges(i)->CondEndPos = -1;
+        RestartSubLexerRanges(resumed, resumed.NextPos() - 1);
         run.RunToEnd();
         ASSERT_EQ(run.Describe(true), fresh.Describe(true)) << text.toStdString() << " restarted after " << keep;
     }
@@ -225,6 +208,25 @@ TEST(SubLexerRange, DoesNotOpenAgainWhereARangeOfTheSameRuleClosed)
     EXPECT_EQ(run.Describe(true),
               "Main.Word:x Main.Pct:%% Sub.Word:a Main.Pct:%% Main.Word:y Main.Pct:%% Sub.Word:b Main.Pct:%% Main.Word:z");
     EXPECT_EQ(DescribeRanges(run.Results()), "2,4-5,7 10,12-13,15");
+}
+
+TEST(SubLexerRange, RestartDropsLaterRangesAndReopensThoseEndingPastIt)
+{
+    TComponent owner;
+    TSyntAnalyzer *main = NewLexer(&owner, "Main");
+    AddTokenRule(*main, "Word", "\\w+|%%");
+    TSyntAnalyzer *sub = NewLexer(&owner, "Sub");
+    AddSubLexerRule(*main, sub, "%%", "%%");
+    const std::vector<std::pair<int, const char *>> cases = {
+        {1, ""}, {2, ""}, {3, "2,4--1,-1"}, {6, "2,4--1,-1"}, {7, "2,4-5,7"}, {10, "2,4-5,7"},
+        {11, "2,4-5,7 10,12--1,-1"}, {15, "2,4-5,7 10,12-13,15"}};
+    for (const auto &[restart, expected] : cases) {
+        TTokenizeRun run(main, "x %%a%% y %%b%% z");
+        run.RunToEnd();
+        ASSERT_EQ(DescribeRanges(run.Results()), "2,4-5,7 10,12-13,15");
+        RestartSubLexerRanges(run.Results(), restart);
+        EXPECT_EQ(DescribeRanges(run.Results()), QString::fromUtf8(expected)) << "restart at " << restart;
+    }
 }
 
 TEST(SubLexerRange, OpensAtTheTextBeginWithoutAStartMatch)
