@@ -7,9 +7,7 @@
 // other lexers name in their sub-lexer rules knows those parents, and their clients are reset
 // with its own.
 //
-// Block rules and the block pass come with the block-rule unit: BlockRules() is null until then,
-// and DetectTags/SelectBlockRules do nothing here.
-
+#include "vxSyntAnalBlockRules.h"
 #include "vxSyntAnalStyles.h"
 #include "vxSyntAnalSubLexers.h"
 #include "vxSyntAnalTemplates.h"
@@ -27,6 +25,7 @@ class TSyntAnalyzer : public TLoadableComponent {
     Q_OBJECT
     Q_PROPERTY(TStylesCollection *Formats READ Formats WRITE SetFormats)
     Q_PROPERTY(TTokenRuleCollection *TokenRules READ TokenRules WRITE SetTokenRules)
+    Q_PROPERTY(TBlockRuleCollection *BlockRules READ BlockRules WRITE SetBlockRules)
     Q_PROPERTY(TCodeTemplates *CodeTemplates READ CodeTemplates WRITE SetCodeTemplates)
     Q_PROPERTY(TSubAnalyzerRules *SubAnalyzers READ SubAnalyzers WRITE SetSubAnalyzers)
     Q_PROPERTY(QString Extentions READ Extentions WRITE SetExtentions)
@@ -35,6 +34,9 @@ class TSyntAnalyzer : public TLoadableComponent {
     Q_PROPERTY(bool ParseEndOfLine READ ParseEndOfLine WRITE SetParseEndOfLine)
     Q_PROPERTY(bool AlwaysSyncBlockAnal READ AlwaysSyncBlockAnal WRITE SetAlwaysSyncBlockAnal)
     Q_PROPERTY(TMethod OnChange READ OnChange WRITE SetOnChange)
+    Q_PROPERTY(TMethod OnGetStapleRange READ OnGetStapleRange WRITE SetOnGetStapleRange)
+    Q_PROPERTY(TMethod OnGetCollapseRange READ OnGetCollapseRange WRITE SetOnGetCollapseRange)
+    Q_PROPERTY(TMethod OnCloseTextRange READ OnCloseTextRange WRITE SetOnCloseTextRange)
     Q_CLASSINFO("default:Extentions", "''")
     Q_CLASSINFO("default:LexerName", "''")
     Q_CLASSINFO("default:SkipSpaces", "True")
@@ -50,8 +52,8 @@ public:
     void SetFormats(TStylesCollection *Value);
     TTokenRuleCollection *TokenRules() const { return FTokenRules; }
     void SetTokenRules(TTokenRuleCollection *Value);
-    // The block rules; null until the block-rule unit provides them.
-    TSyntCollection *BlockRules() const { return FBlockRules; }
+    TBlockRuleCollection *BlockRules() const { return FBlockRules; }
+    void SetBlockRules(TBlockRuleCollection *Value);
     TCodeTemplates *CodeTemplates() const { return FCodeTemplates; }
     void SetCodeTemplates(TCodeTemplates *Value);
     TSubAnalyzerRules *SubAnalyzers() const { return FSubAnalyzers; }
@@ -73,6 +75,14 @@ public:
 
     const TMethod &OnChange() const { return FOnChange; }
     void SetOnChange(const TMethod &Value) { FOnChange = Value; }
+    // TBoundDefEvent handlers: the token span of a staple, of the text that folds, and of a range
+    // as it closes.
+    const TMethod &OnGetStapleRange() const { return FOnGetStapleRange; }
+    void SetOnGetStapleRange(const TMethod &Value) { FOnGetStapleRange = Value; }
+    const TMethod &OnGetCollapseRange() const { return FOnGetCollapseRange; }
+    void SetOnGetCollapseRange(const TMethod &Value) { FOnGetCollapseRange = Value; }
+    const TMethod &OnCloseTextRange() const { return FOnCloseTextRange; }
+    void SetOnCloseTextRange(const TMethod &Value) { FOnCloseTextRange = Value; }
 
     // ---- Analysis operations -------------------------------------------------------------------
     // The token at 1-based APos from the first token rule that passes the client's rule test
@@ -114,6 +124,7 @@ private:
 
     void FormatsChanged(TSyntCollectionItem *Item);
     void TokenRulesChanged(TSyntCollectionItem *Item);
+    void BlockRulesChanged(TSyntCollectionItem *Item);
     void SubAnalyzersChanged(TSyntCollectionItem *Item);
     // Drops rule references to styles that are no longer in Formats.
     void DropLostStyles();
@@ -124,7 +135,7 @@ private:
 
     TStylesCollection *FFormats;
     TTokenRuleCollection *FTokenRules;
-    TSyntCollection *FBlockRules = nullptr;
+    TBlockRuleCollection *FBlockRules;
     TCodeTemplates *FCodeTemplates;
     TSubAnalyzerRules *FSubAnalyzers;
     QString FExtentions;
@@ -139,6 +150,9 @@ private:
     bool FUpdating = false;
     bool FCheckingDefer = false;
     TMethod FOnChange;
+    TMethod FOnGetStapleRange;
+    TMethod FOnGetCollapseRange;
+    TMethod FOnCloseTextRange;
 
     QList<TParserResults *> FClients;
     QList<TSyntAnalyzer *> FParents;
