@@ -1,0 +1,640 @@
+#include "vxSyntAnalBlockRules.h"
+
+#include "vxMemoStrings.h"
+#include "vxSyntAnalClient.h"
+#include "vxSyntAnalLexer.h"
+#include "vxSyntAnalResults.h"
+#include "vxSyntGramma.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+// The words of a text, split at blanks and line breaks.
+QStringList WordsOf(const QString &Text)
+{
+    return Text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+bool InRange(int Index, int Count)
+{
+    return Index >= 0 && Index < Count;
+}
+
+} // namespace
+
+// ---- TSingleTagCondition ------------------------------------------------------------------------
+
+TSingleTagCondition::TSingleTagCondition(TCollection *Collection)
+    : TCollectionItem(Collection), FTagList(new TStringList(this))
+{
+    FTagList->SetSorted(true);
+    FTagList->SetDuplicates(dupIgnore);
+    FTagList->SetCaseSensitive(true);
+    FTagList->OnChange = [this](QObject *) { TagListChanged(); };
+}
+
+TSingleTagCondition::~TSingleTagCondition()
+{
+    FTagList->OnChange = nullptr;
+}
+
+void TSingleTagCondition::SetTagList(TStrings *Value)
+{
+    SetTagText(Value ? Value->Text() : QString());
+}
+
+void TSingleTagCondition::SetTagText(const QString &Text)
+{
+    FTagList->BeginUpdate();
+    FTagList->Clear();
+    FTagList->AddStrings(WordsOf(Text));
+    FTagList->EndUpdate();
+    TagListChanged();
+}
+
+void TSingleTagCondition::TagListChanged()
+{
+    if (FRebuilding)
+        return;
+    FRebuilding = true;
+    FWords.clear();
+    FMasks.clear();
+    for (int i = 0; i < FTagList->Count(); ++i) {
+        const QString entry = FTagList->Get(i);
+        // A list read from a stream may hold entries with blanks: each word counts on its own.
+        for (const QString &word : WordsOf(entry))
+            FWords.push_back(word);
+        auto expression = std::make_unique<TLexerExpression>();
+        expression->SetExpression(entry);
+        FMasks.push_back(std::move(expression));
+    }
+    const Qt::CaseSensitivity cs = FIgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    std::sort(FWords.begin(), FWords.end(), [cs](const QString &a, const QString &b) { return a.compare(b, cs) < 0; });
+    FRebuilding = false;
+    Changed(false);
+}
+
+void TSingleTagCondition::SetCondType(TTagConditionType Value)
+{
+    if (FCondType == Value)
+        return;
+    FCondType = Value;
+    Changed(false);
+}
+
+void TSingleTagCondition::SetTokenTypes(uint Value)
+{
+    if (FTokenTypes == Value)
+        return;
+    FTokenTypes = Value;
+    Changed(false);
+}
+
+void TSingleTagCondition::SetIgnoreCase(bool Value)
+{
+    if (FIgnoreCase == Value)
+        return;
+    FIgnoreCase = Value;
+    FRebuilding = true;
+    FTagList->SetCaseSensitive(!Value);
+    FRebuilding = false;
+    TagListChanged();
+}
+
+bool TSingleTagCondition::HasWord(QStringView Word) const
+{
+    const Qt::CaseSensitivity cs = FIgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const auto it = std::lower_bound(FWords.begin(), FWords.end(), Word,
+                                     [cs](const QString &a, QStringView b) { return QStringView(a).compare(b, cs) < 0; });
+    return it != FWords.end() && QStringView(*it).compare(Word, cs) == 0;
+}
+
+bool TSingleTagCondition::MatchesMask(QStringView TokenText) const
+{
+    const QString text = TokenText.toString();
+    for (const auto &mask : FMasks)
+        if (mask->Match(text, 1) > 0)
+            return true;
+    return false;
+}
+
+bool TSingleTagCondition::CheckToken(const QString &Text, const TSyntToken &Token) const
+{
+    if (FTokenTypes != 0) {
+        const bool fits = TypeFits(Token.TokenType);
+        if (FCondType == tcSkip)
+            return fits;
+        if (!fits)
+            return FCondType == tcNotEqual;
+    }
+    if (FTagList->Count() == 0)
+        return FCondType != tcNotEqual;
+    const int start = std::clamp(Token.StartPos, 0, int(Text.size()));
+    const int end = std::clamp(Token.EndPos, start, int(Text.size()));
+    const QStringView tokenText = QStringView(Text).mid(start, end - start);
+    if (FCondType == tcMask)
+        return MatchesMask(tokenText);
+    const bool found = HasWord(tokenText);
+    return FCondType == tcNotEqual ? !found : found;
+}
+
+void TSingleTagCondition::Assign(const TPersistent *Source)
+{
+    const auto *src = qobject_cast<const TSingleTagCondition *>(Source);
+    if (!src) {
+        TCollectionItem::Assign(Source);
+        return;
+    }
+    FCondType = src->FCondType;
+    FTokenTypes = src->FTokenTypes;
+    FIgnoreCase = src->FIgnoreCase;
+    FRebuilding = true;
+    FTagList->SetCaseSensitive(!FIgnoreCase);
+    FRebuilding = false;
+    SetTagText(src->FTagList->Text());
+}
+
+// ---- TConditionCollection -----------------------------------------------------------------------
+
+TConditionCollection::TConditionCollection(TTagBlockCondition *Owner)
+    : TCollection(TCollection::ItemClassOf<TSingleTagCondition>(), Owner)
+{
+}
+
+void TConditionCollection::Update(TCollectionItem *Item)
+{
+    Q_UNUSED(Item);
+    if (auto *rule = qobject_cast<TTagBlockCondition *>(Owner()))
+        rule->ItemChanged();
+}
+
+// ---- TPublishedPen ------------------------------------------------------------------------------
+
+void TPublishedPen::SetColor(TColor Value)
+{
+    if (FPen.Color() == Value)
+        return;
+    FPen.SetColor(Value);
+    Changed();
+}
+
+void TPublishedPen::SetStyle(TPenStyleName Value)
+{
+    if (Style() == Value)
+        return;
+    FPen.SetStyle(TPenStyle(Value));
+    Changed();
+}
+
+void TPublishedPen::SetWidth(int Value)
+{
+    if (FPen.Width() == Value)
+        return;
+    FPen.SetWidth(Value);
+    Changed();
+}
+
+void TPublishedPen::Assign(const TPublishedPen &Source)
+{
+    if (FPen.Color() == Source.FPen.Color() && FPen.Style() == Source.FPen.Style() && FPen.Width() == Source.FPen.Width())
+        return;
+    FPen.Assign(Source.FPen);
+    Changed();
+}
+
+void TPublishedPen::Changed()
+{
+    if (OnChange)
+        OnChange();
+}
+
+// ---- TTagBlockCondition -------------------------------------------------------------------------
+
+TTagBlockCondition::TTagBlockCondition(TCollection *Collection)
+    : TRuleCollectionItem(Collection), FConditionList(new TConditionCollection(this)), FPen(new TPublishedPen(this))
+{
+    FPen->OnChange = [this] { RuleChanged(); };
+}
+
+TTagBlockCondition::~TTagBlockCondition()
+{
+    FPen->OnChange = nullptr;
+}
+
+int TTagBlockCondition::BackOffset() const
+{
+    if (FRefToCondEnd)
+        return 0;
+    return std::max({0, -FIdentIndex, -FBlockOffset});
+}
+
+bool TTagBlockCondition::Check(const QString &Text, TParserResults *Client, int &RefIdx, int TokenCount) const
+{
+    const int count = FConditionList->Count();
+    if (count == 0 || !Client)
+        return false;
+    // Never look past the tokens that exist, whatever the caller says.
+    TokenCount = std::min(TokenCount, Client->GetTokenCount());
+    int k = TokenCount - 1 - BackOffset();
+    int i = 0;
+    while (i < count) {
+        const TSingleTagCondition *cond = FConditionList->GetItems(i);
+        if (cond->CondType() == TSingleTagCondition::tcSkip && i + 1 < count
+            && FConditionList->GetItems(i + 1)->CondType() != TSingleTagCondition::tcSkip) {
+            // The skip condition absorbs tokens until the next condition accepts one.
+            const TSingleTagCondition *next = FConditionList->GetItems(i + 1);
+            for (;;) {
+                if (k < 0)
+                    return false;
+                const TSyntToken &token = *Client->GetTokens(k);
+                if (next->CheckToken(Text, token))
+                    break;
+                if (!cond->CheckToken(Text, token))
+                    return false;
+                --k;
+            }
+            ++i;
+            cond = next;
+        }
+        if (k < 0 || !cond->CheckToken(Text, *Client->GetTokens(k)))
+            return false;
+        ++i;
+        --k;
+    }
+    RefIdx = k + 1;
+    return true;
+}
+
+TBlockRuleCollection *TTagBlockCondition::BlockRuleCollection() const
+{
+    return qobject_cast<TBlockRuleCollection *>(Collection());
+}
+
+bool TTagBlockCondition::OwnerLoading() const
+{
+    const TSyntAnalyzer *lexer = GetSyntOwner();
+    return lexer && lexer->IsLoading();
+}
+
+TSyntaxFormat *TTagBlockCondition::FindStyle(const QString &Name) const
+{
+    const TSyntAnalyzer *lexer = GetSyntOwner();
+    return lexer ? static_cast<TSyntaxFormat *>(lexer->Formats()->ItemByName(Name)) : nullptr;
+}
+
+void TTagBlockCondition::SetBlockEndCond(TTagBlockCondition *Rule)
+{
+    if (FBlockEndCond == Rule)
+        return;
+    FBlockEndCond = Rule;
+    RuleChanged();
+}
+
+void TTagBlockCondition::ResolveGrammaRule(const TGrammaAnalyzer *Gramma)
+{
+    FGramma = Gramma;
+    FGrammaRule = Gramma ? Gramma->RuleByName(FGrammaRuleName) : nullptr;
+}
+
+void TTagBlockCondition::SetBlockType(TTagBlockType Value)
+{
+    if (FBlockType == Value)
+        return;
+    FBlockType = Value;
+    if (Value == btTagDetect || Value == btLineBreak) {
+        FBlockOffset = 0;
+        FBlockEndCond = nullptr;
+        FBlockEndText.clear();
+    }
+    RuleChanged();
+}
+
+void TTagBlockCondition::SetConditionList(TConditionCollection *Value)
+{
+    if (Value != FConditionList)
+        FConditionList->Assign(Value);
+}
+
+void TTagBlockCondition::SetIdentIndex(int Value) { StoreField(FIdentIndex, Value); }
+void TTagBlockCondition::SetLinePos(TLineBreakPos Value) { StoreField(FLinePos, Value); }
+void TTagBlockCondition::SetBlockOffset(int Value) { StoreField(FBlockOffset, Value); }
+void TTagBlockCondition::SetEndOfTextClose(bool Value) { StoreField(FEndOfTextClose, Value); }
+void TTagBlockCondition::SetNotCollapsed(bool Value) { StoreField(FNotCollapsed, Value); }
+void TTagBlockCondition::SetSameIdent(bool Value) { StoreField(FSameIdent, Value); }
+void TTagBlockCondition::SetHighlight(bool Value) { StoreField(FHighlight, Value); }
+void TTagBlockCondition::SetInvertColors(bool Value) { StoreField(FInvertColors, Value); }
+void TTagBlockCondition::SetDisplayInTree(bool Value) { StoreField(FDisplayInTree, Value); }
+void TTagBlockCondition::SetNameFmt(const QString &Value) { StoreField(FNameFmt, Value); }
+void TTagBlockCondition::SetGroupFmt(const QString &Value) { StoreField(FGroupFmt, Value); }
+void TTagBlockCondition::SetRefToCondEnd(bool Value) { StoreField(FRefToCondEnd, Value); }
+void TTagBlockCondition::SetDynHighlight(TDynamicHighlight Value) { StoreField(FDynHighlight, Value); }
+void TTagBlockCondition::SetHighlightPos(THighlightPos Value) { StoreField(FHighlightPos, Value); }
+void TTagBlockCondition::SetDynSelectMin(bool Value) { StoreField(FDynSelectMin, Value); }
+void TTagBlockCondition::SetCancelNextRules(bool Value) { StoreField(FCancelNextRules, Value); }
+void TTagBlockCondition::SetDrawStaple(bool Value) { StoreField(FDrawStaple, Value); }
+void TTagBlockCondition::SetGroupIndex(int Value) { StoreField(FGroupIndex, Value); }
+void TTagBlockCondition::SetCollapseFmt(const QString &Value) { StoreField(FCollapseFmt, Value); }
+void TTagBlockCondition::SetSelfClose(bool Value) { StoreField(FSelfClose, Value); }
+void TTagBlockCondition::SetNoEndRule(bool Value) { StoreField(FNoEndRule, Value); }
+void TTagBlockCondition::SetTokenType(int Value) { StoreField(FTokenType, Value); }
+void TTagBlockCondition::SetTreeItemImage(int Value) { StoreField(FTreeItemImage, Value); }
+void TTagBlockCondition::SetTreeGroupImage(int Value) { StoreField(FTreeGroupImage, Value); }
+void TTagBlockCondition::SetUseCustomPen(bool Value) { StoreField(FUseCustomPen, Value); }
+void TTagBlockCondition::SetIgnoreAsParent(bool Value) { StoreField(FIgnoreAsParent, Value); }
+void TTagBlockCondition::SetAutoCloseMode(TAutoCloseMode Value) { StoreField(FAutoCloseMode, Value); }
+
+void TTagBlockCondition::SetAutoCloseText(const QString &Value)
+{
+    StoreField(FAutoCloseText, Value == QStringLiteral("\r\n") ? QString() : Value);
+}
+
+QString TTagBlockCondition::BlockEndName() const
+{
+    if (OwnerLoading())
+        return FBlockEndText;
+    return FBlockEndCond ? FBlockEndCond->DisplayName() : QString();
+}
+
+void TTagBlockCondition::SetBlockEndName(const QString &Value)
+{
+    if (!GetSyntOwner())
+        return;
+    if (OwnerLoading()) {
+        FBlockEndText = Value;
+        RuleChanged();
+        return;
+    }
+    TBlockRuleCollection *rules = BlockRuleCollection();
+    SetBlockEndCond(rules ? qobject_cast<TTagBlockCondition *>(rules->ItemByName(Value)) : nullptr);
+}
+
+void TTagBlockCondition::SetGrammaRuleName(const QString &Value)
+{
+    FGrammaRuleName = Value;
+    ResolveGrammaRule(FGramma);
+}
+
+QString TTagBlockCondition::TreeItemStyle() const
+{
+    if (OwnerLoading())
+        return FTreeItemStyleText;
+    return FTreeItemStyle ? FTreeItemStyle->DisplayName() : QString();
+}
+
+void TTagBlockCondition::SetTreeItemStyle(const QString &Value)
+{
+    if (!GetSyntOwner())
+        return;
+    if (OwnerLoading())
+        FTreeItemStyleText = Value;
+    else
+        FTreeItemStyle = FindStyle(Value);
+    RuleChanged();
+}
+
+QString TTagBlockCondition::TreeGroupStyle() const
+{
+    if (OwnerLoading())
+        return FTreeGroupStyleText;
+    return FTreeGroupStyle ? FTreeGroupStyle->DisplayName() : QString();
+}
+
+void TTagBlockCondition::SetTreeGroupStyle(const QString &Value)
+{
+    if (!GetSyntOwner())
+        return;
+    if (OwnerLoading())
+        FTreeGroupStyleText = Value;
+    else
+        FTreeGroupStyle = FindStyle(Value);
+    RuleChanged();
+}
+
+void TTagBlockCondition::SetPen(TPublishedPen *Value)
+{
+    if (Value && Value != FPen)
+        FPen->Assign(*Value);
+}
+
+void TTagBlockCondition::Loaded()
+{
+    TRuleCollectionItem::Loaded();
+    if (!GetSyntOwner())
+        return;
+    TBlockRuleCollection *rules = BlockRuleCollection();
+    FBlockEndCond = rules ? qobject_cast<TTagBlockCondition *>(rules->ItemByName(FBlockEndText)) : nullptr;
+    FTreeItemStyle = FindStyle(FTreeItemStyleText);
+    FTreeGroupStyle = FindStyle(FTreeGroupStyleText);
+}
+
+void TTagBlockCondition::Assign(const TPersistent *Source)
+{
+    TRuleCollectionItem::Assign(Source);
+    const auto *src = qobject_cast<const TTagBlockCondition *>(Source);
+    if (!src)
+        return;
+    SetBlockType(src->FBlockType);
+    SetConditionList(src->FConditionList);
+    SetIdentIndex(src->FIdentIndex);
+    SetLinePos(src->FLinePos);
+    SetBlockOffset(src->FBlockOffset);
+    // By name: the source may belong to another lexer, and its end rule may not exist here yet
+    // (the lexer sets the names again once all rules are copied).
+    SetBlockEndName(src->BlockEndName());
+    SetEndOfTextClose(src->FEndOfTextClose);
+    SetNotCollapsed(src->FNotCollapsed);
+    SetSameIdent(src->FSameIdent);
+    SetHighlight(src->FHighlight);
+    SetInvertColors(src->FInvertColors);
+    SetDisplayInTree(src->FDisplayInTree);
+    SetNameFmt(src->FNameFmt);
+    SetGroupFmt(src->FGroupFmt);
+    SetRefToCondEnd(src->FRefToCondEnd);
+    SetDynHighlight(src->FDynHighlight);
+    SetHighlightPos(src->FHighlightPos);
+    SetDynSelectMin(src->FDynSelectMin);
+    SetCancelNextRules(src->FCancelNextRules);
+    SetDrawStaple(src->FDrawStaple);
+    SetGroupIndex(src->FGroupIndex);
+    SetCollapseFmt(src->FCollapseFmt);
+    FOnBlockCheck = src->FOnBlockCheck;
+    SetSelfClose(src->FSelfClose);
+    SetNoEndRule(src->FNoEndRule);
+    SetGrammaRuleName(src->FGrammaRuleName);
+    SetTokenType(src->FTokenType);
+    SetTreeItemStyle(src->TreeItemStyle());
+    SetTreeGroupStyle(src->TreeGroupStyle());
+    SetTreeItemImage(src->FTreeItemImage);
+    SetTreeGroupImage(src->FTreeGroupImage);
+    SetPen(src->FPen);
+    SetUseCustomPen(src->FUseCustomPen);
+    SetIgnoreAsParent(src->FIgnoreAsParent);
+    SetAutoCloseMode(src->FAutoCloseMode);
+    SetAutoCloseText(src->FAutoCloseText);
+}
+
+// ---- TBlockRuleCollection -----------------------------------------------------------------------
+
+TBlockRuleCollection::TBlockRuleCollection(QObject *Owner)
+    : TSyntCollection(TCollection::ItemClassOf<TTagBlockCondition>(), Owner)
+{
+}
+
+// ---- The passes ---------------------------------------------------------------------------------
+
+namespace {
+
+// Lets the rule's handler override the match.
+void RunBlockCheck(const TTagBlockCondition &Rule, TClientSyntAnalyzer *Client, const QString &Text, int &RefIdx, bool &Accept)
+{
+    if (Rule.OnBlockCheck().Assigned())
+        Rule.OnBlockCheck().Invoke<TBlockCheckEvent>(const_cast<TTagBlockCondition *>(&Rule), Client, Text, RefIdx, Accept);
+}
+
+// The token at Index is taken over by a tag-detect rule: its rule (and so its style) and, when
+// the rule names one, its type.
+void Retag(TParserResults &Client, int Index, TTagBlockCondition *Rule)
+{
+    TSyntToken *token = Client.GetTokens(Index);
+    token->Rule = Rule;
+    if (Rule->TokenType() >= 0)
+        token->TokenType = Rule->TokenType();
+}
+
+void ReportError(TParserResults *Client, TSyntAnalyzer &Lexer, const QString &Message)
+{
+    if (auto *client = dynamic_cast<TClientSyntAnalyzer *>(Client))
+        client->ReportBlockError(&Lexer, Message);
+    else
+        qWarning("Block rules of lexer %s: %s", qPrintable(Lexer.objectName()), qPrintable(Message));
+}
+
+// One rule of the block pass; False when the rule asks that later rules are not tried.
+bool ApplyBlockRule(TSyntAnalyzer &Lexer, TClientSyntAnalyzer &Client, TTagBlockCondition *Rule, const QString &Text,
+                    int TokenCount, bool OnlyAlways)
+{
+    if (Lexer.Deferred() && Rule->BlockType() == TTagBlockCondition::btTagDetect && Rule->Block() && Rule->GrammaRule())
+        return true;
+    if (!Client.IsEnabled(Rule, OnlyAlways))
+        return true;
+
+    int refIdx = -1;
+    bool accept;
+    if (Rule->GrammaRule() && Rule->Gramma()) {
+        refIdx = Rule->Gramma()->MatchStart(TokenCount - 1, Rule->GrammaRule(), &Client);
+        accept = refIdx != -1;
+    } else {
+        accept = Rule->Check(Text, &Client, refIdx, TokenCount);
+    }
+    RunBlockCheck(*Rule, &Client, Text, refIdx, accept);
+    if (!accept)
+        return true;
+
+    Client.ApplyRuleStates(Rule);
+    const int refPos = Rule->RefPos(refIdx, TokenCount);
+    const int identIdx = refPos - Rule->IdentIndex();
+    if (InRange(identIdx, TokenCount)) {
+        switch (Rule->BlockType()) {
+        case TTagBlockCondition::btTagDetect:
+            Retag(Client, identIdx, Rule);
+            break;
+        case TTagBlockCondition::btLineBreak: {
+            TLineBreak lineBreak;
+            lineBreak.TokenIndex = identIdx;
+            lineBreak.Line = Client.Lines()->PosToCaret(Client.GetTokens(identIdx)->StartPos).y()
+                + (Rule->LinePos() == TTagBlockCondition::lbBottom ? 1 : 0);
+            lineBreak.Rule = Rule;
+            Client.AddLineBreak(lineBreak);
+            break;
+        }
+        case TTagBlockCondition::btRangeStart: {
+            if (Rule->SelfClose())
+                Client.CloseRange(Rule, refPos, TokenCount);
+            const int keyIdx = refPos - Rule->BlockOffset();
+            if (!InRange(keyIdx, TokenCount))
+                break;
+            // A complete range starts at the earliest matched token; it is skipped when that
+            // index lies outside the tokens.
+            const int startIdx = Rule->NoEndRule() ? refIdx - Rule->BlockOffset() : keyIdx;
+            if (!InRange(startIdx, TokenCount))
+                break;
+            auto range = std::make_unique<TTextRange>(Rule, Client.GetTokens(keyIdx)->StartPos);
+            range->StartIdx = startIdx;
+            range->IdentIdx = identIdx;
+            range->StartCondIdx = TokenCount - 1;
+            if (Rule->NoEndRule()) {
+                range->EndIdx = TokenCount - 1 - Rule->BackOffset();
+                range->EndCondIdx = TokenCount - 1;
+            }
+            Client.AddRange(std::move(range));
+            break;
+        }
+        case TTagBlockCondition::btRangeEnd:
+            // Nothing to close: the rule counts as not applied, also for CancelNextRules.
+            if (!Client.CloseRange(Rule, refPos, TokenCount))
+                return true;
+            break;
+        }
+    }
+    return !Rule->CancelNextRules();
+}
+
+} // namespace
+
+void SelectBlockRulesFor(TSyntAnalyzer &Lexer, TParserResults *Client, const QString &Text, int TokenCount, bool OnlyAlways)
+{
+    auto *client = dynamic_cast<TClientSyntAnalyzer *>(Client);
+    if (!client)
+        return;
+    if (TokenCount < 0)
+        TokenCount = client->GetTokenCount();
+    TokenCount = std::min(TokenCount, client->GetTokenCount());
+    client->SetLastAnalyzed(TokenCount + 1);
+    const TSyntCollection *rules = Lexer.BlockRules();
+    if (!rules)
+        return;
+    try {
+        for (int i = 0; i < rules->Count(); ++i)
+            if (!ApplyBlockRule(Lexer, *client, static_cast<TTagBlockCondition *>(rules->GetItems(i)), Text, TokenCount, OnlyAlways))
+                break;
+    } catch (const Exception &e) {
+        ReportError(Client, Lexer, e.Message());
+    } catch (const std::exception &e) {
+        ReportError(Client, Lexer, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void DetectTagsFor(TSyntAnalyzer &Lexer, TParserResults *Client, const QString &Text, bool OnlyAlways)
+{
+    const TSyntCollection *rules = Lexer.BlockRules();
+    if (!Client || !rules)
+        return;
+    auto *client = dynamic_cast<TClientSyntAnalyzer *>(Client);
+    const int tokenCount = Client->GetTokenCount();
+    try {
+        for (int i = 0; i < rules->Count(); ++i) {
+            auto *rule = static_cast<TTagBlockCondition *>(rules->GetItems(i));
+            if (!rule->Enabled() || rule->BlockType() != TTagBlockCondition::btTagDetect || rule->Block()
+                || rule->GrammaRule() || (OnlyAlways && !rule->AlwaysEnabled()))
+                continue;
+            int refIdx = -1;
+            bool accept = rule->Check(Text, Client, refIdx, tokenCount);
+            RunBlockCheck(*rule, client, Text, refIdx, accept);
+            if (!accept)
+                continue;
+            const int identIdx = rule->RefPos(refIdx, tokenCount) - rule->IdentIndex();
+            if (!InRange(identIdx, tokenCount))
+                continue;
+            Retag(*Client, identIdx, rule);
+            if (rule->CancelNextRules())
+                break;
+        }
+    } catch (const Exception &e) {
+        ReportError(Client, Lexer, e.Message());
+    } catch (const std::exception &e) {
+        ReportError(Client, Lexer, QString::fromLocal8Bit(e.what()));
+    }
+}

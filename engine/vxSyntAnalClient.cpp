@@ -1,0 +1,260 @@
+#include "vxSyntAnalClient.h"
+
+#include "vxMemoStrings.h"
+#include "vxSyntAnalBlockRules.h"
+#include "vxSyntAnalLexer.h"
+#include "vxSyntAnalSubLexers.h"
+
+#include "Collections.h"
+
+#include <QtGlobal>
+#include <algorithm>
+
+namespace {
+
+bool InRange(int Index, int Count)
+{
+    return Index >= 0 && Index < Count;
+}
+
+// The position after the last range whose key is not above Key: a range with the key of an
+// earlier one goes after it.
+template <class List>
+auto UpperByKey(List &Ranges, int Key)
+{
+    return std::upper_bound(Ranges.begin(), Ranges.end(), Key,
+                            [](int key, const auto &range) { return key < range->GetKey(); });
+}
+
+[[noreturn]] void RaiseIndexError(int Index)
+{
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+}
+
+} // namespace
+
+TClientSyntAnalyzer::TClientSyntAnalyzer(TSyntAnalyzer *Lexer, IvxSyntClient *Client, TSrcProc SrcProc)
+    : TParserResults(Lexer, Client, std::move(SrcProc))
+{
+}
+
+TClientSyntAnalyzer::~TClientSyntAnalyzer() = default;
+
+// ---- Analysis -------------------------------------------------------------------------------------
+
+void TClientSyntAnalyzer::ClearBlocks()
+{
+    FOpened.clear();
+    FRanges.clear();
+    FLineBreaks.clear();
+}
+
+void TClientSyntAnalyzer::Clear()
+{
+    TParserResults::Clear();
+    ClearBlocks();
+    FLastAnalyzed = 0;
+    FReportedLexers.clear();
+}
+
+void TClientSyntAnalyzer::Finished()
+{
+    TParserResults::Finished();
+    CloseSubLexerRangesAtTextEnd(*this, int(Lines()->GetTextStr().size()));
+    const int last = GetTokenCount() - 1;
+    for (int i = GetOpenedCount() - 1; i >= 0; --i) {
+        TTextRange *range = FOpened[std::size_t(i)];
+        if (range->Rule && range->Rule->EndOfTextClose() && last >= 0) {
+            range->EndIdx = last;
+            FOpened.erase(FOpened.begin() + i);
+        }
+    }
+}
+
+void TClientSyntAnalyzer::CompleteAnalysis()
+{
+    if (IsFinished() || !Owner())
+        return;
+    const QString &text = Lines()->GetTextStr();
+    int pos = NextPos();
+    while (!NextToken(text, pos)) {
+    }
+    if (Owner() && Owner()->Deferred())
+        RunDeferredBlockPass();
+    Finished();
+}
+
+void TClientSyntAnalyzer::RunDeferredBlockPass()
+{
+    TSyntAnalyzer *main = Owner();
+    if (!main)
+        return;
+    const QString &text = Lines()->GetTextStr();
+    const int count = GetTokenCount();
+    for (int i = std::max(FLastAnalyzed + 1, 1); i <= count; ++i) {
+        const TRuleCollectionItem *rule = GetTokens(i - 1)->Rule;
+        TSyntAnalyzer *lexer = rule ? rule->GetSyntOwner() : nullptr;
+        if (!lexer)
+            lexer = main;
+        main->SelectBlockRules(this, text, i, lexer != main);
+        if (lexer != main)
+            lexer->SelectBlockRules(this, text, i, false);
+    }
+}
+
+void TClientSyntAnalyzer::CutBlocksAt(int TokenCount)
+{
+    const auto cut = [TokenCount](const TTextRange *r) { return r->StartCondIdx >= TokenCount || r->StartIdx >= TokenCount; };
+    const auto endCut = [TokenCount](const TTextRange *r) { return r->EndCondIdx >= TokenCount || r->EndIdx >= TokenCount; };
+    std::erase_if(FOpened, [&](const TTextRange *r) { return cut(r) || (r->IsClosed() && endCut(r)); });
+    for (int i = GetRangeCount() - 1; i >= 0; --i) {
+        TTextRange *range = FRanges[std::size_t(i)].get();
+        if (cut(range)) {
+            RemoveOpened(range);
+            FRanges.erase(FRanges.begin() + i);
+        } else if (endCut(range)) {
+            range->EndIdx = -1;
+            range->EndCondIdx = -1;
+            RemoveOpened(range);
+            FOpened.insert(UpperByKey(FOpened, range->GetKey()), range);
+        }
+    }
+    std::erase_if(FLineBreaks, [TokenCount](const TLineBreak &b) { return b.TokenIndex >= TokenCount; });
+    FLastAnalyzed = TokenCount;
+}
+
+void TClientSyntAnalyzer::RemoveOpened(const TTextRange *Range)
+{
+    const auto it = std::find(FOpened.begin(), FOpened.end(), Range);
+    if (it != FOpened.end())
+        FOpened.erase(it);
+}
+
+// ---- Block bookkeeping ----------------------------------------------------------------------------
+
+bool TClientSyntAnalyzer::IsEnabled(TRuleCollectionItem *Rule, bool OnlyAlways)
+{
+    if (!TParserResults::IsEnabled(Rule, OnlyAlways))
+        return false;
+    return ParentMatches(Rule, Rule->Block(), Rule->StrictParent()) != Rule->NotParent();
+}
+
+bool TClientSyntAnalyzer::ParentMatches(const TRuleCollectionItem *Rule, const TRuleCollectionItem *Block, bool Strict) const
+{
+    if (!Strict) {
+        if (!Block)
+            return true;
+        return std::any_of(FOpened.begin(), FOpened.end(), [Block](const TTextRange *r) { return r->Rule == Block; });
+    }
+    if (FOpened.empty())
+        return Block == nullptr;
+    int i = GetOpenedCount() - 1;
+    // A rule that closes its own ranges looks past its innermost one: that range ends here.
+    const auto *blockRule = qobject_cast<const TTagBlockCondition *>(Rule);
+    if (blockRule && blockRule->SelfClose() && FOpened[std::size_t(i)]->Rule == blockRule)
+        --i;
+    while (i >= 0 && FOpened[std::size_t(i)]->Rule && FOpened[std::size_t(i)]->Rule->IgnoreAsParent())
+        --i;
+    return i >= 0 && FOpened[std::size_t(i)]->Rule == Block;
+}
+
+void TClientSyntAnalyzer::AddRange(std::unique_ptr<TTextRange> Range)
+{
+    TTextRange *range = Range.get();
+    range->Index = GetRangeCount();
+    range->Parent = FOpened.empty() ? nullptr : FOpened.back();
+    FRanges.insert(UpperByKey(FRanges, range->GetKey()), std::move(Range));
+    if (!range->IsClosed())
+        FOpened.insert(UpperByKey(FOpened, range->GetKey()), range);
+}
+
+bool TClientSyntAnalyzer::CloseRange(TTagBlockCondition *Rule, int RefPos, int TokenCount)
+{
+    if (!Rule)
+        return false;
+    const int count = TokenCount < 0 ? GetTokenCount() : std::min(TokenCount, GetTokenCount());
+    const int endIdx = RefPos - Rule->BlockOffset();
+    if (!InRange(endIdx, count))
+        return false;
+    QString ident;
+    if (Rule->SameIdent()) {
+        const int identIdx = RefPos - Rule->IdentIndex();
+        if (!InRange(identIdx, count))
+            return false;
+        ident = GetTokenStr(identIdx);
+    }
+    const bool startRule = Rule->BlockType() == TTagBlockCondition::btRangeStart;
+    for (int i = GetOpenedCount() - 1; i >= 0; --i) {
+        TTextRange *range = FOpened[std::size_t(i)];
+        const TTagBlockCondition *own = range->Rule;
+        if (!own)
+            continue;
+        const bool matches = startRule ? Rule->SelfClose() && own == Rule
+                                       : own->BlockEndCond() == Rule || Rule->BlockEndCond() == own;
+        if (!matches)
+            continue;
+        if (Rule->SameIdent()
+            && (!InRange(range->IdentIdx, GetTokenCount()) || GetTokenStr(range->IdentIdx).compare(ident, Qt::CaseInsensitive) != 0))
+            continue;
+        int startIdx = range->StartIdx;
+        int endIndex = endIdx;
+        // A range that the next one of its rule closes ends before the token that opens it.
+        if (own == Rule && endIndex > 0)
+            --endIndex;
+        range->EndCondIdx = RefPos;
+        if (Owner() && Owner()->OnCloseTextRange().Assigned())
+            Owner()->OnCloseTextRange().Invoke<TBoundDefEvent>(this, range, startIdx, endIndex);
+        range->StartIdx = startIdx;
+        range->EndIdx = endIndex;
+        FOpened.erase(FOpened.begin() + i);
+        return true;
+    }
+    return false;
+}
+
+void TClientSyntAnalyzer::AddLineBreak(const TLineBreak &LineBreak)
+{
+    FLineBreaks.push_back(LineBreak);
+}
+
+// ---- Results --------------------------------------------------------------------------------------
+
+TTextRange *TClientSyntAnalyzer::GetRanges(int Index) const
+{
+    if (!InRange(Index, GetRangeCount()))
+        RaiseIndexError(Index);
+    return FRanges[std::size_t(Index)].get();
+}
+
+TTextRange *TClientSyntAnalyzer::GetOpenedRanges(int Index) const
+{
+    if (!InRange(Index, GetOpenedCount()))
+        RaiseIndexError(Index);
+    return FOpened[std::size_t(Index)];
+}
+
+const TLineBreak &TClientSyntAnalyzer::GetLineBreaks(int Index) const
+{
+    if (!InRange(Index, GetLineBreakCount()))
+        RaiseIndexError(Index);
+    return FLineBreaks[std::size_t(Index)];
+}
+
+TTextRange *TClientSyntAnalyzer::RangeByStartToken(int Pos) const
+{
+    const auto it = std::lower_bound(FRanges.begin(), FRanges.end(), Pos,
+                                     [](const std::unique_ptr<TTextRange> &range, int key) { return range->GetKey() < key; });
+    return it != FRanges.end() && (*it)->GetKey() == Pos ? it->get() : nullptr;
+}
+
+// ---- Errors ---------------------------------------------------------------------------------------
+
+void TClientSyntAnalyzer::ReportBlockError(TSyntAnalyzer *Lexer, const QString &Message)
+{
+    if (!FReportedLexers.insert(Lexer).second)
+        return;
+    if (FBlockErrorSink)
+        FBlockErrorSink(Lexer, Message);
+    else
+        qWarning("Block rules of lexer %s: %s", Lexer ? qPrintable(Lexer->objectName()) : "?", qPrintable(Message));
+}

@@ -1,0 +1,103 @@
+#pragma once
+// TClientSyntAnalyzer: the analysis of one document by one lexer. On top of the tokens of
+// TParserResults it keeps what the block rules find:
+//
+//   block ranges  - every range, ordered by sort key (the start of the token that began it); a
+//                   range added with the key of an earlier one goes after it;
+//   open ranges   - the ranges still waiting for their end, in the same order, innermost last;
+//   line breaks   - the separators of line-break rules, in the order found.
+//
+// The block pass (the lexer's SelectBlockRules) calls AddRange, CloseRange, AddLineBreak and the
+// parent test through IsEnabled. When the lexer defers block analysis, tokenizing runs only the
+// quick tag pass and RunDeferredBlockPass later catches up with every token from LastAnalyzed on.
+//
+// Errors inside the block pass (a grammar that recurses at one token, a handler that throws) are
+// reported to the error sink once per analysis run and lexer; the run ends with Clear.
+
+#include "vxSyntAnalResults.h"
+
+#include <QString>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <vector>
+
+class TTagBlockCondition;
+
+class TClientSyntAnalyzer : public TParserResults {
+public:
+    // Receives one report per lexer and analysis run; the default sink logs the message.
+    using TBlockErrorSink = std::function<void(TSyntAnalyzer *Lexer, const QString &Message)>;
+
+    TClientSyntAnalyzer(TSyntAnalyzer *Lexer, IvxSyntClient *Client, TSrcProc SrcProc);
+    ~TClientSyntAnalyzer() override;
+
+    // ---- Analysis -----------------------------------------------------------------------------------
+    // Drops tokens, sub-lexer ranges, states, block ranges, open ranges and line breaks;
+    // LastAnalyzed becomes 0 and a new analysis run begins.
+    void Clear() override;
+    // Marks the analysis complete: sub-lexer ranges with ToTextEnd end at the text end, and open
+    // ranges whose rule has EndOfTextClose close at the last token.
+    void Finished() override;
+    // Tokenizes the whole text from where it stopped; a deferred lexer then runs the block pass
+    // for every token not yet seen by it. Finishes the analysis.
+    void CompleteAnalysis();
+    // The deferred block pass for the token counts LastAnalyzed+1 .. the token count: each count
+    // goes to the main lexer (only its AlwaysEnabled rules when the newest token came from a
+    // sub-lexer) and then to that sub-lexer.
+    void RunDeferredBlockPass();
+    // Drops what the block pass found from token index TokenCount on: ranges that began there go,
+    // ranges that ended there open again, line breaks there go. LastAnalyzed becomes TokenCount.
+    void CutBlocksAt(int TokenCount);
+
+    // The mark of the block pass: one more than the token count it handled last.
+    int LastAnalyzed() const { return FLastAnalyzed; }
+    void SetLastAnalyzed(int Value) { FLastAnalyzed = Value; }
+
+    // ---- Block bookkeeping -------------------------------------------------------------------------
+    // The state test and the parent test: the parent test passes when ParentMatches(Rule,
+    // Rule's parent block, Rule's StrictParent) differs from Rule's NotParent.
+    bool IsEnabled(TRuleCollectionItem *Rule, bool OnlyAlways) override;
+    // Strict: the innermost open range (skipping one of Rule's own when Rule closes itself, and
+    // every range whose rule is IgnoreAsParent) has Block as its rule; with no open range, Block
+    // is null. Not strict: Block is null or any open range has it.
+    bool ParentMatches(const TRuleCollectionItem *Rule, const TRuleCollectionItem *Block, bool Strict) const;
+    // Takes the range: sets Index and Parent (the innermost open range), inserts it by sort key
+    // and, when it has no end, opens it.
+    void AddRange(std::unique_ptr<TTextRange> Range);
+    // Closes the innermost open range that Rule ends (see the source for the matching rules),
+    // with RefPos the reference token of Rule's match. False when none is found or an index
+    // worked out from Rule's offsets lies outside 0 .. TokenCount-1 (-1: the token count).
+    bool CloseRange(TTagBlockCondition *Rule, int RefPos, int TokenCount = -1);
+    void AddLineBreak(const TLineBreak &LineBreak);
+
+    // ---- Results -----------------------------------------------------------------------------------
+    int GetRangeCount() const { return int(FRanges.size()); }
+    TTextRange *GetRanges(int Index) const;
+    int GetOpenedCount() const { return int(FOpened.size()); }
+    TTextRange *GetOpenedRanges(int Index) const;
+    int GetLineBreakCount() const { return int(FLineBreaks.size()); }
+    const TLineBreak &GetLineBreaks(int Index) const;
+    // A range whose sort key equals Pos, else null.
+    TTextRange *RangeByStartToken(int Pos) const;
+
+    // ---- Errors and the lock -----------------------------------------------------------------------
+    void SetBlockErrorSink(TBlockErrorSink Sink) { FBlockErrorSink = std::move(Sink); }
+    // Passes Message to the sink unless Lexer already reported in this analysis run.
+    void ReportBlockError(TSyntAnalyzer *Lexer, const QString &Message);
+    // Guards tokens and ranges against a reader in another thread.
+    void Lock() { FLock.lock(); }
+    void Unlock() { FLock.unlock(); }
+
+private:
+    void ClearBlocks();
+    void RemoveOpened(const TTextRange *Range);
+
+    std::mutex FLock;
+    std::vector<std::unique_ptr<TTextRange>> FRanges; // by sort key; owns the ranges
+    std::vector<TTextRange *> FOpened;                // by sort key, innermost last
+    std::vector<TLineBreak> FLineBreaks;
+    int FLastAnalyzed = 0;
+    TBlockErrorSink FBlockErrorSink;
+    std::set<const TSyntAnalyzer *> FReportedLexers;
+};

@@ -1,0 +1,222 @@
+#include "vxSyntAnalResults.h"
+
+#include "vxMemoStrings.h"
+#include "vxSyntAnalLexer.h"
+#include "vxSyntAnalSubLexers.h"
+#include "vxSyntAnalTokenRules.h"
+
+#include "Collections.h"
+
+#include <algorithm>
+
+namespace {
+
+[[noreturn]] void RaiseIndexError(int Index)
+{
+    throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+}
+
+} // namespace
+
+// ---- Result records ---------------------------------------------------------------------------
+
+TSyntaxFormat *TSyntToken::GetStyle() const
+{
+    return Rule ? Rule->Style() : nullptr;
+}
+
+int TTextRange::GetLevel() const
+{
+    int level = 0;
+    for (const TTextRange *r = Parent; r; r = r->Parent)
+        ++level;
+    return level;
+}
+
+bool TTextRange::IsParent(const TTextRange *Range) const
+{
+    for (const TTextRange *r = Parent; r; r = r->Parent)
+        if (r == Range)
+            return true;
+    return false;
+}
+
+// ---- TParserResults ---------------------------------------------------------------------------
+
+TParserResults::TParserResults(TSyntAnalyzer *Lexer, IvxSyntClient *Client, TSrcProc SrcProc)
+    : FOwner(Lexer), FClient(Client), FSrcProc(std::move(SrcProc))
+{
+    if (!FSrcProc || !FSrcProc())
+        throw Exception(QStringLiteral("Source procedure not passed from syntax server"));
+    if (FOwner)
+        FOwner->AddClient(this);
+}
+
+TParserResults::~TParserResults()
+{
+    if (FOwner)
+        FOwner->RemoveClient(this);
+}
+
+QString TParserResults::GetTokenStr(int Index) const
+{
+    const TSyntToken *token = GetTokens(Index);
+    return Lines()->GetTextStr().mid(token->StartPos, token->GetSize());
+}
+
+void TParserResults::AddToken(std::unique_ptr<TSyntToken> Token)
+{
+    FTokens.Add(std::move(Token));
+}
+
+void TParserResults::TruncateTokens(int Count)
+{
+    Count = std::max(Count, 0);
+    while (FTokens.GetCount() > Count)
+        FTokens.Delete(FTokens.GetCount() - 1);
+    RestoreState();
+}
+
+QPoint TParserResults::GetTokenLinePos(int Index) const
+{
+    const TSyntToken *token = GetTokens(Index);
+    const TSyntMemoStrings *lines = Lines();
+    const int line = lines->PosToCaret(token->StartPos).y();
+    const int lineStart = lines->GetLineStart(line) - 1;
+    // Tokens do not overlap, so their ends grow with their index: count back while they reach
+    // into the line.
+    int before = 0;
+    for (int i = Index - 1; i >= 0 && GetTokens(i)->EndPos > lineStart; --i)
+        ++before;
+    return QPoint(before, line);
+}
+
+TSubLexerRange *TParserResults::GetSubLexerRanges(int Index) const
+{
+    if (Index < 0 || Index >= GetSubLexerRangeCount())
+        RaiseIndexError(Index);
+    return FSubLexerRanges[std::size_t(Index)].get();
+}
+
+TSubLexerRange *TParserResults::AddSubLexerRange(std::unique_ptr<TSubLexerRange> Range)
+{
+    FSubLexerRanges.push_back(std::move(Range));
+    return FSubLexerRanges.back().get();
+}
+
+void TParserResults::TruncateSubLexerRanges(int Count)
+{
+    if (Count >= 0 && Count < GetSubLexerRangeCount()) {
+        FSubLexerRanges.resize(std::size_t(Count));
+        FLiveRangesCount = -1;
+    }
+}
+
+TSyntAnalyzer *TParserResults::AnalyzerAtPos(int P) const
+{
+    TSyntAnalyzer *result = FOwner;
+    for (const auto &range : FSubLexerRanges) {
+        if (range->StartPos > P)
+            break;
+        // A rule whose sub-lexer went away leaves its text to the enclosing lexer.
+        if ((range->IsOpen() || P < range->EndPos) && range->Rule && range->Rule->SyntAnalyzer())
+            result = range->Rule->SyntAnalyzer();
+    }
+    return result;
+}
+
+void TParserResults::RecordState()
+{
+    if (FStateRecords.empty() ? FRuleState == 0 : FStateRecords.back().State == FRuleState)
+        return;
+    const int count = GetTokenCount();
+    if (!FStateRecords.empty() && FStateRecords.back().TokenIndex == count)
+        FStateRecords.back().State = FRuleState;
+    else
+        FStateRecords.push_back({count, FRuleState});
+}
+
+void TParserResults::RestoreState()
+{
+    const int count = GetTokenCount();
+    while (!FStateRecords.empty() && FStateRecords.back().TokenIndex > count)
+        FStateRecords.pop_back();
+    FRuleState = FStateRecords.empty() ? 0 : FStateRecords.back().State;
+}
+
+const TStateRecord &TParserResults::GetStateRecords(int Index) const
+{
+    if (Index < 0 || Index >= GetStateRecordCount())
+        RaiseIndexError(Index);
+    return FStateRecords[std::size_t(Index)];
+}
+
+void TParserResults::Finished()
+{
+    FFinished = true;
+}
+
+void TParserResults::Clear()
+{
+    FTokens.Clear();
+    FSubLexerRanges.clear();
+    FLiveRangesCount = -1;
+    FStateRecords.clear();
+    FRuleState = 0;
+    FLastPos = 0;
+    FFinished = false;
+}
+
+// ---- TChangeFixer -----------------------------------------------------------------------------
+
+const TTextChangeInfo &TChangeFixer::GetItems(int Index) const
+{
+    if (Index < 0 || Index >= GetCount())
+        RaiseIndexError(Index);
+    return FChanges[std::size_t(Index)];
+}
+
+int TChangeFixer::CurToOld(int P) const
+{
+    for (auto it = FChanges.rbegin(); it != FChanges.rend(); ++it) {
+        if (it->Pos >= P)
+            continue;
+        if (it->Count > 0 && P < it->Pos + it->Count)
+            P = it->Pos;
+        else
+            P -= it->Count;
+    }
+    return P;
+}
+
+namespace {
+
+// P moved through one edit, oldest to newest direction.
+int MapThrough(const TTextChangeInfo &Change, int P)
+{
+    if (Change.Count < 0 && P < Change.Pos - Change.Count)
+        return Change.Pos;
+    return P + Change.Count;
+}
+
+} // namespace
+
+int TChangeFixer::OldToCur(int P) const
+{
+    for (const TTextChangeInfo &change : FChanges)
+        if (P >= change.Pos)
+            P = MapThrough(change, P);
+    return P;
+}
+
+int TChangeFixer::ChangedEnd() const
+{
+    int result = 0;
+    for (const TTextChangeInfo &change : FChanges) {
+        if (change.Pos < result)
+            result = MapThrough(change, result);
+        const int end = change.Count < 0 ? change.Pos : change.Pos + change.Count;
+        result = std::max(result, end);
+    }
+    return result;
+}

@@ -1,0 +1,232 @@
+#pragma once
+// What the tokenizer found in one document for one lexer, and the change fixer.
+//
+// TSyntToken        - one token: span, type, the rule that made it.
+// TTextRange        - one block range (made by the block pass).
+// TLineBreak        - a line separator found by a line-break rule.
+// TSubLexerRange    - where a sub-lexer's text begins and ends.
+// TParserResults    - the tokens, sub-lexer ranges and rule-state history of one analysis; the
+//                     base of the per-document client analyzer.
+// TChangeFixer      - maps positions between the last complete analysis and the current text.
+//
+// Positions are 0-based offsets, spans end-exclusive, token indexes count from 0 in text order.
+// The tokenizer step works with 1-based positions (LastPos, NextPos, NextToken).
+//
+// Rule states. The rule state word changes only while a token step runs. The history keeps one
+// record (token index N, word) whenever the word differs from the last record: N is the index of
+// the token whose step starts with that word. So after the tokens are cut back to N, the last
+// record at or before N gives exactly the word the tokenizer must resume with, and a restarted
+// analysis goes on in the same states as a fresh one.
+
+#include "vxLists.h"
+#include "vxSyntGramma.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class IvxSyntClient;
+class TRuleCollectionItem;
+class TSubAnalyzerRule;
+class TSyntAnalyzer;
+class TSyntaxFormat;
+class TSyntMemoStrings;
+class TTagBlockCondition;
+
+class TSyntToken : public TRange {
+public:
+    TSyntToken(TRuleCollectionItem *ARule, int AStartPos, int AEndPos, int ATokenType)
+        : TRange(AStartPos, AEndPos), TokenType(ATokenType), Rule(ARule)
+    {
+    }
+
+    // The style of the rule, or null.
+    TSyntaxFormat *GetStyle() const;
+
+    int TokenType;
+    TRuleCollectionItem *Rule; // not owned
+};
+
+class TTextRange : public TSortedItem {
+public:
+    TTextRange(TTagBlockCondition *ARule, int AKey) : Rule(ARule), FKey(AKey) {}
+
+    // StartPos of the token that started the range when it was created.
+    int GetKey() const override { return FKey; }
+    bool IsClosed() const { return EndIdx != -1; }
+    // The number of ranges in the parent chain.
+    int GetLevel() const;
+    // Range is one of this range's ancestors.
+    bool IsParent(const TTextRange *Range) const;
+
+    TTagBlockCondition *Rule;
+    int StartIdx = -1;
+    int EndIdx = -1;
+    int IdentIdx = -1;
+    TTextRange *Parent = nullptr;
+    int StartCondIdx = -1;
+    int EndCondIdx = -1;
+    int Index = 0;
+
+private:
+    int FKey;
+};
+
+class TLineBreak {
+public:
+    int TokenIndex = -1;
+    int Line = 0;
+    TTagBlockCondition *Rule = nullptr;
+};
+
+class TSubLexerRange : public TRange {
+public:
+    TSubLexerRange(TSubAnalyzerRule *ARule, int ACondStartPos, int AStartPos)
+        : TRange(AStartPos, -1), Rule(ARule), CondStartPos(ACondStartPos)
+    {
+    }
+
+    bool IsOpen() const { return EndPos == -1; }
+
+    TSubAnalyzerRule *Rule; // not owned
+    int CondStartPos;
+    int CondEndPos = -1;
+};
+
+// The text of the document, as the results' owner hands it out.
+using TSrcProc = std::function<TSyntMemoStrings *()>;
+
+// One record of the rule-state history.
+struct TStateRecord {
+    int TokenIndex;
+    int State;
+};
+
+class TParserResults : public TTokenHolder {
+public:
+    // Raises Exception "Source procedure not passed from syntax server" when SrcProc is empty or
+    // returns null. Registers in the lexer's client list; the destructor leaves it.
+    TParserResults(TSyntAnalyzer *Lexer, IvxSyntClient *Client, TSrcProc SrcProc);
+    ~TParserResults() override;
+    TParserResults(const TParserResults &) = delete;
+    TParserResults &operator=(const TParserResults &) = delete;
+
+    // The main lexer; null once it was freed (the document then drops these results).
+    TSyntAnalyzer *Owner() const { return FOwner; }
+    // Called by a lexer that is being freed for each of its clients: forgets the lexer, so that
+    // these results never reach back into it.
+    void OwnerFreed() { FOwner = nullptr; }
+    IvxSyntClient *Client() const { return FClient; }
+    TSyntMemoStrings *Lines() const { return FSrcProc(); }
+
+    // ---- Tokens ---------------------------------------------------------------------------------
+    int GetTokenCount() const override { return FTokens.GetCount(); }
+    TSyntToken *GetTokens(int Index) const { return static_cast<TSyntToken *>(FTokens.GetItems(Index)); }
+    int GetTokenType(int Index) const override { return GetTokens(Index)->TokenType; }
+    QString GetTokenStr(int Index) const override;
+    // Appends a token after the last one.
+    void AddToken(std::unique_ptr<TSyntToken> Token);
+    // Drops the tokens from index Count on (the restart of an analysis), then restores the rule
+    // state word that token Count's step starts with.
+    void TruncateTokens(int Count);
+    // The token list itself, for lookups by position.
+    const TRangeList &TokenList() const { return FTokens; }
+
+    // Y: the line of the token's start; X: how many earlier tokens end after that line's start.
+    QPoint GetTokenLinePos(int Index) const;
+
+    // ---- Sub-lexer ranges -----------------------------------------------------------------------
+    int GetSubLexerRangeCount() const { return int(FSubLexerRanges.size()); }
+    TSubLexerRange *GetSubLexerRanges(int Index) const;
+    // Appends a range (in order of opening) and returns it.
+    TSubLexerRange *AddSubLexerRange(std::unique_ptr<TSubLexerRange> Range);
+    // Drops the ranges from index Count on.
+    void TruncateSubLexerRanges(int Count);
+    // The lexer active at 0-based P: the main lexer unless P lies in a sub-lexer range (an open
+    // one, or a closed one before its EndPos); nested ranges give the innermost one. A range
+    // whose rule lost its sub-lexer counts as the enclosing lexer's text.
+    TSyntAnalyzer *AnalyzerAtPos(int P) const;
+
+    // ---- Rule states ----------------------------------------------------------------------------
+    int RuleState() const { return FRuleState; }
+    void SetRuleState(int Value) { FRuleState = Value; }
+    // Called at the end of every tokenizer step that appended a token (after the block rules ran):
+    // records (token count, word) when the word differs from the last record's, or when there is
+    // no record and the word is not 0.
+    void RecordState();
+    // After tokens were cut from the end: drops the records past the token count (a record at
+    // exactly the token count stays) and takes the word of the last one left, or 0.
+    void RestoreState();
+    int GetStateRecordCount() const { return int(FStateRecords.size()); }
+    const TStateRecord &GetStateRecords(int Index) const;
+
+    // ---- Progress -------------------------------------------------------------------------------
+    // The 1-based position the last tokenizer step left; 0 after a reset.
+    int LastPos() const { return FLastPos; }
+    void SetLastPos(int Value) { FLastPos = Value; }
+    bool IsFinished() const { return FFinished; }
+    virtual void Finished();
+    // Drops tokens, sub-lexer ranges and state records; the word becomes 0, LastPos 0, and the
+    // analysis is no longer finished.
+    virtual void Clear();
+
+    // ---- The tokenizer step (defined with the token and sub-lexer rules) ------------------------
+    // The rule's state and parent tests.
+    virtual bool IsEnabled(TRuleCollectionItem *Rule, bool OnlyAlways);
+    // The word loses the rule's StatesRemove, then gains its StatesAdd.
+    void ApplyRuleStates(const TRuleCollectionItem *Rule);
+    // One step from 1-based Pos; True when the text end was reached and no token was sought.
+    bool NextToken(const QString &Text, int &Pos);
+    // The 1-based position from which tokenizing resumes.
+    int NextPos() const;
+
+protected:
+    // The sub-lexer ranges that can still matter to the tokenizer step at positions from
+    // FLiveRangesPos on (open, or ending after it, or beginning at or after it), by index; worked
+    // out again from all ranges when the position goes back or the range count changed otherwise.
+    // Cutting or clearing the ranges sets FLiveRangesCount to -1, which forces that.
+    std::vector<int> FLiveRanges;
+    int FLiveRangesPos = 0;
+    int FLiveRangesCount = 0;
+
+    TSyntAnalyzer *FOwner;
+    IvxSyntClient *FClient;
+    TSrcProc FSrcProc;
+    TRangeList FTokens{false};
+    std::vector<std::unique_ptr<TSubLexerRange>> FSubLexerRanges;
+    int FRuleState = 0;
+    std::vector<TStateRecord> FStateRecords;
+    int FLastPos = 0;
+    bool FFinished = false;
+};
+
+// One edit since the last complete analysis.
+class TTextChangeInfo {
+public:
+    TTextChangeInfo(int APos, int ACount) : Pos(APos), Count(ACount) {}
+    int Pos;   // 0-based
+    int Count; // inserted when positive, deleted when negative
+};
+
+class TChangeFixer {
+public:
+    void Add(int Pos, int Count) { FChanges.emplace_back(Pos, Count); }
+    void Clear() { FChanges.clear(); }
+    int GetCount() const { return int(FChanges.size()); }
+    const TTextChangeInfo &GetItems(int Index) const;
+
+    // A current position as it was in the text of the last complete analysis; a position inside
+    // inserted text maps to the insertion point.
+    int CurToOld(int P) const;
+    // An old position in the current text; a position inside deleted text maps to the deletion
+    // point.
+    int OldToCur(int P) const;
+    // The largest current position touched by the pending edits (0 without edits).
+    int ChangedEnd() const;
+
+private:
+    std::vector<TTextChangeInfo> FChanges; // oldest first
+};

@@ -1,0 +1,300 @@
+#include "vxSyntAnalTokenRules.h"
+
+#include "vxSyntAnalLexer.h"
+#include "vxSyntAnalResults.h"
+#include "vxSyntAnalSubLexers.h"
+#include "vxStrUtils.h"
+
+#include <algorithm>
+
+// ---- TLexerExpression -------------------------------------------------------------------------
+
+TLexerExpression::TLexerExpression()
+{
+    // Lexer expressions use the ASCII word and digit classes, unlike the search.
+    FRegExpr.SetModifierBit(rmLocaleClasses, false);
+}
+
+void TLexerExpression::SetExpression(const QString &Value)
+{
+    FRegExpr.SetExpression(Value);
+    FState = TState::Unknown;
+}
+
+bool TLexerExpression::Ready() const
+{
+    if (FState == TState::Unknown) {
+        bool empty = true;
+        try {
+            empty = FRegExpr.IsEmpty();
+        } catch (const Exception &) {
+        }
+        FState = empty ? TState::Invalid : TState::Ready;
+    }
+    return FState == TState::Ready;
+}
+
+bool TLexerExpression::IsInvalid() const
+{
+    return !Ready();
+}
+
+int TLexerExpression::Match(const QString &Text, int APos)
+{
+    if (!Ready())
+        return 0;
+    try {
+        return FRegExpr.MatchLength(Text, APos);
+    } catch (const Exception &) {
+        return 0;
+    }
+}
+
+// ---- TRuleCollectionItem ----------------------------------------------------------------------
+
+TRuleCollectionItem::TRuleCollectionItem(TCollection *Collection) : TSyntCollectionItem(Collection) {}
+
+TSyntAnalyzer *TRuleCollectionItem::GetSyntOwner() const
+{
+    return Collection() ? qobject_cast<TSyntAnalyzer *>(Collection()->Owner()) : nullptr;
+}
+
+void TRuleCollectionItem::RuleChanged()
+{
+    ItemChanged();
+}
+
+TRuleCollectionItem *TRuleCollectionItem::FindBlockRule(const QString &Name) const
+{
+    const TSyntAnalyzer *lexer = GetSyntOwner();
+    if (!lexer || !lexer->BlockRules())
+        return nullptr;
+    return qobject_cast<TRuleCollectionItem *>(lexer->BlockRules()->ItemByName(Name));
+}
+
+void TRuleCollectionItem::SetStyle(TSyntaxFormat *Value)
+{
+    if (FStyle == Value)
+        return;
+    FStyle = Value;
+    RuleChanged();
+}
+
+void TRuleCollectionItem::SetBlock(TRuleCollectionItem *Value)
+{
+    if (FBlock == Value)
+        return;
+    FBlock = Value;
+    RuleChanged();
+}
+
+QString TRuleCollectionItem::StyleName() const
+{
+    const TSyntAnalyzer *lexer = GetSyntOwner();
+    if (!lexer)
+        return QString();
+    if (lexer->IsLoading())
+        return FStyleNameText;
+    return FStyle ? FStyle->DisplayName() : QString();
+}
+
+void TRuleCollectionItem::SetStyleName(const QString &Value)
+{
+    const TSyntAnalyzer *lexer = GetSyntOwner();
+    if (!lexer)
+        return;
+    if (lexer->IsLoading())
+        FStyleNameText = Value;
+    else
+        FStyle = lexer->Formats()->ItemByName(Value);
+    RuleChanged();
+}
+
+QString TRuleCollectionItem::BlockName() const
+{
+    const TSyntAnalyzer *lexer = GetSyntOwner();
+    if (!lexer)
+        return QString();
+    if (lexer->IsLoading())
+        return FBlockNameText;
+    return FBlock ? FBlock->DisplayName() : QString();
+}
+
+void TRuleCollectionItem::SetBlockName(const QString &Value)
+{
+    const TSyntAnalyzer *lexer = GetSyntOwner();
+    if (!lexer)
+        return;
+    if (lexer->IsLoading()) {
+        FBlockNameText = Value;
+        return;
+    }
+    FBlock = FindBlockRule(Value);
+    RuleChanged();
+}
+
+void TRuleCollectionItem::Loaded()
+{
+    const TSyntAnalyzer *lexer = GetSyntOwner();
+    if (!lexer)
+        return;
+    FStyle = lexer->Formats()->ItemByName(FStyleNameText);
+    FBlock = FindBlockRule(FBlockNameText);
+}
+
+void TRuleCollectionItem::SetStrictParent(bool Value) { StoreField(FStrictParent, Value); }
+void TRuleCollectionItem::SetNotParent(bool Value) { StoreField(FNotParent, Value); }
+void TRuleCollectionItem::SetAlwaysEnabled(bool Value) { StoreField(FAlwaysEnabled, Value); }
+void TRuleCollectionItem::SetStatesAdd(int Value) { StoreField(FStatesAdd, std::uint32_t(Value)); }
+void TRuleCollectionItem::SetStatesRemove(int Value) { StoreField(FStatesRemove, std::uint32_t(Value)); }
+void TRuleCollectionItem::SetStatesPresent(int Value) { StoreField(FStatesPresent, std::uint32_t(Value)); }
+void TRuleCollectionItem::SetStatesAbsent(int Value) { StoreField(FStatesAbsent, std::uint32_t(Value)); }
+
+void TRuleCollectionItem::Assign(const TPersistent *Source)
+{
+    TSyntCollectionItem::Assign(Source);
+    const auto *src = qobject_cast<const TRuleCollectionItem *>(Source);
+    if (!src)
+        return;
+    // Names, not pointers: the source may belong to another lexer.
+    SetStyleName(src->StyleName());
+    SetBlockName(src->BlockName());
+    SetStrictParent(src->FStrictParent);
+    SetNotParent(src->FNotParent);
+    SetAlwaysEnabled(src->FAlwaysEnabled);
+    SetStatesAdd(int(src->FStatesAdd));
+    SetStatesRemove(int(src->FStatesRemove));
+    SetStatesPresent(int(src->FStatesPresent));
+    SetStatesAbsent(int(src->FStatesAbsent));
+}
+
+// ---- TTokenRule -------------------------------------------------------------------------------
+
+TTokenRule::TTokenRule(TCollection *Collection) : TRuleCollectionItem(Collection) {}
+
+void TTokenRule::SetTokenType(int Value) { StoreField(FTokenType, Value); }
+void TTokenRule::SetColumnFrom(int Value) { StoreField(FColumnFrom, Value); }
+void TTokenRule::SetColumnTo(int Value) { StoreField(FColumnTo, Value); }
+
+void TTokenRule::SetExpression(const QString &Value)
+{
+    if (FExpression.Expression() == Value)
+        return;
+    FExpression.SetExpression(Value);
+    RuleChanged();
+}
+
+int TTokenRule::Match(const QString &Text, int APos)
+{
+    return FExpression.Match(Text, APos);
+}
+
+void TTokenRule::Assign(const TPersistent *Source)
+{
+    TRuleCollectionItem::Assign(Source);
+    const auto *src = qobject_cast<const TTokenRule *>(Source);
+    if (!src)
+        return;
+    SetTokenType(src->FTokenType);
+    SetExpression(src->Expression());
+    FOnMatchToken = src->FOnMatchToken;
+    FOnMouseClick = src->FOnMouseClick;
+    SetColumnFrom(src->FColumnFrom);
+    SetColumnTo(src->FColumnTo);
+}
+
+// ---- TTokenRuleCollection ---------------------------------------------------------------------
+
+TTokenRuleCollection::TTokenRuleCollection(QObject *Owner)
+    : TSyntCollection(TCollection::ItemClassOf<TTokenRule>(), Owner)
+{
+}
+
+// ---- The tokenizer step -----------------------------------------------------------------------
+
+bool TParserResults::IsEnabled(TRuleCollectionItem *Rule, bool OnlyAlways)
+{
+    if (!Rule->Enabled() || (OnlyAlways && !Rule->AlwaysEnabled()))
+        return false;
+    return Rule->StatesFit(std::uint32_t(FRuleState));
+}
+
+void TParserResults::ApplyRuleStates(const TRuleCollectionItem *Rule)
+{
+    FRuleState = int(Rule->StatesApplied(std::uint32_t(FRuleState)));
+}
+
+int TParserResults::NextPos() const
+{
+    const int count = GetTokenCount();
+    const int afterLast = count > 0 ? GetTokens(count - 1)->EndPos + 1 : 1;
+    return std::max(afterLast, FLastPos);
+}
+
+namespace {
+
+// Steps over blanks as the lexer asks; line breaks stay when it turns them into tokens.
+void SkipBlanks(const TSyntAnalyzer &Lexer, const QString &Text, int &Pos)
+{
+    if (!Lexer.SkipSpaces())
+        return;
+    if (Lexer.ParseEndOfLine())
+        SkipSpacesInLine(Text, Pos);
+    else
+        SkipSpaces(Text, Pos);
+}
+
+// One character on: a surrogate pair is never split.
+int NextCharPos(const QString &Text, int Pos)
+{
+    if (Pos < Text.size() && Text[Pos - 1].isHighSurrogate() && Text[Pos].isLowSurrogate())
+        return Pos + 2;
+    return Pos + 1;
+}
+
+} // namespace
+
+bool TParserResults::NextToken(const QString &Text, int &Pos)
+{
+    TSyntAnalyzer *main = FOwner;
+    if (!main)
+        return true; // the lexer is gone: nothing more to find
+    UpdateLiveSubLexerRanges(*this, FLiveRanges, FLiveRangesPos, FLiveRangesCount, Pos);
+    TSyntAnalyzer *active = CheckSubLexerEnds(*this, FLiveRanges, Text, Pos);
+    CheckSubLexerStarts(*this, FLiveRanges, active, Text, Pos);
+
+    SkipBlanks(*active, Text, Pos);
+
+    CheckSubLexerStarts(*this, FLiveRanges, active, Text, Pos);
+    active = CheckSubLexerEnds(*this, FLiveRanges, Text, Pos);
+
+    if (Pos > Text.size())
+        return true;
+
+    const bool inSubLexer = active != main;
+    std::unique_ptr<TSyntToken> token = main->MatchToken(this, Text, Pos, inSubLexer);
+    if (!token && inSubLexer)
+        token = active->MatchToken(this, Text, Pos, false);
+
+    if (!token) {
+        Pos = NextCharPos(Text, Pos);
+    } else {
+        CutTokenAtSubLexerStart(*this, FLiveRanges, *token);
+        const int endPos = token->EndPos;
+        AddToken(std::move(token));
+        const int count = GetTokenCount();
+        if (!main->Deferred()) {
+            main->SelectBlockRules(this, Text, count, inSubLexer);
+            if (inSubLexer)
+                active->SelectBlockRules(this, Text, count, false);
+        } else {
+            main->DetectTags(this, Text, inSubLexer);
+            if (inSubLexer)
+                active->DetectTags(this, Text, false);
+        }
+        RecordState();
+        Pos = endPos + 1;
+    }
+    FLastPos = Pos;
+    return false;
+}
