@@ -297,6 +297,7 @@ QByteArray EncodeCodePage(QStringView text, int codePage, qsizetype *unencodable
             size += (t.encode[src[i]] & kPairFlag) && t.encode[src[i]] != kNone32 ? 2 : 1;
     }
     QByteArray result(size, Qt::Uninitialized);
+    PrefaultBuffer(result.data(), std::size_t(size));
     char *dst = result.data();
     qsizetype o = 0;
     qsizetype missing = 0;
@@ -563,6 +564,7 @@ QByteArray EncodeUtf8Lossless(QStringView text, qsizetype *unencodable)
     // Counting first keeps the output exactly as large as needed: saving a big file must not
     // hold three bytes per character.
     QByteArray result(WriteUtf8(text, nullptr, nullptr), Qt::Uninitialized);
+    PrefaultBuffer(result.data(), std::size_t(result.size()));
     WriteUtf8(text, reinterpret_cast<unsigned char *>(result.data()), unencodable);
     return result;
 }

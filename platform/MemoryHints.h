@@ -18,8 +18,11 @@ inline void PrefaultBuffer(void *data, std::size_t bytes)
     const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
     const auto begin = (std::uintptr_t(data) + page - 1) & ~(page - 1);
     const auto end = (std::uintptr_t(data) + bytes) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+    if (end <= begin)
+        return;
+    // Huge pages, where the system offers them on request, cut the faults by a factor of 512.
+    madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
 #else
     (void)data;
     (void)bytes;
