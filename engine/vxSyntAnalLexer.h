@@ -31,6 +31,7 @@ class TSyntAnalyzer : public TLoadableComponent {
     Q_PROPERTY(QString Extentions READ Extentions WRITE SetExtentions)
     Q_PROPERTY(QString LexerName READ LexerName WRITE SetLexerName)
     Q_PROPERTY(bool SkipSpaces READ SkipSpaces WRITE SetSkipSpaces)
+    Q_PROPERTY(bool Internal READ Internal WRITE SetInternal)
     Q_PROPERTY(bool ParseEndOfLine READ ParseEndOfLine WRITE SetParseEndOfLine)
     Q_PROPERTY(bool AlwaysSyncBlockAnal READ AlwaysSyncBlockAnal WRITE SetAlwaysSyncBlockAnal)
     Q_PROPERTY(TMethod OnChange READ OnChange WRITE SetOnChange)
@@ -40,6 +41,7 @@ class TSyntAnalyzer : public TLoadableComponent {
     Q_CLASSINFO("default:Extentions", "''")
     Q_CLASSINFO("default:LexerName", "''")
     Q_CLASSINFO("default:SkipSpaces", "True")
+    Q_CLASSINFO("default:Internal", "False")
     Q_CLASSINFO("default:ParseEndOfLine", "False")
     Q_CLASSINFO("default:AlwaysSyncBlockAnal", "False")
 
@@ -67,6 +69,9 @@ public:
     // Blanks between tokens are stepped over instead of being offered to the rules.
     bool SkipSpaces() const { return FSkipSpaces; }
     void SetSkipSpaces(bool Value);
+    // Not offered for files and not listed in the lexer menu.
+    bool Internal() const { return FInternal; }
+    void SetInternal(bool Value) { FInternal = Value; }
     // With SkipSpaces, line breaks are not stepped over: rules may turn them into tokens.
     bool ParseEndOfLine() const { return FParseEndOfLine; }
     void SetParseEndOfLine(bool Value);
@@ -141,6 +146,7 @@ private:
     QString FExtentions;
     QString FLexerName;
     bool FSkipSpaces = true;
+    bool FInternal = false;
     bool FParseEndOfLine = false;
     bool FAlwaysSyncBlockAnal = false;
     bool FDeferred = true;
