@@ -14,6 +14,7 @@
 // Errors inside the block pass (a grammar that recurses at one token, a handler that throws) are
 // reported to the error sink once per analysis run and lexer; the run ends with Clear.
 
+#include "vxSyntAnalRangeNames.h"
 #include "vxSyntAnalResults.h"
 
 #include <QString>
@@ -80,6 +81,19 @@ public:
     const TLineBreak &GetLineBreaks(int Index) const;
     // A range whose sort key equals Pos, else null.
     TTextRange *RangeByStartToken(int Pos) const;
+
+    // ---- Names of ranges (see vxSyntAnalRangeNames.h) ----------------------------------------------
+    QString FormatRangeName(const QString &Format, const TTextRange *Range) const
+    {
+        return rangenames::FormatRangeName(*this, Format, Range);
+    }
+    QString GetRangeName(const TTextRange *Range) const { return rangenames::GetRangeName(*this, Range); }
+    QString GetRangeGroup(const TTextRange *Range) const { return rangenames::GetRangeGroup(*this, Range); }
+    QString GetCollapsedText(const TTextRange *Range) const { return rangenames::GetCollapsedText(*this, Range); }
+    QString GetAutoCloseText(const TTextRange *Range, const QString &Indent) const
+    {
+        return rangenames::GetAutoCloseText(*this, Range, Indent);
+    }
 
     // ---- Errors and the lock -----------------------------------------------------------------------
     void SetBlockErrorSink(TBlockErrorSink Sink) { FBlockErrorSink = std::move(Sink); }
