@@ -87,7 +87,7 @@ protected:
 
     TTextRange *Range(const QString &Name) { return FRanges.at(Name).get(); }
     Rule *RuleOf(const QString &Name) { return Range(Name)->Rule; }
-    QString Format(const QString &Fmt, const QString &RangeName) { return FormatRangeName(*FClient, Fmt, Range(RangeName)); }
+    QString Format(const QString &Fmt, const QString &RangeName) { return FClient->FormatRangeName(Fmt, Range(RangeName)); }
 
     TComponent FOwner;
     TSyntAnalyzer *FLexer = new TSyntAnalyzer(&FOwner);
@@ -226,32 +226,32 @@ TEST_F(RangeNames, FormatsOfTheRule)
     RuleOf("Class")->SetNameFmt("%ps0");
     Reanalyze();
 
-    EXPECT_EQ(GetRangeName(*FClient, Range("Func")), QStringLiteral("buy ( a , b )"));
-    EXPECT_EQ(GetRangeGroup(*FClient, Range("Func")), QStringLiteral("Shop"));
-    EXPECT_EQ(GetCollapsedText(*FClient, Range("Func")), QStringLiteral("function...}"));
+    EXPECT_EQ(FClient->GetRangeName(Range("Func")), QStringLiteral("buy ( a , b )"));
+    EXPECT_EQ(FClient->GetRangeGroup(Range("Func")), QStringLiteral("Shop"));
+    EXPECT_EQ(FClient->GetCollapsedText(Range("Func")), QStringLiteral("function...}"));
     // An empty or failed expansion, or no format at all, falls back to the identifying token.
-    EXPECT_EQ(GetRangeName(*FClient, Range("Ret")), QStringLiteral("s1"));
-    EXPECT_EQ(GetRangeName(*FClient, Range("Class")), QStringLiteral("Shop"));
-    EXPECT_EQ(GetRangeName(*FClient, Range("Args")), QStringLiteral("("));
-    EXPECT_EQ(GetRangeGroup(*FClient, Range("Args")), QString());
-    EXPECT_EQ(GetCollapsedText(*FClient, Range("Args")), QString());
+    EXPECT_EQ(FClient->GetRangeName(Range("Ret")), QStringLiteral("s1"));
+    EXPECT_EQ(FClient->GetRangeName(Range("Class")), QStringLiteral("Shop"));
+    EXPECT_EQ(FClient->GetRangeName(Range("Args")), QStringLiteral("("));
+    EXPECT_EQ(FClient->GetRangeGroup(Range("Args")), QString());
+    EXPECT_EQ(FClient->GetCollapsedText(Range("Args")), QString());
     Range("Args")->IdentIdx = 40;
-    EXPECT_EQ(GetRangeName(*FClient, Range("Args")), QString());
-    EXPECT_EQ(GetRangeName(*FClient, nullptr), QString());
+    EXPECT_EQ(FClient->GetRangeName(Range("Args")), QString());
+    EXPECT_EQ(FClient->GetRangeName(nullptr), QString());
 }
 
 TEST_F(RangeNames, AutoCloseTextWithIndent)
 {
     RuleOf("Func")->SetAutoCloseText("}");
     Reanalyze();
-    EXPECT_EQ(GetAutoCloseText(*FClient, Range("Func"), "  "), QStringLiteral("  }"));
+    EXPECT_EQ(FClient->GetAutoCloseText(Range("Func"), "  "), QStringLiteral("  }"));
     RuleOf("Func")->SetAutoCloseText("}\n// end of %s-1");
     Reanalyze();
-    EXPECT_EQ(GetAutoCloseText(*FClient, Range("Func"), "  "), QStringLiteral("  }\r\n  // end of buy"));
+    EXPECT_EQ(FClient->GetAutoCloseText(Range("Func"), "  "), QStringLiteral("  }\r\n  // end of buy"));
     RuleOf("Func")->SetAutoCloseText("%pps0\r\n}");
     Reanalyze();
-    EXPECT_EQ(GetAutoCloseText(*FClient, Range("Func"), "  "), QString());
-    EXPECT_EQ(GetAutoCloseText(*FClient, Range("Args"), "  "), QString());
+    EXPECT_EQ(FClient->GetAutoCloseText(Range("Func"), "  "), QString());
+    EXPECT_EQ(FClient->GetAutoCloseText(Range("Args"), "  "), QString());
 }
 
 TEST(RangeNameLines, IndentLines)
