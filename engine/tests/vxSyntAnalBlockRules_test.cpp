@@ -760,3 +760,124 @@ TEST(BlockRules, DeferredPassGivesTheRangesOfTheStepPass)
             qInfo("%s: %s", doc.Name, qPrintable(results[0]));
     }
 }
+
+// ---- Block rules with lexer settings --------------------------------------------------------------
+
+TEST(BlockRules, SubLexerBlocksRunInsideItsRanges)
+{
+    for (bool sync : {true, false}) {
+        TComponent owner;
+        auto *page = new TSyntAnalyzer(&owner);
+        page->SetName(QStringLiteral("Page"));
+        auto *script = new TSyntAnalyzer(&owner);
+        script->SetName(QStringLiteral("Script"));
+        AddTokenRule(*page, "Open", "<\\?", ttSymbol);
+        AddCodeTokens(*page);
+        AddTokenRule(*script, "Bound", "<\\?|\\?>", ttSymbol);
+        AddCodeTokens(*script);
+        AddSubLexerRule(*page, script, "<\\?", "\\?>", true);
+        BeginEnd(*script);
+        Rule *pageWord = AddRule(*page, "PageBegin"); // the page's own rule; not AlwaysEnabled
+        AddCond(pageWord, "begin");
+        pageWord->SetNoEndRule(true);
+        page->SetAlwaysSyncBlockAnal(sync);
+        ASSERT_EQ(page->Deferred(), !sync);
+
+        TBlockRun run(page, QStringLiteral("begin <? begin x end ?> begin"));
+        run.Client().CompleteAnalysis();
+        EXPECT_EQ(run.Ranges(), QStringLiteral("PageBegin:0-0^-@0 B:2-4^-@2 PageBegin:6-6^-@6")) << sync;
+
+        // An AlwaysEnabled rule of the page also runs inside the script.
+        pageWord->SetAlwaysEnabled(true);
+        run.Client().Clear();
+        run.Client().CompleteAnalysis();
+        EXPECT_EQ(run.Ranges(), QStringLiteral("PageBegin:0-0^-@0 PageBegin:2-2^-@2 B:2-4^-@2 PageBegin:6-6^-@6")) << sync;
+    }
+}
+
+TEST(BlockRules, StatesOfBlockRulesSwitchTokenRules)
+{
+    TComponent owner;
+    auto *lexer = new TSyntAnalyzer(&owner);
+    TTokenRule *special = AddTokenRule(*lexer, "Special", "\\w+", 7);
+    special->SetStatesPresent(1);
+    special->SetStatesRemove(1);
+    AddCodeTokens(*lexer);
+    Rule *mark = AddRule(*lexer, "Mark", Rule::btTagDetect);
+    AddCond(mark, "class");
+    mark->SetStatesAdd(1);
+    // A block rule that changes states needs the pass after every token.
+    EXPECT_FALSE(lexer->Deferred());
+    TBlockRun run(lexer, QStringLiteral("x class Name y"));
+    run.Client().CompleteAnalysis();
+    EXPECT_EQ(run.Tokens(), QStringLiteral("Word/2 Mark/2 Special/7 Word/2"));
+}
+
+TEST(BlockRules, SubLexerWithStateChangingBlockRuleCannotDefer)
+{
+    TComponent owner;
+    auto *page = new TSyntAnalyzer(&owner);
+    auto *script = new TSyntAnalyzer(&owner);
+    AddSubLexerRule(*page, script, "<\\?", "\\?>");
+    EXPECT_TRUE(page->Deferred());
+    Rule *r = AddRule(*script, "R");
+    r->SetStatesAdd(1);
+    page->CanDeferBlocks();
+    EXPECT_FALSE(script->Deferred());
+    EXPECT_FALSE(page->Deferred());
+}
+
+TEST(BlockRules, CloseHandlerAdjustsTheBounds)
+{
+    TComponent owner;
+    auto *lexer = new TSyntAnalyzer(&owner);
+    AddCodeTokens(*lexer);
+    BeginEnd(*lexer);
+    lexer->SetOnCloseTextRange(TMethod(QStringLiteral("Close"), std::function<TBoundDefEvent>(
+        [](TClientSyntAnalyzer *, TTextRange *, int &StartIdx, int &EndIdx) {
+            ++StartIdx; // inside the begin and end words
+            --EndIdx;
+        })));
+    TBlockRun run(lexer, QStringLiteral("begin a b end"));
+    run.Client().CompleteAnalysis();
+    EXPECT_EQ(run.Ranges(), QStringLiteral("B:1-2^-@0"));
+    EXPECT_EQ(run.Client().GetRanges(0)->EndCondIdx, 3);
+}
+
+TEST(BlockRules, TagDetectWithParentAndGrammarOnlyInStep)
+{
+    TGrammaAnalyzer gramma;
+    gramma.SetGramma(QStringLiteral("X = 'x' ;"));
+    gramma.Compile(QStringList());
+    for (bool sync : {true, false}) {
+        TComponent owner;
+        auto *lexer = new TSyntAnalyzer(&owner);
+        AddCodeTokens(*lexer);
+        BeginEnd(*lexer);
+        Rule *kw = AddRule(*lexer, "Kw", Rule::btTagDetect);
+        kw->SetBlockName(QStringLiteral("B"));
+        kw->SetGrammaRuleName(QStringLiteral("X"));
+        kw->ResolveGrammaRule(&gramma);
+        kw->SetTokenType(8);
+        lexer->SetAlwaysSyncBlockAnal(sync);
+        TBlockRun run(lexer, QStringLiteral("x begin x end"));
+        run.Client().CompleteAnalysis();
+        EXPECT_EQ(run.Tokens(), sync ? QStringLiteral("Word/2 Word/2 Kw/8 Word/2") : QStringLiteral("Word/2 Word/2 Word/2 Word/2"));
+    }
+}
+
+TEST(BlockRules, DeletedStylesLeaveNoTreeStyle)
+{
+    TComponent owner;
+    auto *lexer = new TSyntAnalyzer(&owner);
+    lexer->Formats()->Add()->SetDisplayName(QStringLiteral("Item"));
+    lexer->Formats()->Add()->SetDisplayName(QStringLiteral("Group"));
+    Rule *r = AddRule(*lexer, "R");
+    r->SetTreeItemStyle(QStringLiteral("Item"));
+    r->SetTreeGroupStyle(QStringLiteral("Group"));
+    ASSERT_NE(r->TreeItemStyleObj(), nullptr);
+    lexer->Formats()->Delete(1);
+    EXPECT_EQ(r->TreeItemStyleObj(), nullptr);
+    EXPECT_EQ(r->TreeItemStyle(), QString());
+    EXPECT_EQ(r->TreeGroupStyle(), QStringLiteral("Group"));
+}
