@@ -277,4 +277,72 @@ TEST(RangeNameLines, IndentLines)
     }
 }
 
+
+// Random formats over every range: the expansion never reads outside the format or the tokens
+// (checked by the bounds assertions and the sanitizers), and text without a percent sign is
+// never changed.
+TEST_F(RangeNames, RandomFormatsStayInBounds)
+{
+    const QString alphabet = QStringLiteral("%%%:PpSsEeLlZz[[]]\\~~0129-+ x\t");
+    quint32 seed = 20261216;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int n = 0; n < 4000; ++n) {
+        QString format;
+        for (int len = int(next() % 14); len > 0; --len)
+            format += alphabet[int(next() % alphabet.size())];
+        for (const char *name : {"Class", "Func", "Ret", "Args"}) {
+            const QString result = Format(format, QString::fromUtf8(name));
+            if (!format.contains(u'%')) {
+                EXPECT_EQ(result, format);
+            }
+        }
+    }
+}
+
+// Ranges made by the block pass: functions from the word function to the closing brace, named
+// after their head; the last one is still open at the end of the text.
+TEST(RangeNamesOfAnalysis, FunctionsNamedAfterTheirHead)
+{
+    TComponent owner;
+    auto *lexer = new TSyntAnalyzer(&owner);
+    AddTokenRule(*lexer, "Var", "\\$\\w+");
+    AddTokenRule(*lexer, "Word", "\\w+");
+    AddTokenRule(*lexer, "Symbol", "[^\\w\\s]");
+    Rule *close = lexer->BlockRules()->Add();
+    close->SetBlockType(Rule::btRangeEnd);
+    close->ConditionList()->Add()->SetTagText("}");
+    Rule *func = lexer->BlockRules()->Add();
+    func->ConditionList()->Add()->SetTagText("{");
+    func->ConditionList()->Add()->SetCondType(TSingleTagCondition::tcSkip);
+    func->ConditionList()->Add()->SetTagText("function");
+    func->SetRefToCondEnd(true);
+    func->SetIdentIndex(-1);
+    func->SetBlockEndCond(close);
+    func->SetNameFmt("%s-1~[)]0");
+    func->SetGroupFmt("Functions");
+    func->SetCollapseFmt("%sZ0 ... %e0");
+    func->SetAutoCloseText("}\n// %s-1");
+
+    TSyntMemoStrings lines;
+    lines.SetTextStr("function buy($item, $count) {\n  return $count;\n}\nfunction open() {\n  x");
+    TClientSyntAnalyzer client(lexer, nullptr, [&lines] { return &lines; });
+    client.CompleteAnalysis();
+    ASSERT_EQ(client.GetRangeCount(), 2);
+    const TTextRange *buy = client.GetRanges(0);
+    const TTextRange *open = client.GetRanges(1);
+    ASSERT_FALSE(open->IsClosed());
+
+    EXPECT_EQ(client.GetRangeName(buy), QStringLiteral("buy ( $item , $count )"));
+    EXPECT_EQ(client.GetRangeGroup(buy), QStringLiteral("Functions"));
+    EXPECT_EQ(client.GetCollapsedText(buy), QStringLiteral("function buy($item, $count) { ... }"));
+    // An open range: the search for ")" has no end to run to and stays at the name; E names no
+    // token.
+    EXPECT_EQ(client.GetRangeName(open), QStringLiteral("open"));
+    EXPECT_EQ(client.GetCollapsedText(open), QStringLiteral("function open() { ... "));
+    EXPECT_EQ(client.GetAutoCloseText(open, QStringLiteral("    ")), QStringLiteral("    }\r\n    // open"));
+}
+
 } // namespace
