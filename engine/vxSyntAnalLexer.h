@@ -1,18 +1,19 @@
 #pragma once
-// TSyntAnalyzer: a lexer. Pure data that describes one language (styles, token rules, sub-lexer
-// rules, code templates and options) plus the analysis operations that the tokenizer step calls.
+// TSyntAnalyzer: a lexer. Pure data that describes one language (styles, token rules, block
+// rules, sub-lexer rules, code templates and options) plus the analysis operations that the
+// tokenizer step calls: MatchToken for each token, then the block pass or, while block analysis
+// is deferred, the quick tag pass.
 //
 // Every analysis result of a document registers itself as a client of the lexer it was made
 // for; a change of the description resets the clients so that they analyse again. A lexer that
 // other lexers name in their sub-lexer rules knows those parents, and their clients are reset
 // with its own.
-//
+
 #include "vxSyntAnalBlockRules.h"
 #include "vxSyntAnalStyles.h"
 #include "vxSyntAnalSubLexers.h"
 #include "vxSyntAnalTemplates.h"
 #include "vxSyntAnalTokenRules.h"
-
 
 #include <QList>
 #include <QString>
@@ -117,7 +118,8 @@ public:
 
     // Clears every client so that it analyses again, then the parents' clients, recursively.
     void ResetClients();
-    // Tells every client that styles changed, then the parents' clients, recursively.
+    // Tells the views that styles changed, then the parents' views, recursively. The views'
+    // interface is not there yet: for now only the walk over the parents is done.
     void UpdateClients();
     // Raises OnChange.
     void Changed();
@@ -126,7 +128,6 @@ public:
     void Loaded() override;
 
 private:
-
     void FormatsChanged(TSyntCollectionItem *Item);
     void TokenRulesChanged(TSyntCollectionItem *Item);
     void BlockRulesChanged(TSyntCollectionItem *Item);
