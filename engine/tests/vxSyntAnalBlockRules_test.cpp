@@ -7,6 +7,8 @@
 
 #include <QBuffer>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 using namespace synttest;
@@ -880,4 +882,104 @@ TEST(BlockRules, DeletedStylesLeaveNoTreeStyle)
     EXPECT_EQ(r->TreeItemStyleObj(), nullptr);
     EXPECT_EQ(r->TreeItemStyle(), QString());
     EXPECT_EQ(r->TreeGroupStyle(), QStringLiteral("Group"));
+}
+
+// ---- Random rule sets ---------------------------------------------------------------------------
+
+namespace {
+
+// Builds a random set of block rules over the words a b c and the symbols ( ) { }. Tag-detect
+// rules keep the token types, so that no condition depends on what another rule retagged.
+void RandomRules(TSyntAnalyzer &L, std::mt19937 &Random)
+{
+    auto pick = [&Random](int N) { return int(Random() % unsigned(N)); };
+    static const char *const kWords[] = {"a", "b", "c", "(", ")", "{", "}"};
+    const uint kMasks[] = {0, TypeBit(ttIdent), TypeBit(ttSymbol)};
+    const int count = 2 + pick(5);
+    for (int i = 0; i < count; ++i) {
+        Rule *r = AddRule(L, QStringLiteral("R%1").arg(i), Rule::TTagBlockType(pick(4)));
+        for (int c = 1 + pick(3); c > 0; --c) {
+            QString words;
+            for (int w = pick(3); w > 0; --w)
+                words += QLatin1String(kWords[pick(7)]) + u' ';
+            AddCond(r, words, Cond::TTagConditionType(pick(3) == 0 ? Cond::tcSkip : pick(2)), kMasks[pick(3)]);
+        }
+        r->SetIdentIndex(pick(7) - 3);
+        if (r->BlockType() == Rule::btRangeStart || r->BlockType() == Rule::btRangeEnd)
+            r->SetBlockOffset(pick(7) - 3);
+        r->SetRefToCondEnd(pick(3) == 0);
+        r->SetNoEndRule(pick(4) == 0);
+        r->SetSelfClose(pick(4) == 0);
+        r->SetSameIdent(pick(3) == 0);
+        r->SetCancelNextRules(pick(4) == 0);
+        r->SetEndOfTextClose(pick(3) == 0);
+        r->SetIgnoreAsParent(pick(4) == 0);
+        r->SetLinePos(Rule::TLineBreakPos(pick(2)));
+    }
+    for (int i = 0; i < count; ++i) {
+        Rule *r = L.BlockRules()->GetItems(i);
+        if (pick(2) == 0 && r->BlockType() != Rule::btTagDetect && r->BlockType() != Rule::btLineBreak)
+            r->SetBlockEndCond(L.BlockRules()->GetItems(pick(count)));
+        if (pick(3) == 0) {
+            r->SetBlockName(QStringLiteral("R%1").arg(pick(count)));
+            r->SetStrictParent(pick(2) == 0);
+            r->SetNotParent(pick(4) == 0);
+        }
+    }
+}
+
+QString RandomText(std::mt19937 &Random)
+{
+    static const char *const kWords[] = {"a", "b", "c", "(", ")", "{", "}", "A", "\n"};
+    QString text;
+    for (int i = 4 + int(Random() % 40u); i > 0; --i)
+        text += QLatin1String(kWords[Random() % 9u]) + u' ';
+    return text;
+}
+
+// Every index a range or line break holds lies within the tokens.
+void ExpectValidIndexes(TClientSyntAnalyzer &Client, const std::string &Where)
+{
+    const int tokens = Client.GetTokenCount();
+    auto valid = [tokens](int Index) { return Index >= 0 && Index < tokens; };
+    for (int i = 0; i < Client.GetRangeCount(); ++i) {
+        const TTextRange *r = Client.GetRanges(i);
+        EXPECT_TRUE(valid(r->StartIdx)) << Where;
+        EXPECT_TRUE(r->EndIdx == -1 || valid(r->EndIdx)) << Where;
+        EXPECT_TRUE(valid(r->IdentIdx)) << Where;
+        EXPECT_TRUE(valid(r->StartCondIdx)) << Where;
+        EXPECT_TRUE(r->EndCondIdx == -1 || valid(r->EndCondIdx)) << Where;
+        if (i > 0) {
+            EXPECT_LE(Client.GetRanges(i - 1)->GetKey(), r->GetKey()) << Where;
+        }
+    }
+    for (int i = 0; i < Client.GetLineBreakCount(); ++i)
+        EXPECT_TRUE(valid(Client.GetLineBreaks(i).TokenIndex)) << Where;
+}
+
+} // namespace
+
+TEST(BlockRules, RandomRulesKeepIndexesValidAndBothPassesAgree)
+{
+    int withRanges = 0;
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        QString results[2];
+        for (bool sync : {true, false}) {
+            std::mt19937 random(seed);
+            TComponent owner;
+            auto *lexer = new TSyntAnalyzer(&owner);
+            AddCodeTokens(*lexer);
+            RandomRules(*lexer, random);
+            lexer->SetAlwaysSyncBlockAnal(sync);
+            TBlockRun run(lexer, RandomText(random));
+            run.Client().CompleteAnalysis();
+            const std::string where = "seed " + std::to_string(seed) + (sync ? " in step" : " deferred");
+            ExpectValidIndexes(run.Client(), where);
+            results[sync] = run.Ranges() + u'|' + run.LineBreaks();
+        }
+        EXPECT_EQ(results[0], results[1]) << "seed " << seed;
+        withRanges += results[0].front() != u'|';
+    }
+    // The rule sets are not all duds.
+    EXPECT_GT(withRanges, 50);
 }
