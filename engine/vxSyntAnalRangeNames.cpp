@@ -77,6 +77,12 @@ private:
 
     bool IsToken(qint64 Index) const { return Index >= 0 && Index < FResults.GetTokenCount(); }
     QString TokenText(qint64 Index) const { return FResults.GetTokenStr(int(Index)); }
+    // Compares in place: searches visit many tokens and need no copies of them.
+    bool TokenEquals(qint64 Index, const QString &Text) const
+    {
+        const TSyntToken *token = FResults.GetTokens(int(Index));
+        return QStringView(FResults.Lines()->GetTextStr()).mid(token->StartPos, token->GetSize()) == Text;
+    }
     QString LineUpToToken(int Index) const;
     QString LineFromToken(int Index) const;
     QString RunText() const;
@@ -203,14 +209,14 @@ TStep TMacro::Search(const TTextRange *Q, qint64 &Index, TDirection Direction, c
         for (const qint64 last = EndReference(Q); Index <= last; ++Index) {
             if (!IsToken(Index))
                 return TStep::Fail;
-            if (TokenText(Index) == Text)
+            if (TokenEquals(Index, Text))
                 break;
         }
     } else {
         for (const qint64 first = StartReference(Q); Index >= first; --Index) {
             if (!IsToken(Index))
                 return TStep::Fail;
-            if (TokenText(Index) == Text)
+            if (TokenEquals(Index, Text))
                 break;
         }
     }

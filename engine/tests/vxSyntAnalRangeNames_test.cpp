@@ -345,4 +345,27 @@ TEST(RangeNamesOfAnalysis, FunctionsNamedAfterTheirHead)
     EXPECT_EQ(client.GetAutoCloseText(open, QStringLiteral("    ")), QStringLiteral("    }\r\n    // open"));
 }
 
+
+// A token that takes its line break along: Z ends at the line of its last character, without
+// the break, and L starts at the line of its first character.
+TEST(RangeNamesOfAnalysis, LineModesAroundATokenWithItsLineBreak)
+{
+    TComponent owner;
+    auto *lexer = new TSyntAnalyzer(&owner);
+    AddTokenRule(*lexer, "Comment", "//[^\\n]*\\n");
+    AddTokenRule(*lexer, "Word", "\\w+");
+    Rule *rule = lexer->BlockRules()->Add();
+    TSyntMemoStrings lines;
+    lines.SetTextStr("a // note\nb c\n");
+    TClientSyntAnalyzer client(lexer, nullptr, [&lines] { return &lines; });
+    client.CompleteAnalysis();
+    ASSERT_EQ(client.GetTokenCount(), 4);
+    ASSERT_EQ(client.GetTokenStr(1), QStringLiteral("// note\n"));
+
+    TTextRange range(rule, 0);
+    range.StartIdx = 1;
+    EXPECT_EQ(client.FormatRangeName("%sZ0|%sL0", &range), QStringLiteral("// note|a // note\n"));
+    EXPECT_EQ(client.FormatRangeName("%sZ-1|%sL-1", &range), QStringLiteral("b c|b"));
+}
+
 } // namespace
