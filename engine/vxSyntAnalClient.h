@@ -66,9 +66,14 @@ public:
     // Takes the range: sets Index and Parent (the innermost open range), inserts it by sort key
     // and, when it has no end, opens it.
     void AddRange(std::unique_ptr<TTextRange> Range);
-    // Closes the innermost open range that Rule ends (see the source for the matching rules),
-    // with RefPos the reference token of Rule's match. False when none is found or an index
-    // worked out from Rule's offsets lies outside 0 .. TokenCount-1 (-1: the token count).
+    // Closes the innermost open range that Rule ends; RefPos is the reference token of Rule's
+    // match. A range-start rule ends only open ranges of its own, and only when it closes itself
+    // (SelfClose); an end rule ends ranges whose rule names it as BlockEnd, or that it names.
+    // With SameIdent the identifying tokens must read the same, ignoring case; ranges that do
+    // not fit are passed over and stay open. The range ends at token RefPos-BlockOffset (one
+    // earlier when a rule closes its own range), then the lexer's OnCloseTextRange may move both
+    // bounds. False when nothing was closed, also when an index worked out from Rule's offsets
+    // lies outside 0 .. TokenCount-1 (TokenCount -1: the client's token count).
     bool CloseRange(TTagBlockCondition *Rule, int RefPos, int TokenCount = -1);
     void AddLineBreak(const TLineBreak &LineBreak);
 
