@@ -220,6 +220,8 @@ void TSyntaxManager::MoveAnalyzer(int CurIndex, int NewIndex)
         return;
     FLexers.move(CurIndex, NewIndex);
     FModified = true;
+    // Menu tags are indexes.
+    RebuildMenu();
 }
 
 void TSyntaxManager::SetCurrentLexer(TSyntAnalyzer *Lexer)

@@ -237,6 +237,38 @@ TEST(SyntaxManager, MenuForgottenWhenFreedAndLexerRemovalRebuildsIt)
     f.Library->Changed(); // no menu any more: nothing to do
 }
 
+TEST(SyntaxManager, MovingALexerRetagsItsMenuItem)
+{
+    LibraryFixture f;
+    f.Add("PHP");
+    TLibSyntAnalyzer *css = f.Add("CSS");
+    TLexerMenuModel menu;
+    f.Library->SetLexersMenu(&menu);
+    f.Library->MoveAnalyzer(1, 0);
+    menu.Click(2); // the first lexer item
+    EXPECT_EQ(menu.Item(2).Caption, QStringLiteral("CSS"));
+    EXPECT_EQ(f.Library->CurrentLexer(), css);
+}
+
+TEST(SyntaxManager, CustomizeRunsTheInstalledDialog)
+{
+    LibraryFixture f;
+    int changes = 0;
+    f.Library->OnChange = [&](QObject *) { ++changes; };
+    f.Library->Customize(); // no dialog installed: nothing happens
+    for (const bool accepted : {false, true}) {
+        TSyntaxManager *seen = nullptr;
+        const auto previous = TSyntaxManager::SetCustomizeHook([&](TSyntaxManager &Library) {
+            seen = &Library;
+            return accepted;
+        });
+        f.Library->Customize();
+        TSyntaxManager::SetCustomizeHook(previous);
+        EXPECT_EQ(seen, f.Library);
+        EXPECT_EQ(changes, accepted ? 1 : 0) << "OK only";
+    }
+}
+
 // ---- Library contents ---------------------------------------------------------------------------
 
 TEST(SyntaxManager, AddMoveClearAndCurrentLexer)
