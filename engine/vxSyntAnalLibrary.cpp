@@ -1,5 +1,7 @@
 #include "vxSyntAnalLibrary.h"
 
+#include "vxSyntAnalDialogHooks.h"
+
 #include "AtomicFile.h"
 #include "ClassRegistry.h"
 #include "ComponentReader.h"
@@ -31,12 +33,6 @@ QString UniqueName(const QObject *Owner, const QString &Base)
         if (!Owner || !platform::FindComponent(Owner, candidate))
             return candidate;
     }
-}
-
-TSyntaxManager::TCustomizeHook &LibraryDialog()
-{
-    static TSyntaxManager::TCustomizeHook hook;
-    return hook;
 }
 
 } // namespace
@@ -383,18 +379,12 @@ void TSyntaxManager::LexerMenuClick(int Tag)
         OnLexerChanged(this);
 }
 
-// ---- Dialog hook --------------------------------------------------------------------------------
-
-TSyntaxManager::TCustomizeHook TSyntaxManager::SetCustomizeHook(TCustomizeHook Hook)
-{
-    TCustomizeHook previous = std::move(LibraryDialog());
-    LibraryDialog() = std::move(Hook);
-    return previous;
-}
+// ---- Dialog -------------------------------------------------------------------------------------
 
 void TSyntaxManager::Customize()
 {
-    const TCustomizeHook hook = LibraryDialog();
-    if (hook && hook(*this))
+    // A copy: the dialog may install another hook while it runs.
+    const auto dialog = LexerDialogHooks().CustomizeLibrary;
+    if (dialog && dialog(*this))
         Changed();
 }

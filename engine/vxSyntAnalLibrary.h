@@ -122,12 +122,9 @@ public:
     // anything else does nothing.
     void LexerMenuClick(int Tag);
 
-    // Opens the library dialog on the library (through CustomizeHook); Changed when it returns
-    // true. Without a hook nothing happens.
+    // Opens the library dialog (LexerDialogHooks().CustomizeLibrary) on the library; Changed when
+    // it returns true. Without a dialog nothing happens.
     void Customize();
-    using TCustomizeHook = std::function<bool(TSyntaxManager &Library)>;
-    // The editor installs the dialog here; returns the previous hook.
-    static TCustomizeHook SetCustomizeHook(TCustomizeHook Hook);
 
     TNotifyEvent OnChange;
     // After the user picked a lexer in the menu.

@@ -3,6 +3,8 @@
 
 #include "vxSyntAnalLibrary.h"
 
+#include "vxSyntAnalDialogHooks.h"
+
 #include "AtomicFile.h"
 #include "ComponentReader.h"
 #include "ScriptedPrompts.h"
@@ -258,12 +260,12 @@ TEST(SyntaxManager, CustomizeRunsTheInstalledDialog)
     f.Library->Customize(); // no dialog installed: nothing happens
     for (const bool accepted : {false, true}) {
         TSyntaxManager *seen = nullptr;
-        const auto previous = TSyntaxManager::SetCustomizeHook([&](TSyntaxManager &Library) {
+        LexerDialogHooks().CustomizeLibrary = [&](TSyntaxManager &Library) {
             seen = &Library;
             return accepted;
-        });
+        };
         f.Library->Customize();
-        TSyntaxManager::SetCustomizeHook(previous);
+        LexerDialogHooks().CustomizeLibrary = nullptr;
         EXPECT_EQ(seen, f.Library);
         EXPECT_EQ(changes, accepted ? 1 : 0) << "OK only";
     }
