@@ -134,6 +134,9 @@ TSyntaxManager::TSyntaxManager(QObject *AOwner) : TLoadableComponent(AOwner) {}
 TSyntaxManager::~TSyntaxManager()
 {
     FDestroying = true;
+    // Items of a menu that outlives the library would call back into it.
+    if (FLexersMenu)
+        FLexersMenu->RemoveItemsOf(this);
     FreeLexers();
 }
 
