@@ -459,7 +459,11 @@ TEST(BlockRules, StreamedLexerKeepsItsBlockRules)
     EXPECT_TRUE(text.contains("BlockEnd = 'T'")) << text.constData();
     EXPECT_TRUE(text.contains("Pen.Width = 2")) << text.constData();
 
+    // The lexer read into holds rules and styles of its own that the load frees.
     auto *copy = new TSyntAnalyzer(&owner);
+    copy->Formats()->Add()->SetDisplayName(QStringLiteral("Old"));
+    BeginEnd(*copy);
+    copy->BlockRules()->GetItems(0)->SetTreeGroupStyle(QStringLiteral("Old"));
     buffer.seek(0);
     copy->LoadFromStream(buffer);
     ASSERT_EQ(copy->BlockRules()->Count(), 2);
