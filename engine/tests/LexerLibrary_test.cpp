@@ -1,0 +1,226 @@
+// The shipped lexer library "123.lxl": it loads without a read error and saves back byte for
+// byte, files find the right lexer by extension, and each language's sample analyses to the
+// tokens, styles, ranges and code-tree names of its golden file.
+//
+// A golden file lists one token per line ("type  style  lexer  text") and then one block range
+// per line ("rule  first-last line  name"). After a deliberate change of the library, run the
+// test with LEXLIB_UPDATE_GOLDEN=1 to rewrite the golden files, and review the diff by eye.
+
+#include "vxSyntAnalLibrary.h"
+
+#include "vxMemoStrings.h"
+#include "vxSyntAnalClient.h"
+#include "vxSyntAnalResults.h"
+
+#include "AtomicFile.h"
+#include "ScriptedPrompts.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString SourceDir()
+{
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../..");
+}
+
+QString LibraryFile() { return SourceDir() + QStringLiteral("/data/123.lxl"); }
+QString SampleFile(const QString &Name) { return SourceDir() + QStringLiteral("/engine/tests/data/lexlib/") + Name; }
+
+// The library as the main form holds it.
+struct ShippedLibrary {
+    TComponent Form;
+    TSyntaxManager *Library;
+    TScriptedPrompts Prompts;
+    platform::TPromptsGuard Guard{Prompts};
+
+    ShippedLibrary() : Library(new TSyntaxManager(&Form))
+    {
+        Form.SetName(QStringLiteral("OrvishMain"));
+        Library->SetName(QStringLiteral("SyntaxManager1"));
+        Library->LoadFromFile(LibraryFile());
+    }
+
+    TLibSyntAnalyzer *Lexer(const QString &Name) const
+    {
+        for (int i = 0; i < Library->AnalyzerCount(); ++i)
+            if (Library->Analyzers(i)->objectName() == Name)
+                return Library->Analyzers(i);
+        return nullptr;
+    }
+};
+
+QString TypeName(const TSyntAnalyzer *Lexer, int Type)
+{
+    const TStringList *names = Lexer ? Lexer->TokenTypeNames() : nullptr;
+    if (names && Type >= 0 && Type < names->Count())
+        return names->Strings(Type);
+    return QString::number(Type);
+}
+
+QString Visible(QString Text)
+{
+    Text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
+    Text.replace(u'\n', QStringLiteral("\\n"));
+    Text.replace(u'\r', QStringLiteral("\\r"));
+    Text.replace(u'\t', QStringLiteral("\\t"));
+    return Text;
+}
+
+// The whole analysis of one sample by one lexer, in the golden file's form.
+QString Describe(TSyntAnalyzer *Lexer, const QString &Text)
+{
+    TSyntMemoStrings lines;
+    lines.SetTextStr(Text);
+    TClientSyntAnalyzer client(Lexer, nullptr, [&lines] { return &lines; });
+    QStringList errors;
+    client.SetBlockErrorSink([&errors](TSyntAnalyzer *, const QString &Message) { errors << Message; });
+    client.CompleteAnalysis();
+
+    QStringList out;
+    for (int i = 0; i < client.GetTokenCount(); ++i) {
+        const TSyntToken *token = client.GetTokens(i);
+        TRuleCollectionItem *rule = token->Rule;
+        TSyntAnalyzer *owner = rule ? rule->GetSyntOwner() : nullptr;
+        const TSyntaxFormat *style = rule ? rule->Style() : nullptr;
+        out << QStringLiteral("%1  %2  %3  %4")
+                   .arg(TypeName(owner, token->TokenType), -12)
+                   .arg(style ? style->DisplayName() : QStringLiteral("-"), -14)
+                   .arg(owner ? owner->objectName() : QStringLiteral("-"), -14)
+                   .arg(Visible(client.GetTokenStr(i)));
+    }
+    out << QStringLiteral("-- ranges");
+    for (int i = 0; i < client.GetRangeCount(); ++i) {
+        const TTextRange *range = client.GetRanges(i);
+        const int first = client.GetTokenLinePos(range->StartIdx).y() + 1;
+        const QString last = range->IsClosed() ? QString::number(client.GetTokenLinePos(range->EndIdx).y() + 1)
+                                               : QStringLiteral("open");
+        out << QStringLiteral("%1  %2-%3  %4  %5")
+                   .arg(range->Rule ? range->Rule->DisplayName() : QStringLiteral("-"), -14)
+                   .arg(first)
+                   .arg(last)
+                   .arg(range->Rule && range->Rule->DisplayInTree() ? QStringLiteral("tree") : QStringLiteral("----"))
+                   .arg(Visible(client.GetRangeName(range)));
+    }
+    for (const QString &e : errors)
+        out << QStringLiteral("-- error: ") + e;
+    return out.join(u'\n') + u'\n';
+}
+
+} // namespace
+
+// ---- The file itself ----------------------------------------------------------------------------
+
+TEST(LexerLibraryFile, LoadsWithoutErrorAndSavesBackByteForByte)
+{
+    const QByteArray original = platform::ReadWholeFile(LibraryFile());
+    ASSERT_FALSE(original.isEmpty());
+    ShippedLibrary lib;
+    EXPECT_TRUE(lib.Prompts.Records().empty()) << lib.Prompts.Messages().join(u'\n').toStdString();
+    EXPECT_TRUE(lib.Library->LastLoadComplete());
+
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    lib.Library->SaveToStream(buffer);
+    if (buffer.data() != original) {
+        // Leave the writer's form beside the build for a look with diff.
+        QFile saved(QDir::currentPath() + QStringLiteral("/123.lxl.saved"));
+        if (saved.open(QIODevice::WriteOnly))
+            saved.write(buffer.data());
+        ADD_FAILURE() << "saved library differs; writer's form in " << saved.fileName().toStdString();
+    }
+}
+
+TEST(LexerLibraryFile, EveryVisibleLexerIsComplete)
+{
+    ShippedLibrary lib;
+    ASSERT_GT(lib.Library->AnalyzerCount(), 0);
+    for (int i = 0; i < lib.Library->AnalyzerCount(); ++i) {
+        TLibSyntAnalyzer *lexer = lib.Library->Analyzers(i);
+        SCOPED_TRACE(lexer->objectName().toStdString());
+        ASSERT_GE(lexer->TokenTypeNames()->Count(), 12);
+        EXPECT_EQ(lexer->TokenTypeNames()->Strings(11), QStringLiteral("Variable"));
+        for (int r = 0; r < lexer->TokenRules()->Count(); ++r) {
+            TTokenRule *rule = lexer->TokenRules()->GetItems(r);
+            EXPECT_FALSE(rule->IsInvalid()) << rule->DisplayName().toStdString();
+            EXPECT_NE(rule->Style(), nullptr) << rule->DisplayName().toStdString();
+        }
+        for (int r = 0; r < lexer->BlockRules()->Count(); ++r) {
+            TTagBlockCondition *rule = lexer->BlockRules()->GetItems(r);
+            if (!rule->BlockEndName().isEmpty()) {
+                EXPECT_NE(rule->BlockEndCond(), nullptr) << rule->DisplayName().toStdString();
+            }
+        }
+        for (int r = 0; r < lexer->SubAnalyzers()->Count(); ++r)
+            EXPECT_NE(lexer->SubAnalyzers()->GetItems(r)->SyntAnalyzer(), nullptr);
+        if (lexer->Internal())
+            continue;
+        EXPECT_FALSE(lexer->LexerName().isEmpty());
+        EXPECT_FALSE(lexer->Extentions().isEmpty());
+        EXPECT_GT(lexer->SampleText()->Count(), 0);
+    }
+}
+
+// ---- Which lexer a file gets --------------------------------------------------------------------
+
+TEST(LexerLibraryLookup, ExtensionsFindTheirLexer)
+{
+    ShippedLibrary lib;
+    const struct {
+        const char *File;
+        const char *Lexer;
+    } cases[] = {
+        {"1.php", "SyntAnal16"},       {"e.PHP", "SyntAnal16"},        {"htmlphp.php", "SyntAnal16"},
+        {"old.php3", "SyntAnal16"},    {"old.php4", "SyntAnal16"},     {"a.php5", "SyntAnal16"},
+        {"view.phtml", "SyntAnal16"},  {"config.inc", "SyntAnal16"},   {"index.html", "SyntAnalyzer9"},
+        {"index.htm", "SyntAnalyzer9"}, {"site.css", "SyntAnalyzer10"}, {"app.js", "SyntAnalyzer11"},
+        {"README", ""},                {"notes.txt", ""},
+    };
+    for (const auto &c : cases) {
+        TSyntAnalyzer *found = lib.Library->FindAnalyzer(QLatin1String(c.File));
+        EXPECT_EQ(found ? found->objectName() : QString(), QLatin1String(c.Lexer)) << c.File;
+    }
+}
+
+// ---- Golden analyses ----------------------------------------------------------------------------
+
+struct GoldenCase {
+    const char *Lexer;
+    const char *Sample;
+};
+
+class LexerLibraryGolden : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(LexerLibraryGolden, SampleAnalysesAsRecorded)
+{
+    ShippedLibrary lib;
+    TLibSyntAnalyzer *lexer = lib.Lexer(QLatin1String(GetParam().Lexer));
+    ASSERT_NE(lexer, nullptr);
+    const QString sample = SampleFile(QLatin1String(GetParam().Sample));
+    const QString text = QString::fromUtf8(platform::ReadWholeFile(sample));
+    ASSERT_FALSE(text.isEmpty()) << sample.toStdString();
+    const QByteArray actual = Describe(lexer, text).toUtf8();
+    const QString goldenName = sample + QStringLiteral(".golden");
+    if (qEnvironmentVariableIsSet("LEXLIB_UPDATE_GOLDEN")) {
+        QFile out(goldenName);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(actual);
+        return;
+    }
+    const QByteArray expected = platform::ReadWholeFile(goldenName);
+    EXPECT_EQ(QString::fromUtf8(actual).toStdString(), QString::fromUtf8(expected).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LexerLibraryGolden,
+                         ::testing::Values(GoldenCase{"SyntAnal16", "sample.php"}, GoldenCase{"SyntAnalyzer9", "sample.html"},
+                                           GoldenCase{"SyntAnalyzer10", "sample.css"},
+                                           GoldenCase{"SyntAnalyzer11", "sample.js"}),
+                         [](const auto &Info) { return std::string(Info.param.Lexer); });
