@@ -47,6 +47,7 @@ void TClientSyntAnalyzer::ClearBlocks()
     FOpened.clear();
     FRanges.clear();
     FLineBreaks.clear();
+    FLineBreaksFound.clear();
 }
 
 void TClientSyntAnalyzer::Clear()
@@ -119,7 +120,11 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount)
             FOpened.insert(UpperByKey(FOpened, range->GetKey()), range);
         }
     }
-    std::erase_if(FLineBreaks, [TokenCount](const TLineBreak &b) { return b.TokenIndex >= TokenCount; });
+    for (int i = GetLineBreakCount() - 1; i >= 0; --i)
+        if (FLineBreaks[std::size_t(i)].TokenIndex >= TokenCount || FLineBreaksFound[std::size_t(i)] >= TokenCount) {
+            FLineBreaks.erase(FLineBreaks.begin() + i);
+            FLineBreaksFound.erase(FLineBreaksFound.begin() + i);
+        }
     FLastAnalyzed = TokenCount;
 }
 
@@ -201,7 +206,9 @@ bool TClientSyntAnalyzer::CloseRange(TTagBlockCondition *Rule, int RefPos, int T
         // A range that the next one of its rule closes ends before the token that opens it.
         if (own == Rule && endIndex > 0)
             --endIndex;
-        range->EndCondIdx = RefPos;
+        // The newest token, not the reference token: a restart that removes the token whose pass
+        // closed the range must open it again, or running that pass again closes another one.
+        range->EndCondIdx = count - 1;
         if (Owner() && Owner()->OnCloseTextRange().Assigned())
             Owner()->OnCloseTextRange().Invoke<TBoundDefEvent>(this, range, startIdx, endIndex);
         range->StartIdx = startIdx;
@@ -212,9 +219,10 @@ bool TClientSyntAnalyzer::CloseRange(TTagBlockCondition *Rule, int RefPos, int T
     return false;
 }
 
-void TClientSyntAnalyzer::AddLineBreak(const TLineBreak &LineBreak)
+void TClientSyntAnalyzer::AddLineBreak(const TLineBreak &LineBreak, int FoundIdx)
 {
     FLineBreaks.push_back(LineBreak);
+    FLineBreaksFound.push_back(FoundIdx < 0 ? GetTokenCount() - 1 : FoundIdx);
 }
 
 // ---- Results --------------------------------------------------------------------------------------

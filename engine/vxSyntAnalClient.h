@@ -48,7 +48,10 @@ public:
     // sub-lexer) and then to that sub-lexer.
     void RunDeferredBlockPass();
     // Drops what the block pass found from token index TokenCount on: ranges that began there go,
-    // ranges that ended there open again, line breaks there go. LastAnalyzed becomes TokenCount.
+    // ranges that ended there open again, line breaks there go. "There" also counts what the pass
+    // found for a newest token from TokenCount on, so that running the pass again for those
+    // tokens neither closes another range nor adds a line break twice. LastAnalyzed becomes
+    // TokenCount.
     void CutBlocksAt(int TokenCount);
 
     // The mark of the block pass: one more than the token count it handled last.
@@ -72,10 +75,12 @@ public:
     // With SameIdent the identifying tokens must read the same, ignoring case; ranges that do
     // not fit are passed over and stay open. The range ends at token RefPos-BlockOffset (one
     // earlier when a rule closes its own range), then the lexer's OnCloseTextRange may move both
-    // bounds. False when nothing was closed, also when an index worked out from Rule's offsets
-    // lies outside 0 .. TokenCount-1 (TokenCount -1: the client's token count).
+    // bounds. EndCondIdx becomes the newest token (TokenCount-1). False when nothing was closed,
+    // also when an index worked out from Rule's offsets lies outside 0 .. TokenCount-1
+    // (TokenCount -1: the client's token count).
     bool CloseRange(TTagBlockCondition *Rule, int RefPos, int TokenCount = -1);
-    void AddLineBreak(const TLineBreak &LineBreak);
+    // FoundIdx is the newest token when the rule matched (-1: the last token).
+    void AddLineBreak(const TLineBreak &LineBreak, int FoundIdx = -1);
 
     // ---- Results -----------------------------------------------------------------------------------
     int GetRangeCount() const { return int(FRanges.size()); }
@@ -116,6 +121,7 @@ private:
     std::vector<std::unique_ptr<TTextRange>> FRanges; // by sort key; owns the ranges
     std::vector<TTextRange *> FOpened;                // by sort key, innermost last
     std::vector<TLineBreak> FLineBreaks;
+    std::vector<int> FLineBreaksFound; // the newest token when each line break was found
     int FLastAnalyzed = 0;
     TBlockErrorSink FBlockErrorSink;
     std::set<const TSyntAnalyzer *> FReportedLexers;

@@ -847,7 +847,7 @@ TEST(BlockRules, CloseHandlerAdjustsTheBounds)
     TBlockRun run(lexer, QStringLiteral("begin a b end"));
     run.Client().CompleteAnalysis();
     EXPECT_EQ(run.Ranges(), QStringLiteral("B:1-2^-@0"));
-    EXPECT_EQ(run.Client().GetRanges(0)->EndCondIdx, 3);
+    EXPECT_EQ(run.Client().GetRanges(0)->EndCondIdx, 3); // the token whose pass closed it
 }
 
 TEST(BlockRules, TagDetectWithParentAndGrammarOnlyInStep)
@@ -986,4 +986,60 @@ TEST(BlockRules, RandomRulesKeepIndexesValidAndBothPassesAgree)
     }
     // The rule sets are not all duds.
     EXPECT_GT(withRanges, 50);
+}
+
+TEST(BlockRules, RestartedPassFindsWhatAFreshOneFinds)
+{
+    // Tokens from N on are cut, with what the block pass found for them; tokenizing on from
+    // there must give what the analysis of the whole text gave.
+    auto tokenizeOn = [](TClientSyntAnalyzer &Client) {
+        const QString &text = Client.Lines()->GetTextStr();
+        int pos = Client.NextPos();
+        while (!Client.NextToken(text, pos)) {
+        }
+        if (Client.Owner()->Deferred())
+            Client.RunDeferredBlockPass();
+    };
+    for (unsigned seed = 1; seed <= 120; ++seed) {
+        for (bool sync : {true, false}) {
+            std::mt19937 random(seed);
+            TComponent owner;
+            auto *lexer = new TSyntAnalyzer(&owner);
+            AddCodeTokens(*lexer);
+            RandomRules(*lexer, random);
+            lexer->SetAlwaysSyncBlockAnal(sync);
+            TBlockRun run(lexer, RandomText(random));
+            tokenizeOn(run.Client());
+            const QString fresh = run.Ranges() + u'|' + run.LineBreaks();
+            const int tokens = run.Client().GetTokenCount();
+            for (int cut : {tokens / 3, tokens / 2, tokens - 1}) {
+                if (cut < 0)
+                    continue;
+                run.Client().TruncateTokens(cut);
+                run.Client().CutBlocksAt(cut);
+                run.Client().SetLastPos(0);
+                tokenizeOn(run.Client());
+                EXPECT_EQ(run.Ranges() + u'|' + run.LineBreaks(), fresh)
+                    << "seed " << seed << " cut " << cut << (sync ? " in step" : " deferred");
+            }
+        }
+    }
+}
+
+TEST(BlockRules, RestartDropsLineBreaksFoundAfterTheCut)
+{
+    TComponent owner;
+    auto *lexer = new TSyntAnalyzer(&owner);
+    AddCodeTokens(*lexer);
+    Rule *lb = AddRule(*lexer, "Sep", Rule::btLineBreak);
+    AddCond(lb, "(");
+    AddCond(lb, "function");
+    lb->SetIdentIndex(1); // found with "(", marks the token before it
+    lexer->SetAlwaysSyncBlockAnal(true);
+    TBlockRun run(lexer, QStringLiteral("function ("));
+    run.Client().CompleteAnalysis();
+    ASSERT_EQ(run.LineBreaks(), QStringLiteral("0:0"));
+    run.Client().TruncateTokens(1);
+    run.Client().CutBlocksAt(1);
+    EXPECT_EQ(run.LineBreaks(), QString());
 }
