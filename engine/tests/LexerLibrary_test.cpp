@@ -182,6 +182,9 @@ TEST(LexerLibraryLookup, ExtensionsFindTheirLexer)
         {"old.php3", "SyntAnal16"},    {"old.php4", "SyntAnal16"},     {"a.php5", "SyntAnal16"},
         {"view.phtml", "SyntAnal16"},  {"config.inc", "SyntAnal16"},   {"index.html", "SyntAnalyzer9"},
         {"index.htm", "SyntAnalyzer9"}, {"site.css", "SyntAnalyzer10"}, {"app.js", "SyntAnalyzer11"},
+        {"feed.xml", "SyntAnalyzer12"}, {"dump.sql", "SyntAnalyzer13"},   {"tool.pl", "SyntAnalyzer14"},
+        {"Mod.pm", "SyntAnalyzer14"},  {"run.py", "SyntAnalyzer15"},    {"app.rb", "SyntAnalyzer17"},
+        {"gui.tcl", "SyntAnalyzer18"}, {"page.cfm", "SyntAnalyzer19"},
         {"README", ""},                {"notes.txt", ""},
     };
     for (const auto &c : cases) {
@@ -222,5 +225,8 @@ TEST_P(LexerLibraryGolden, SampleAnalysesAsRecorded)
 INSTANTIATE_TEST_SUITE_P(Languages, LexerLibraryGolden,
                          ::testing::Values(GoldenCase{"SyntAnal16", "sample.php"}, GoldenCase{"SyntAnalyzer9", "sample.html"},
                                            GoldenCase{"SyntAnalyzer10", "sample.css"},
-                                           GoldenCase{"SyntAnalyzer11", "sample.js"}),
+                                           GoldenCase{"SyntAnalyzer11", "sample.js"}, GoldenCase{"SyntAnalyzer12", "sample.xml"},
+                                           GoldenCase{"SyntAnalyzer13", "sample.sql"}, GoldenCase{"SyntAnalyzer14", "sample.pl"},
+                                           GoldenCase{"SyntAnalyzer15", "sample.py"}, GoldenCase{"SyntAnalyzer17", "sample.rb"},
+                                           GoldenCase{"SyntAnalyzer18", "sample.tcl"}, GoldenCase{"SyntAnalyzer19", "sample.cfm"}),
                          [](const auto &Info) { return std::string(Info.param.Lexer); });
