@@ -230,3 +230,76 @@ INSTANTIATE_TEST_SUITE_P(Languages, LexerLibraryGolden,
                                            GoldenCase{"SyntAnalyzer15", "sample.py"}, GoldenCase{"SyntAnalyzer17", "sample.rb"},
                                            GoldenCase{"SyntAnalyzer18", "sample.tcl"}, GoldenCase{"SyntAnalyzer19", "sample.cfm"}),
                          [](const auto &Info) { return std::string(Info.param.Lexer); });
+
+// ---- PHP documents: where one language hands over to another ------------------------------------
+
+namespace {
+
+// "Type:text" per token; tokens of the page's inner lexers carry a prefix: h. HTML, c. CSS,
+// j. JavaScript.
+QString PhpWords(TSyntAnalyzer *Php, const QString &Text)
+{
+    TSyntMemoStrings lines;
+    lines.SetTextStr(Text);
+    TClientSyntAnalyzer client(Php, nullptr, [&lines] { return &lines; });
+    client.CompleteAnalysis();
+    QStringList words;
+    for (int i = 0; i < client.GetTokenCount(); ++i) {
+        const TSyntToken *token = client.GetTokens(i);
+        TSyntAnalyzer *owner = token->Rule ? token->Rule->GetSyntOwner() : nullptr;
+        const QString name = owner ? owner->objectName() : QString();
+        const QString prefix = name == QLatin1String("SyntAnal7")        ? QStringLiteral("h.")
+                               : name == QLatin1String("SyntAnal2")      ? QStringLiteral("c.")
+                               : name == QLatin1String("SyntAnalyzer11") ? QStringLiteral("j.")
+                                                                         : QString();
+        words << prefix + TypeName(owner, token->TokenType) + u':' + Visible(client.GetTokenStr(i));
+    }
+    return words.join(u' ');
+}
+
+} // namespace
+
+TEST(LexerLibraryPhp, LanguagesHandOverAtTheirBounds)
+{
+    ShippedLibrary lib;
+    TLibSyntAnalyzer *php = lib.Lexer(QStringLiteral("SyntAnal16"));
+    ASSERT_NE(php, nullptr);
+    const struct {
+        const char *What;
+        const char *Text;
+        const char *Words;
+    } cases[] = {
+        {"a closing tag inside a string stays PHP", R"(<?php $a = "x ?> y"; ?>)",
+         R"(Preprocessor:<?php Variable:$a Symbol:= String:"x ?> y" Bracket:; Preprocessor:?>)"},
+        {"line comments end before the closing tag", "<?php // note ?><b># not PHP</b>",
+         "Preprocessor:<?php Comment:// note  Preprocessor:?> h.Bracket:< h.Tag:b h.Bracket:> h.Text:# not PHP "
+         "h.Bracket:</ h.Tag:b h.Bracket:>"},
+        {"hash comments too", "<?php # x ?>", "Preprocessor:<?php Comment:# x  Preprocessor:?>"},
+        {"short echo and upper-case open tags", "<p><?= $v ?></p><?PHP ECHO 1;",
+         "h.Bracket:< h.Tag:p h.Bracket:> Preprocessor:<?= Variable:$v Preprocessor:?> h.Bracket:</ h.Tag:p "
+         "h.Bracket:> Preprocessor:<?PHP Keyword:ECHO Number:1 Bracket:;"},
+        {"PHP inside an attribute value", R"(<a href="<?php echo $u ?>">)",
+         R"(h.Bracket:< h.Tag:a h.Attribute:href h.Symbol:= h.Symbol:" Preprocessor:<?php Keyword:echo Variable:$u Preprocessor:?> h.Symbol:" h.Bracket:>)"},
+        {"heredoc to its closing label", "<?php $s = <<<EOT\nline $x\nEOT;\n",
+         "Preprocessor:<?php Variable:$s Symbol:= String:<<<EOT\\nline $x\\nEOT Bracket:;"},
+        {"variable variables, namespaces and static calls", "<?php $$n = \\App\\Foo::bar($o->p);",
+         "Preprocessor:<?php Variable:$$n Symbol:= Identifier:\\App\\Foo Symbol::: Function:bar Symbol:( "
+         "Variable:$o Symbol:-> Identifier:p Symbol:) Bracket:;"},
+        {"numbers", "<?php 0x1F + 1.5e3 - .5;",
+         "Preprocessor:<?php Number:0x1F Symbol:+ Number:1.5e3 Symbol:- Number:.5 Bracket:;"},
+        {"operators are whole tokens", "<?php $a .= $b === $c ?? $d <=> $e;",
+         "Preprocessor:<?php Variable:$a Symbol:.= Variable:$b Symbol:=== Variable:$c Symbol:?? Variable:$d "
+         "Symbol:<=> Variable:$e Bracket:;"},
+        {"style and script blocks of the page", "<?php ?><style>a{top:0}</style><script>f(1)</script>",
+         "Preprocessor:<?php Preprocessor:?> h.Bracket:< h.Tag:style h.Bracket:> c.Selector:a c.Bracket:{ c.Property:top c.Symbol:: c.Number:0 "
+         "c.Bracket:} h.Bracket:</ h.Tag:style h.Bracket:> h.Bracket:< h.Tag:script h.Bracket:> j.Function:f "
+         "j.Symbol:( j.Number:1 j.Symbol:) h.Bracket:</ h.Tag:script h.Bracket:>"},
+        {"an unclosed island runs to the end", "<b>x</b><?php\nfoo();",
+         "h.Bracket:< h.Tag:b h.Bracket:> h.Text:x h.Bracket:</ h.Tag:b h.Bracket:> Preprocessor:<?php "
+         "Function:foo Symbol:( Symbol:) Bracket:;"},
+        {"an unclosed block comment runs to the end", "<?php /* open\n$x",
+         "Preprocessor:<?php Comment:/* open\\n$x"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PhpWords(php, QString::fromUtf8(c.Text)).toStdString(), std::string(c.Words)) << c.What;
+}
