@@ -17,6 +17,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -302,4 +303,48 @@ TEST(LexerLibraryPhp, LanguagesHandOverAtTheirBounds)
     };
     for (const auto &c : cases)
         EXPECT_EQ(PhpWords(php, QString::fromUtf8(c.Text)).toStdString(), std::string(c.Words)) << c.What;
+}
+
+// ---- Real code ----------------------------------------------------------------------------------
+
+// Every PHP file of a large real-world library from the system's packages analyses to its end
+// without an engine error, with tokens in order and inside the text. By default every fifth file
+// is taken so that the sanitizer build stays quick; LEXLIB_CORPUS_ALL=1 takes them all.
+TEST(LexerLibraryCorpus, RealPhpFilesAnalyseToTheEnd)
+{
+    const QString root = qEnvironmentVariable("LEXLIB_PHP_CORPUS", QStringLiteral("/usr/share/php/Symfony"));
+    QStringList files;
+    QDirIterator it(root, {QStringLiteral("*.php")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no PHP corpus under " << root.toStdString() << " (Debian package php-symfony)";
+    files.sort();
+    const int step = qEnvironmentVariableIsSet("LEXLIB_CORPUS_ALL") ? 1 : 5;
+
+    ShippedLibrary lib;
+    TLibSyntAnalyzer *php = lib.Lexer(QStringLiteral("SyntAnal16"));
+    ASSERT_NE(php, nullptr);
+    int analysed = 0;
+    for (int f = 0; f < files.size(); f += step) {
+        const QString text = QString::fromUtf8(platform::ReadWholeFile(files[f]));
+        TSyntMemoStrings lines;
+        lines.SetTextStr(text);
+        TClientSyntAnalyzer client(php, nullptr, [&lines] { return &lines; });
+        QStringList errors;
+        client.SetBlockErrorSink([&errors](TSyntAnalyzer *, const QString &Message) { errors << Message; });
+        client.CompleteAnalysis();
+        ++analysed;
+        EXPECT_TRUE(errors.isEmpty()) << files[f].toStdString() << ": " << errors.join(u'\n').toStdString();
+        int end = 0;
+        bool ordered = true;
+        for (int i = 0; i < client.GetTokenCount() && ordered; ++i) {
+            const TSyntToken *token = client.GetTokens(i);
+            ordered = token->StartPos >= end && token->EndPos > token->StartPos && token->EndPos <= lines.GetTextStr().size();
+            end = token->EndPos;
+        }
+        EXPECT_TRUE(ordered) << files[f].toStdString();
+        EXPECT_TRUE(client.IsFinished()) << files[f].toStdString();
+    }
+    EXPECT_GT(analysed, 0);
 }
