@@ -1,27 +1,15 @@
 #include "vxSyntAnalLexer.h"
 
 #include "vxMemoStrings.h"
+#include "vxSyntAnalDialogHooks.h"
+#include "vxSyntAnalClient.h"
 #include "vxSyntAnalResults.h"
+
+#include <QHash>
 
 #include <algorithm>
 
 namespace {
-
-// Runs Body unless Flag is already set (a walk that came round a cycle), with Flag set meanwhile.
-template <class Body>
-void Guarded(bool &Flag, Body &&body)
-{
-    if (Flag)
-        return;
-    Flag = true;
-    try {
-        body();
-    } catch (...) {
-        Flag = false;
-        throw;
-    }
-    Flag = false;
-}
 
 // Whether Item is one of the collection's items. Compares pointers only: after a collection was
 // cleared, a reference may point to an item that is gone.
@@ -253,6 +241,11 @@ void TSyntAnalyzer::SetAlwaysSyncBlockAnal(bool Value)
 
 // ---- Analysis operations ----------------------------------------------------------------------
 
+std::unique_ptr<TClientSyntAnalyzer> TSyntAnalyzer::NewClient(IvxSyntClient *Client, TSrcProc SrcProc)
+{
+    return std::make_unique<TClientSyntAnalyzer>(this, Client, std::move(SrcProc));
+}
+
 std::unique_ptr<TSyntToken> TSyntAnalyzer::MatchToken(TParserResults *Client, const QString &Text, int APos, bool OnlyAlways)
 {
     const int remaining = int(Text.size()) - (APos - 1);
@@ -291,24 +284,58 @@ void TSyntAnalyzer::SelectBlockRules(TParserResults *Client, const QString &Text
     SelectBlockRulesFor(*this, Client, Text, TokenCount, OnlyAlways);
 }
 
+bool TSyntAnalyzer::CanDeferOnItsOwn() const
+{
+    if (FAlwaysSyncBlockAnal)
+        return false;
+    for (int i = 0; i < FBlockRules->Count(); ++i)
+        if (FBlockRules->GetItems(i)->ChangesStates())
+            return false;
+    for (int i = 0; i < FSubAnalyzers->Count(); ++i)
+        if (FSubAnalyzers->GetItems(i)->ChangesStates())
+            return false;
+    for (int i = 0; i < FTokenRules->Count(); ++i)
+        if (FTokenRules->GetItems(i)->Block())
+            return false;
+    return true;
+}
+
+QList<TSyntAnalyzer *> TSyntAnalyzer::SelfAndSubLexers() const
+{
+    QList<TSyntAnalyzer *> reached{const_cast<TSyntAnalyzer *>(this)};
+    for (qsizetype i = 0; i < reached.size(); ++i) {
+        const TSubAnalyzerRules *rules = reached[i]->FSubAnalyzers;
+        for (int r = 0; r < rules->Count(); ++r)
+            if (TSyntAnalyzer *sub = rules->GetItems(r)->SyntAnalyzer(); sub && !reached.contains(sub))
+                reached.append(sub);
+    }
+    return reached;
+}
+
+QList<TSyntAnalyzer *> TSyntAnalyzer::SelfAndUsers()
+{
+    QList<TSyntAnalyzer *> reached{this};
+    for (qsizetype i = 0; i < reached.size(); ++i)
+        for (TSyntAnalyzer *parent : reached[i]->FParents)
+            if (parent->FSuppressed == 0 && !reached.contains(parent))
+                reached.append(parent);
+    return reached;
+}
+
 bool TSyntAnalyzer::CanDeferBlocks()
 {
-    Guarded(FCheckingDefer, [this] {
-        bool defer = !FAlwaysSyncBlockAnal;
-        for (int i = 0; i < FBlockRules->Count() && defer; ++i)
-            defer = !FBlockRules->GetItems(i)->ChangesStates();
-        for (int i = 0; i < FSubAnalyzers->Count() && defer; ++i)
-            defer = !FSubAnalyzers->GetItems(i)->ChangesStates();
-        for (int i = 0; i < FTokenRules->Count() && defer; ++i)
-            defer = FTokenRules->GetItems(i)->Block() == nullptr;
-        // Every sub-lexer is asked, so that each one's own flag is up to date as well.
-        for (int i = 0; i < FSubAnalyzers->Count(); ++i) {
-            TSyntAnalyzer *sub = FSubAnalyzers->GetItems(i)->SyntAnalyzer();
-            if (sub && sub != this && !sub->CanDeferBlocks())
-                defer = false;
-        }
-        FDeferred = defer;
-    });
+    // Sub-lexers may lead back to this lexer: each lexer reached is checked once, and each one's
+    // flag is set from every lexer it reaches itself.
+    const QList<TSyntAnalyzer *> reach = SelfAndSubLexers();
+    QHash<const TSyntAnalyzer *, bool> onItsOwn;
+    for (const TSyntAnalyzer *lexer : reach)
+        onItsOwn.insert(lexer, lexer->CanDeferOnItsOwn());
+    for (TSyntAnalyzer *lexer : reach) {
+        bool defer = true;
+        for (const TSyntAnalyzer *sub : lexer->SelfAndSubLexers())
+            defer = defer && onItsOwn.value(sub);
+        lexer->FDeferred = defer;
+    }
     return FDeferred;
 }
 
@@ -352,14 +379,13 @@ void TSyntAnalyzer::ResetClients()
 {
     if (FSuppressed > 0)
         return;
-    Guarded(FResetting, [this] {
-        const QList<TParserResults *> clients = FClients;
+    // Users may form a cycle or reach one lexer on two paths: each is cleared once.
+    const QList<TSyntAnalyzer *> reach = SelfAndUsers();
+    for (TSyntAnalyzer *lexer : reach) {
+        const QList<TParserResults *> clients = lexer->FClients;
         for (TParserResults *client : clients)
             client->Clear();
-        const QList<TSyntAnalyzer *> parents = FParents;
-        for (TSyntAnalyzer *parent : parents)
-            parent->ResetClients();
-    });
+    }
     UpdateClients();
 }
 
@@ -367,13 +393,18 @@ void TSyntAnalyzer::UpdateClients()
 {
     if (FSuppressed > 0)
         return;
-    // The views of a document hear of style changes through its client analyzer; here only the
-    // walk over the parents is done.
-    Guarded(FUpdating, [this] {
-        const QList<TSyntAnalyzer *> parents = FParents;
-        for (TSyntAnalyzer *parent : parents)
-            parent->UpdateClients();
-    });
+    // The views of a document hear of style changes through its client analyzer; the lexers to
+    // tell are those of SelfAndUsers(), each once.
+}
+
+bool TSyntAnalyzer::CustomizeStyles()
+{
+    return CustomizeOnCopy(*this, LexerDialogHooks().CustomizeStyles);
+}
+
+bool TSyntAnalyzer::CustomizeLexer()
+{
+    return CustomizeOnCopy(*this, LexerDialogHooks().CustomizeLexer);
 }
 
 void TSyntAnalyzer::Changed()

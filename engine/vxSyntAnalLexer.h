@@ -10,6 +10,7 @@
 // with its own.
 
 #include "vxSyntAnalBlockRules.h"
+#include "vxSyntAnalResults.h"
 #include "vxSyntAnalStyles.h"
 #include "vxSyntAnalSubLexers.h"
 #include "vxSyntAnalTemplates.h"
@@ -22,8 +23,8 @@
 #include <QString>
 #include <memory>
 
-class TParserResults;
-class TSyntToken;
+class TClientSyntAnalyzer;
+class IvxSyntClient;
 
 class TSyntAnalyzer : public TLoadableComponent {
     Q_OBJECT
@@ -164,6 +165,8 @@ public:
     void SetOnCloseTextRange(const TMethod &Value) { FOnCloseTextRange = Value; }
 
     // ---- Analysis operations -------------------------------------------------------------------
+    // A new analysis of one document by this lexer; SrcProc hands out the document's text.
+    std::unique_ptr<TClientSyntAnalyzer> NewClient(IvxSyntClient *Client, TSrcProc SrcProc);
     // The token at 1-based APos from the first token rule that passes the client's rule test
     // (only AlwaysEnabled rules when OnlyAlways), its column limits and matches with a length
     // above zero; that rule's states are applied to the client. Null when no rule yields one.
@@ -175,7 +178,8 @@ public:
 
     // Whether block rules run once the text end is reached instead of after every token.
     bool Deferred() const { return FDeferred; }
-    // Works out (and stores) whether block analysis can be deferred for this lexer.
+    // Works out (and stores) whether block analysis can be deferred for this lexer, and for each
+    // sub-lexer it reaches: only when none of them needs block rules in step with tokenizing.
     bool CanDeferBlocks();
 
     // ---- Clients and parents ---------------------------------------------------------------------
@@ -189,13 +193,19 @@ public:
     void RemoveParent(TSyntAnalyzer *Lexer);
     const QList<TSyntAnalyzer *> &Parents() const { return FParents; }
 
-    // Clears every client so that it analyses again, then the parents' clients, recursively.
+    // Clears every client so that it analyses again, then the clients of the lexers that use this
+    // one, directly or through others, each lexer once.
     void ResetClients();
     // Tells the views that styles changed, then the parents' views, recursively. The views'
     // interface is not there yet: for now only the walk over the parents is done.
     void UpdateClients();
     // Raises OnChange.
     void Changed();
+
+    // The styles dialog and the lexer dialog (LexerDialogHooks(), filled in by the editor) on a
+    // copy of this lexer; OK assigns the copy back. True for OK; false also without a dialog.
+    bool CustomizeStyles();
+    bool CustomizeLexer();
 
     // Copies the description of another lexer (nothing happens for other sources): options,
     // styles and the style names, all rule collections, templates, lists and the grammar; not the
@@ -206,6 +216,14 @@ public:
     void Loaded() override;
 
 private:
+    // Block analysis could be deferred as far as this lexer's own rules and options go.
+    bool CanDeferOnItsOwn() const;
+    // This lexer, then the sub-lexers it names, theirs and so on, each once.
+    QList<TSyntAnalyzer *> SelfAndSubLexers() const;
+    // This lexer, then the lexers that name it as sub-lexer, theirs and so on, each once; a lexer
+    // whose notifications are held back is not entered.
+    QList<TSyntAnalyzer *> SelfAndUsers();
+
     // The name of a style reference: the text kept while the lexer is read from a stream, else
     // the referenced style's name.
     QString StyleRefName(const TSyntaxFormat *Style, const QString &Text) const;
@@ -256,10 +274,6 @@ private:
     bool FAlwaysSyncBlockAnal = false;
     bool FDeferred = true;
     int FSuppressed = 0; // client notifications are held back while > 0
-    // Guards of the walks over parents and sub-lexers, which may form a cycle.
-    bool FResetting = false;
-    bool FUpdating = false;
-    bool FCheckingDefer = false;
     TMethod FOnChange;
     TMethod FOnGetStapleRange;
     TMethod FOnGetCollapseRange;

@@ -4,6 +4,8 @@
 #include "vxSyntAnalLibrary.h"
 
 #include "vxSyntAnalDialogHooks.h"
+#include "vxMemoStrings.h"
+#include "vxSyntAnalResults.h"
 
 #include "AtomicFile.h"
 #include "ComponentReader.h"
@@ -237,6 +239,18 @@ TEST(SyntaxManager, MenuForgottenWhenFreedAndLexerRemovalRebuildsIt)
     }
     EXPECT_EQ(f.Library->LexersMenu(), nullptr);
     f.Library->Changed(); // no menu any more: nothing to do
+
+    // A menu that outlives its library keeps only the items of others.
+    TLexerMenuModel menu;
+    menu.Add({QStringLiteral("Mine"), 7, false, nullptr, nullptr});
+    {
+        LibraryFixture g;
+        g.Add("PHP");
+        g.Library->SetLexersMenu(&menu);
+        EXPECT_EQ(menu.Count(), 5); // Mine, -, Plain Text, -, PHP
+    }
+    ASSERT_EQ(menu.Count(), 1);
+    EXPECT_EQ(menu.Item(0).Caption, QStringLiteral("Mine"));
 }
 
 TEST(SyntaxManager, MovingALexerRetagsItsMenuItem)
@@ -373,6 +387,17 @@ TEST(SyntaxManagerFile, FixtureRoundTripsByteForByte)
     EXPECT_EQ(php->BlockRules()->GetItems(0)->ConditionList()->Count(), 2);
     EXPECT_EQ(html->TokenRules()->Count(), 0);
     EXPECT_EQ(html->Formats()->Count(), 0) << "the file's styles replace the default one";
+    EXPECT_EQ(html->MarkedBlock(), nullptr);
+    EXPECT_EQ(php->MarkedBlock(), php->Formats()->GetItems(0));
+    EXPECT_EQ(php->CurrentLine(), php->Formats()->GetItems(1));
+    EXPECT_EQ(php->CollapseStyle(), php->Formats()->GetItems(2));
+    EXPECT_EQ(php->BlockRules()->GetItems(0)->TreeGroupStyle(), QStringLiteral("Marked block"));
+    EXPECT_EQ(php->TokenTypeNames()->Count(), 11);
+    EXPECT_EQ(php->Gramma()->GetGramma(), QStringLiteral("Call = <Identifier> \"(\" ;\r\nSkip = <Comment> ;"));
+    EXPECT_EQ(php->SampleText()->Get(1), QStringLiteral(u"/* \u00F6ffnen */"));
+    EXPECT_EQ(php->LineComment(), QStringLiteral("//"));
+    EXPECT_EQ(php->FullRefreshSize(), 4096);
+    EXPECT_TRUE(php->RestartFromLineStart());
 
     const QByteArray saved = f.SaveText();
     EXPECT_EQ(saved.toStdString(), fixture.toStdString());
@@ -661,4 +686,69 @@ TEST(SyntaxManager, CyclesOfSubLexersTerminate)
     EXPECT_EQ(g.Library->Analyzers(1)->SubAnalyzers()->GetItems(0)->SyntAnalyzer(), g.Library->Analyzers(0));
     EXPECT_FALSE(g.Library->Analyzers(0)->Deferred());
     EXPECT_EQ(g.SaveText(), text);
+}
+
+namespace {
+
+// Results of a document that count how often their lexer clears them.
+class TCountingResults : public TParserResults {
+public:
+    explicit TCountingResults(TSyntAnalyzer *Lexer) : TParserResults(Lexer, nullptr, [this] { return &FLines; }) {}
+    int Clears = 0;
+    void Clear() override
+    {
+        ++Clears;
+        TParserResults::Clear();
+    }
+
+private:
+    TSyntMemoStrings FLines;
+};
+
+} // namespace
+
+TEST(SyntaxManager, ResetReachesEveryUserOfALexerOncePerCall)
+{
+    // Top uses Left and Right, both use Shared, which uses Top again; Self names itself.
+    LibraryFixture f;
+    TLibSyntAnalyzer *top = f.Add("Top");
+    TLibSyntAnalyzer *left = f.Add("Left");
+    TLibSyntAnalyzer *right = f.Add("Right");
+    TLibSyntAnalyzer *shared = f.Add("Shared");
+    TLibSyntAnalyzer *self = f.Add("Self");
+    top->SubAnalyzers()->Add()->SetSyntAnalyzer(left);
+    top->SubAnalyzers()->Add()->SetSyntAnalyzer(right);
+    left->SubAnalyzers()->Add()->SetSyntAnalyzer(shared);
+    right->SubAnalyzers()->Add()->SetSyntAnalyzer(shared);
+    shared->SubAnalyzers()->Add()->SetSyntAnalyzer(top);
+    self->SubAnalyzers()->Add()->SetSyntAnalyzer(self);
+
+    std::vector<std::unique_ptr<TCountingResults>> clients;
+    for (int i = 0; i < f.Library->AnalyzerCount(); ++i)
+        clients.push_back(std::make_unique<TCountingResults>(f.Library->Analyzers(i)));
+    auto clears = [&] {
+        std::vector<int> counts;
+        for (auto &c : clients) {
+            counts.push_back(c->Clears);
+            c->Clears = 0;
+        }
+        return counts;
+    };
+
+    const struct {
+        TSyntAnalyzer *Lexer;
+        std::vector<int> Expected; // clears of Top, Left, Right, Shared, Self
+    } cases[] = {
+        {shared, {1, 1, 1, 1, 0}},
+        {top, {1, 1, 1, 1, 0}}, // round the cycle back to Top: still once
+        {left, {1, 1, 1, 1, 0}},
+        {self, {0, 0, 0, 0, 1}},
+    };
+    for (const auto &c : cases) {
+        clears();
+        c.Lexer->ResetClients();
+        EXPECT_EQ(clears(), c.Expected) << c.Lexer->LexerName().toStdString();
+        c.Lexer->UpdateClients();
+        EXPECT_TRUE(c.Lexer->CanDeferBlocks());
+    }
 }
