@@ -275,7 +275,8 @@ TEST(LexerLibraryPhp, LanguagesHandOverAtTheirBounds)
         {"line comments end before the closing tag", "<?php // note ?><b># not PHP</b>",
          "Preprocessor:<?php Comment:// note  Preprocessor:?> h.Bracket:< h.Tag:b h.Bracket:> h.Text:# not PHP "
          "h.Bracket:</ h.Tag:b h.Bracket:>"},
-        {"hash comments too", "<?php # x ?>", "Preprocessor:<?php Comment:# x  Preprocessor:?>"},
+        {"hash comments too, but not attributes", "<?php # x ?><?php #[Pure]",
+         "Preprocessor:<?php Comment:# x  Preprocessor:?> Preprocessor:<?php Symbol:#[ Identifier:Pure Symbol:]"},
         {"short echo and upper-case open tags", "<p><?= $v ?></p><?PHP ECHO 1;",
          "h.Bracket:< h.Tag:p h.Bracket:> Preprocessor:<?= Variable:$v Preprocessor:?> h.Bracket:</ h.Tag:p "
          "h.Bracket:> Preprocessor:<?PHP Keyword:ECHO Number:1 Bracket:;"},
