@@ -752,3 +752,89 @@ TEST(SyntaxManager, ResetReachesEveryUserOfALexerOncePerCall)
         EXPECT_TRUE(c.Lexer->CanDeferBlocks());
     }
 }
+
+// ---- References inside a library lexer ----------------------------------------------------------
+
+TEST(SyntaxManager, DeletedStylesAndRulesLeaveNoReferences)
+{
+    LibraryFixture f;
+    TLibSyntAnalyzer *lexer = f.Add("PHP");
+    TSyntaxFormat *remark = lexer->Formats()->Add();
+    remark->SetDisplayName(QStringLiteral("Remark"));
+    TTokenRule *token = lexer->TokenRules()->Add();
+    token->SetStyleName(QStringLiteral("Remark"));
+    TTagBlockCondition *begin = lexer->BlockRules()->Add();
+    begin->SetDisplayName(QStringLiteral("Begin"));
+    begin->SetTreeItemStyle(QStringLiteral("Remark"));
+    TTagBlockCondition *end = lexer->BlockRules()->Add();
+    end->SetDisplayName(QStringLiteral("End"));
+    begin->SetBlockEndName(QStringLiteral("End"));
+    lexer->SetCurrentLineStyle(QStringLiteral("Remark"));
+    ASSERT_EQ(token->Style(), remark);
+    ASSERT_EQ(begin->TreeItemStyleObj(), remark);
+    ASSERT_EQ(lexer->CurrentLine(), remark);
+    ASSERT_EQ(begin->BlockEndCond(), end);
+
+    lexer->Formats()->Delete(remark->Index());
+    EXPECT_EQ(token->Style(), nullptr);
+    EXPECT_EQ(begin->TreeItemStyleObj(), nullptr);
+    EXPECT_EQ(lexer->CurrentLine(), nullptr);
+    EXPECT_EQ(lexer->CurrentLineStyle(), QString());
+
+    lexer->BlockRules()->Delete(end->Index());
+    EXPECT_EQ(begin->BlockEndCond(), nullptr);
+    EXPECT_EQ(begin->BlockEndName(), QString());
+
+    // The library file then carries none of them.
+    const QByteArray text = f.SaveText();
+    EXPECT_FALSE(text.contains("Remark")) << text.toStdString();
+    EXPECT_FALSE(text.contains("BlockEnd")) << text.toStdString();
+}
+
+TEST(SyntaxManager, LexerDialogsWorkOnACopy)
+{
+    LibraryFixture f;
+    TLibSyntAnalyzer *php = f.Add("PHP", "php");
+    TLibSyntAnalyzer *html = f.Add("HTML", "htm");
+    php->SubAnalyzers()->Add()->SetSyntAnalyzer(html);
+    TTagBlockCondition *begin = php->BlockRules()->Add();
+    begin->SetDisplayName(QStringLiteral("Begin"));
+    TTagBlockCondition *end = php->BlockRules()->Add();
+    end->SetDisplayName(QStringLiteral("End"));
+    begin->SetBlockEndName(QStringLiteral("End"));
+    const QByteArray before = f.SaveText();
+
+    struct Case {
+        const char *Name;
+        bool (TSyntAnalyzer::*Open)();
+        std::function<bool(TSyntAnalyzer &Copy)> TLexerDialogHooks::*Hook;
+        bool Ok;
+    } cases[] = {
+        {"styles, Cancel", &TSyntAnalyzer::CustomizeStyles, &TLexerDialogHooks::CustomizeStyles, false},
+        {"lexer, Cancel", &TSyntAnalyzer::CustomizeLexer, &TLexerDialogHooks::CustomizeLexer, false},
+        {"styles, OK", &TSyntAnalyzer::CustomizeStyles, &TLexerDialogHooks::CustomizeStyles, true},
+        {"lexer, OK", &TSyntAnalyzer::CustomizeLexer, &TLexerDialogHooks::CustomizeLexer, true},
+    };
+    for (const Case &c : cases) {
+        EXPECT_FALSE((php->*c.Open)()) << c.Name << ": no dialog installed";
+        TSyntAnalyzer *seen = nullptr;
+        LexerDialogHooks().*c.Hook = [&](TSyntAnalyzer &Copy) {
+            seen = &Copy;
+            EXPECT_EQ(Copy.BlockRules()->GetItems(0)->BlockEndCond(), Copy.BlockRules()->GetItems(1));
+            EXPECT_EQ(Copy.SubAnalyzers()->GetItems(0)->SyntAnalyzer(), html);
+            Copy.SetLexerName(QLatin1String(c.Name));
+            return c.Ok;
+        };
+        EXPECT_EQ((php->*c.Open)(), c.Ok) << c.Name;
+        LexerDialogHooks().*c.Hook = nullptr;
+        EXPECT_NE(seen, php) << c.Name;
+        EXPECT_EQ(php->LexerName(), QLatin1String(c.Ok ? c.Name : "PHP")) << c.Name;
+        EXPECT_EQ(php->BlockRules()->GetItems(0)->BlockEndCond(), php->BlockRules()->GetItems(1)) << c.Name;
+        EXPECT_EQ(php->Name(), QStringLiteral("SyntAnal1")) << c.Name;
+        EXPECT_EQ(html->Parents(), QList<TSyntAnalyzer *>{php}) << c.Name << ": the copy is gone from the parents";
+        if (!c.Ok) {
+            EXPECT_EQ(f.SaveText(), before) << c.Name;
+        }
+        php->SetLexerName(QStringLiteral("PHP"));
+    }
+}
