@@ -225,6 +225,21 @@ TEST_F(LexerStream, AssignResetsTheClientsOnce)
     EXPECT_EQ(run.Describe(), "Text:a Text:b");
 }
 
+TEST(Lexer, MakesClientsThatRegisterWithIt)
+{
+    TSyntAnalyzer lexer;
+    AddTokenRule(lexer, "Word", "\\w+");
+    TSyntMemoStrings lines;
+    lines.SetTextStr(QStringLiteral("a b"));
+    {
+        std::unique_ptr<TClientSyntAnalyzer> client = lexer.NewClient(nullptr, [&lines] { return &lines; });
+        EXPECT_EQ(client->Owner(), &lexer);
+        EXPECT_TRUE(lexer.Clients().contains(client.get()));
+    }
+    EXPECT_TRUE(lexer.Clients().isEmpty());
+    EXPECT_THROW(lexer.NewClient(nullptr, [] { return static_cast<TSyntMemoStrings *>(nullptr); }), Exception);
+}
+
 TEST(Lexer, ResultsOutlivingTheirLexerForgetIt)
 {
     auto lexer = std::make_unique<TSyntAnalyzer>();
