@@ -838,3 +838,67 @@ TEST(SyntaxManager, LexerDialogsWorkOnACopy)
         php->SetLexerName(QStringLiteral("PHP"));
     }
 }
+
+// ---- Events bound to the form's methods -----------------------------------------------------------
+
+namespace {
+
+class TFormWithMethods : public TComponent, public IMethodProvider {
+public:
+    TFormWithMethods()
+    {
+        SetName(QStringLiteral("Form1"));
+        Methods.Add<TMatchTokenEvent>(QStringLiteral("PhpMatch"),
+                                      [this](TTokenRule *, TParserResults *, const QString &, int, int &) { ++Calls; });
+    }
+    const TMethodTable *MethodTable() const override { return &Methods; }
+    TMethodTable Methods;
+    int Calls = 0;
+};
+
+} // namespace
+
+TEST(SyntaxManagerFile, EventsBindToTheOwnersMethods)
+{
+    const QByteArray text = Crlf("object SyntaxManager1: TSyntaxManager\n"
+                                 "  object SyntAnal1: TLibSyntAnalyzer\n"
+                                 "    TokenRules = <\n"
+                                 "      item\n"
+                                 "        ColumnFrom = 0\n"
+                                 "        ColumnTo = 0\n"
+                                 "        OnMatchToken = PhpMatch\n"
+                                 "      end\n"
+                                 "      item\n"
+                                 "        ColumnFrom = 0\n"
+                                 "        ColumnTo = 0\n"
+                                 "        OnMatchToken = Missing\n"
+                                 "      end>\n"
+                                 "  end\n"
+                                 "end\n");
+    TFormWithMethods form;
+    auto *library = new TSyntaxManager(&form);
+    TScriptedPrompts prompts{TScriptedAnswer::Button(mrYes)};
+    platform::TPromptsGuard guard(prompts);
+    QBuffer buffer;
+    buffer.setData(text);
+    buffer.open(QIODevice::ReadOnly);
+    library->LoadFromStream(buffer);
+
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    EXPECT_TRUE(prompts.Messages()[0].contains(QStringLiteral("Missing"))) << prompts.Messages()[0].toStdString();
+    EXPECT_FALSE(library->LastLoadComplete());
+    ASSERT_EQ(library->AnalyzerCount(), 1);
+    TTokenRuleCollection *rules = library->Analyzers(0)->TokenRules();
+    ASSERT_EQ(rules->Count(), 2);
+    EXPECT_EQ(rules->GetItems(0)->OnMatchToken().Name(), QStringLiteral("PhpMatch"));
+    EXPECT_FALSE(rules->GetItems(1)->OnMatchToken().Assigned()) << "Yes leaves the event empty";
+    int length = 0;
+    rules->GetItems(0)->OnMatchToken().Invoke<TMatchTokenEvent>(rules->GetItems(0), nullptr, QString(), 1, length);
+    EXPECT_EQ(form.Calls, 1);
+
+    // Saved back as the method's name.
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    library->SaveToStream(out);
+    EXPECT_TRUE(out.data().contains("        OnMatchToken = PhpMatch\r\n")) << out.data().toStdString();
+}
