@@ -4,6 +4,7 @@
 #include "vxSyntAnalDialogHooks.h"
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalResults.h"
+#include "vxSyntAnalViews.h"
 
 #include <QHash>
 
@@ -393,8 +394,15 @@ void TSyntAnalyzer::UpdateClients()
 {
     if (FSuppressed > 0)
         return;
-    // The views of a document hear of style changes through its client analyzer; the lexers to
-    // tell are those of SelfAndUsers(), each once.
+    const QList<TSyntAnalyzer *> reach = SelfAndUsers();
+    for (TSyntAnalyzer *lexer : reach) {
+        const QList<TParserResults *> clients = lexer->FClients;
+        for (TParserResults *client : clients)
+            // A view that repaints may have dropped another document's analysis meanwhile.
+            if (lexer->FClients.contains(client))
+                if (IvxSyntClient *view = client->Client())
+                    view->FormatChanged();
+    }
 }
 
 bool TSyntAnalyzer::CustomizeStyles()

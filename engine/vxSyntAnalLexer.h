@@ -196,8 +196,8 @@ public:
     // Clears every client so that it analyses again, then the clients of the lexers that use this
     // one, directly or through others, each lexer once.
     void ResetClients();
-    // Tells the views that styles changed, then the parents' views, recursively. The views'
-    // interface is not there yet: for now only the walk over the parents is done.
+    // Tells the views of every client that the description changed (IvxSyntClient::FormatChanged),
+    // then those of the lexers that use this one, directly or through others, each lexer once.
     void UpdateClients();
     // Raises OnChange.
     void Changed();

@@ -6,6 +6,7 @@
 #include "vxSyntAnalDialogHooks.h"
 #include "vxMemoStrings.h"
 #include "vxSyntAnalResults.h"
+#include "vxSyntAnalViews.h"
 
 #include "AtomicFile.h"
 #include "ComponentReader.h"
@@ -690,10 +691,21 @@ TEST(SyntaxManager, CyclesOfSubLexersTerminate)
 
 namespace {
 
+// A view that counts what its document's analysis tells it.
+class TCountingView : public IvxSyntClient {
+public:
+    int FormatChanges = 0;
+    void FormatChanged() override { ++FormatChanges; }
+    void Finished() override {}
+};
+
 // Results of a document that count how often their lexer clears them.
 class TCountingResults : public TParserResults {
 public:
-    explicit TCountingResults(TSyntAnalyzer *Lexer) : TParserResults(Lexer, nullptr, [this] { return &FLines; }) {}
+    explicit TCountingResults(TSyntAnalyzer *Lexer, TCountingView *View)
+        : TParserResults(Lexer, View, [this] { return &FLines; })
+    {
+    }
     int Clears = 0;
     void Clear() override
     {
@@ -723,14 +735,23 @@ TEST(SyntaxManager, ResetReachesEveryUserOfALexerOncePerCall)
     shared->SubAnalyzers()->Add()->SetSyntAnalyzer(top);
     self->SubAnalyzers()->Add()->SetSyntAnalyzer(self);
 
+    std::vector<TCountingView> views(f.Library->AnalyzerCount());
     std::vector<std::unique_ptr<TCountingResults>> clients;
     for (int i = 0; i < f.Library->AnalyzerCount(); ++i)
-        clients.push_back(std::make_unique<TCountingResults>(f.Library->Analyzers(i)));
+        clients.push_back(std::make_unique<TCountingResults>(f.Library->Analyzers(i), &views[i]));
     auto clears = [&] {
         std::vector<int> counts;
         for (auto &c : clients) {
             counts.push_back(c->Clears);
             c->Clears = 0;
+        }
+        return counts;
+    };
+    auto formatChanges = [&] {
+        std::vector<int> counts;
+        for (TCountingView &v : views) {
+            counts.push_back(v.FormatChanges);
+            v.FormatChanges = 0;
         }
         return counts;
     };
@@ -746,9 +767,13 @@ TEST(SyntaxManager, ResetReachesEveryUserOfALexerOncePerCall)
     };
     for (const auto &c : cases) {
         clears();
+        formatChanges();
         c.Lexer->ResetClients();
         EXPECT_EQ(clears(), c.Expected) << c.Lexer->LexerName().toStdString();
+        EXPECT_EQ(formatChanges(), c.Expected) << c.Lexer->LexerName().toStdString() << ": reset tells the views too";
         c.Lexer->UpdateClients();
+        EXPECT_EQ(formatChanges(), c.Expected) << c.Lexer->LexerName().toStdString();
+        EXPECT_EQ(clears(), std::vector<int>(5, 0)) << "updating keeps the analyses";
         EXPECT_TRUE(c.Lexer->CanDeferBlocks());
     }
 }
