@@ -8,7 +8,12 @@
 #include "vxSyntAnalLexer.h"
 #include "vxSyntAnalTokenize.h"
 
+#include "ComponentReader.h"
+#include "ComponentWriter.h"
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -313,6 +318,90 @@ TEST_F(TextSource, LinesAndPositionsAreThoseOfTheDocument)
     EXPECT_FALSE(Source.ReadOnly());
     Source.SetReadOnly(true);
     EXPECT_TRUE(Source.ReadOnly());
+}
+
+TEST_F(TextSource, TheLexerAndReadOnlyAreStoredWithTheForm)
+{
+    TComponent form;
+    auto *lexer = new TSyntAnalyzer(&form);
+    lexer->SetName(QStringLiteral("PhpLexer"));
+    AddTokenRule(*lexer, "Word", "\\w+");
+    auto *source = new TSyntTextSource(&form);
+    source->SetName(QStringLiteral("Doc"));
+    const QByteArray plain = platform::WriteComponentText(source, &form);
+    EXPECT_FALSE(plain.contains("ReadOnly")) << plain.toStdString();
+    EXPECT_FALSE(plain.contains("SyntaxAnalyzer")) << plain.toStdString();
+
+    source->SetSyntaxAnalyzer(lexer);
+    source->SetReadOnly(true);
+    const QByteArray text = platform::WriteComponentText(source, &form);
+    EXPECT_TRUE(text.contains("SyntaxAnalyzer = PhpLexer")) << text.toStdString();
+    EXPECT_TRUE(text.contains("ReadOnly = True")) << text.toStdString();
+
+    auto *copy = new TSyntTextSource(&form);
+    platform::TReadOptions options;
+    options.Root = &form;
+    platform::ReadComponentText(copy, QByteArray(text).replace("object Doc", "object Doc2"), options);
+    EXPECT_EQ(copy->GetSyntaxAnalyzer(), lexer);
+    EXPECT_TRUE(copy->ReadOnly());
+    ASSERT_NE(copy->ClientAnalyzer(), nullptr);
+    EXPECT_EQ(copy->ClientAnalyzer()->Lines(), copy->GetLines());
+}
+
+} // namespace
+
+namespace {
+
+// Lets the event loop run until Done() holds or the time is up; false when time ran out.
+bool PumpUntil(const std::function<bool()> &Done, int TimeoutMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!Done()) {
+        if (clock.elapsed() > TimeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void PumpFor(int Ms)
+{
+    PumpUntil([] { return false; }, Ms);
+}
+
+QString LongText()
+{
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("word%1 ").arg(i % 97) + (i % 10 == 9 ? QStringLiteral("\r\n") : QString());
+    return text;
+}
+
+TEST_F(TextSource, FreeingTheTextSourceWhileItsDocumentIsAnalysedIsClean)
+{
+    // Freed at each stage of a run: tokenizing in idle time, right after the end of the text
+    // (the collections are being built), and between runs.
+    const int stagesMs[] = {0, 150, -1};
+    for (int stage : stagesMs) {
+        SCOPED_TRACE(stage);
+        auto source = std::make_unique<TSyntTextSource>();
+        TLog log;
+        TRecordingView view("V", log);
+        source->RegisterClient(&view);
+        source->GetLines()->SetTextStr(LongText());
+        source->SetSyntaxAnalyzer(&Lexer);
+        if (stage < 0)
+            source->ClientAnalyzer()->CompleteAnalysis(); // the worker starts now
+        else
+            PumpFor(stage);
+        source.reset();
+        EXPECT_TRUE(Lexer.Clients().isEmpty());
+        log.clear();
+        PumpFor(200); // nothing left to call back
+        EXPECT_TRUE(log.isEmpty()) << log.join(' ').toStdString();
+    }
 }
 
 } // namespace
