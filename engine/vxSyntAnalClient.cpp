@@ -6,11 +6,23 @@
 #include "vxSyntAnalSubLexers.h"
 
 #include "Collections.h"
+#include "TimeSlicedJob.h"
 
+#include <QAbstractEventDispatcher>
+#include <QObject>
+#include <QTimer>
 #include <QtGlobal>
 #include <algorithm>
 
 namespace {
+
+constexpr int IdleIntervalMs = 100;
+
+// Timers need an event loop; without one (a command-line run) analysis happens on demand only.
+bool CanUseTimers()
+{
+    return QAbstractEventDispatcher::instance() != nullptr;
+}
 
 bool InRange(int Index, int Count)
 {
@@ -34,11 +46,21 @@ auto UpperByKey(List &Ranges, int Key)
 } // namespace
 
 TClientSyntAnalyzer::TClientSyntAnalyzer(TSyntAnalyzer *Lexer, IvxSyntClient *Client, TSrcProc SrcProc)
-    : TParserResults(Lexer, Client, std::move(SrcProc))
+    : TParserResults(Lexer, Client, std::move(SrcProc)), FTimerHost(std::make_unique<QObject>())
 {
+    FIdleTimer = new QTimer(FTimerHost.get());
+    FIdleTimer->setSingleShot(true);
+    FIdleTimer->setInterval(IdleIntervalMs);
+    QObject::connect(FIdleTimer, &QTimer::timeout, FTimerHost.get(), [this] { IdleAnalyze(); });
+    FIdleJob = new TTimeSlicedJob(FTimerHost.get(), [this] { return IdleStep(); });
+    RestartTimer();
 }
 
-TClientSyntAnalyzer::~TClientSyntAnalyzer() = default;
+TClientSyntAnalyzer::~TClientSyntAnalyzer()
+{
+    // The timer and the job go first: nothing may step into a half-destroyed analyzer.
+    FTimerHost.reset();
+}
 
 // ---- Analysis -------------------------------------------------------------------------------------
 
@@ -52,14 +74,218 @@ void TClientSyntAnalyzer::ClearBlocks()
 
 void TClientSyntAnalyzer::Clear()
 {
-    TParserResults::Clear();
-    ClearBlocks();
-    FLastAnalyzed = 0;
-    FReportedLexers.clear();
+    StopIdleJob();
+    {
+        std::lock_guard guard(FLock);
+        TParserResults::Clear();
+        ClearBlocks();
+        FChangeFixer.Clear();
+        FOldTokens.Clear();
+        FHasOldTokens = false;
+        FTextEndReached = false;
+        FLastAnalyzed = 0;
+        FReportedLexers.clear();
+    }
+    RestartTimer();
+}
+
+void TClientSyntAnalyzer::StopIdleJob()
+{
+    FInterrupt = true;
+    FBusy = false;
+    if (FIdleTimer)
+        FIdleTimer->stop();
+    if (FIdleJob)
+        FIdleJob->Stop();
+}
+
+void TClientSyntAnalyzer::RestartTimer()
+{
+    if (IsFinished() || !FIdleTimer || !CanUseTimers())
+        return;
+    FIdleTimer->start(); // a running single-shot timer starts over
+}
+
+bool TClientSyntAnalyzer::IdleTimerActive() const
+{
+    return FIdleTimer && FIdleTimer->isActive();
+}
+
+void TClientSyntAnalyzer::SetSuspended(bool Value)
+{
+    if (FSuspended == Value)
+        return;
+    FSuspended = Value;
+    if (!IsFinished())
+        IdleAnalyze();
+}
+
+void TClientSyntAnalyzer::IdleAnalyze()
+{
+    if (FBusy || FSuspended || IsFinished() || !Owner())
+        return;
+    FIdleTimer->stop();
+    FInterrupt = false;
+    FBusy = true;
+    FIdlePos = 0;
+    FBlockPassNext = std::max(FLastAnalyzed + 1, 1);
+    if (CanUseTimers())
+        FIdleJob->Start();
+    else
+        while (IdleStep()) {
+        }
+}
+
+bool TClientSyntAnalyzer::IdleStep()
+{
+    if (FInterrupt || IsFinished() || !Owner() || FSuspended) {
+        FBusy = false;
+        return false;
+    }
+    try {
+        if (!FTextEndReached) {
+            FIdlePos = std::max(FIdlePos, NextPos());
+            if (!NextToken(Lines()->GetTextStr(), FIdlePos))
+                return true;
+            FTextEndReached = true;
+            if (Owner() && Owner()->Deferred()) {
+                // The block pass follows, one token count per step.
+                FBlockPassNext = std::max(FLastAnalyzed + 1, 1);
+                return true;
+            }
+        } else if (Owner()->Deferred() && FBlockPassNext <= GetTokenCount()) {
+            RunBlockPassFor(FBlockPassNext++);
+            return true;
+        }
+        FBusy = false;
+        Finished();
+    } catch (const std::exception &) {
+        // The next restart starts over; a lexer that fails keeps failing, so no retry here.
+        FBusy = false;
+    }
+    return false;
+}
+
+void TClientSyntAnalyzer::AnalyzeToPos(int APos)
+{
+    if (IsFinished() || !Owner())
+        return;
+    const QString &text = Lines()->GetTextStr();
+    if (text.isEmpty())
+        return;
+    int pos = NextPos();
+    while (pos <= APos + 2) {
+        if (NextToken(text, pos)) {
+            FTextEndReached = true;
+            if (!Owner() || !Owner()->Deferred())
+                Finished();
+            else if (!FBusy)
+                RestartTimer();
+            return;
+        }
+    }
+}
+
+void TClientSyntAnalyzer::AnalyzeToPosEx(int APos)
+{
+    if (FOldTokens.GetCount() > 0) {
+        const int limit = std::max(FChangeFixer.OldToCur(FOldTokens.GetItems(0)->StartPos), FChangeFixer.ChangedEnd());
+        if (limit != 0 && APos > limit)
+            APos = limit;
+    }
+    AnalyzeToPos(APos);
+}
+
+void TClientSyntAnalyzer::Analyze(bool ResetContent)
+{
+    if (IsFinished() && !ResetContent)
+        return;
+    if (!ResetContent) {
+        AnalyzeToPos(int(Lines()->GetTextStr().size()));
+        return;
+    }
+    // The block pass of a deferred lexer runs right after tokenizing: the caller gets complete
+    // results either way.
+    Clear();
+    CompleteAnalysis();
+}
+
+int TClientSyntAnalyzer::TokenAtPos(int APos)
+{
+    AnalyzeToPos(APos);
+    return FTokens.IndexAt(APos);
+}
+
+void TClientSyntAnalyzer::TextChanged(int Pos, int Count, int Line, int LineChange)
+{
+    Q_UNUSED(Line);
+    Q_UNUSED(LineChange);
+    if (Pos < 0) {
+        Clear();
+        return;
+    }
+    RestartFrom(Pos);
+    FChangeFixer.Add(Pos, Count);
+}
+
+void TClientSyntAnalyzer::RestartFrom(int APos)
+{
+    StopIdleJob();
+    {
+        std::lock_guard guard(FLock);
+        FFinished = false;
+        FTextEndReached = false;
+        const TSyntAnalyzer *lexer = Owner();
+        int r = APos - 1;
+        if (lexer) {
+            const TSyntMemoStrings *lines = Lines();
+            if (lines->GetTextStr().size() <= lexer->FullRefreshSize())
+                r = 0;
+            else if (lexer->RestartFromLineStart())
+                r = std::min(r, lines->GetLineStart(lines->PosToCaret(std::max(APos, 0)).y()) - 1);
+        }
+        for (int i = GetSubLexerRangeCount() - 1; i >= 0; --i) {
+            TSubLexerRange *range = FSubLexerRanges[std::size_t(i)].get();
+            if (r < range->StartPos) {
+                r = std::min(r, range->CondStartPos);
+                FSubLexerRanges.erase(FSubLexerRanges.begin() + i);
+            } else if (r < range->CondEndPos) {
+                const int oldEnd = range->EndPos;
+                range->EndPos = -1;
+                range->CondEndPos = -1;
+                r = std::min(r, oldEnd);
+            }
+        }
+        FLiveRangesCount = -1;
+        if (FHasOldTokens) {
+            FTokens.TruncateAt(r, nullptr);
+        } else {
+            FTokens.TruncateAt(r, &FOldTokens);
+            FHasOldTokens = true;
+        }
+        FLastPos = 0;
+        CutBlocksAt(GetTokenCount());
+        RestoreState();
+    }
+    RestartTimer();
+}
+
+void TClientSyntAnalyzer::TakeOverResults()
+{
+    {
+        std::lock_guard guard(FLock);
+        FChangeFixer.Clear();
+        FOldTokens.Clear();
+        FHasOldTokens = false;
+    }
+    if (Client())
+        Client()->Finished();
 }
 
 void TClientSyntAnalyzer::Finished()
 {
+    if (FIdleTimer)
+        FIdleTimer->stop();
     TParserResults::Finished();
     CloseSubLexerRangesAtTextEnd(*this, int(Lines()->GetTextStr().size()));
     const int last = GetTokenCount() - 1;
@@ -70,6 +296,8 @@ void TClientSyntAnalyzer::Finished()
             FOpened.erase(FOpened.begin() + i);
         }
     }
+    // Until the worker that builds the range collections exists, the results are complete here.
+    TakeOverResults();
 }
 
 void TClientSyntAnalyzer::CompleteAnalysis()
@@ -80,27 +308,33 @@ void TClientSyntAnalyzer::CompleteAnalysis()
     int pos = NextPos();
     while (!NextToken(text, pos)) {
     }
+    FTextEndReached = true;
     if (Owner() && Owner()->Deferred())
         RunDeferredBlockPass();
+    StopIdleJob();
     Finished();
+}
+
+void TClientSyntAnalyzer::RunBlockPassFor(int I)
+{
+    TSyntAnalyzer *main = Owner();
+    const TRuleCollectionItem *rule = GetTokens(I - 1)->Rule;
+    TSyntAnalyzer *lexer = rule ? rule->GetSyntOwner() : nullptr;
+    if (!lexer)
+        lexer = main;
+    const QString &text = Lines()->GetTextStr();
+    main->SelectBlockRules(this, text, I, lexer != main);
+    if (lexer != main)
+        lexer->SelectBlockRules(this, text, I, false);
 }
 
 void TClientSyntAnalyzer::RunDeferredBlockPass()
 {
-    TSyntAnalyzer *main = Owner();
-    if (!main)
+    if (!Owner())
         return;
-    const QString &text = Lines()->GetTextStr();
     const int count = GetTokenCount();
-    for (int i = std::max(FLastAnalyzed + 1, 1); i <= count; ++i) {
-        const TRuleCollectionItem *rule = GetTokens(i - 1)->Rule;
-        TSyntAnalyzer *lexer = rule ? rule->GetSyntOwner() : nullptr;
-        if (!lexer)
-            lexer = main;
-        main->SelectBlockRules(this, text, i, lexer != main);
-        if (lexer != main)
-            lexer->SelectBlockRules(this, text, i, false);
-    }
+    for (int i = std::max(FLastAnalyzed + 1, 1); i <= count; ++i)
+        RunBlockPassFor(i);
 }
 
 void TClientSyntAnalyzer::CutBlocksAt(int TokenCount)
@@ -125,7 +359,9 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount)
             FLineBreaks.erase(FLineBreaks.begin() + i);
             FLineBreaksFound.erase(FLineBreaksFound.begin() + i);
         }
-    FLastAnalyzed = TokenCount;
+    // A deferred lexer may not have run the pass as far as the tokens reach: it must resume where
+    // it stopped, not at the cut.
+    FLastAnalyzed = std::min(FLastAnalyzed, TokenCount);
 }
 
 void TClientSyntAnalyzer::RemoveOpened(const TTextRange *Range)

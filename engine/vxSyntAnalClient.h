@@ -11,19 +11,31 @@
 // parent test through IsEnabled. When the lexer defers block analysis, tokenizing runs only the
 // quick tag pass and RunDeferredBlockPass later catches up with every token from LastAnalyzed on.
 //
+// Analysis runs in the GUI thread's idle time: 100 ms after the last restart the idle timer starts
+// a time-sliced job that tokenizes (and, for a deferred lexer, runs the block pass) about 10 ms
+// at a time and then lets the event loop run; an edit (TextChanged) stops the job and cuts the
+// results back to the changed position. AnalyzeToPos tokenizes synchronously where a caller needs
+// tokens now. Until the next complete analysis the change fixer remembers the edits and the first
+// restart keeps the tokens it removed (old tokens), so callers can map stale positions.
+//
 // Errors inside the block pass (a grammar that recurses at one token, a handler that throws) are
 // reported to the error sink once per analysis run and lexer; the run ends with Clear.
 
 #include "vxSyntAnalRangeNames.h"
 #include "vxSyntAnalResults.h"
+#include "vxSyntAnalViews.h"
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
 
+class QObject;
+class QTimer;
 class TTagBlockCondition;
+class TTimeSlicedJob;
 
 class TClientSyntAnalyzer : public TParserResults {
 public:
@@ -43,6 +55,44 @@ public:
     // Tokenizes the whole text from where it stopped; a deferred lexer then runs the block pass
     // for every token not yet seen by it. Finishes the analysis.
     void CompleteAnalysis();
+
+    // The text changed: Count characters inserted (> 0) or deleted (< 0) at 0-based Pos; Pos -1
+    // means the whole text was replaced. Restarts the analysis and records the edit. Line and
+    // LineChange (where and how many lines changed) are not needed here.
+    void TextChanged(int Pos, int Count, int Line, int LineChange);
+    // Cuts the results back to where an edit at 0-based APos can first change them: the token
+    // before APos (0 for a text not longer than the lexer's FullRefreshSize, the line start with
+    // RestartFromLineStart), earlier still when a sub-lexer range starts after that point or its
+    // end match reaches past it (such a range opens again). Later tokens go; the first restart
+    // since the last complete analysis keeps them as old tokens. Restarts the idle timer.
+    void RestartFrom(int APos);
+    // Tokenizes synchronously until tokens cover one character beyond 0-based APos. At the text
+    // end the analysis finishes, or, for a deferred lexer, the idle job runs the block pass.
+    void AnalyzeToPos(int APos);
+    // For painting: with pending edits, no further than where the old tokens can take over.
+    void AnalyzeToPosEx(int APos);
+    // The whole text; with ResetContent everything is analysed again, block pass included.
+    void Analyze(bool ResetContent);
+    // Starts the idle job unless it runs already or analysis is suspended or finished.
+    void IdleAnalyze();
+    // Unless finished: the idle timer fires a full 100 ms from now.
+    void RestartTimer();
+    bool Suspended() const { return FSuspended; }
+    // Pauses or resumes idle analysis; resuming starts it at once.
+    void SetSuspended(bool Value);
+    // True while the idle job is between slices of its work.
+    bool Busy() const { return FBusy; }
+    // True while the idle timer waits to start the job.
+    bool IdleTimerActive() const;
+
+    // Edits since the last complete analysis, and the tokens the first restart since then removed
+    // (positions of the text of that analysis).
+    const TChangeFixer &ChangeFixer() const { return FChangeFixer; }
+    const TRangeList &OldTokens() const { return FOldTokens; }
+    // The index of the token containing 0-based APos after analysing up to there, else -1.
+    int TokenAtPos(int APos);
+    int TokenIndexAtOrBefore(int APos) const { return FTokens.IndexAtOrBefore(APos); }
+    int TokenIndexAtOrAfter(int APos) const { return FTokens.IndexAtOrAfter(APos); }
     // The deferred block pass for the token counts LastAnalyzed+1 .. the token count: each count
     // goes to the main lexer (only its AlwaysEnabled rules when the newest token came from a
     // sub-lexer) and then to that sub-lexer.
@@ -50,8 +100,8 @@ public:
     // Drops what the block pass found from token index TokenCount on: ranges that began there go,
     // ranges that ended there open again, line breaks there go. "There" also counts what the pass
     // found for a newest token from TokenCount on, so that running the pass again for those
-    // tokens neither closes another range nor adds a line break twice. LastAnalyzed becomes
-    // TokenCount.
+    // tokens neither closes another range nor adds a line break twice. LastAnalyzed goes back to
+    // TokenCount when it was beyond.
     void CutBlocksAt(int TokenCount);
 
     // The mark of the block pass: one more than the token count it handled last.
@@ -115,6 +165,13 @@ public:
 
 private:
     void ClearBlocks();
+    // The block pass of the deferred lexer for token count I.
+    void RunBlockPassFor(int I);
+    // One piece of idle work; false when no more remains.
+    bool IdleStep();
+    void StopIdleJob();
+    // The complete results are in place: pending edits are forgotten and the client is told.
+    void TakeOverResults();
     void RemoveOpened(const TTextRange *Range);
 
     std::mutex FLock;
@@ -125,4 +182,18 @@ private:
     int FLastAnalyzed = 0;
     TBlockErrorSink FBlockErrorSink;
     std::set<const TSyntAnalyzer *> FReportedLexers;
+
+    TChangeFixer FChangeFixer;
+    TRangeList FOldTokens{false};
+    bool FHasOldTokens = false; // a restart since the last complete analysis kept its tokens
+    bool FSuspended = false;
+    bool FInterrupt = false;
+    bool FBusy = false;
+    bool FTextEndReached = false; // tokenizing reached the end; a deferred block pass may remain
+    int FIdlePos = 0;
+    int FBlockPassNext = 1; // the token count the idle job's block pass handles next
+    // Parent of the idle timer and job: freed first, so no slice runs during destruction.
+    std::unique_ptr<QObject> FTimerHost;
+    QTimer *FIdleTimer = nullptr;
+    TTimeSlicedJob *FIdleJob = nullptr;
 };
