@@ -4,28 +4,6 @@
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLexer.h"
 
-namespace {
-
-// The analysis restarts at the change (or from nothing when the whole text was replaced). An
-// analysis without its own change handling starts again from nothing.
-template <class Analyzer>
-void PassChangeTo(Analyzer &Analysis, int Pos, int Count, int Line, int LineChange)
-{
-    if constexpr (requires { Analysis.TextChanged(Pos, Count, Line, LineChange); })
-        Analysis.TextChanged(Pos, Count, Line, LineChange);
-    else
-        Analysis.Clear();
-}
-
-template <class Analyzer>
-void RestartIdleAnalysis(Analyzer &Analysis)
-{
-    if constexpr (requires { Analysis.RestartTimer(); })
-        Analysis.RestartTimer();
-}
-
-} // namespace
-
 TSyntTextSource::TSyntTextSource(QObject *AOwner) : TComponent(AOwner), FLines(std::make_unique<TSyntMemoStrings>())
 {
     FLines->OnChange = [this](TSyntMemoStrings *Sender, int Pos, int Count, int LineChange) {
@@ -87,7 +65,7 @@ void TSyntTextSource::SetSyntaxAnalyzer(TSyntAnalyzer *Lexer)
     }
     TextChanged(FLines.get(), -1, 0, 0);
     if (FClientAnalyzer)
-        RestartIdleAnalysis(*FClientAnalyzer);
+        FClientAnalyzer->RestartTimer();
     else
         Finished();
 }
@@ -120,7 +98,7 @@ void TSyntTextSource::TextChanged(TSyntMemoStrings *Sender, int Pos, int Count, 
 {
     if (FClientAnalyzer) {
         const int line = Pos < 0 ? 0 : FLines->PosToCaret(Pos).y();
-        PassChangeTo(*FClientAnalyzer, Pos, Count, line, LineChange);
+        FClientAnalyzer->TextChanged(Pos, Count, line, LineChange);
     }
     // A view may detach (or free another) while it is told: walk a copy, skip the departed.
     const QList<QObject *> clients = FClients;

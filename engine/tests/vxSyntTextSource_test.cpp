@@ -379,6 +379,28 @@ QString LongText()
     return text;
 }
 
+TEST_F(TextSource, IdleAnalysisReachesEveryViewWithFinishedOncePerRun)
+{
+    Source.GetLines()->SetTextStr(LongText());
+    Source.SetSyntaxAnalyzer(&Lexer);
+    const auto finishedCount = [&] { return Log.filter(QStringLiteral(":Finished")).size(); };
+    ASSERT_TRUE(PumpUntil([&] { return finishedCount() >= 2; }));
+    PumpFor(300);
+    EXPECT_EQ(Log.filter(QStringLiteral(":Finished")), TLog({"A:Finished", "B:Finished"}));
+    EXPECT_TRUE(Source.ClientAnalyzer()->IsFinished());
+
+    // Two edits in a row: one new run, one Finished each.
+    Log.clear();
+    Source.GetLines()->InsertText(QStringLiteral("x y "), 5000);
+    Source.GetLines()->DeleteText(100, 3);
+    ASSERT_TRUE(PumpUntil([&] { return finishedCount() >= 2; }));
+    PumpFor(300);
+    EXPECT_EQ(Log.filter(QStringLiteral(":Finished")), TLog({"A:Finished", "B:Finished"}));
+    synttest::TTokenizeRun fresh(&Lexer, Source.GetLines()->GetTextStr());
+    fresh.RunToEnd();
+    EXPECT_EQ(Source.ClientAnalyzer()->GetTokenCount(), fresh.Results().GetTokenCount());
+}
+
 TEST_F(TextSource, FreeingTheTextSourceWhileItsDocumentIsAnalysedIsClean)
 {
     // Freed at each stage of a run: tokenizing in idle time, right after the end of the text
