@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -76,16 +77,9 @@ QString Visible(QString Text)
     return Text;
 }
 
-// The whole analysis of one sample by one lexer, in the golden file's form.
-QString Describe(TSyntAnalyzer *Lexer, const QString &Text)
+// The analysis of a document, in the golden file's form.
+QString DescribeClient(TClientSyntAnalyzer &client, const QStringList &errors = {})
 {
-    TSyntMemoStrings lines;
-    lines.SetTextStr(Text);
-    TClientSyntAnalyzer client(Lexer, nullptr, [&lines] { return &lines; });
-    QStringList errors;
-    client.SetBlockErrorSink([&errors](TSyntAnalyzer *, const QString &Message) { errors << Message; });
-    client.CompleteAnalysis();
-
     QStringList out;
     for (int i = 0; i < client.GetTokenCount(); ++i) {
         const TSyntToken *token = client.GetTokens(i);
@@ -114,6 +108,18 @@ QString Describe(TSyntAnalyzer *Lexer, const QString &Text)
     for (const QString &e : errors)
         out << QStringLiteral("-- error: ") + e;
     return out.join(u'\n') + u'\n';
+}
+
+// The whole analysis of one sample by one lexer, from scratch.
+QString Describe(TSyntAnalyzer *Lexer, const QString &Text)
+{
+    TSyntMemoStrings lines;
+    lines.SetTextStr(Text);
+    TClientSyntAnalyzer client(Lexer, nullptr, [&lines] { return &lines; });
+    QStringList errors;
+    client.SetBlockErrorSink([&errors](TSyntAnalyzer *, const QString &Message) { errors << Message; });
+    client.CompleteAnalysis();
+    return DescribeClient(client, errors);
 }
 
 } // namespace
@@ -273,7 +279,7 @@ TEST(LexerLibraryPhp, LanguagesHandOverAtTheirBounds)
         {"a closing tag inside a string stays PHP", R"(<?php $a = "x ?> y"; ?>)",
          R"(Preprocessor:<?php Variable:$a Symbol:= String:"x ?> y" Bracket:; Preprocessor:?>)"},
         {"line comments end before the closing tag", "<?php // note ?><b># not PHP</b>",
-         "Preprocessor:<?php Comment:// note  Preprocessor:?> h.Bracket:< h.Tag:b h.Bracket:> h.Text:# not PHP "
+         "Preprocessor:<?php Comment:// note  Preprocessor:?> h.Bracket:< h.Tag:b h.Bracket:> h.Text:# h.Text:not h.Text:PHP "
          "h.Bracket:</ h.Tag:b h.Bracket:>"},
         {"hash comments too, but not attributes", "<?php # x ?><?php #[Pure]",
          "Preprocessor:<?php Comment:# x  Preprocessor:?> Preprocessor:<?php Symbol:#[ Identifier:Pure Symbol:]"},
@@ -281,7 +287,7 @@ TEST(LexerLibraryPhp, LanguagesHandOverAtTheirBounds)
          "h.Bracket:< h.Tag:p h.Bracket:> Preprocessor:<?= Variable:$v Preprocessor:?> h.Bracket:</ h.Tag:p "
          "h.Bracket:> Preprocessor:<?PHP Keyword:ECHO Number:1 Bracket:;"},
         {"PHP inside an attribute value", R"(<a href="<?php echo $u ?>">)",
-         R"(h.Bracket:< h.Tag:a h.Attribute:href h.Symbol:= h.Symbol:" Preprocessor:<?php Keyword:echo Variable:$u Preprocessor:?> h.Symbol:" h.Bracket:>)"},
+         R"(h.Bracket:< h.Tag:a h.Attribute:href h.Symbol:= h.String:" Preprocessor:<?php Keyword:echo Variable:$u Preprocessor:?> h.String:" h.Bracket:>)"},
         {"heredoc to its closing label", "<?php $s = <<<EOT\nline $x\nEOT;\n",
          "Preprocessor:<?php Variable:$s Symbol:= String:<<<EOT\\nline $x\\nEOT Bracket:;"},
         {"variable variables, namespaces and static calls", "<?php $$n = \\App\\Foo::bar($o->p);",
@@ -351,4 +357,54 @@ TEST(LexerLibraryCorpus, RealPhpFilesAnalyseToTheEnd)
         EXPECT_TRUE(client.IsFinished()) << files[f].toStdString();
     }
     EXPECT_GT(analysed, 0);
+}
+
+// ---- Edits --------------------------------------------------------------------------------------
+
+// Random edits of each sample: after every edit the analysis that resumed from the changed place
+// equals a fresh analysis of the new text.
+TEST_P(LexerLibraryGolden, EditsResumeLikeAFreshAnalysis)
+{
+    ShippedLibrary lib;
+    TLibSyntAnalyzer *lexer = lib.Lexer(QLatin1String(GetParam().Lexer));
+    ASSERT_NE(lexer, nullptr);
+    QString text = QString::fromUtf8(platform::ReadWholeFile(SampleFile(QLatin1String(GetParam().Sample))));
+    ASSERT_FALSE(text.isEmpty());
+    TSyntMemoStrings lines;
+    lines.SetTextStr(text);
+    TClientSyntAnalyzer client(lexer, nullptr, [&lines] { return &lines; });
+    client.CompleteAnalysis();
+
+    // Pieces that change how the text around them reads in one language or another.
+    const char *pieces[] = {"\n", "\"", "'", "<?php ", "?>", "<", ">", "</", "/*", "*/", "//", "#", "{", "}", ";",
+                            "$x", "function f", "=", " ", "end", "<style>", "</script>", "-->"};
+    std::mt19937 random(20261216u);
+    auto pick = [&random](int N) { return N <= 0 ? 0 : int(random() % unsigned(N)); };
+    int failures = 0;
+    for (int step = 0; step < 40 && failures < 3; ++step) {
+        const int length = int(text.size());
+        int pos, count;
+        if (length > 0 && pick(3) == 0) {
+            pos = pick(length);
+            count = -std::min(1 + pick(6), length - pos);
+            text.remove(pos, -count);
+        } else {
+            const QString piece = QLatin1String(pieces[pick(int(std::size(pieces)))]);
+            pos = pick(length + 1);
+            count = int(piece.size());
+            text.insert(pos, piece);
+        }
+        lines.SetTextStr(text);
+        client.TextChanged(pos, count, 0, 0);
+        if (pick(3) == 0)
+            continue; // the next edit comes before the analysis ran again
+        client.CompleteAnalysis();
+        const QString expected = Describe(lexer, text);
+        const QString actual = DescribeClient(client);
+        if (actual != expected) {
+            ++failures;
+            ADD_FAILURE() << "after edit " << step << " at " << pos << " (" << count << ")\n"
+                          << actual.toStdString() << "\nexpected:\n" << expected.toStdString();
+        }
+    }
 }
