@@ -58,6 +58,7 @@ TClientSyntAnalyzer::TClientSyntAnalyzer(TSyntAnalyzer *Lexer, IvxSyntClient *Cl
 
 TClientSyntAnalyzer::~TClientSyntAnalyzer()
 {
+    StopFinishThread();
     // The timer and the job go first: nothing may step into a half-destroyed analyzer.
     FTimerHost.reset();
 }
@@ -74,6 +75,7 @@ void TClientSyntAnalyzer::ClearBlocks()
 
 void TClientSyntAnalyzer::Clear()
 {
+    StopFinishThread();
     StopIdleJob();
     {
         std::lock_guard guard(FLock);
@@ -83,6 +85,7 @@ void TClientSyntAnalyzer::Clear()
         FOldTokens.Clear();
         FHasOldTokens = false;
         FTextEndReached = false;
+        FCollections = std::make_shared<TFinishCollections>();
         FLastAnalyzed = 0;
         FReportedLexers.clear();
     }
@@ -230,6 +233,7 @@ void TClientSyntAnalyzer::TextChanged(int Pos, int Count, int Line, int LineChan
 
 void TClientSyntAnalyzer::RestartFrom(int APos)
 {
+    StopFinishThread();
     StopIdleJob();
     {
         std::lock_guard guard(FLock);
@@ -270,13 +274,47 @@ void TClientSyntAnalyzer::RestartFrom(int APos)
     RestartTimer();
 }
 
-void TClientSyntAnalyzer::TakeOverResults()
+void TClientSyntAnalyzer::StopFinishThread()
+{
+    ++FGeneration;
+    FFinishThread.reset(); // asks the build to stop and waits for it
+}
+
+void TClientSyntAnalyzer::StartFinishThread()
+{
+    StopFinishThread();
+    TFinishSnapshot snapshot = TFinishSnapshot::Take(*this);
+    if (!CanUseTimers()) {
+        const std::atomic<bool> never{false};
+        TakeOverResults(BuildFinishCollections(snapshot, never));
+        return;
+    }
+    const unsigned generation = FGeneration;
+    QObject *host = FTimerHost.get();
+    // The host outlives the thread (the destructor stops it first); an event posted to it is
+    // dropped when it goes.
+    FFinishThread = std::make_unique<TSyntFinishThread>(std::move(snapshot), [this, host, generation](std::unique_ptr<TFinishCollections> built) {
+        std::shared_ptr<TFinishCollections> shared(std::move(built));
+        QMetaObject::invokeMethod(host, [this, generation, shared] { FinishThreadDone(generation, shared); }, Qt::QueuedConnection);
+    });
+}
+
+void TClientSyntAnalyzer::FinishThreadDone(unsigned Generation, std::shared_ptr<TFinishCollections> Collections)
+{
+    if (Generation != FGeneration || !FFinishThread || !Collections)
+        return; // a restart came in between
+    FFinishThread.reset();
+    TakeOverResults(std::move(Collections));
+}
+
+void TClientSyntAnalyzer::TakeOverResults(std::shared_ptr<TFinishCollections> Collections)
 {
     {
         std::lock_guard guard(FLock);
         FChangeFixer.Clear();
         FOldTokens.Clear();
         FHasOldTokens = false;
+        FCollections = std::move(Collections);
     }
     if (Client())
         Client()->Finished();
@@ -296,8 +334,7 @@ void TClientSyntAnalyzer::Finished()
             FOpened.erase(FOpened.begin() + i);
         }
     }
-    // Until the worker that builds the range collections exists, the results are complete here.
-    TakeOverResults();
+    StartFinishThread();
 }
 
 void TClientSyntAnalyzer::CompleteAnalysis()

@@ -21,6 +21,7 @@
 // Errors inside the block pass (a grammar that recurses at one token, a handler that throws) are
 // reported to the error sink once per analysis run and lexer; the run ends with Clear.
 
+#include "vxSyntAnalFinish.h"
 #include "vxSyntAnalRangeNames.h"
 #include "vxSyntAnalResults.h"
 #include "vxSyntAnalViews.h"
@@ -50,8 +51,13 @@ public:
     // LastAnalyzed becomes 0 and a new analysis run begins.
     void Clear() override;
     // Marks the analysis complete: sub-lexer ranges with ToTextEnd end at the text end, and open
-    // ranges whose rule has EndOfTextClose close at the last token.
+    // ranges whose rule has EndOfTextClose close at the last token. Then the range collections
+    // are built: by a worker thread whose result the event loop hands over, or at once where there
+    // is no event loop. Once they are in place the client hears Finished.
     void Finished() override;
+    // Stops a running collection build; its result will never be taken over.
+    void StopFinishThread();
+    bool FinishThreadRunning() const { return FFinishThread != nullptr; }
     // Tokenizes the whole text from where it stopped; a deferred lexer then runs the block pass
     // for every token not yet seen by it. Finishes the analysis.
     void CompleteAnalysis();
@@ -142,6 +148,13 @@ public:
     // A range whose sort key equals Pos, else null.
     TTextRange *RangeByStartToken(int Pos) const;
 
+    // ---- Range collections of the last complete analysis (see vxSyntAnalFinish.h) ---------------
+    const TRangeCollection &StyledRanges() const { return FCollections->Styled; }
+    const TRangeCollection &DynamicRanges() const { return FCollections->Dynamic; }
+    const TRangeCollection &CollapsibleRanges() const { return FCollections->Collapsible; }
+    const TRangeCollection &Staples() const { return FCollections->Staples; }
+    const TRangeCollection &LineBreakRanges() const { return FCollections->LineBreaks; }
+
     // ---- Names of ranges (see vxSyntAnalRangeNames.h) ----------------------------------------------
     QString FormatRangeName(const QString &Format, const TTextRange *Range) const
     {
@@ -170,8 +183,11 @@ private:
     // One piece of idle work; false when no more remains.
     bool IdleStep();
     void StopIdleJob();
+    void StartFinishThread();
+    // Takes over the collections built for Generation unless a restart made them stale.
+    void FinishThreadDone(unsigned Generation, std::shared_ptr<TFinishCollections> Collections);
     // The complete results are in place: pending edits are forgotten and the client is told.
-    void TakeOverResults();
+    void TakeOverResults(std::shared_ptr<TFinishCollections> Collections);
     void RemoveOpened(const TTextRange *Range);
 
     std::mutex FLock;
@@ -192,6 +208,9 @@ private:
     bool FTextEndReached = false; // tokenizing reached the end; a deferred block pass may remain
     int FIdlePos = 0;
     int FBlockPassNext = 1; // the token count the idle job's block pass handles next
+    std::shared_ptr<TFinishCollections> FCollections = std::make_shared<TFinishCollections>();
+    std::unique_ptr<TSyntFinishThread> FFinishThread;
+    unsigned FGeneration = 0; // of the collection build that may still be taken over
     // Parent of the idle timer and job: freed first, so no slice runs during destruction.
     std::unique_ptr<QObject> FTimerHost;
     QTimer *FIdleTimer = nullptr;

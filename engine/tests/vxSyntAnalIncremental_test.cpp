@@ -45,14 +45,20 @@ Rule *AddBlock(TSyntAnalyzer &Lexer, const QString &Name, const QString &Words, 
     return r;
 }
 
-// begin/end and {/} ranges, a separator line after ';'.
+// begin/end ranges (styled bounds, staples) and {/} ranges, a separator line after ';'.
 void AddBlocks(TSyntAnalyzer &Lexer, bool EndOfTextClose)
 {
+    TSyntaxFormat *style = Lexer.Formats()->Add();
+    style->SetDisplayName(QStringLiteral("Block"));
     Rule *b = AddBlock(Lexer, "B", "begin");
     Rule *e = AddBlock(Lexer, "E", "end", Rule::btRangeEnd);
     b->SetBlockEndCond(e);
     e->SetBlockEndCond(b);
     b->SetEndOfTextClose(EndOfTextClose);
+    b->SetDrawStaple(true);
+    b->SetStyleName(QStringLiteral("Block"));
+    b->SetDynHighlight(Rule::dhBound);
+    b->SetHighlightPos(Rule::cpBoundTag);
     Rule *open = AddBlock(Lexer, "Open", "{");
     Rule *close = AddBlock(Lexer, "Close", "}", Rule::btRangeEnd);
     open->SetBlockEndCond(close);
@@ -87,7 +93,9 @@ struct TFixtureLexers {
         AddTokenRule(*Sub, "SubWord", "\\w+", 6);
         AddTokenRule(*Sub, "SubSymbol", "[^\\w\\s]", 3);
         AddBlocks(*Sub, EndOfTextClose);
-        AddSubLexerRule(*Main, Sub, "<\\?", "\\?>");
+        TSyntaxFormat *island = Main->Formats()->Add();
+        island->SetDisplayName(QStringLiteral("Island"));
+        AddSubLexerRule(*Main, Sub, "<\\?", "\\?>")->SetStyleName(QStringLiteral("Island"));
 
         Main->SetAlwaysSyncBlockAnal(SyncBlocks);
         Sub->SetAlwaysSyncBlockAnal(SyncBlocks);
@@ -172,6 +180,15 @@ QString Describe(const TClientSyntAnalyzer &C)
         lines << QStringLiteral("break token %1 line %2 %3").arg(b.TokenIndex).arg(b.Line).arg(RuleName(b.Rule));
     }
     lines << QStringLiteral("state %1").arg(C.RuleState());
+    const std::pair<const char *, const TRangeCollection *> collections[] = {
+        {"styled", &C.StyledRanges()}, {"dynamic", &C.DynamicRanges()}, {"fold", &C.CollapsibleRanges()},
+        {"staple", &C.Staples()},      {"separator", &C.LineBreakRanges()}};
+    for (const auto &[name, collection] : collections)
+        for (int l = 0; l < collection->GetCount(); ++l)
+            for (int i = 0; i < collection->GetItems(l)->GetCount(); ++i) {
+                const TRange *r = collection->GetItems(l)->GetItems(i);
+                lines << QStringLiteral("%1 layer %2: %3-%4").arg(QLatin1String(name)).arg(l).arg(r->StartPos).arg(r->EndPos);
+            }
     return lines.join(u'\n');
 }
 
@@ -193,6 +210,7 @@ QString ReferenceAnalysis(TSyntAnalyzer *Lexer, const QString &Text)
 struct TScriptRun {
     int Edits = 0;
     int Failures = 0;
+    int WithCollections = 0; // comparisons where styles, staples and separators were built
 };
 
 // Edits Doc randomly; after some edits the analysis runs only part of the way before the next
@@ -226,6 +244,8 @@ void RunScript(TSyntAnalyzer *Lexer, TDocument &Doc, unsigned Seed, int Steps, T
         Doc.Client().CompleteAnalysis();
         const QString expected = ReferenceAnalysis(Lexer, Doc.Text());
         const QString actual = Describe(Doc.Client());
+        Run.WithCollections += expected.contains(QLatin1String("styled layer")) && expected.contains(QLatin1String("staple layer"))
+                               && expected.contains(QLatin1String("separator layer"));
         if (actual != expected) {
             ++Run.Failures;
             ADD_FAILURE() << "seed " << Seed << " step " << step << " text:\n"
@@ -267,6 +287,7 @@ TEST(IncrementalAnalysis, RandomEditsEndLikeAFreshAnalysis)
             RunScript(lexers.Main, doc, seed, 30, run);
         }
         EXPECT_GT(run.Edits, 1000);
+        EXPECT_GT(run.WithCollections, 100);
     }
 }
 
