@@ -98,6 +98,7 @@ TEST_F(TextSource, SettingALexerMakesItsAnalysisAndReportsAWholeTextChange)
     EXPECT_EQ(Source.ClientAnalyzer()->Owner(), &Lexer);
     EXPECT_TRUE(Lexer.Clients().contains(Source.ClientAnalyzer()));
     EXPECT_EQ(Source.ClientAnalyzer()->Lines(), Source.GetLines()) << "the analysis reads the document's text";
+    EXPECT_EQ(Source.ClientAnalyzer()->Client(), static_cast<IvxSyntClient *>(&Source)) << "and reports to the document";
     EXPECT_EQ(Log, TLog({"B:Text(-1,0,0)", "A:Text(-1,0,0)"}));
     EXPECT_EQ(A.LastSender, Source.GetLines());
 
