@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int IdleIntervalMs = 100;
+// How often the GUI thread looks whether the worker is done.
+constexpr int FinishPollMs = 2;
 
 // Timers need an event loop; without one (a command-line run) analysis happens on demand only.
 bool CanUseTimers()
@@ -53,6 +55,9 @@ TClientSyntAnalyzer::TClientSyntAnalyzer(TSyntAnalyzer *Lexer, IvxSyntClient *Cl
     FIdleTimer->setInterval(IdleIntervalMs);
     QObject::connect(FIdleTimer, &QTimer::timeout, FTimerHost.get(), [this] { IdleAnalyze(); });
     FIdleJob = new TTimeSlicedJob(FTimerHost.get(), [this] { return IdleStep(); });
+    FFinishPoll = new QTimer(FTimerHost.get());
+    FFinishPoll->setInterval(FinishPollMs);
+    QObject::connect(FFinishPoll, &QTimer::timeout, FTimerHost.get(), [this] { FinishThreadDone(); });
     RestartTimer();
 }
 
@@ -277,6 +282,8 @@ void TClientSyntAnalyzer::RestartFrom(int APos)
 void TClientSyntAnalyzer::StopFinishThread()
 {
     ++FGeneration;
+    if (FFinishPoll)
+        FFinishPoll->stop();
     FFinishThread.reset(); // asks the build to stop and waits for it
 }
 
@@ -289,22 +296,25 @@ void TClientSyntAnalyzer::StartFinishThread()
         TakeOverResults(BuildFinishCollections(snapshot, never));
         return;
     }
-    const unsigned generation = FGeneration;
-    QObject *host = FTimerHost.get();
-    // The host outlives the thread (the destructor stops it first); an event posted to it is
-    // dropped when it goes.
-    FFinishThread = std::make_unique<TSyntFinishThread>(std::move(snapshot), [this, host, generation](std::unique_ptr<TFinishCollections> built) {
-        std::shared_ptr<TFinishCollections> shared(std::move(built));
-        QMetaObject::invokeMethod(host, [this, generation, shared] { FinishThreadDone(generation, shared); }, Qt::QueuedConnection);
-    });
+    // A restart stops the thread and the poll together; the generation guards the take-over too.
+    FFinishThread = std::make_unique<TSyntFinishThread>(std::move(snapshot), FGeneration);
+    FFinishPoll->start();
 }
 
-void TClientSyntAnalyzer::FinishThreadDone(unsigned Generation, std::shared_ptr<TFinishCollections> Collections)
+void TClientSyntAnalyzer::FinishThreadDone()
 {
-    if (Generation != FGeneration || !FFinishThread || !Collections)
-        return; // a restart came in between
+    if (!FFinishThread) {
+        FFinishPoll->stop();
+        return;
+    }
+    if (!FFinishThread->IsDone())
+        return;
+    FFinishPoll->stop();
+    const bool current = FFinishThread->Generation() == FGeneration;
+    std::unique_ptr<TFinishCollections> result = FFinishThread->TakeResult();
     FFinishThread.reset();
-    TakeOverResults(std::move(Collections));
+    if (result && current)
+        TakeOverResults(std::move(result));
 }
 
 void TClientSyntAnalyzer::TakeOverResults(std::shared_ptr<TFinishCollections> Collections)

@@ -184,8 +184,8 @@ private:
     bool IdleStep();
     void StopIdleJob();
     void StartFinishThread();
-    // Takes over the collections built for Generation unless a restart made them stale.
-    void FinishThreadDone(unsigned Generation, std::shared_ptr<TFinishCollections> Collections);
+    // The poll timer's tick: takes over the worker's collections once it is done.
+    void FinishThreadDone();
     // The complete results are in place: pending edits are forgotten and the client is told.
     void TakeOverResults(std::shared_ptr<TFinishCollections> Collections);
     void RemoveOpened(const TTextRange *Range);
@@ -210,9 +210,10 @@ private:
     int FBlockPassNext = 1; // the token count the idle job's block pass handles next
     std::shared_ptr<TFinishCollections> FCollections = std::make_shared<TFinishCollections>();
     std::unique_ptr<TSyntFinishThread> FFinishThread;
-    unsigned FGeneration = 0; // of the collection build that may still be taken over
+    unsigned FGeneration = 0; // counts restarts: a result built before the last one is stale
     // Parent of the idle timer and job: freed first, so no slice runs during destruction.
     std::unique_ptr<QObject> FTimerHost;
     QTimer *FIdleTimer = nullptr;
+    QTimer *FFinishPoll = nullptr; // runs while the worker does
     TTimeSlicedJob *FIdleJob = nullptr;
 };

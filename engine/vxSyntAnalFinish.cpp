@@ -175,13 +175,19 @@ std::unique_ptr<TFinishCollections> BuildFinishCollections(const TFinishSnapshot
     return result;
 }
 
-TSyntFinishThread::TSyntFinishThread(TFinishSnapshot Snapshot, TDone Done) : FSnapshot(std::move(Snapshot))
+TSyntFinishThread::TSyntFinishThread(TFinishSnapshot Snapshot, unsigned Generation)
+    : FSnapshot(std::move(Snapshot)), FGeneration(Generation)
 {
-    FThread = std::thread([this, done = std::move(Done)] {
-        auto result = BuildFinishCollections(FSnapshot, FStop);
-        if (result && !FStop)
-            done(std::move(result));
+    FThread = std::thread([this] {
+        FResult = BuildFinishCollections(FSnapshot, FStop);
+        FDone.store(true, std::memory_order_release);
     });
+}
+
+std::unique_ptr<TFinishCollections> TSyntFinishThread::TakeResult()
+{
+    WaitFor();
+    return FStop ? nullptr : std::move(FResult);
 }
 
 TSyntFinishThread::~TSyntFinishThread()

@@ -121,13 +121,15 @@ struct TFinishCollections {
 // Builds the five collections; stops early (answers null) once Stop is set.
 std::unique_ptr<TFinishCollections> BuildFinishCollections(const TFinishSnapshot &Snapshot, const std::atomic<bool> &Stop);
 
-// Builds the collections of one snapshot in a thread of its own. Done runs in the worker thread
-// with the result of a run that was not stopped; it must only post the result on. The destructor
-// stops the run and waits for it (a short wait: the build checks the stop flag before each item).
+// Builds the collections of one snapshot in a thread of its own. The owner asks IsDone (the GUI
+// thread polls it from a timer, so no data crosses threads outside this class) and then takes the
+// result. The destructor stops the run and waits for it (a short wait: the build checks the stop
+// flag before each item).
 class TSyntFinishThread {
 public:
-    using TDone = std::function<void(std::unique_ptr<TFinishCollections>)>;
-    TSyntFinishThread(TFinishSnapshot Snapshot, TDone Done);
+    // Generation: the owner's count of analysis runs when the snapshot was taken.
+    TSyntFinishThread(TFinishSnapshot Snapshot, unsigned Generation);
+    unsigned Generation() const { return FGeneration; }
     ~TSyntFinishThread();
     TSyntFinishThread(const TSyntFinishThread &) = delete;
     TSyntFinishThread &operator=(const TSyntFinishThread &) = delete;
@@ -135,9 +137,15 @@ public:
     void Terminate() { FStop = true; }
     // Waits until the thread has ended.
     void WaitFor();
+    bool IsDone() const { return FDone.load(std::memory_order_acquire); }
+    // After IsDone: the collections, or null when the run was stopped.
+    std::unique_ptr<TFinishCollections> TakeResult();
 
 private:
     TFinishSnapshot FSnapshot;
+    std::unique_ptr<TFinishCollections> FResult;
+    unsigned FGeneration;
     std::atomic<bool> FStop{false};
+    std::atomic<bool> FDone{false};
     std::thread FThread;
 };
