@@ -254,6 +254,12 @@ TEST_F(TextSource, AnalysisEventsReachTheViewsFirstToLast)
     Source.Finished();
     EXPECT_EQ(Log, TLog({"A:Format", "B:Format", "A:Finished", "B:Finished"}));
     EXPECT_TRUE(pluginLog.isEmpty());
+
+    // A change of the lexer's description reaches the views through the document.
+    Source.SetSyntaxAnalyzer(&Lexer);
+    Log.clear();
+    Lexer.UpdateClients();
+    EXPECT_EQ(Log, TLog({"A:Format", "B:Format"}));
 }
 
 TEST_F(TextSource, ViewsAttachOnceAndLeaveWhenFreedOrUnregistered)
