@@ -46,6 +46,8 @@ void AddTo(TRangeCollection &Collection, Args &&...args)
 TFinishSnapshot TFinishSnapshot::Take(TClientSyntAnalyzer &Client)
 {
     TFinishSnapshot snapshot;
+    snapshot.Blocks.reserve(std::size_t(Client.GetRangeCount()));
+    snapshot.LineBreaks.reserve(std::size_t(Client.GetLineBreakCount()));
     for (int i = Client.GetSubLexerRangeCount() - 1; i >= 0; --i) {
         const TSubLexerRange *range = Client.GetSubLexerRanges(i);
         TSyntaxFormat *style = range->Rule ? range->Rule->Style() : nullptr;
