@@ -498,3 +498,21 @@ TEST(IncrementalAnalysis, SuspendedAnalysisWaitsAndResumesAtOnce)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_TRUE(client.IsFinished());
 }
+
+TEST(IncrementalAnalysis, PaintingAnalysesOnlyUpToWhereTheOldTokensTakeOver)
+{
+    TFixtureLexers lexers;
+    TDocument doc(lexers.Main, QStringLiteral("aa bb cc dd ee ff gg hh"));
+    doc.Client().CompleteAnalysis();
+    doc.Insert(4, QStringLiteral("XY")); // the edit ends at 6; old tokens from "bb" on
+    doc.Client().AnalyzeToPosEx(1000);
+    EXPECT_FALSE(doc.Client().IsFinished());
+    const int count = doc.Client().GetTokenCount();
+    ASSERT_GT(count, 1);
+    EXPECT_LE(doc.Client().GetTokens(count - 1)->StartPos, 9) << "tokens reach just beyond the edit";
+    // Without pending edits nothing holds the analysis back.
+    doc.Client().CompleteAnalysis();
+    TDocument fresh(lexers.Main, QStringLiteral("aa bb cc"));
+    fresh.Client().AnalyzeToPosEx(1000);
+    EXPECT_EQ(fresh.Client().GetTokenCount(), 3);
+}
