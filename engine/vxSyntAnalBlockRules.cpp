@@ -547,7 +547,7 @@ bool ApplyBlockRule(TSyntAnalyzer &Lexer, TClientSyntAnalyzer &Client, TTagBlock
             lineBreak.Line = Client.Lines()->PosToCaret(Client.GetTokens(identIdx)->StartPos).y()
                 + (Rule->LinePos() == TTagBlockCondition::lbBottom ? 1 : 0);
             lineBreak.Rule = Rule;
-            Client.AddLineBreak(lineBreak);
+            Client.AddLineBreak(lineBreak, TokenCount - 1);
             break;
         }
         case TTagBlockCondition::btRangeStart: {

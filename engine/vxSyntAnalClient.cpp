@@ -6,11 +6,25 @@
 #include "vxSyntAnalSubLexers.h"
 
 #include "Collections.h"
+#include "TimeSlicedJob.h"
 
+#include <QAbstractEventDispatcher>
+#include <QObject>
+#include <QTimer>
 #include <QtGlobal>
 #include <algorithm>
 
 namespace {
+
+constexpr int IdleIntervalMs = 100;
+// How often the GUI thread looks whether the worker is done.
+constexpr int FinishPollMs = 2;
+
+// Timers need an event loop; without one (a command-line run) analysis happens on demand only.
+bool CanUseTimers()
+{
+    return QAbstractEventDispatcher::instance() != nullptr;
+}
 
 bool InRange(int Index, int Count)
 {
@@ -34,11 +48,25 @@ auto UpperByKey(List &Ranges, int Key)
 } // namespace
 
 TClientSyntAnalyzer::TClientSyntAnalyzer(TSyntAnalyzer *Lexer, IvxSyntClient *Client, TSrcProc SrcProc)
-    : TParserResults(Lexer, Client, std::move(SrcProc))
+    : TParserResults(Lexer, Client, std::move(SrcProc)), FTimerHost(std::make_unique<QObject>())
 {
+    FIdleTimer = new QTimer(FTimerHost.get());
+    FIdleTimer->setSingleShot(true);
+    FIdleTimer->setInterval(IdleIntervalMs);
+    QObject::connect(FIdleTimer, &QTimer::timeout, FTimerHost.get(), [this] { IdleAnalyze(); });
+    FIdleJob = new TTimeSlicedJob(FTimerHost.get(), [this] { return IdleStep(); });
+    FFinishPoll = new QTimer(FTimerHost.get());
+    FFinishPoll->setInterval(FinishPollMs);
+    QObject::connect(FFinishPoll, &QTimer::timeout, FTimerHost.get(), [this] { FinishThreadDone(); });
+    RestartTimer();
 }
 
-TClientSyntAnalyzer::~TClientSyntAnalyzer() = default;
+TClientSyntAnalyzer::~TClientSyntAnalyzer()
+{
+    StopFinishThread();
+    // The timer and the job go first: nothing may step into a half-destroyed analyzer.
+    FTimerHost.reset();
+}
 
 // ---- Analysis -------------------------------------------------------------------------------------
 
@@ -47,18 +75,265 @@ void TClientSyntAnalyzer::ClearBlocks()
     FOpened.clear();
     FRanges.clear();
     FLineBreaks.clear();
+    FLineBreaksFound.clear();
 }
 
 void TClientSyntAnalyzer::Clear()
 {
-    TParserResults::Clear();
-    ClearBlocks();
-    FLastAnalyzed = 0;
-    FReportedLexers.clear();
+    StopFinishThread();
+    StopIdleJob();
+    {
+        std::lock_guard guard(FLock);
+        TParserResults::Clear();
+        ClearBlocks();
+        FChangeFixer.Clear();
+        FOldTokens.Clear();
+        FHasOldTokens = false;
+        FTextEndReached = false;
+        FCollections = std::make_shared<TFinishCollections>();
+        FLastAnalyzed = 0;
+        FReportedLexers.clear();
+    }
+    RestartTimer();
+}
+
+void TClientSyntAnalyzer::StopIdleJob()
+{
+    FInterrupt = true;
+    FBusy = false;
+    if (FIdleTimer)
+        FIdleTimer->stop();
+    if (FIdleJob)
+        FIdleJob->Stop();
+}
+
+void TClientSyntAnalyzer::RestartTimer()
+{
+    if (IsFinished() || !FIdleTimer || !CanUseTimers())
+        return;
+    FIdleTimer->start(); // a running single-shot timer starts over
+}
+
+bool TClientSyntAnalyzer::IdleTimerActive() const
+{
+    return FIdleTimer && FIdleTimer->isActive();
+}
+
+void TClientSyntAnalyzer::SetSuspended(bool Value)
+{
+    if (FSuspended == Value)
+        return;
+    FSuspended = Value;
+    if (!IsFinished())
+        IdleAnalyze();
+}
+
+void TClientSyntAnalyzer::IdleAnalyze()
+{
+    if (FBusy || FSuspended || IsFinished() || !Owner())
+        return;
+    FIdleTimer->stop();
+    FInterrupt = false;
+    FBusy = true;
+    FIdlePos = 0;
+    FBlockPassNext = std::max(FLastAnalyzed + 1, 1);
+    if (CanUseTimers())
+        FIdleJob->Start();
+    else
+        while (IdleStep()) {
+        }
+}
+
+bool TClientSyntAnalyzer::IdleStep()
+{
+    if (FInterrupt || IsFinished() || !Owner() || FSuspended) {
+        FBusy = false;
+        return false;
+    }
+    try {
+        if (!FTextEndReached) {
+            FIdlePos = std::max(FIdlePos, NextPos());
+            if (!NextToken(Lines()->GetTextStr(), FIdlePos))
+                return true;
+            FTextEndReached = true;
+            if (Owner() && Owner()->Deferred()) {
+                // The block pass follows, one token count per step.
+                FBlockPassNext = std::max(FLastAnalyzed + 1, 1);
+                return true;
+            }
+        } else if (Owner()->Deferred() && FBlockPassNext <= GetTokenCount()) {
+            RunBlockPassFor(FBlockPassNext++);
+            return true;
+        }
+        FBusy = false;
+        Finished();
+    } catch (const std::exception &) {
+        // The next restart starts over; a lexer that fails keeps failing, so no retry here.
+        FBusy = false;
+    }
+    return false;
+}
+
+void TClientSyntAnalyzer::AnalyzeToPos(int APos)
+{
+    if (IsFinished() || !Owner())
+        return;
+    const QString &text = Lines()->GetTextStr();
+    if (text.isEmpty())
+        return;
+    int pos = NextPos();
+    while (pos <= APos + 2) {
+        if (NextToken(text, pos)) {
+            FTextEndReached = true;
+            if (!Owner() || !Owner()->Deferred())
+                Finished();
+            else if (!FBusy)
+                RestartTimer();
+            return;
+        }
+    }
+}
+
+void TClientSyntAnalyzer::AnalyzeToPosEx(int APos)
+{
+    if (FOldTokens.GetCount() > 0) {
+        const int limit = std::max(FChangeFixer.OldToCur(FOldTokens.GetItems(0)->StartPos), FChangeFixer.ChangedEnd());
+        if (limit != 0 && APos > limit)
+            APos = limit;
+    }
+    AnalyzeToPos(APos);
+}
+
+void TClientSyntAnalyzer::Analyze(bool ResetContent)
+{
+    if (IsFinished() && !ResetContent)
+        return;
+    if (!ResetContent) {
+        AnalyzeToPos(int(Lines()->GetTextStr().size()));
+        return;
+    }
+    // The block pass of a deferred lexer runs right after tokenizing: the caller gets complete
+    // results either way.
+    Clear();
+    CompleteAnalysis();
+}
+
+int TClientSyntAnalyzer::TokenAtPos(int APos)
+{
+    AnalyzeToPos(APos);
+    return FTokens.IndexAt(APos);
+}
+
+void TClientSyntAnalyzer::TextChanged(int Pos, int Count, int Line, int LineChange)
+{
+    Q_UNUSED(Line);
+    Q_UNUSED(LineChange);
+    if (Pos < 0) {
+        Clear();
+        return;
+    }
+    RestartFrom(Pos);
+    FChangeFixer.Add(Pos, Count);
+}
+
+void TClientSyntAnalyzer::RestartFrom(int APos)
+{
+    StopFinishThread();
+    StopIdleJob();
+    {
+        std::lock_guard guard(FLock);
+        FFinished = false;
+        FTextEndReached = false;
+        const TSyntAnalyzer *lexer = Owner();
+        int r = APos - 1;
+        if (lexer) {
+            const TSyntMemoStrings *lines = Lines();
+            if (lines->GetTextStr().size() <= lexer->FullRefreshSize())
+                r = 0;
+            else if (lexer->RestartFromLineStart())
+                r = std::min(r, lines->GetLineStart(lines->PosToCaret(std::max(APos, 0)).y()) - 1);
+        }
+        for (int i = GetSubLexerRangeCount() - 1; i >= 0; --i) {
+            TSubLexerRange *range = FSubLexerRanges[std::size_t(i)].get();
+            if (r < range->StartPos) {
+                r = std::min(r, range->CondStartPos);
+                FSubLexerRanges.erase(FSubLexerRanges.begin() + i);
+            } else if (r < range->CondEndPos) {
+                const int oldEnd = range->EndPos;
+                range->EndPos = -1;
+                range->CondEndPos = -1;
+                r = std::min(r, oldEnd);
+            }
+        }
+        FLiveRangesCount = -1;
+        if (FHasOldTokens) {
+            FTokens.TruncateAt(r, nullptr);
+        } else {
+            FTokens.TruncateAt(r, &FOldTokens);
+            FHasOldTokens = true;
+        }
+        FLastPos = 0;
+        CutBlocksAt(GetTokenCount());
+        RestoreState();
+    }
+    RestartTimer();
+}
+
+void TClientSyntAnalyzer::StopFinishThread()
+{
+    ++FGeneration;
+    if (FFinishPoll)
+        FFinishPoll->stop();
+    FFinishThread.reset(); // asks the build to stop and waits for it
+}
+
+void TClientSyntAnalyzer::StartFinishThread()
+{
+    StopFinishThread();
+    TFinishSnapshot snapshot = TFinishSnapshot::Take(*this);
+    if (!CanUseTimers()) {
+        const std::atomic<bool> never{false};
+        TakeOverResults(BuildFinishCollections(snapshot, never));
+        return;
+    }
+    // A restart stops the thread and the poll together; the generation guards the take-over too.
+    FFinishThread = std::make_unique<TSyntFinishThread>(std::move(snapshot), FGeneration);
+    FFinishPoll->start();
+}
+
+void TClientSyntAnalyzer::FinishThreadDone()
+{
+    if (!FFinishThread) {
+        FFinishPoll->stop();
+        return;
+    }
+    if (!FFinishThread->IsDone())
+        return;
+    FFinishPoll->stop();
+    const bool current = FFinishThread->Generation() == FGeneration;
+    std::unique_ptr<TFinishCollections> result = FFinishThread->TakeResult();
+    FFinishThread.reset();
+    if (result && current)
+        TakeOverResults(std::move(result));
+}
+
+void TClientSyntAnalyzer::TakeOverResults(std::shared_ptr<TFinishCollections> Collections)
+{
+    {
+        std::lock_guard guard(FLock);
+        FChangeFixer.Clear();
+        FOldTokens.Clear();
+        FHasOldTokens = false;
+        FCollections = std::move(Collections);
+    }
+    if (Client())
+        Client()->Finished();
 }
 
 void TClientSyntAnalyzer::Finished()
 {
+    if (FIdleTimer)
+        FIdleTimer->stop();
     TParserResults::Finished();
     CloseSubLexerRangesAtTextEnd(*this, int(Lines()->GetTextStr().size()));
     const int last = GetTokenCount() - 1;
@@ -69,6 +344,7 @@ void TClientSyntAnalyzer::Finished()
             FOpened.erase(FOpened.begin() + i);
         }
     }
+    StartFinishThread();
 }
 
 void TClientSyntAnalyzer::CompleteAnalysis()
@@ -79,27 +355,33 @@ void TClientSyntAnalyzer::CompleteAnalysis()
     int pos = NextPos();
     while (!NextToken(text, pos)) {
     }
+    FTextEndReached = true;
     if (Owner() && Owner()->Deferred())
         RunDeferredBlockPass();
+    StopIdleJob();
     Finished();
+}
+
+void TClientSyntAnalyzer::RunBlockPassFor(int I)
+{
+    TSyntAnalyzer *main = Owner();
+    const TRuleCollectionItem *rule = GetTokens(I - 1)->Rule;
+    TSyntAnalyzer *lexer = rule ? rule->GetSyntOwner() : nullptr;
+    if (!lexer)
+        lexer = main;
+    const QString &text = Lines()->GetTextStr();
+    main->SelectBlockRules(this, text, I, lexer != main);
+    if (lexer != main)
+        lexer->SelectBlockRules(this, text, I, false);
 }
 
 void TClientSyntAnalyzer::RunDeferredBlockPass()
 {
-    TSyntAnalyzer *main = Owner();
-    if (!main)
+    if (!Owner())
         return;
-    const QString &text = Lines()->GetTextStr();
     const int count = GetTokenCount();
-    for (int i = std::max(FLastAnalyzed + 1, 1); i <= count; ++i) {
-        const TRuleCollectionItem *rule = GetTokens(i - 1)->Rule;
-        TSyntAnalyzer *lexer = rule ? rule->GetSyntOwner() : nullptr;
-        if (!lexer)
-            lexer = main;
-        main->SelectBlockRules(this, text, i, lexer != main);
-        if (lexer != main)
-            lexer->SelectBlockRules(this, text, i, false);
-    }
+    for (int i = std::max(FLastAnalyzed + 1, 1); i <= count; ++i)
+        RunBlockPassFor(i);
 }
 
 void TClientSyntAnalyzer::CutBlocksAt(int TokenCount)
@@ -119,8 +401,14 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount)
             FOpened.insert(UpperByKey(FOpened, range->GetKey()), range);
         }
     }
-    std::erase_if(FLineBreaks, [TokenCount](const TLineBreak &b) { return b.TokenIndex >= TokenCount; });
-    FLastAnalyzed = TokenCount;
+    for (int i = GetLineBreakCount() - 1; i >= 0; --i)
+        if (FLineBreaks[std::size_t(i)].TokenIndex >= TokenCount || FLineBreaksFound[std::size_t(i)] >= TokenCount) {
+            FLineBreaks.erase(FLineBreaks.begin() + i);
+            FLineBreaksFound.erase(FLineBreaksFound.begin() + i);
+        }
+    // A deferred lexer may not have run the pass as far as the tokens reach: it must resume where
+    // it stopped, not at the cut.
+    FLastAnalyzed = std::min(FLastAnalyzed, TokenCount);
 }
 
 void TClientSyntAnalyzer::RemoveOpened(const TTextRange *Range)
@@ -201,7 +489,9 @@ bool TClientSyntAnalyzer::CloseRange(TTagBlockCondition *Rule, int RefPos, int T
         // A range that the next one of its rule closes ends before the token that opens it.
         if (own == Rule && endIndex > 0)
             --endIndex;
-        range->EndCondIdx = RefPos;
+        // The newest token, not the reference token: a restart that removes the token whose pass
+        // closed the range must open it again, or running that pass again closes another one.
+        range->EndCondIdx = count - 1;
         if (Owner() && Owner()->OnCloseTextRange().Assigned())
             Owner()->OnCloseTextRange().Invoke<TBoundDefEvent>(this, range, startIdx, endIndex);
         range->StartIdx = startIdx;
@@ -212,9 +502,10 @@ bool TClientSyntAnalyzer::CloseRange(TTagBlockCondition *Rule, int RefPos, int T
     return false;
 }
 
-void TClientSyntAnalyzer::AddLineBreak(const TLineBreak &LineBreak)
+void TClientSyntAnalyzer::AddLineBreak(const TLineBreak &LineBreak, int FoundIdx)
 {
     FLineBreaks.push_back(LineBreak);
+    FLineBreaksFound.push_back(FoundIdx < 0 ? GetTokenCount() - 1 : FoundIdx);
 }
 
 // ---- Results --------------------------------------------------------------------------------------

@@ -11,18 +11,32 @@
 // parent test through IsEnabled. When the lexer defers block analysis, tokenizing runs only the
 // quick tag pass and RunDeferredBlockPass later catches up with every token from LastAnalyzed on.
 //
+// Analysis runs in the GUI thread's idle time: 100 ms after the last restart the idle timer starts
+// a time-sliced job that tokenizes (and, for a deferred lexer, runs the block pass) about 10 ms
+// at a time and then lets the event loop run; an edit (TextChanged) stops the job and cuts the
+// results back to the changed position. AnalyzeToPos tokenizes synchronously where a caller needs
+// tokens now. Until the next complete analysis the change fixer remembers the edits and the first
+// restart keeps the tokens it removed (old tokens), so callers can map stale positions.
+//
 // Errors inside the block pass (a grammar that recurses at one token, a handler that throws) are
 // reported to the error sink once per analysis run and lexer; the run ends with Clear.
 
+#include "vxSyntAnalFinish.h"
+#include "vxSyntAnalRangeNames.h"
 #include "vxSyntAnalResults.h"
+#include "vxSyntAnalViews.h"
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
 
+class QObject;
+class QTimer;
 class TTagBlockCondition;
+class TTimeSlicedJob;
 
 class TClientSyntAnalyzer : public TParserResults {
 public:
@@ -37,17 +51,63 @@ public:
     // LastAnalyzed becomes 0 and a new analysis run begins.
     void Clear() override;
     // Marks the analysis complete: sub-lexer ranges with ToTextEnd end at the text end, and open
-    // ranges whose rule has EndOfTextClose close at the last token.
+    // ranges whose rule has EndOfTextClose close at the last token. Then the range collections
+    // are built: by a worker thread whose result the event loop hands over, or at once where there
+    // is no event loop. Once they are in place the client hears Finished.
     void Finished() override;
+    // Stops a running collection build; its result will never be taken over.
+    void StopFinishThread();
+    bool FinishThreadRunning() const { return FFinishThread != nullptr; }
     // Tokenizes the whole text from where it stopped; a deferred lexer then runs the block pass
     // for every token not yet seen by it. Finishes the analysis.
     void CompleteAnalysis();
+
+    // The text changed: Count characters inserted (> 0) or deleted (< 0) at 0-based Pos; Pos -1
+    // means the whole text was replaced. Restarts the analysis and records the edit. Line and
+    // LineChange (where and how many lines changed) are not needed here.
+    void TextChanged(int Pos, int Count, int Line, int LineChange);
+    // Cuts the results back to where an edit at 0-based APos can first change them: the token
+    // before APos (0 for a text not longer than the lexer's FullRefreshSize, the line start with
+    // RestartFromLineStart), earlier still when a sub-lexer range starts after that point or its
+    // end match reaches past it (such a range opens again). Later tokens go; the first restart
+    // since the last complete analysis keeps them as old tokens. Restarts the idle timer.
+    void RestartFrom(int APos);
+    // Tokenizes synchronously until tokens cover one character beyond 0-based APos. At the text
+    // end the analysis finishes, or, for a deferred lexer, the idle job runs the block pass.
+    void AnalyzeToPos(int APos);
+    // For painting: with pending edits, no further than where the old tokens can take over.
+    void AnalyzeToPosEx(int APos);
+    // The whole text; with ResetContent everything is analysed again, block pass included.
+    void Analyze(bool ResetContent);
+    // Starts the idle job unless it runs already or analysis is suspended or finished.
+    void IdleAnalyze();
+    // Unless finished: the idle timer fires a full 100 ms from now.
+    void RestartTimer();
+    bool Suspended() const { return FSuspended; }
+    // Pauses or resumes idle analysis; resuming starts it at once.
+    void SetSuspended(bool Value);
+    // True while the idle job is between slices of its work.
+    bool Busy() const { return FBusy; }
+    // True while the idle timer waits to start the job.
+    bool IdleTimerActive() const;
+
+    // Edits since the last complete analysis, and the tokens the first restart since then removed
+    // (positions of the text of that analysis).
+    const TChangeFixer &ChangeFixer() const { return FChangeFixer; }
+    const TRangeList &OldTokens() const { return FOldTokens; }
+    // The index of the token containing 0-based APos after analysing up to there, else -1.
+    int TokenAtPos(int APos);
+    int TokenIndexAtOrBefore(int APos) const { return FTokens.IndexAtOrBefore(APos); }
+    int TokenIndexAtOrAfter(int APos) const { return FTokens.IndexAtOrAfter(APos); }
     // The deferred block pass for the token counts LastAnalyzed+1 .. the token count: each count
     // goes to the main lexer (only its AlwaysEnabled rules when the newest token came from a
     // sub-lexer) and then to that sub-lexer.
     void RunDeferredBlockPass();
     // Drops what the block pass found from token index TokenCount on: ranges that began there go,
-    // ranges that ended there open again, line breaks there go. LastAnalyzed becomes TokenCount.
+    // ranges that ended there open again, line breaks there go. "There" also counts what the pass
+    // found for a newest token from TokenCount on, so that running the pass again for those
+    // tokens neither closes another range nor adds a line break twice. LastAnalyzed goes back to
+    // TokenCount when it was beyond.
     void CutBlocksAt(int TokenCount);
 
     // The mark of the block pass: one more than the token count it handled last.
@@ -65,11 +125,18 @@ public:
     // Takes the range: sets Index and Parent (the innermost open range), inserts it by sort key
     // and, when it has no end, opens it.
     void AddRange(std::unique_ptr<TTextRange> Range);
-    // Closes the innermost open range that Rule ends (see the source for the matching rules),
-    // with RefPos the reference token of Rule's match. False when none is found or an index
-    // worked out from Rule's offsets lies outside 0 .. TokenCount-1 (-1: the token count).
+    // Closes the innermost open range that Rule ends; RefPos is the reference token of Rule's
+    // match. A range-start rule ends only open ranges of its own, and only when it closes itself
+    // (SelfClose); an end rule ends ranges whose rule names it as BlockEnd, or that it names.
+    // With SameIdent the identifying tokens must read the same, ignoring case; ranges that do
+    // not fit are passed over and stay open. The range ends at token RefPos-BlockOffset (one
+    // earlier when a rule closes its own range), then the lexer's OnCloseTextRange may move both
+    // bounds. EndCondIdx becomes the newest token (TokenCount-1). False when nothing was closed,
+    // also when an index worked out from Rule's offsets lies outside 0 .. TokenCount-1
+    // (TokenCount -1: the client's token count).
     bool CloseRange(TTagBlockCondition *Rule, int RefPos, int TokenCount = -1);
-    void AddLineBreak(const TLineBreak &LineBreak);
+    // FoundIdx is the newest token when the rule matched (-1: the last token).
+    void AddLineBreak(const TLineBreak &LineBreak, int FoundIdx = -1);
 
     // ---- Results -----------------------------------------------------------------------------------
     int GetRangeCount() const { return int(FRanges.size()); }
@@ -81,6 +148,26 @@ public:
     // A range whose sort key equals Pos, else null.
     TTextRange *RangeByStartToken(int Pos) const;
 
+    // ---- Range collections of the last complete analysis (see vxSyntAnalFinish.h) ---------------
+    const TRangeCollection &StyledRanges() const { return FCollections->Styled; }
+    const TRangeCollection &DynamicRanges() const { return FCollections->Dynamic; }
+    const TRangeCollection &CollapsibleRanges() const { return FCollections->Collapsible; }
+    const TRangeCollection &Staples() const { return FCollections->Staples; }
+    const TRangeCollection &LineBreakRanges() const { return FCollections->LineBreaks; }
+
+    // ---- Names of ranges (see vxSyntAnalRangeNames.h) ----------------------------------------------
+    QString FormatRangeName(const QString &Format, const TTextRange *Range) const
+    {
+        return rangenames::FormatRangeName(*this, Format, Range);
+    }
+    QString GetRangeName(const TTextRange *Range) const { return rangenames::GetRangeName(*this, Range); }
+    QString GetRangeGroup(const TTextRange *Range) const { return rangenames::GetRangeGroup(*this, Range); }
+    QString GetCollapsedText(const TTextRange *Range) const { return rangenames::GetCollapsedText(*this, Range); }
+    QString GetAutoCloseText(const TTextRange *Range, const QString &Indent) const
+    {
+        return rangenames::GetAutoCloseText(*this, Range, Indent);
+    }
+
     // ---- Errors and the lock -----------------------------------------------------------------------
     void SetBlockErrorSink(TBlockErrorSink Sink) { FBlockErrorSink = std::move(Sink); }
     // Passes Message to the sink unless Lexer already reported in this analysis run.
@@ -91,13 +178,42 @@ public:
 
 private:
     void ClearBlocks();
+    // The block pass of the deferred lexer for token count I.
+    void RunBlockPassFor(int I);
+    // One piece of idle work; false when no more remains.
+    bool IdleStep();
+    void StopIdleJob();
+    void StartFinishThread();
+    // The poll timer's tick: takes over the worker's collections once it is done.
+    void FinishThreadDone();
+    // The complete results are in place: pending edits are forgotten and the client is told.
+    void TakeOverResults(std::shared_ptr<TFinishCollections> Collections);
     void RemoveOpened(const TTextRange *Range);
 
     std::mutex FLock;
     std::vector<std::unique_ptr<TTextRange>> FRanges; // by sort key; owns the ranges
     std::vector<TTextRange *> FOpened;                // by sort key, innermost last
     std::vector<TLineBreak> FLineBreaks;
+    std::vector<int> FLineBreaksFound; // the newest token when each line break was found
     int FLastAnalyzed = 0;
     TBlockErrorSink FBlockErrorSink;
     std::set<const TSyntAnalyzer *> FReportedLexers;
+
+    TChangeFixer FChangeFixer;
+    TRangeList FOldTokens{false};
+    bool FHasOldTokens = false; // a restart since the last complete analysis kept its tokens
+    bool FSuspended = false;
+    bool FInterrupt = false;
+    bool FBusy = false;
+    bool FTextEndReached = false; // tokenizing reached the end; a deferred block pass may remain
+    int FIdlePos = 0;
+    int FBlockPassNext = 1; // the token count the idle job's block pass handles next
+    std::shared_ptr<TFinishCollections> FCollections = std::make_shared<TFinishCollections>();
+    std::unique_ptr<TSyntFinishThread> FFinishThread;
+    unsigned FGeneration = 0; // counts restarts: a result built before the last one is stale
+    // Parent of the idle timer and job: freed first, so no slice runs during destruction.
+    std::unique_ptr<QObject> FTimerHost;
+    QTimer *FIdleTimer = nullptr;
+    QTimer *FFinishPoll = nullptr; // runs while the worker does
+    TTimeSlicedJob *FIdleJob = nullptr;
 };

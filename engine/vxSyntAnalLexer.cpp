@@ -1,26 +1,25 @@
 #include "vxSyntAnalLexer.h"
 
 #include "vxMemoStrings.h"
+#include "vxSyntAnalDialogHooks.h"
+#include "vxSyntAnalClient.h"
 #include "vxSyntAnalResults.h"
+#include "vxSyntAnalViews.h"
+
+#include <QHash>
 
 #include <algorithm>
 
 namespace {
 
-// Runs Body unless Flag is already set (a walk that came round a cycle), with Flag set meanwhile.
-template <class Body>
-void Guarded(bool &Flag, Body &&body)
+// Whether Item is one of the collection's items. Compares pointers only: after a collection was
+// cleared, a reference may point to an item that is gone.
+bool Holds(const TCollection *Collection, const void *Item)
 {
-    if (Flag)
-        return;
-    Flag = true;
-    try {
-        body();
-    } catch (...) {
-        Flag = false;
-        throw;
-    }
-    Flag = false;
+    for (int i = 0; i < Collection->Count(); ++i)
+        if (Collection->Items(i) == Item)
+            return true;
+    return false;
 }
 
 // The 1-based column of 1-based position APos in its line: from the document's line index when
@@ -41,13 +40,25 @@ int ColumnOf(const TParserResults &Client, const QString &Text, int APos)
 
 TSyntAnalyzer::TSyntAnalyzer(QObject *AOwner)
     : TLoadableComponent(AOwner), FFormats(new TStylesCollection(this)), FTokenRules(new TTokenRuleCollection(this)),
-      FBlockRules(new TBlockRuleCollection(this)), FCodeTemplates(new TCodeTemplates(this)), FSubAnalyzers(new TSubAnalyzerRules(this))
+      FBlockRules(new TBlockRuleCollection(this)), FCodeTemplates(new TCodeTemplates(this)), FSubAnalyzers(new TSubAnalyzerRules(this)),
+      FSampleText(new TStringList(this)), FTokenTypeNames(new TStringList(this)), FGramma(new TGrammaAnalyzer(this)),
+      FNotes(new TStringList(this))
 {
     TSyntaxFormat *marked = FFormats->Add();
     marked->SetDisplayName(QStringLiteral("Marked block"));
     marked->SetBgColor(clHighlight);
     marked->Font()->SetColor(clHighlightText);
     marked->SetFormatType(TSyntaxFormat::ftColor);
+    FMarkedBlock = marked;
+    FMarkedBlockName = marked->DisplayName();
+
+    FTokenTypeNames->AddStrings(QStringList{"Unknown", "Comment", "Identifier", "Symbol", "String", "Integer const",
+                                            "Float const", "Hex const", "Char const", "Preprocessor"});
+    FTokenTypeNames->OnChange = [this](QObject *) {
+        UpdateGrammar();
+        Changed();
+    };
+    FGramma->OnChange = [this](QObject *) { UpdateGrammar(); };
 
     FFormats->OnChange = [this](TSyntCollection *, TSyntCollectionItem *Item) { FormatsChanged(Item); };
     FTokenRules->OnChange = [this](TSyntCollection *, TSyntCollectionItem *Item) { TokenRulesChanged(Item); };
@@ -61,6 +72,8 @@ TSyntAnalyzer::~TSyntAnalyzer()
     FTokenRules->OnChange = nullptr;
     FBlockRules->OnChange = nullptr;
     FSubAnalyzers->OnChange = nullptr;
+    FTokenTypeNames->OnChange = nullptr;
+    FGramma->OnChange = nullptr;
 
     // Results made for this lexer may outlive it: they forget it.
     const QList<TParserResults *> clients = FClients;
@@ -81,7 +94,8 @@ TSyntAnalyzer::~TSyntAnalyzer()
     }
     delete FSubAnalyzers;
     delete FTokenRules;
-    delete FBlockRules;
+    delete FBlockRules; // before the grammar its rules point into
+    delete FGramma;
     delete FCodeTemplates;
     delete FFormats;
 }
@@ -122,6 +136,85 @@ void TSyntAnalyzer::SetSubAnalyzers(TSubAnalyzerRules *Value)
     ResetClients();
 }
 
+void TSyntAnalyzer::SetSampleText(TStringList *Value)
+{
+    if (Value && Value != FSampleText)
+        FSampleText->Assign(Value);
+}
+
+void TSyntAnalyzer::SetTokenTypeNames(TStringList *Value)
+{
+    if (Value && Value != FTokenTypeNames)
+        FTokenTypeNames->Assign(Value);
+}
+
+void TSyntAnalyzer::SetGramma(TGrammaAnalyzer *Value)
+{
+    if (Value && Value != FGramma)
+        FGramma->Assign(Value);
+    UpdateGrammar();
+}
+
+void TSyntAnalyzer::SetNotes(TStringList *Value)
+{
+    if (Value && Value != FNotes)
+        FNotes->Assign(Value);
+}
+
+void TSyntAnalyzer::UpdateGrammar()
+{
+    FGramma->Compile(*FTokenTypeNames);
+    for (int i = 0; i < FBlockRules->Count(); ++i)
+        FBlockRules->GetItems(i)->ResolveGrammaRule(FGramma);
+}
+
+// ---- Style references -------------------------------------------------------------------------
+
+QString TSyntAnalyzer::StyleRefName(const TSyntaxFormat *Style, const QString &Text) const
+{
+    if (IsLoading())
+        return Text;
+    return Style ? Style->DisplayName() : QString();
+}
+
+void TSyntAnalyzer::SetStyleRefName(TSyntaxFormat *&Ref, QString &Text, const QString &Name)
+{
+    Text = Name;
+    if (!IsLoading())
+        Ref = FFormats->ItemByName(Name);
+}
+
+void TSyntAnalyzer::SetStyleRef(TSyntaxFormat *&Ref, QString &Text, TSyntaxFormat *Value)
+{
+    if (Ref == Value)
+        return;
+    Ref = Value;
+    Text = Value ? Value->DisplayName() : QString();
+    UpdateClients();
+    Changed();
+}
+
+void TSyntAnalyzer::SetMarkedBlock(TSyntaxFormat *Value) { SetStyleRef(FMarkedBlock, FMarkedBlockName, Value); }
+void TSyntAnalyzer::SetSearchMatch(TSyntaxFormat *Value) { SetStyleRef(FSearchMatch, FSearchMatchName, Value); }
+void TSyntAnalyzer::SetCurrentLine(TSyntaxFormat *Value) { SetStyleRef(FCurrentLine, FCurrentLineName, Value); }
+void TSyntAnalyzer::SetDefStyle(TSyntaxFormat *Value) { SetStyleRef(FDefStyle, FDefStyleName, Value); }
+void TSyntAnalyzer::SetCollapseStyle(TSyntaxFormat *Value) { SetStyleRef(FCollapseStyle, FCollapseStyleName, Value); }
+
+void TSyntAnalyzer::SetMarkedBlockStyle(const QString &Value)
+{
+    if (IsLoading())
+        FMarkedBlockName = Value;
+    else
+        SetMarkedBlock(FFormats->ItemByName(Value));
+}
+
+void TSyntAnalyzer::SetSearchMatchStyle(const QString &Value) { SetStyleRefName(FSearchMatch, FSearchMatchName, Value); }
+void TSyntAnalyzer::SetCurrentLineStyle(const QString &Value) { SetStyleRefName(FCurrentLine, FCurrentLineName, Value); }
+void TSyntAnalyzer::SetDefaultStyleName(const QString &Value) { SetStyleRefName(FDefStyle, FDefStyleName, Value); }
+void TSyntAnalyzer::SetCollapseStyleName(const QString &Value) { SetStyleRefName(FCollapseStyle, FCollapseStyleName, Value); }
+
+// ---- Options ----------------------------------------------------------------------------------
+
 void TSyntAnalyzer::SetSkipSpaces(bool Value)
 {
     if (FSkipSpaces == Value)
@@ -148,6 +241,11 @@ void TSyntAnalyzer::SetAlwaysSyncBlockAnal(bool Value)
 }
 
 // ---- Analysis operations ----------------------------------------------------------------------
+
+std::unique_ptr<TClientSyntAnalyzer> TSyntAnalyzer::NewClient(IvxSyntClient *Client, TSrcProc SrcProc)
+{
+    return std::make_unique<TClientSyntAnalyzer>(this, Client, std::move(SrcProc));
+}
 
 std::unique_ptr<TSyntToken> TSyntAnalyzer::MatchToken(TParserResults *Client, const QString &Text, int APos, bool OnlyAlways)
 {
@@ -187,24 +285,58 @@ void TSyntAnalyzer::SelectBlockRules(TParserResults *Client, const QString &Text
     SelectBlockRulesFor(*this, Client, Text, TokenCount, OnlyAlways);
 }
 
+bool TSyntAnalyzer::CanDeferOnItsOwn() const
+{
+    if (FAlwaysSyncBlockAnal)
+        return false;
+    for (int i = 0; i < FBlockRules->Count(); ++i)
+        if (FBlockRules->GetItems(i)->ChangesStates())
+            return false;
+    for (int i = 0; i < FSubAnalyzers->Count(); ++i)
+        if (FSubAnalyzers->GetItems(i)->ChangesStates())
+            return false;
+    for (int i = 0; i < FTokenRules->Count(); ++i)
+        if (FTokenRules->GetItems(i)->Block())
+            return false;
+    return true;
+}
+
+QList<TSyntAnalyzer *> TSyntAnalyzer::SelfAndSubLexers() const
+{
+    QList<TSyntAnalyzer *> reached{const_cast<TSyntAnalyzer *>(this)};
+    for (qsizetype i = 0; i < reached.size(); ++i) {
+        const TSubAnalyzerRules *rules = reached[i]->FSubAnalyzers;
+        for (int r = 0; r < rules->Count(); ++r)
+            if (TSyntAnalyzer *sub = rules->GetItems(r)->SyntAnalyzer(); sub && !reached.contains(sub))
+                reached.append(sub);
+    }
+    return reached;
+}
+
+QList<TSyntAnalyzer *> TSyntAnalyzer::SelfAndUsers()
+{
+    QList<TSyntAnalyzer *> reached{this};
+    for (qsizetype i = 0; i < reached.size(); ++i)
+        for (TSyntAnalyzer *parent : reached[i]->FParents)
+            if (parent->FSuppressed == 0 && !reached.contains(parent))
+                reached.append(parent);
+    return reached;
+}
+
 bool TSyntAnalyzer::CanDeferBlocks()
 {
-    Guarded(FCheckingDefer, [this] {
-        bool defer = !FAlwaysSyncBlockAnal;
-        for (int i = 0; i < FBlockRules->Count() && defer; ++i)
-            defer = !FBlockRules->GetItems(i)->ChangesStates();
-        for (int i = 0; i < FSubAnalyzers->Count() && defer; ++i)
-            defer = !FSubAnalyzers->GetItems(i)->ChangesStates();
-        for (int i = 0; i < FTokenRules->Count() && defer; ++i)
-            defer = FTokenRules->GetItems(i)->Block() == nullptr;
-        // Every sub-lexer is asked, so that each one's own flag is up to date as well.
-        for (int i = 0; i < FSubAnalyzers->Count(); ++i) {
-            TSyntAnalyzer *sub = FSubAnalyzers->GetItems(i)->SyntAnalyzer();
-            if (sub && sub != this && !sub->CanDeferBlocks())
-                defer = false;
-        }
-        FDeferred = defer;
-    });
+    // Sub-lexers may lead back to this lexer: each lexer reached is checked once, and each one's
+    // flag is set from every lexer it reaches itself.
+    const QList<TSyntAnalyzer *> reach = SelfAndSubLexers();
+    QHash<const TSyntAnalyzer *, bool> onItsOwn;
+    for (const TSyntAnalyzer *lexer : reach)
+        onItsOwn.insert(lexer, lexer->CanDeferOnItsOwn());
+    for (TSyntAnalyzer *lexer : reach) {
+        bool defer = true;
+        for (const TSyntAnalyzer *sub : lexer->SelfAndSubLexers())
+            defer = defer && onItsOwn.value(sub);
+        lexer->FDeferred = defer;
+    }
     return FDeferred;
 }
 
@@ -248,14 +380,13 @@ void TSyntAnalyzer::ResetClients()
 {
     if (FSuppressed > 0)
         return;
-    Guarded(FResetting, [this] {
-        const QList<TParserResults *> clients = FClients;
+    // Users may form a cycle or reach one lexer on two paths: each is cleared once.
+    const QList<TSyntAnalyzer *> reach = SelfAndUsers();
+    for (TSyntAnalyzer *lexer : reach) {
+        const QList<TParserResults *> clients = lexer->FClients;
         for (TParserResults *client : clients)
             client->Clear();
-        const QList<TSyntAnalyzer *> parents = FParents;
-        for (TSyntAnalyzer *parent : parents)
-            parent->ResetClients();
-    });
+    }
     UpdateClients();
 }
 
@@ -263,13 +394,25 @@ void TSyntAnalyzer::UpdateClients()
 {
     if (FSuppressed > 0)
         return;
-    // The views of a document hear of style changes through its client analyzer; here only the
-    // walk over the parents is done.
-    Guarded(FUpdating, [this] {
-        const QList<TSyntAnalyzer *> parents = FParents;
-        for (TSyntAnalyzer *parent : parents)
-            parent->UpdateClients();
-    });
+    const QList<TSyntAnalyzer *> reach = SelfAndUsers();
+    for (TSyntAnalyzer *lexer : reach) {
+        const QList<TParserResults *> clients = lexer->FClients;
+        for (TParserResults *client : clients)
+            // A view that repaints may have dropped another document's analysis meanwhile.
+            if (lexer->FClients.contains(client))
+                if (IvxSyntClient *view = client->Client())
+                    view->FormatChanged();
+    }
+}
+
+bool TSyntAnalyzer::CustomizeStyles()
+{
+    return CustomizeOnCopy(*this, LexerDialogHooks().CustomizeStyles);
+}
+
+bool TSyntAnalyzer::CustomizeLexer()
+{
+    return CustomizeOnCopy(*this, LexerDialogHooks().CustomizeLexer);
 }
 
 void TSyntAnalyzer::Changed()
@@ -285,6 +428,16 @@ void TSyntAnalyzer::FormatsChanged(TSyntCollectionItem *Item)
     ResetClients();
     if (!Item)
         DropLostStyles();
+    if (!IsLoading()) {
+        // The names follow renames, so that a later load resolves the same styles.
+        const std::pair<TSyntaxFormat *, QString *> refs[] = {{FMarkedBlock, &FMarkedBlockName},
+                                                              {FSearchMatch, &FSearchMatchName},
+                                                              {FCurrentLine, &FCurrentLineName},
+                                                              {FDefStyle, &FDefStyleName},
+                                                              {FCollapseStyle, &FCollapseStyleName}};
+        for (const auto &[style, name] : refs)
+            *name = style ? style->DisplayName() : QString();
+    }
     Changed();
 }
 
@@ -316,10 +469,14 @@ void TSyntAnalyzer::SubAnalyzersChanged(TSyntCollectionItem *Item)
 
 void TSyntAnalyzer::DropLostStyles()
 {
+    // Pointers only: a style that left the collection may be gone already.
+    for (TSyntaxFormat **ref : {&FMarkedBlock, &FSearchMatch, &FCurrentLine, &FDefStyle, &FCollapseStyle})
+        if (*ref && !Holds(FFormats, *ref))
+            *ref = nullptr;
     auto drop = [this](TSyntCollection *rules) {
         for (int i = 0; i < rules->Count(); ++i)
             if (auto *rule = qobject_cast<TRuleCollectionItem *>(rules->GetItems(i)))
-                if (rule->FStyle && !FFormats->ValidItem(rule->FStyle))
+                if (rule->FStyle && !Holds(FFormats, rule->FStyle))
                     rule->FStyle = nullptr;
     };
     drop(FTokenRules);
@@ -327,9 +484,9 @@ void TSyntAnalyzer::DropLostStyles()
     drop(FBlockRules);
     for (int i = 0; i < FBlockRules->Count(); ++i) {
         TTagBlockCondition *rule = FBlockRules->GetItems(i);
-        if (rule->FTreeItemStyle && !FFormats->ValidItem(rule->FTreeItemStyle))
+        if (rule->FTreeItemStyle && !Holds(FFormats, rule->FTreeItemStyle))
             rule->FTreeItemStyle = nullptr;
-        if (rule->FTreeGroupStyle && !FFormats->ValidItem(rule->FTreeGroupStyle))
+        if (rule->FTreeGroupStyle && !Holds(FFormats, rule->FTreeGroupStyle))
             rule->FTreeGroupStyle = nullptr;
     }
 }
@@ -339,7 +496,7 @@ void TSyntAnalyzer::DropLostBlocks()
     auto drop = [this](TSyntCollection *rules) {
         for (int i = 0; i < rules->Count(); ++i)
             if (auto *rule = qobject_cast<TRuleCollectionItem *>(rules->GetItems(i)))
-                if (rule->FBlock && !FBlockRules->ValidItem(rule->FBlock))
+                if (rule->FBlock && !Holds(FBlockRules, rule->FBlock))
                     rule->FBlock = nullptr;
     };
     drop(FTokenRules);
@@ -347,7 +504,7 @@ void TSyntAnalyzer::DropLostBlocks()
     drop(FBlockRules);
     for (int i = 0; i < FBlockRules->Count(); ++i) {
         TTagBlockCondition *rule = FBlockRules->GetItems(i);
-        if (rule->BlockEndCond() && !FBlockRules->ValidItem(rule->BlockEndCond()))
+        if (rule->BlockEndCond() && !Holds(FBlockRules, rule->BlockEndCond()))
             rule->SetBlockEndCond(nullptr);
     }
 }
@@ -355,12 +512,67 @@ void TSyntAnalyzer::DropLostBlocks()
 void TSyntAnalyzer::Loaded()
 {
     TLoadableComponent::Loaded();
+    FMarkedBlock = FFormats->ItemByName(FMarkedBlockName);
+    FSearchMatch = FFormats->ItemByName(FSearchMatchName);
+    FCurrentLine = FFormats->ItemByName(FCurrentLineName);
+    FDefStyle = FFormats->ItemByName(FDefStyleName);
+    FCollapseStyle = FFormats->ItemByName(FCollapseStyleName);
     FFormats->Loaded();
     FBlockRules->Loaded();
     FTokenRules->Loaded();
     FSubAnalyzers->Loaded();
+    UpdateGrammar();
     CanDeferBlocks();
     const QList<TSyntAnalyzer *> parents = FParents;
     for (TSyntAnalyzer *parent : parents)
         parent->CanDeferBlocks();
+}
+
+void TSyntAnalyzer::Assign(const TPersistent *Source)
+{
+    const auto *src = qobject_cast<const TSyntAnalyzer *>(Source);
+    if (!src || src == this)
+        return;
+    ++FSuppressed;
+    try {
+        FAlwaysSyncBlockAnal = src->FAlwaysSyncBlockAnal;
+        FExtentions = src->FExtentions;
+        FLexerName = src->FLexerName;
+        FSkipSpaces = src->FSkipSpaces;
+        FSampleText->Assign(src->FSampleText);
+        FFullRefreshSize = src->FFullRefreshSize;
+        FFormats->Assign(src->FFormats);
+        SetMarkedBlockStyle(src->MarkedBlockStyle());
+        SetSearchMatchStyle(src->SearchMatchStyle());
+        SetCurrentLineStyle(src->CurrentLineStyle());
+        SetDefaultStyleName(src->DefaultStyleName());
+        SetCollapseStyleName(src->CollapseStyleName());
+        FBlockRules->Assign(src->FBlockRules);
+        FTokenRules->Assign(src->FTokenRules);
+        FCodeTemplates->Assign(src->FCodeTemplates);
+        FSubAnalyzers->Assign(src->FSubAnalyzers);
+        FTokenTypeNames->Assign(src->FTokenTypeNames);
+        FNotes->Assign(src->FNotes);
+        FInternal = src->FInternal;
+        FGramma->Assign(src->FGramma);
+        FRestartFromLineStart = src->FRestartFromLineStart;
+        FParseEndOfLine = src->FParseEndOfLine;
+        FLineComment = src->FLineComment;
+        // Names of block rules resolve once all the rules exist.
+        const int count = std::min(FBlockRules->Count(), src->FBlockRules->Count());
+        for (int i = 0; i < count; ++i) {
+            TTagBlockCondition *rule = FBlockRules->GetItems(i);
+            const TTagBlockCondition *from = src->FBlockRules->GetItems(i);
+            rule->SetBlockEndName(from->BlockEndName());
+            rule->SetBlockName(from->BlockName());
+        }
+        UpdateGrammar();
+        CanDeferBlocks();
+    } catch (...) {
+        --FSuppressed;
+        ResetClients();
+        throw;
+    }
+    --FSuppressed;
+    ResetClients();
 }

@@ -114,7 +114,8 @@ void CutTokenAtSubLexerStart(const TParserResults &Results, const std::vector<in
 void CloseSubLexerRangesAtTextEnd(TParserResults &Results, int TextLength);
 // When the analysis restarts at 0-based Pos: ranges whose start match begins at or after Pos are
 // dropped (the tokenizer opens them again), and ranges whose end match reaches past Pos are open
-// again.
+// again. A restart inside an end match that was found before Pos cannot redo that decision (the
+// end is then looked for again only from Pos on): restart before such a match.
 void RestartSubLexerRanges(TParserResults &Results, int Pos);
 
 // The meta-object code of the SyntAnalyzer property needs the complete lexer class; the lexer's

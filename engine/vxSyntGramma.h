@@ -6,8 +6,8 @@
 //   Path = Name ( "->" Name )* ;         // groups, repeaters * + ?, alternatives with |
 //   Skip = <Comment> ;                   // the rule named Skip may stand between any two tokens
 //
-// Block rules use a grammar rule in place of their conditions (MatchStart from the token before
-// the current one), and the parameter hint finds the called function with one (ParseBackward).
+// Block rules use a grammar rule in place of their conditions (MatchStart from the latest
+// token), and the parameter hint finds the called function with one (ParseBackward).
 //
 // How a lexer holds its grammar:
 //   - one TGrammaAnalyzer created in the lexer's constructor with the lexer as its QObject
@@ -20,8 +20,8 @@
 //     the previous rules, so nothing may hold a TParserRule across it: a finish thread that
 //     matches rules must be stopped before the grammar compiles again. The destructor clears
 //     OnChange before the grammar goes.
-// MatchStart and ParseBackward raise EGrammaError("Circular stack") for a left-recursive rule;
-// the block pass catches it.
+// MatchStart and ParseBackward raise EGrammaError("Circular stack") for a rule that reaches
+// itself again without taking a token (A = "x" A;); the block pass catches it.
 
 #include "Components.h"
 #include "StringList.h"

@@ -7,6 +7,8 @@
 
 #include <QBuffer>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 using namespace synttest;
@@ -457,7 +459,11 @@ TEST(BlockRules, StreamedLexerKeepsItsBlockRules)
     EXPECT_TRUE(text.contains("BlockEnd = 'T'")) << text.constData();
     EXPECT_TRUE(text.contains("Pen.Width = 2")) << text.constData();
 
+    // The lexer read into holds rules and styles of its own that the load frees.
     auto *copy = new TSyntAnalyzer(&owner);
+    copy->Formats()->Add()->SetDisplayName(QStringLiteral("Old"));
+    BeginEnd(*copy);
+    copy->BlockRules()->GetItems(0)->SetTreeGroupStyle(QStringLiteral("Old"));
     buffer.seek(0);
     copy->LoadFromStream(buffer);
     ASSERT_EQ(copy->BlockRules()->Count(), 2);
@@ -759,4 +765,281 @@ TEST(BlockRules, DeferredPassGivesTheRangesOfTheStepPass)
         if (qEnvironmentVariableIsSet("SHOW_DOCS"))
             qInfo("%s: %s", doc.Name, qPrintable(results[0]));
     }
+}
+
+// ---- Block rules with lexer settings --------------------------------------------------------------
+
+TEST(BlockRules, SubLexerBlocksRunInsideItsRanges)
+{
+    for (bool sync : {true, false}) {
+        TComponent owner;
+        auto *page = new TSyntAnalyzer(&owner);
+        page->SetName(QStringLiteral("Page"));
+        auto *script = new TSyntAnalyzer(&owner);
+        script->SetName(QStringLiteral("Script"));
+        AddTokenRule(*page, "Open", "<\\?", ttSymbol);
+        AddCodeTokens(*page);
+        AddTokenRule(*script, "Bound", "<\\?|\\?>", ttSymbol);
+        AddCodeTokens(*script);
+        AddSubLexerRule(*page, script, "<\\?", "\\?>", true);
+        BeginEnd(*script);
+        Rule *pageWord = AddRule(*page, "PageBegin"); // the page's own rule; not AlwaysEnabled
+        AddCond(pageWord, "begin");
+        pageWord->SetNoEndRule(true);
+        page->SetAlwaysSyncBlockAnal(sync);
+        ASSERT_EQ(page->Deferred(), !sync);
+
+        TBlockRun run(page, QStringLiteral("begin <? begin x end ?> begin"));
+        run.Client().CompleteAnalysis();
+        EXPECT_EQ(run.Ranges(), QStringLiteral("PageBegin:0-0^-@0 B:2-4^-@2 PageBegin:6-6^-@6")) << sync;
+
+        // An AlwaysEnabled rule of the page also runs inside the script.
+        pageWord->SetAlwaysEnabled(true);
+        run.Client().Clear();
+        run.Client().CompleteAnalysis();
+        EXPECT_EQ(run.Ranges(), QStringLiteral("PageBegin:0-0^-@0 PageBegin:2-2^-@2 B:2-4^-@2 PageBegin:6-6^-@6")) << sync;
+    }
+}
+
+TEST(BlockRules, StatesOfBlockRulesSwitchTokenRules)
+{
+    TComponent owner;
+    auto *lexer = new TSyntAnalyzer(&owner);
+    TTokenRule *special = AddTokenRule(*lexer, "Special", "\\w+", 7);
+    special->SetStatesPresent(1);
+    special->SetStatesRemove(1);
+    AddCodeTokens(*lexer);
+    Rule *mark = AddRule(*lexer, "Mark", Rule::btTagDetect);
+    AddCond(mark, "class");
+    mark->SetStatesAdd(1);
+    // A block rule that changes states needs the pass after every token.
+    EXPECT_FALSE(lexer->Deferred());
+    TBlockRun run(lexer, QStringLiteral("x class Name y"));
+    run.Client().CompleteAnalysis();
+    EXPECT_EQ(run.Tokens(), QStringLiteral("Word/2 Mark/2 Special/7 Word/2"));
+}
+
+TEST(BlockRules, SubLexerWithStateChangingBlockRuleCannotDefer)
+{
+    TComponent owner;
+    auto *page = new TSyntAnalyzer(&owner);
+    auto *script = new TSyntAnalyzer(&owner);
+    AddSubLexerRule(*page, script, "<\\?", "\\?>");
+    EXPECT_TRUE(page->Deferred());
+    Rule *r = AddRule(*script, "R");
+    r->SetStatesAdd(1);
+    page->CanDeferBlocks();
+    EXPECT_FALSE(script->Deferred());
+    EXPECT_FALSE(page->Deferred());
+}
+
+TEST(BlockRules, CloseHandlerAdjustsTheBounds)
+{
+    TComponent owner;
+    auto *lexer = new TSyntAnalyzer(&owner);
+    AddCodeTokens(*lexer);
+    BeginEnd(*lexer);
+    lexer->SetOnCloseTextRange(TMethod(QStringLiteral("Close"), std::function<TBoundDefEvent>(
+        [](TClientSyntAnalyzer *, TTextRange *, int &StartIdx, int &EndIdx) {
+            ++StartIdx; // inside the begin and end words
+            --EndIdx;
+        })));
+    TBlockRun run(lexer, QStringLiteral("begin a b end"));
+    run.Client().CompleteAnalysis();
+    EXPECT_EQ(run.Ranges(), QStringLiteral("B:1-2^-@0"));
+    EXPECT_EQ(run.Client().GetRanges(0)->EndCondIdx, 3); // the token whose pass closed it
+}
+
+TEST(BlockRules, TagDetectWithParentAndGrammarOnlyInStep)
+{
+    TGrammaAnalyzer gramma;
+    gramma.SetGramma(QStringLiteral("X = 'x' ;"));
+    gramma.Compile(QStringList());
+    for (bool sync : {true, false}) {
+        TComponent owner;
+        auto *lexer = new TSyntAnalyzer(&owner);
+        AddCodeTokens(*lexer);
+        BeginEnd(*lexer);
+        Rule *kw = AddRule(*lexer, "Kw", Rule::btTagDetect);
+        kw->SetBlockName(QStringLiteral("B"));
+        kw->SetGrammaRuleName(QStringLiteral("X"));
+        kw->ResolveGrammaRule(&gramma);
+        kw->SetTokenType(8);
+        lexer->SetAlwaysSyncBlockAnal(sync);
+        TBlockRun run(lexer, QStringLiteral("x begin x end"));
+        run.Client().CompleteAnalysis();
+        EXPECT_EQ(run.Tokens(), sync ? QStringLiteral("Word/2 Word/2 Kw/8 Word/2") : QStringLiteral("Word/2 Word/2 Word/2 Word/2"));
+    }
+}
+
+TEST(BlockRules, DeletedStylesLeaveNoTreeStyle)
+{
+    TComponent owner;
+    auto *lexer = new TSyntAnalyzer(&owner);
+    lexer->Formats()->Add()->SetDisplayName(QStringLiteral("Item"));
+    lexer->Formats()->Add()->SetDisplayName(QStringLiteral("Group"));
+    Rule *r = AddRule(*lexer, "R");
+    r->SetTreeItemStyle(QStringLiteral("Item"));
+    r->SetTreeGroupStyle(QStringLiteral("Group"));
+    ASSERT_NE(r->TreeItemStyleObj(), nullptr);
+    lexer->Formats()->Delete(1);
+    EXPECT_EQ(r->TreeItemStyleObj(), nullptr);
+    EXPECT_EQ(r->TreeItemStyle(), QString());
+    EXPECT_EQ(r->TreeGroupStyle(), QStringLiteral("Group"));
+}
+
+// ---- Random rule sets ---------------------------------------------------------------------------
+
+namespace {
+
+// Builds a random set of block rules over the words a b c and the symbols ( ) { }. Tag-detect
+// rules keep the token types, so that no condition depends on what another rule retagged.
+void RandomRules(TSyntAnalyzer &L, std::mt19937 &Random)
+{
+    auto pick = [&Random](int N) { return int(Random() % unsigned(N)); };
+    static const char *const kWords[] = {"a", "b", "c", "(", ")", "{", "}"};
+    const uint kMasks[] = {0, TypeBit(ttIdent), TypeBit(ttSymbol)};
+    const int count = 2 + pick(5);
+    for (int i = 0; i < count; ++i) {
+        Rule *r = AddRule(L, QStringLiteral("R%1").arg(i), Rule::TTagBlockType(pick(4)));
+        for (int c = 1 + pick(3); c > 0; --c) {
+            QString words;
+            for (int w = pick(3); w > 0; --w)
+                words += QLatin1String(kWords[pick(7)]) + u' ';
+            AddCond(r, words, Cond::TTagConditionType(pick(3) == 0 ? Cond::tcSkip : pick(2)), kMasks[pick(3)]);
+        }
+        r->SetIdentIndex(pick(7) - 3);
+        if (r->BlockType() == Rule::btRangeStart || r->BlockType() == Rule::btRangeEnd)
+            r->SetBlockOffset(pick(7) - 3);
+        r->SetRefToCondEnd(pick(3) == 0);
+        r->SetNoEndRule(pick(4) == 0);
+        r->SetSelfClose(pick(4) == 0);
+        r->SetSameIdent(pick(3) == 0);
+        r->SetCancelNextRules(pick(4) == 0);
+        r->SetEndOfTextClose(pick(3) == 0);
+        r->SetIgnoreAsParent(pick(4) == 0);
+        r->SetLinePos(Rule::TLineBreakPos(pick(2)));
+    }
+    for (int i = 0; i < count; ++i) {
+        Rule *r = L.BlockRules()->GetItems(i);
+        if (pick(2) == 0 && r->BlockType() != Rule::btTagDetect && r->BlockType() != Rule::btLineBreak)
+            r->SetBlockEndCond(L.BlockRules()->GetItems(pick(count)));
+        if (pick(3) == 0) {
+            r->SetBlockName(QStringLiteral("R%1").arg(pick(count)));
+            r->SetStrictParent(pick(2) == 0);
+            r->SetNotParent(pick(4) == 0);
+        }
+    }
+}
+
+QString RandomText(std::mt19937 &Random)
+{
+    static const char *const kWords[] = {"a", "b", "c", "(", ")", "{", "}", "A", "\n"};
+    QString text;
+    for (int i = 4 + int(Random() % 40u); i > 0; --i)
+        text += QLatin1String(kWords[Random() % 9u]) + u' ';
+    return text;
+}
+
+// Every index a range or line break holds lies within the tokens.
+void ExpectValidIndexes(TClientSyntAnalyzer &Client, const std::string &Where)
+{
+    const int tokens = Client.GetTokenCount();
+    auto valid = [tokens](int Index) { return Index >= 0 && Index < tokens; };
+    for (int i = 0; i < Client.GetRangeCount(); ++i) {
+        const TTextRange *r = Client.GetRanges(i);
+        EXPECT_TRUE(valid(r->StartIdx)) << Where;
+        EXPECT_TRUE(r->EndIdx == -1 || valid(r->EndIdx)) << Where;
+        EXPECT_TRUE(valid(r->IdentIdx)) << Where;
+        EXPECT_TRUE(valid(r->StartCondIdx)) << Where;
+        EXPECT_TRUE(r->EndCondIdx == -1 || valid(r->EndCondIdx)) << Where;
+        if (i > 0) {
+            EXPECT_LE(Client.GetRanges(i - 1)->GetKey(), r->GetKey()) << Where;
+        }
+    }
+    for (int i = 0; i < Client.GetLineBreakCount(); ++i)
+        EXPECT_TRUE(valid(Client.GetLineBreaks(i).TokenIndex)) << Where;
+}
+
+} // namespace
+
+TEST(BlockRules, RandomRulesKeepIndexesValidAndBothPassesAgree)
+{
+    int withRanges = 0;
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        QString results[2];
+        for (bool sync : {true, false}) {
+            std::mt19937 random(seed);
+            TComponent owner;
+            auto *lexer = new TSyntAnalyzer(&owner);
+            AddCodeTokens(*lexer);
+            RandomRules(*lexer, random);
+            lexer->SetAlwaysSyncBlockAnal(sync);
+            TBlockRun run(lexer, RandomText(random));
+            run.Client().CompleteAnalysis();
+            const std::string where = "seed " + std::to_string(seed) + (sync ? " in step" : " deferred");
+            ExpectValidIndexes(run.Client(), where);
+            results[sync] = run.Ranges() + u'|' + run.LineBreaks();
+        }
+        EXPECT_EQ(results[0], results[1]) << "seed " << seed;
+        withRanges += results[0].front() != u'|';
+    }
+    // The rule sets are not all duds.
+    EXPECT_GT(withRanges, 50);
+}
+
+TEST(BlockRules, RestartedPassFindsWhatAFreshOneFinds)
+{
+    // Tokens from N on are cut, with what the block pass found for them; tokenizing on from
+    // there must give what the analysis of the whole text gave.
+    auto tokenizeOn = [](TClientSyntAnalyzer &Client) {
+        const QString &text = Client.Lines()->GetTextStr();
+        int pos = Client.NextPos();
+        while (!Client.NextToken(text, pos)) {
+        }
+        if (Client.Owner()->Deferred())
+            Client.RunDeferredBlockPass();
+    };
+    for (unsigned seed = 1; seed <= 120; ++seed) {
+        for (bool sync : {true, false}) {
+            std::mt19937 random(seed);
+            TComponent owner;
+            auto *lexer = new TSyntAnalyzer(&owner);
+            AddCodeTokens(*lexer);
+            RandomRules(*lexer, random);
+            lexer->SetAlwaysSyncBlockAnal(sync);
+            TBlockRun run(lexer, RandomText(random));
+            tokenizeOn(run.Client());
+            const QString fresh = run.Ranges() + u'|' + run.LineBreaks();
+            const int tokens = run.Client().GetTokenCount();
+            for (int cut : {tokens / 3, tokens / 2, tokens - 1}) {
+                if (cut < 0)
+                    continue;
+                run.Client().TruncateTokens(cut);
+                run.Client().CutBlocksAt(cut);
+                run.Client().SetLastPos(0);
+                tokenizeOn(run.Client());
+                EXPECT_EQ(run.Ranges() + u'|' + run.LineBreaks(), fresh)
+                    << "seed " << seed << " cut " << cut << (sync ? " in step" : " deferred");
+            }
+        }
+    }
+}
+
+TEST(BlockRules, RestartDropsLineBreaksFoundAfterTheCut)
+{
+    TComponent owner;
+    auto *lexer = new TSyntAnalyzer(&owner);
+    AddCodeTokens(*lexer);
+    Rule *lb = AddRule(*lexer, "Sep", Rule::btLineBreak);
+    AddCond(lb, "(");
+    AddCond(lb, "function");
+    lb->SetIdentIndex(1); // found with "(", marks the token before it
+    lexer->SetAlwaysSyncBlockAnal(true);
+    TBlockRun run(lexer, QStringLiteral("function ("));
+    run.Client().CompleteAnalysis();
+    ASSERT_EQ(run.LineBreaks(), QStringLiteral("0:0"));
+    run.Client().TruncateTokens(1);
+    run.Client().CutBlocksAt(1);
+    EXPECT_EQ(run.LineBreaks(), QString());
 }

@@ -117,6 +117,129 @@ TEST_F(LexerStream, WorksOutDeferringAfterReading)
     EXPECT_TRUE(php->Deferred());
 }
 
+// ---- The styles of the editor's own marks -------------------------------------------------------
+
+TEST(LexerStyles, ReferencesFollowTheirStyles)
+{
+    TSyntAnalyzer lexer;
+    ASSERT_NE(lexer.MarkedBlock(), nullptr);
+    EXPECT_EQ(lexer.MarkedBlock(), lexer.Formats()->GetItems(0));
+    EXPECT_EQ(lexer.MarkedBlockStyle(), "Marked block");
+
+    TSyntaxFormat *current = lexer.Formats()->Add();
+    current->SetDisplayName(QStringLiteral("Current"));
+    TSyntaxFormat *search = lexer.Formats()->Add();
+    search->SetDisplayName(QStringLiteral("Search"));
+    lexer.SetCurrentLineStyle(QStringLiteral("Current"));
+    lexer.SetSearchMatchStyle(QStringLiteral("Search"));
+    lexer.SetDefaultStyleName(QStringLiteral("current"));
+    EXPECT_EQ(lexer.CurrentLine(), current);
+    EXPECT_EQ(lexer.SearchMatch(), search);
+    EXPECT_EQ(lexer.DefStyle(), nullptr) << "names compare exactly";
+    EXPECT_EQ(lexer.DefaultStyleName(), "");
+
+    int changes = 0;
+    lexer.SetOnChange(TMethod(QStringLiteral("Changed"), std::function<void(QObject *)>([&](QObject *) { ++changes; })));
+    lexer.SetCollapseStyle(search);
+    EXPECT_EQ(lexer.CollapseStyleName(), "Search");
+    EXPECT_EQ(changes, 1);
+    lexer.SetCollapseStyle(search);
+    EXPECT_EQ(changes, 1) << "an unchanged reference is not reported";
+
+    current->SetDisplayName(QStringLiteral("Caret line"));
+    EXPECT_EQ(lexer.CurrentLineStyle(), "Caret line");
+    TTokenRule *rule = AddTokenRule(lexer, "Rule", "x");
+    rule->SetStyleName(QStringLiteral("Caret line"));
+    lexer.Formats()->Delete(current->Index());
+    EXPECT_EQ(lexer.CurrentLine(), nullptr);
+    EXPECT_EQ(lexer.CurrentLineStyle(), "");
+    EXPECT_EQ(rule->Style(), nullptr);
+    EXPECT_EQ(lexer.SearchMatch(), search);
+}
+
+TEST_F(LexerStream, StyleNamesAreWrittenAndResolvedInTheLexerRead)
+{
+    html->SetCurrentLineStyle(QStringLiteral("Tag"));
+    const QByteArray text = html->SaveToText();
+    EXPECT_TRUE(text.contains("  CurrentLineStyle = 'Tag'\r\n")) << text.toStdString();
+    EXPECT_FALSE(text.contains("MarkedBlockStyle")) << "the default name is left out";
+    EXPECT_TRUE(text.contains("TokenTypeNames.Strings = (")) << text.toStdString();
+
+    TSyntAnalyzer *copy = NewLexer("Copy");
+    copy->LoadFromText(text);
+    EXPECT_EQ(copy->CurrentLine(), copy->Formats()->ItemByName(QStringLiteral("Tag")));
+    EXPECT_NE(copy->CurrentLine(), nullptr);
+    EXPECT_EQ(copy->MarkedBlock(), copy->Formats()->GetItems(0));
+    EXPECT_EQ(copy->SearchMatch(), nullptr);
+}
+
+// ---- Copying a lexer ------------------------------------------------------------------------------
+
+TEST_F(LexerStream, AssignCopiesTheDescription)
+{
+    TTagBlockCondition *begin = html->BlockRules()->Add();
+    begin->SetDisplayName(QStringLiteral("Begin"));
+    TTagBlockCondition *end = html->BlockRules()->Add();
+    end->SetDisplayName(QStringLiteral("End"));
+    end->SetBlockType(TTagBlockCondition::btRangeEnd);
+    begin->SetBlockEndName(QStringLiteral("End"));
+    html->SetCurrentLineStyle(QStringLiteral("Tag"));
+    html->SampleText()->Add(QStringLiteral("<p>sample</p>"));
+    html->Notes()->Add(QStringLiteral("notes"));
+    html->SetInternal(true);
+    html->SetLineComment(QStringLiteral("//"));
+    html->SetFullRefreshSize(100);
+    html->SetRestartFromLineStart(true);
+
+    TSyntAnalyzer *copy = NewLexer("Copy");
+    copy->Assign(html);
+    EXPECT_EQ(copy->objectName(), "Copy");
+    EXPECT_EQ(copy->LexerName(), "HTML");
+    EXPECT_EQ(copy->CurrentLine(), copy->Formats()->ItemByName(QStringLiteral("Tag")));
+    EXPECT_NE(copy->CurrentLine(), html->CurrentLine());
+    ASSERT_EQ(copy->BlockRules()->Count(), 2);
+    EXPECT_EQ(copy->BlockRules()->GetItems(0)->BlockEndCond(), copy->BlockRules()->GetItems(1))
+        << "the end rule of the copy, not of the source";
+    EXPECT_EQ(copy->TokenRules()->GetItems(0)->Style(), copy->Formats()->ItemByName(QStringLiteral("Tag")));
+    EXPECT_EQ(copy->SubAnalyzers()->GetItems(0)->SyntAnalyzer(), php);
+    EXPECT_TRUE(copy->Internal());
+    EXPECT_EQ(copy->LineComment(), "//");
+    EXPECT_EQ(copy->FullRefreshSize(), 100);
+    EXPECT_TRUE(copy->RestartFromLineStart());
+    EXPECT_TRUE(copy->ParseEndOfLine());
+    EXPECT_EQ(copy->SampleText()->ToStringList(), QStringList{"<p>sample</p>"});
+    EXPECT_EQ(copy->Notes()->ToStringList(), QStringList{"notes"});
+    EXPECT_EQ(copy->SaveToText(), QByteArray(html->SaveToText()).replace("object Html:", "object Copy:"));
+}
+
+TEST_F(LexerStream, AssignResetsTheClientsOnce)
+{
+    TSyntAnalyzer *copy = NewLexer("Copy");
+    AddTokenRule(*copy, "Word", "\\w+");
+    TTokenizeRun run(copy, "a b");
+    run.RunToEnd();
+    ASSERT_EQ(run.Results().GetTokenCount(), 2);
+    copy->Assign(html);
+    EXPECT_EQ(run.Results().GetTokenCount(), 0);
+    run.RunToEnd();
+    EXPECT_EQ(run.Describe(), "Text:a Text:b");
+}
+
+TEST(Lexer, MakesClientsThatRegisterWithIt)
+{
+    TSyntAnalyzer lexer;
+    AddTokenRule(lexer, "Word", "\\w+");
+    TSyntMemoStrings lines;
+    lines.SetTextStr(QStringLiteral("a b"));
+    {
+        std::unique_ptr<TClientSyntAnalyzer> client = lexer.NewClient(nullptr, [&lines] { return &lines; });
+        EXPECT_EQ(client->Owner(), &lexer);
+        EXPECT_TRUE(lexer.Clients().contains(client.get()));
+    }
+    EXPECT_TRUE(lexer.Clients().isEmpty());
+    EXPECT_THROW(lexer.NewClient(nullptr, [] { return static_cast<TSyntMemoStrings *>(nullptr); }), Exception);
+}
+
 TEST(Lexer, ResultsOutlivingTheirLexerForgetIt)
 {
     auto lexer = std::make_unique<TSyntAnalyzer>();

@@ -2,6 +2,7 @@
 
 #include "vxSyntGramma.h"
 #include "vxSyntGrammaReader.h"
+#include "vxSyntGrammaText.h"
 
 #include "ComponentReader.h"
 #include "ComponentWriter.h"
@@ -562,6 +563,48 @@ TEST(GrammaMatch, OverTheTokensOfAnAnalysis)
     const int end = results.GetTokens(path->LastTokenIndex())->EndPos;
     EXPECT_EQ(text.mid(start, end - start), "obj . /* a */ items . count");
     EXPECT_EQ(c.Grammar.MatchStart(results.GetTokenCount() - 1, c.Rule("Call"), &results), 2);
+}
+
+// A grammar that describes grammar texts, matched over the words of grammar texts.
+TEST(GrammaMatch, GrammarOfGrammars)
+{
+    class TGrammaWords : public TTokenHolder {
+    public:
+        explicit TGrammaWords(const QString &Text) : FWords(SplitGrammaText(Text)) {}
+        int GetTokenCount() const override { return int(FWords.size()); }
+        int GetTokenType(int Index) const override { return int(FWords.at(std::size_t(Index)).Kind); }
+        QString GetTokenStr(int Index) const override { return FWords.at(std::size_t(Index)).Text; }
+
+    private:
+        std::vector<TGrammaToken> FWords;
+    };
+    const QStringList kinds = {"Comment", "Term", "TermNoCase", "TokenType", "Name", "Equal",
+                               "Or", "Stop", "Repeater", "Open", "Close"};
+    TCompiled c("rule = <Name> \"=\" branches \";\";\n"
+                "branches = branch ( \"|\" branch )*;\n"
+                "branch = item*;\n"
+                "item = ( <Term> | <TermNoCase> | <TokenType> | <Name> | \"(\" branches \")\" ) ( '*' | '+' | '?' )?;\n",
+                kinds);
+    ASSERT_EQ(c.Grammar.GetRuleCount(), 4);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_TRUE(c.Grammar.GetRules(r)->IsValid()) << r;
+
+    struct Case {
+        const char *Text;
+        int Start; // of the rule that ends the text
+    };
+    const Case cases[] = {
+        {"A = \"x\" ( B | 'c' )* <T>+;", 0},
+        {"A = ;", 0},
+        {"A = x; B = | y | (z);", 4},
+        {"A = ( x ;", -1},
+        {"A = x )*;", -1},
+        {"= x;", -1},
+    };
+    for (const Case &k : cases) {
+        TGrammaWords words(QString::fromUtf8(k.Text));
+        EXPECT_EQ(c.Grammar.MatchStart(words.GetTokenCount() - 1, c.Rule("rule"), &words), k.Start) << k.Text;
+    }
 }
 
 TEST(GrammaMatch, NothingToMatchWithoutRuleOrTokens)

@@ -1,0 +1,27 @@
+#pragma once
+// The dialogs that edit lexers and the lexer library belong to the editor; the engine only calls
+// these hooks, which the editor fills in at start-up. An empty hook means there is no dialog: the
+// call does nothing.
+//
+// A lexer dialog works on a copy of the lexer, so that Cancel leaves the lexer untouched; OK
+// assigns the copy back (which resets the lexer's clients once).
+
+#include <functional>
+
+class TSyntAnalyzer;
+class TSyntaxManager;
+
+struct TLexerDialogHooks {
+    // The styles dialog and the lexer dialog on a copy of a lexer; true for OK.
+    std::function<bool(TSyntAnalyzer &Copy)> CustomizeStyles;
+    std::function<bool(TSyntAnalyzer &Copy)> CustomizeLexer;
+    // The library dialog, on the library itself; true when it changed the library.
+    std::function<bool(TSyntaxManager &Library)> CustomizeLibrary;
+};
+
+// The hooks in use (one set for the program).
+TLexerDialogHooks &LexerDialogHooks();
+
+// Runs Dialog on a copy of Lexer and assigns the copy back when it answers true. Answers what the
+// dialog answered (false without a dialog).
+bool CustomizeOnCopy(TSyntAnalyzer &Lexer, const std::function<bool(TSyntAnalyzer &Copy)> &Dialog);

@@ -1,0 +1,151 @@
+#pragma once
+// The range collections painting reads, and the worker that builds them once an analysis is
+// complete:
+//
+//   styled ranges     - styles of sub-lexer ranges and of block ranges (TStyledRange);
+//   dynamic ranges    - where the caret switches a block range's highlighting on (TDynoRange);
+//   collapsible ranges- what folds (TCollapsibleRange);
+//   staples           - the lines drawn beside blocks (TBlockStaple);
+//   line-break ranges - the tokens of separator lines (TLineBreakRange).
+//
+// The worker never touches the analyzer, its lexer, rules or styles: the GUI thread copies what
+// it needs into a TFinishSnapshot (spans as positions, rule flags as plain values, the results
+// of the lexer's span handlers already applied). Rule, style and range pointers in the snapshot
+// are carried into the records as values and never followed by the worker. Positions are those of
+// the text when the snapshot was taken.
+
+#include "vxLists.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class TSyntaxFormat;
+class TTagBlockCondition;
+class TTextRange;
+class TClientSyntAnalyzer;
+
+class TStyledRange : public TRange {
+public:
+    enum : unsigned char { sfHighlight = 1, sfOutOfRange = 2, sfInvertColors = 4, sfSubLexer = 8 };
+    TStyledRange(int AStart, int AEnd, TSyntaxFormat *AStyle, unsigned char AFlags, TTextRange *ARange = nullptr)
+        : TRange(AStart, AEnd), Style(AStyle), Range(ARange), Flags(AFlags)
+    {
+    }
+    TSyntaxFormat *Style;
+    TTextRange *Range; // set only for ranges with dynamic highlighting
+    unsigned char Flags;
+};
+
+class TDynoRange : public TRange {
+public:
+    TDynoRange(int AStart, int AEnd, TTextRange *ARange, TTagBlockCondition *ARule)
+        : TRange(AStart, AEnd), Range(ARange), Rule(ARule)
+    {
+    }
+    TTextRange *Range;
+    TTagBlockCondition *Rule; // the range's rule when it selects the innermost range only
+};
+
+class TCollapsibleRange : public TRange {
+public:
+    TCollapsibleRange(int AStart, int AEnd, int ARangeIndex) : TRange(AStart, AEnd), RangeIndex(ARangeIndex) {}
+    int RangeIndex; // index in the block ranges
+};
+
+class TBlockStaple : public TRange {
+public:
+    TBlockStaple(int AStart, int AEnd, TTagBlockCondition *ARule) : TRange(AStart, AEnd), Rule(ARule) {}
+    TTagBlockCondition *Rule;
+    int XPos = -1; // horizontal position cached by the painter; -1 not yet known
+};
+
+class TLineBreakRange : public TRange {
+public:
+    TLineBreakRange(int AStart, int AEnd, TTagBlockCondition *ARule) : TRange(AStart, AEnd), Rule(ARule) {}
+    TTagBlockCondition *Rule;
+};
+
+// A span of text; End -1 when there is none.
+struct TFinishSpan {
+    int Start = 0;
+    int End = -1;
+    bool Valid() const { return End >= 0; }
+};
+
+// What the worker needs of one block range.
+struct TFinishBlock {
+    TTextRange *Range = nullptr;        // carried, never followed
+    TTagBlockCondition *Rule = nullptr; // carried, never followed
+    TSyntaxFormat *Style = nullptr;     // carried, never followed
+    int Index = 0;                      // in the block ranges
+    TFinishSpan StartToken;             // span of the start token
+    TFinishSpan EndToken;               // span of the end token; invalid while the range is open
+    TFinishSpan Staple;                 // invalid: no staple
+    TFinishSpan Fold;                   // invalid: does not fold
+    int DynHighlight = 0;               // TTagBlockCondition::TDynamicHighlight
+    int HighlightPos = 0;               // TTagBlockCondition::THighlightPos
+    bool Highlight = false;
+    bool InvertColors = false;
+    bool DynSelectMin = false;
+};
+
+struct TFinishSnapshot {
+    struct TSubRange {
+        TFinishSpan Span;
+        TSyntaxFormat *Style = nullptr;
+    };
+    struct TBreak {
+        TFinishSpan Token;
+        TTagBlockCondition *Rule = nullptr;
+    };
+    std::vector<TSubRange> SubLexerRanges; // last opened first
+    std::vector<TFinishBlock> Blocks;      // in list order
+    std::vector<TBreak> LineBreaks;        // in list order
+
+    // Copies what the collections need from Client, in the GUI thread: the lexer's staple and
+    // fold handlers run here.
+    static TFinishSnapshot Take(TClientSyntAnalyzer &Client);
+};
+
+struct TFinishCollections {
+    TRangeCollection Styled;
+    TRangeCollection Dynamic;
+    TRangeCollection Collapsible;
+    TRangeCollection Staples;
+    TRangeCollection LineBreaks;
+};
+
+// Builds the five collections; stops early (answers null) once Stop is set.
+std::unique_ptr<TFinishCollections> BuildFinishCollections(const TFinishSnapshot &Snapshot, const std::atomic<bool> &Stop);
+
+// Builds the collections of one snapshot in a thread of its own. The owner asks IsDone (the GUI
+// thread polls it from a timer, so no data crosses threads outside this class) and then takes the
+// result. The destructor stops the run and waits for it (a short wait: the build checks the stop
+// flag before each item).
+class TSyntFinishThread {
+public:
+    // Generation: the owner's count of analysis runs when the snapshot was taken.
+    TSyntFinishThread(TFinishSnapshot Snapshot, unsigned Generation);
+    unsigned Generation() const { return FGeneration; }
+    ~TSyntFinishThread();
+    TSyntFinishThread(const TSyntFinishThread &) = delete;
+    TSyntFinishThread &operator=(const TSyntFinishThread &) = delete;
+
+    void Terminate() { FStop = true; }
+    // Waits until the thread has ended.
+    void WaitFor();
+    bool IsDone() const { return FDone.load(std::memory_order_acquire); }
+    // After IsDone: the collections, or null when the run was stopped.
+    std::unique_ptr<TFinishCollections> TakeResult();
+
+private:
+    TFinishSnapshot FSnapshot;
+    std::unique_ptr<TFinishCollections> FResult;
+    unsigned FGeneration;
+    std::atomic<bool> FStop{false};
+    std::atomic<bool> FDone{false};
+    std::thread FThread;
+};

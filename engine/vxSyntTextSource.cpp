@@ -1,0 +1,149 @@
+#include "vxSyntTextSource.h"
+
+#include "vxMemoStrings.h"
+#include "vxSyntAnalClient.h"
+#include "vxSyntAnalLexer.h"
+
+TSyntTextSource::TSyntTextSource(QObject *AOwner) : TComponent(AOwner), FLines(std::make_unique<TSyntMemoStrings>())
+{
+    FLines->OnChange = [this](TSyntMemoStrings *Sender, int Pos, int Count, int LineChange) {
+        TextChanged(Sender, Pos, Count, LineChange);
+    };
+}
+
+TSyntTextSource::~TSyntTextSource()
+{
+    FDestroying = true;
+    FreeAnalyzer();
+    FLines->OnChange = nullptr;
+}
+
+// ---- The text ---------------------------------------------------------------------------------
+
+void TSyntTextSource::SetLines(const TSyntMemoStrings &Value)
+{
+    if (&Value != FLines.get())
+        FLines->SetTextStr(Value.GetTextStr());
+}
+
+void TSyntTextSource::SetLines(const QStringList &Value)
+{
+    FLines->SetStrings(Value);
+}
+
+QPoint TSyntTextSource::PosToCaret(int Pos) const
+{
+    return FLines->PosToCaret(Pos);
+}
+
+int TSyntTextSource::CaretToPos(QPoint Caret) const
+{
+    return FLines->CaretToPos(Caret);
+}
+
+int TSyntTextSource::GetLineLength(int Line) const
+{
+    return FLines->GetLineLength(Line);
+}
+
+// ---- The lexer and its analysis ---------------------------------------------------------------
+
+TSyntAnalyzer *TSyntTextSource::GetSyntaxAnalyzer() const
+{
+    return FClientAnalyzer ? FClientAnalyzer->Owner() : nullptr;
+}
+
+void TSyntTextSource::SetSyntaxAnalyzer(TSyntAnalyzer *Lexer)
+{
+    if (Lexer == FLexer)
+        return;
+    FreeAnalyzer();
+    if (Lexer) {
+        FClientAnalyzer = Lexer->NewClient(this, [this] { return FLines.get(); });
+        FLexer = Lexer;
+        FreeNotification(Lexer);
+    }
+    TextChanged(FLines.get(), -1, 0, 0);
+    if (FClientAnalyzer)
+        FClientAnalyzer->RestartTimer();
+    else
+        Finished();
+}
+
+void TSyntTextSource::FreeAnalyzer()
+{
+    // The lexer stays linked: it may be one of our views as well, and an unlinked free
+    // notification would also cut what the lexer asked of us. A stale link only compares pointers.
+    FClientAnalyzer.reset();
+    FLexer = nullptr;
+}
+
+// ---- Views ------------------------------------------------------------------------------------
+
+void TSyntTextSource::RegisterClient(QObject *Client)
+{
+    if (!Client || FClients.contains(Client))
+        return;
+    FClients.append(Client);
+    FreeNotification(Client);
+}
+
+void TSyntTextSource::UnregisterClient(QObject *Client)
+{
+    // The free notification stays: the view may have asked for ours through the same link.
+    FClients.removeAll(Client);
+}
+
+void TSyntTextSource::TextChanged(TSyntMemoStrings *Sender, int Pos, int Count, int LineChange)
+{
+    if (FClientAnalyzer) {
+        const int line = Pos < 0 ? 0 : FLines->PosToCaret(Pos).y();
+        FClientAnalyzer->TextChanged(Pos, Count, line, LineChange);
+    }
+    // A view may detach (or free another) while it is told: walk a copy, skip the departed.
+    const QList<QObject *> clients = FClients;
+    for (qsizetype i = clients.size() - 1; i >= 0; --i) {
+        QObject *client = clients.at(i);
+        if (!FClients.contains(client))
+            continue;
+        if (auto *textClient = dynamic_cast<IvxTextClient *>(client))
+            textClient->TextChanged(Sender, Pos, Count, LineChange);
+    }
+}
+
+template <class Call>
+void TSyntTextSource::ForEachSyntClient(Call &&Notify)
+{
+    const QList<QObject *> clients = FClients;
+    for (QObject *client : clients) {
+        if (!FClients.contains(client))
+            continue;
+        if (auto *syntClient = dynamic_cast<IvxSyntClient *>(client))
+            Notify(*syntClient);
+    }
+}
+
+void TSyntTextSource::FormatChanged()
+{
+    ForEachSyntClient([](IvxSyntClient &Client) { Client.FormatChanged(); });
+}
+
+void TSyntTextSource::Finished()
+{
+    ForEachSyntClient([](IvxSyntClient &Client) { Client.Finished(); });
+}
+
+// ---- Notifications ----------------------------------------------------------------------------
+
+void TSyntTextSource::Notification(QObject *AComponent, TOperation Operation)
+{
+    TComponent::Notification(AComponent, Operation);
+    if (Operation != opRemove || !AComponent)
+        return;
+    FClients.removeAll(AComponent);
+    if (AComponent == FLexer) {
+        FreeAnalyzer();
+        if (!FDestroying)
+            TextChanged(FLines.get(), 0, 0, 0);
+    }
+}
