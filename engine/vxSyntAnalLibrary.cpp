@@ -51,9 +51,11 @@ void SaveComponentToFile(const TComponent *Component, const QString &FileName)
     platform::WriteFileAtomically(FileName, platform::WriteComponentText(Component));
 }
 
-void LoadComponentFromStream(TComponent *Component, QIODevice &Stream, const TReadErrorEvent &OnError)
+namespace {
+
+// Reads the text form into Component; the caller's error event answers Yes (skip) or No (stop).
+void LoadComponentFromText(TComponent *Component, const QByteArray &Text, const TReadErrorEvent &OnError)
 {
-    const QByteArray text = Stream.readAll();
     platform::TReadOptions options;
     if (OnError)
         options.OnError = [&OnError](const QString &Message) {
@@ -61,20 +63,19 @@ void LoadComponentFromStream(TComponent *Component, QIODevice &Stream, const TRe
             OnError(Message, handled);
             return handled ? platform::TReadErrorAnswer::Yes : platform::TReadErrorAnswer::No;
         };
-    platform::ReadComponentText(Component, text, options);
+    platform::ReadComponentText(Component, Text, options);
+}
+
+} // namespace
+
+void LoadComponentFromStream(TComponent *Component, QIODevice &Stream, const TReadErrorEvent &OnError)
+{
+    LoadComponentFromText(Component, platform::ReadRemaining(Stream), OnError);
 }
 
 void LoadComponentFromFile(TComponent *Component, const QString &FileName, const TReadErrorEvent &OnError)
 {
-    const QByteArray text = platform::ReadWholeFile(FileName);
-    platform::TReadOptions options;
-    if (OnError)
-        options.OnError = [&OnError](const QString &Message) {
-            bool handled = false;
-            OnError(Message, handled);
-            return handled ? platform::TReadErrorAnswer::Yes : platform::TReadErrorAnswer::No;
-        };
-    platform::ReadComponentText(Component, text, options);
+    LoadComponentFromText(Component, platform::ReadWholeFile(FileName), OnError);
 }
 
 // ---- Library lexer ------------------------------------------------------------------------------
