@@ -392,6 +392,10 @@ private:
 
     TSelectRecord ReadSelectEntry(bool first);
     void ReadFromList();
+    // Reads the tokens of one GROUP BY or ORDER BY entry into the slots, up to where atEnd
+    // says the entry ends; an empty entry is "Missing expression".
+    template <class AtEnd>
+    void ScanEntry(const AtEnd &atEnd);
     void ReadGroupBy();
     void ReadOrderBy();
     void ResolveColumnNumber(TOrderByItem &entry, double number);
@@ -707,6 +711,34 @@ void TReader::ReadFromList()
     }
 }
 
+template <class AtEnd>
+void TReader::ScanEntry(const AtEnd &atEnd)
+{
+    while (!atEnd()) {
+        const TSQLToken &t = T();
+        if (t.Kind == TSQLTokenKind::End)
+            Fail("Unexpected end of SQL command");
+        if (IsIdentifier(t)) {
+            if (IsIdentifier(P.Previous()))
+                N.Complex = true;
+            N.Column = t.Name;
+        } else if (t.IsSymbol(scDot)) {
+            Dot(false);
+        } else {
+            if (t.IsSymbol(scOpen))
+                ++N.Depth;
+            else if (t.IsSymbol(scClose))
+                --N.Depth;
+            N.Complex = true;
+        }
+        Next();
+    }
+    if (T().Start == N.Start)
+        Fail("Missing expression");
+    if (P.Previous().IsSymbol(scDot))
+        N.Complex = true;
+}
+
 void TReader::ReadGroupBy()
 {
     Next();
@@ -715,29 +747,9 @@ void TReader::ReadGroupBy()
     Next();
     for (;;) {
         Reset();
-        while (!(N.Depth == 0 && (T().IsSymbol(scComma) || T().IsKeyword(kwHAVING) || IsClauseEnd(T())))) {
-            const TSQLToken &t = T();
-            if (t.Kind == TSQLTokenKind::End)
-                Fail("Unexpected end of SQL command");
-            if (IsIdentifier(t)) {
-                if (IsIdentifier(P.Previous()))
-                    N.Complex = true;
-                N.Column = t.Name;
-            } else if (t.IsSymbol(scDot)) {
-                Dot(false);
-            } else {
-                if (t.IsSymbol(scOpen))
-                    ++N.Depth;
-                else if (t.IsSymbol(scClose))
-                    --N.Depth;
-                N.Complex = true;
-            }
-            Next();
-        }
-        if (T().Start == N.Start)
-            Fail("Missing expression");
-        if (P.Previous().IsSymbol(scDot))
-            N.Complex = true;
+        ScanEntry([&] {
+            return N.Depth == 0 && (T().IsSymbol(scComma) || T().IsKeyword(kwHAVING) || IsClauseEnd(T()));
+        });
         auto *expression = S.GroupBy.Add(std::make_unique<TExpression>());
         expression->Text = SourceUpToHere();
         if (!N.Complex)
@@ -773,29 +785,7 @@ void TReader::ReadOrderBy()
             number = ok ? value : 0.0;
             Next();
         }
-        while (!atEntryEnd()) {
-            const TSQLToken &t = T();
-            if (t.Kind == TSQLTokenKind::End)
-                Fail("Unexpected end of SQL command");
-            if (IsIdentifier(t)) {
-                if (IsIdentifier(P.Previous()))
-                    N.Complex = true;
-                N.Column = t.Name;
-            } else if (t.IsSymbol(scDot)) {
-                Dot(false);
-            } else {
-                if (t.IsSymbol(scOpen))
-                    ++N.Depth;
-                else if (t.IsSymbol(scClose))
-                    --N.Depth;
-                N.Complex = true;
-            }
-            Next();
-        }
-        if (T().Start == N.Start)
-            Fail("Missing expression");
-        if (P.Previous().IsSymbol(scDot))
-            N.Complex = true;
+        ScanEntry(atEntryEnd);
         const QString text = SourceUpToHere();
         // The positioned error of a bad number points at the token after the entry.
         auto entry = std::make_unique<TOrderByItem>();
