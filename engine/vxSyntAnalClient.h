@@ -278,7 +278,7 @@ private:
     // shown outside, or the other way round.
     bool DynamicStyleShows(const TStyledRange &Range) const;
     int FTokenCache = -1;                // index of the token GetTokenStyle found last
-    QList<TTextRange *> FActiveDynamic;  // compared by address only, never followed
+    std::vector<const TTextRange *> FActiveDynamic; // compared by address only, never followed
     int FDynamicPos = -1;                // the last arguments of UpdateDynamicHighlight
     bool FDynamicFlag = false;
 };

@@ -79,7 +79,7 @@ bool TClientSyntAnalyzer::OldLineSpan(int Line, int &Start, int &End) const
 
 bool TClientSyntAnalyzer::DynamicStyleShows(const TStyledRange &Range) const
 {
-    const bool active = FActiveDynamic.contains(Range.Range);
+    const bool active = std::find(FActiveDynamic.begin(), FActiveDynamic.end(), Range.Range) != FActiveDynamic.end();
     const bool outside = (Range.Flags & TStyledRange::sfOutOfRange) != 0;
     return active != outside;
 }
@@ -182,14 +182,14 @@ bool TClientSyntAnalyzer::UpdateDynamicHighlight(int APos, bool Flag)
     FDynamicFlag = Flag;
     QList<TRange *> found;
     FCollections->Dynamic.GetRangesAtPos(found, CharCurToOld(FChangeFixer, APos));
-    QList<TTextRange *> active;
+    std::vector<const TTextRange *> active;
     for (qsizetype i = 0; i < found.size(); ++i) {
         const TDynoRange &range = *As<TDynoRange>(found[i]);
         // Of the ranges of a rule that selects the innermost one only, the last (innermost) stays.
         const auto sameRule = [&range](TRange *later) { return As<TDynoRange>(later)->Rule == range.Rule; };
         if (range.Rule && std::any_of(found.begin() + i + 1, found.end(), sameRule))
             continue;
-        active.append(range.Range);
+        active.push_back(range.Range);
     }
     if (active == FActiveDynamic)
         return false;

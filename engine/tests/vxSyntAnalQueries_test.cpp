@@ -287,6 +287,10 @@ TEST(Queries, DynamicHighlightChangesOnlyWhenTheActiveSetDoes)
         doc.Client().GetRangeStyles(0, entries, false);
         EXPECT_EQ(Describe(entries), QString()) << "without dynamic styles nothing shows";
     }
+    // A whole new text frees the ranges: none stays active, so the next refresh changes nothing.
+    EXPECT_TRUE(doc.Client().UpdateDynamicHighlight(1, true));
+    doc.Client().TextChanged(-1, 0, 0, 0);
+    EXPECT_FALSE(doc.Client().RefreshDynamicHighlight());
 }
 
 TEST(Queries, DynamicStylesShownInsideOrOutsideTheBlock)
