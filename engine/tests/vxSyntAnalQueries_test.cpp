@@ -6,7 +6,14 @@
 // leaves the stale ones in place until the test completes the analysis again.
 
 #include "vxSyntAnalClient.h"
+#include "vxSyntAnalLibrary.h"
 #include "vxSyntAnalTokenize.h"
+
+#include "ScriptedPrompts.h"
+
+#include <QFileInfo>
+
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -575,4 +582,123 @@ TEST(Queries, RangeAndCollapseBounds)
     EXPECT_EQ(client.GetCollapseBound(client.GetRanges(0)), QPoint(6, 9));
     EXPECT_EQ(client.GetRangeBound(client.GetRanges(1)), QPoint(14, 14)) << "open: Y is X";
     EXPECT_EQ(client.GetCollapseBound(client.GetRanges(1)), QPoint(20, 20));
+}
+
+// ---- The shipped PHP lexer under random edits ---------------------------------------------------------
+
+namespace {
+
+// Walks the text as the painter does (optionally analysing up to each position first, as painting
+// does) and reports what a painter could not live with: an answer that does not move on, an entry
+// that does not cover the asked position or lies outside the text, token entries that overlap.
+void CheckPainterWalk(TDocument &Doc, bool Analyze, QStringList &Faults)
+{
+    const int length = int(Doc.Text().size());
+    for (bool tokens : {true, false}) {
+        int pos = 0;
+        int lastEnd = 0;
+        for (int guard = 0; guard <= length + 1; ++guard) {
+            if (Analyze && tokens)
+                Doc.Client().AnalyzeToPosEx(pos);
+            TStyleEntries entries;
+            const int next = tokens ? Doc.Client().GetTokenStyle(pos, entries) : Doc.Client().GetRangeStyles(pos, entries, true);
+            const char *kind = tokens ? "token" : "range";
+            for (int i = 0; i < entries.GetCount(); ++i) {
+                const TStyleEntry *e = entries.GetItems(i);
+                if (e->StartPos > pos || e->EndPos <= pos || e->EndPos > length)
+                    Faults << QStringLiteral("%1 entry %2-%3 at %4").arg(kind).arg(e->StartPos).arg(e->EndPos).arg(pos);
+                if (tokens && e->StartPos < lastEnd)
+                    Faults << QStringLiteral("token entry %1-%2 overlaps the one before").arg(e->StartPos).arg(e->EndPos);
+                lastEnd = e->EndPos;
+            }
+            if (next == -1)
+                break;
+            if (next <= pos) {
+                Faults << QStringLiteral("%1 styles stuck at %2").arg(kind).arg(pos);
+                break;
+            }
+            pos = next;
+        }
+    }
+}
+
+void CheckLineQueries(TDocument &Doc, QStringList &Faults)
+{
+    TClientSyntAnalyzer &client = Doc.Client();
+    const int lines = Doc.Client().Lines()->GetCount();
+    const int length = int(Doc.Text().size());
+    for (int line = -1; line <= lines; ++line) {
+        const int state = client.GetLineFoldState(line);
+        if (state < -3 || state > 0)
+            Faults << QStringLiteral("fold state %1 of line %2").arg(state).arg(line);
+        if (const TTextRange *range = client.CollapsibleRangeAtLine(line)) {
+            const QPoint bound = client.GetRangeBound(range);
+            if (bound.x() < 0 || bound.x() > bound.y() || bound.y() > length)
+                Faults << QStringLiteral("fold of line %1 at %2-%3").arg(line).arg(bound.x()).arg(bound.y());
+        }
+        client.LineBreakAtLine(line);
+        QList<TBlockStaple *> staples;
+        client.GetLineStaples(line, staples);
+        for (const TBlockStaple *staple : staples) {
+            int first = -1, last = -1;
+            client.GetStapleLines(staple, first, last);
+            if (first < 0 || first > last || last >= lines)
+                Faults << QStringLiteral("staple of line %1 on lines %2-%3").arg(line).arg(first).arg(last);
+        }
+    }
+    for (int pos = 0; pos <= length; pos += 7) {
+        client.UpdateDynamicHighlight(pos, true);
+        if (const TTextRange *range = client.CollapsibleRangeAtPos(pos); range && client.GetRangeBound(range).x() < 0)
+            Faults << QStringLiteral("fold at %1 without its start token").arg(pos);
+    }
+}
+
+} // namespace
+
+TEST(Queries, PaintingAPhpDocumentBetweenEditsNeverStallsOrStylesTheWrongPlace)
+{
+    const QString root = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../..");
+    TComponent form;
+    TScriptedPrompts prompts;
+    platform::TPromptsGuard guard(prompts);
+    auto *library = new TSyntaxManager(&form);
+    library->LoadFromFile(root + QStringLiteral("/data/123.lxl"));
+    TSyntAnalyzer *php = nullptr;
+    for (int i = 0; i < library->AnalyzerCount(); ++i)
+        if (library->Analyzers(i)->objectName() == QStringLiteral("SyntAnal16"))
+            php = library->Analyzers(i);
+    if (!php)
+        GTEST_SKIP() << "the shipped library has no PHP lexer";
+    const QString text = QStringLiteral(
+        "<html><body>\n<?php\nfunction f($a) {\n  if ($a) { echo \"x $a\"; } // c\n  /* long\n  comment */\n"
+        "  return [1, 2];\n}\nclass K { function m() { return 1; } }\n?>\n<script>var s = 'a'; function g() { return 1; }</script>\n"
+        "<style>p { color: red; }</style>\n</body></html>\n");
+    const QStringList pieces = {"\n", "//", "/*", "*/", "<?php ", "?>", "{", "}", ";", " ", "x", "echo ", "function ", "\"", "'"};
+    QStringList faults;
+    for (unsigned seed = 1; seed <= 8 && faults.size() < 5; ++seed) {
+        std::mt19937 random(seed);
+        TDocument doc(php, text);
+        const bool analyze = seed % 2 == 0;
+        for (int step = 0; step < 12 && faults.size() < 5; ++step) {
+            const int length = int(doc.Text().size());
+            const int pos = int(random() % unsigned(length + 1));
+            if (random() % 3 == 0 && pos < length)
+                doc.Delete(pos, 1 + int(random() % 12));
+            else
+                doc.Insert(pos, pieces.at(int(random() % unsigned(pieces.size()))));
+            const QString where = QStringLiteral("seed %1 step %2: ").arg(seed).arg(step);
+            QStringList found;
+            CheckPainterWalk(doc, analyze, found);
+            CheckLineQueries(doc, found);
+            for (const QString &fault : found)
+                faults << where + fault;
+        }
+        doc.Client().CompleteAnalysis();
+        QStringList found;
+        CheckPainterWalk(doc, false, found);
+        CheckLineQueries(doc, found);
+        for (const QString &fault : found)
+            faults << QStringLiteral("seed %1 complete: ").arg(seed) + fault;
+    }
+    EXPECT_EQ(faults, QStringList());
 }
