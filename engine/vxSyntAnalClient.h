@@ -190,10 +190,10 @@ public:
     // priority 0 and, with WithDynamic, those of dynamic highlighting that the caret switched on
     // (or, for ranges shown while the caret is outside, off) with priority 1. Returns where the
     // set of styled ranges next changes, -1 when no styled range lies at or after APos.
-    int GetRangeStyles(int APos, TStyleEntries &Entries, bool WithDynamic);
+    int GetRangeStyles(int APos, TStyleEntries &Entries, bool WithDynamic) const;
     // The whole-line marks that meet Line, later ones overriding earlier ones; the outputs keep
     // the caller's values when none applies (and for a colour of clNone).
-    void GetLineHighlight(int Line, bool &Invert, TColor &BgColor, TColor &FontColor, bool WithDynamic);
+    void GetLineHighlight(int Line, bool &Invert, TColor &BgColor, TColor &FontColor, bool WithDynamic) const;
     // The block ranges whose dynamic highlighting is on with the caret at APos (of ranges whose
     // rule selects the innermost range only, the innermost one). True when that set changed;
     // the editor repaints then. APos and Flag are remembered for RefreshDynamicHighlight.
@@ -277,8 +277,10 @@ private:
     // Whether a styled range linked to a block range shows: its range is active and it is not
     // shown outside, or the other way round.
     bool DynamicStyleShows(const TStyledRange &Range) const;
-    int FTokenCache = -1;                // index of the token GetTokenStyle found last
-    std::vector<const TTextRange *> FActiveDynamic; // compared by address only, never followed
-    int FDynamicPos = -1;                // the last arguments of UpdateDynamicHighlight
+    int FTokenCache = -1; // index of the token GetTokenStyle found last
+    // The block ranges whose dynamic highlighting is on. Compared by address only, never followed:
+    // a restart may free them while the collections that name them still show.
+    std::vector<const TTextRange *> FActiveDynamic;
+    int FDynamicPos = -1; // the last arguments of UpdateDynamicHighlight
     bool FDynamicFlag = false;
 };

@@ -130,7 +130,7 @@ int TClientSyntAnalyzer::GetTokenStyle(int APos, TStyleEntries &Entries)
     return end;
 }
 
-int TClientSyntAnalyzer::GetRangeStyles(int APos, TStyleEntries &Entries, bool WithDynamic)
+int TClientSyntAnalyzer::GetRangeStyles(int APos, TStyleEntries &Entries, bool WithDynamic) const
 {
     const TRangeCollection &styled = FCollections->Styled;
     QList<TRange *> found;
@@ -151,7 +151,7 @@ int TClientSyntAnalyzer::GetRangeStyles(int APos, TStyleEntries &Entries, bool W
     return NextChangeAfter(styled, FChangeFixer, oldNext, APos);
 }
 
-void TClientSyntAnalyzer::GetLineHighlight(int Line, bool &Invert, TColor &BgColor, TColor &FontColor, bool WithDynamic)
+void TClientSyntAnalyzer::GetLineHighlight(int Line, bool &Invert, TColor &BgColor, TColor &FontColor, bool WithDynamic) const
 {
     int start, end;
     if (!OldLineSpan(Line, start, end))
