@@ -93,6 +93,8 @@ void TClientSyntAnalyzer::Clear()
         FCollections = std::make_shared<TFinishCollections>();
         FLastAnalyzed = 0;
         FReportedLexers.clear();
+        FActiveDynamic.clear();
+        FTokenCache = -1;
     }
     RestartTimer();
 }
@@ -326,6 +328,7 @@ void TClientSyntAnalyzer::TakeOverResults(std::shared_ptr<TFinishCollections> Co
         FHasOldTokens = false;
         FCollections = std::move(Collections);
     }
+    RefreshDynamicHighlight();
     if (Client())
         Client()->Finished();
 }

@@ -26,6 +26,10 @@
 #include "vxSyntAnalResults.h"
 #include "vxSyntAnalViews.h"
 
+#include "TColor.h"
+
+#include <QList>
+#include <QPoint>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -35,6 +39,7 @@
 
 class QObject;
 class QTimer;
+class TStyleEntries;
 class TTagBlockCondition;
 class TTimeSlicedJob;
 
@@ -168,6 +173,56 @@ public:
         return rangenames::GetAutoCloseText(*this, Range, Indent);
     }
 
+    // ---- Queries for the editor --------------------------------------------------------------------
+    // What painting, folding and the caret ask. They read the tokens and the collections of the
+    // last complete analysis as they stand, map the current positions they are given into the text
+    // of that analysis through the change fixer and map what they return back, so that between an
+    // edit and the next complete analysis the previous results show, shifted by the edits. They
+    // never analyse further and never wait. Positions are 0-based offsets of the current text,
+    // lines are 0-based.
+
+    // The token at or after APos: in the blanks before it, its start (no entry); on it, an entry
+    // for its rule's style (priority 0) and its end. Past the current tokens the old tokens answer,
+    // shifted through the edits. -1 when no token lies at or after APos. Consecutive calls that
+    // each start where the previous token ended need no search.
+    int GetTokenStyle(int APos, TStyleEntries &Entries);
+    // Entries for the styled ranges at APos that mark characters, not whole lines: plain ones with
+    // priority 0 and, with WithDynamic, those of dynamic highlighting that the caret switched on
+    // (or, for ranges shown while the caret is outside, off) with priority 1. Returns where the
+    // set of styled ranges next changes, -1 when no styled range lies at or after APos.
+    int GetRangeStyles(int APos, TStyleEntries &Entries, bool WithDynamic) const;
+    // The whole-line marks that meet Line, later ones overriding earlier ones; the outputs keep
+    // the caller's values when none applies (and for a colour of clNone).
+    void GetLineHighlight(int Line, bool &Invert, TColor &BgColor, TColor &FontColor, bool WithDynamic) const;
+    // The block ranges whose dynamic highlighting is on with the caret at APos (of ranges whose
+    // rule selects the innermost range only, the innermost one). True when that set changed;
+    // the editor repaints then. APos and Flag are remembered for RefreshDynamicHighlight.
+    bool UpdateDynamicHighlight(int APos, bool Flag);
+    // UpdateDynamicHighlight with the remembered arguments (when new collections arrive).
+    bool RefreshDynamicHighlight();
+    // 0: a fold starts on Line (and goes on); -1: a fold ends on Line; -2: Line lies inside a
+    // fold; -3: none of these.
+    int GetLineFoldState(int Line) const;
+    // The block range of the fold that starts on Line, else null. A fold whose start a handler
+    // moved away from its range's start token is not found.
+    TTextRange *CollapsibleRangeAtLine(int Line) const;
+    // The block range of the innermost fold containing APos, else null.
+    TTextRange *CollapsibleRangeAtPos(int APos) const;
+    // The separator drawn at the top of Line: a top separator on Line, else a bottom separator on
+    // the line above; null when none or Line is not a line of the text.
+    TLineBreakRange *LineBreakAtLine(int Line) const;
+    // Appends the staples that meet Line.
+    void GetLineStaples(int Line, QList<TBlockStaple *> &List) const;
+    // The lines of the staple's start and end in the current text.
+    void GetStapleLines(const TBlockStaple *Staple, int &StartLine, int &EndLine) const;
+    // Forgets the painter's horizontal positions of all staples (zoom, font or printer changed).
+    void ResetStaplePositions();
+    // X: the start of the range's start token; Y: the end of its end token (X for an open range).
+    // -1 for X when the start token is gone.
+    QPoint GetRangeBound(const TTextRange *Range) const;
+    // The same for the token span that folds, after the lexer's OnGetCollapseRange moved it.
+    QPoint GetCollapseBound(TTextRange *Range);
+
     // ---- Errors and the lock -----------------------------------------------------------------------
     void SetBlockErrorSink(TBlockErrorSink Sink) { FBlockErrorSink = std::move(Sink); }
     // Passes Message to the sink unless Lexer already reported in this analysis run.
@@ -216,4 +271,16 @@ private:
     QTimer *FIdleTimer = nullptr;
     QTimer *FFinishPoll = nullptr; // runs while the worker does
     TTimeSlicedJob *FIdleJob = nullptr;
+
+    // The span of Line in the text of the last complete analysis; false when Line is no line.
+    bool OldLineSpan(int Line, int &Start, int &End) const;
+    // Whether a styled range linked to a block range shows: its range is active and it is not
+    // shown outside, or the other way round.
+    bool DynamicStyleShows(const TStyledRange &Range) const;
+    int FTokenCache = -1; // index of the token GetTokenStyle found last
+    // The block ranges whose dynamic highlighting is on. Compared by address only, never followed:
+    // a restart may free them while the collections that name them still show.
+    std::vector<const TTextRange *> FActiveDynamic;
+    int FDynamicPos = -1; // the last arguments of UpdateDynamicHighlight
+    bool FDynamicFlag = false;
 };

@@ -4,7 +4,100 @@
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLexer.h"
 
-TSyntTextSource::TSyntTextSource(QObject *AOwner) : TComponent(AOwner), FLines(std::make_unique<TSyntMemoStrings>())
+namespace {
+
+// Lines as a text: each followed by a line break, as the text storage keeps added lines. Set as
+// one new text, so that the analysis and the views hear one whole-text change (-1) and not an
+// insertion into a text that silently went away.
+QString TextOfLines(const QStringList &Lines)
+{
+    return Lines.isEmpty() ? QString() : Lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+} // namespace
+
+// ---- TSyntTextSourceLines ------------------------------------------------------------------------
+
+TSyntTextSourceLines::TSyntTextSourceLines(TSyntMemoStrings *Lines, QObject *Parent) : TStrings(Parent), FLines(Lines) {}
+
+void TSyntTextSourceLines::CheckIndex(int Index, int Count) const
+{
+    if (Index < 0 || Index >= Count)
+        IndexError(Index);
+}
+
+int TSyntTextSourceLines::Count() const
+{
+    return FPending ? int(FPending->size()) : FLines->GetCount();
+}
+
+QString TSyntTextSourceLines::Get(int Index) const
+{
+    CheckIndex(Index, Count());
+    return FPending ? FPending->at(Index) : FLines->Get(Index);
+}
+
+void TSyntTextSourceLines::Put(int Index, const QString &S)
+{
+    CheckIndex(Index, Count());
+    if (!FPending) {
+        FLines->Put(Index, S);
+        return;
+    }
+    (*FPending)[Index] = S;
+    FPendingChanged = true;
+}
+
+void TSyntTextSourceLines::Insert(int Index, const QString &S)
+{
+    CheckIndex(Index, Count() + 1);
+    if (!FPending) {
+        FLines->Insert(Index, S);
+        return;
+    }
+    FPending->insert(Index, S);
+    FPendingChanged = true;
+}
+
+void TSyntTextSourceLines::Delete(int Index)
+{
+    CheckIndex(Index, Count());
+    if (!FPending) {
+        FLines->Delete(Index);
+        return;
+    }
+    FPending->removeAt(Index);
+    FPendingChanged = true;
+}
+
+void TSyntTextSourceLines::Clear()
+{
+    if (!FPending) {
+        FLines->Clear();
+        return;
+    }
+    FPending->clear();
+    FPendingChanged = true;
+}
+
+void TSyntTextSourceLines::SetUpdateState(bool Updating)
+{
+    if (Updating) {
+        FPending = FLines->GetStrings();
+        FPendingChanged = false;
+        return;
+    }
+    std::optional<QStringList> lines = std::move(FPending);
+    FPending.reset();
+    if (FPendingChanged && lines)
+        FLines->SetTextStr(TextOfLines(*lines));
+    FPendingChanged = false;
+}
+
+// ---- TSyntTextSource ------------------------------------------------------------------------------
+
+TSyntTextSource::TSyntTextSource(QObject *AOwner)
+    : TComponent(AOwner), FLines(std::make_unique<TSyntMemoStrings>()), FLinesStrings(new TSyntTextSourceLines(FLines.get(), this))
 {
     FLines->OnChange = [this](TSyntMemoStrings *Sender, int Pos, int Count, int LineChange) {
         TextChanged(Sender, Pos, Count, LineChange);
@@ -28,7 +121,13 @@ void TSyntTextSource::SetLines(const TSyntMemoStrings &Value)
 
 void TSyntTextSource::SetLines(const QStringList &Value)
 {
-    FLines->SetStrings(Value);
+    FLines->SetTextStr(TextOfLines(Value));
+}
+
+void TSyntTextSource::SetLinesStrings(TStrings *Value)
+{
+    if (Value && Value != FLinesStrings)
+        FLinesStrings->Assign(Value);
 }
 
 QPoint TSyntTextSource::PosToCaret(int Pos) const

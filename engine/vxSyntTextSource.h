@@ -14,18 +14,49 @@
 #include "vxSyntAnalViews.h"
 
 #include "Components.h"
+#include "StringList.h"
 
 #include <QList>
 #include <QPoint>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class TClientSyntAnalyzer;
 class TSyntAnalyzer;
 class TSyntMemoStrings;
 
+// The document text seen as a string list, so that a form stores it as Lines.Strings = ( ... ).
+// Changes made between BeginUpdate and EndUpdate (a form being read, Assign, SetText) gather in
+// a copy and reach the text as one new text at the end, not as one change per line.
+class TSyntTextSourceLines : public TStrings {
+    Q_OBJECT
+public:
+    // Lines must outlive this list (the text source owns both).
+    TSyntTextSourceLines(TSyntMemoStrings *Lines, QObject *Parent);
+
+    int Count() const override;
+    // Index errors raise EStringListError "List index out of bounds (N)".
+    QString Get(int Index) const override;
+    void Put(int Index, const QString &S) override;
+    void Insert(int Index, const QString &S) override;
+    void Delete(int Index) override;
+    void Clear() override;
+
+protected:
+    void SetUpdateState(bool Updating) override;
+
+private:
+    void CheckIndex(int Index, int Count) const;
+
+    TSyntMemoStrings *FLines;
+    std::optional<QStringList> FPending; // the lines while an update runs
+    bool FPendingChanged = false;
+};
+
 class TSyntTextSource : public TComponent, public IvxSyntClient {
     Q_OBJECT
+    Q_PROPERTY(TStrings *Lines READ LinesStrings WRITE SetLinesStrings)
     Q_PROPERTY(TSyntAnalyzer *SyntaxAnalyzer READ GetSyntaxAnalyzer WRITE SetSyntaxAnalyzer)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
     Q_CLASSINFO("default:SyntaxAnalyzer", "nil")
@@ -40,6 +71,9 @@ public:
     // Copies the text of Value (a whole-text change).
     void SetLines(const TSyntMemoStrings &Value);
     void SetLines(const QStringList &Value);
+    // The text as a string list (the published Lines); writing copies the given lines.
+    TStrings *LinesStrings() const { return FLinesStrings; }
+    void SetLinesStrings(TStrings *Value);
 
     virtual QPoint PosToCaret(int Pos) const;
     virtual int CaretToPos(QPoint Caret) const;
@@ -83,6 +117,7 @@ private:
     template <class Call> void ForEachSyntClient(Call &&Notify);
 
     std::unique_ptr<TSyntMemoStrings> FLines;
+    TSyntTextSourceLines *FLinesStrings; // a child: freed with the text source
     std::unique_ptr<TClientSyntAnalyzer> FClientAnalyzer;
     TSyntAnalyzer *FLexer = nullptr; // kept beside the analysis: a dying lexer has already left it
     QList<QObject *> FClients;       // not owned

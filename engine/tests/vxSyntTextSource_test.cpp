@@ -10,6 +10,7 @@
 
 #include "ComponentReader.h"
 #include "ComponentWriter.h"
+#include "PublishedProperties.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -353,6 +354,86 @@ TEST_F(TextSource, TheLexerAndReadOnlyAreStoredWithTheForm)
     EXPECT_TRUE(copy->ReadOnly());
     ASSERT_NE(copy->ClientAnalyzer(), nullptr);
     EXPECT_EQ(copy->ClientAnalyzer()->Lines(), copy->GetLines());
+}
+
+TEST_F(TextSource, TheTextIsStoredWithTheFormAsLinesStrings)
+{
+    EXPECT_EQ(platform::CheckPublishedProperties(&TSyntTextSource::staticMetaObject), QStringList());
+    const struct {
+        const char *What;
+        QString Text;
+        QStringList Lines; // as read back
+    } cases[] = {
+        {"no text: nothing written", QString(), {}},
+        {"two lines, the last without a break", QStringLiteral("alpha beta\r\ngamma"), {"alpha beta", "gamma"}},
+        {"quotes, a tab and a character beyond ASCII", QStringLiteral("it's\t\u00e9t\u00e9\n"), {QStringLiteral("it's\t\u00e9t\u00e9")}},
+        {"empty lines inside", QStringLiteral("a\n\n\nb"), {"a", "", "", "b"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TComponent form;
+        auto *source = new TSyntTextSource(&form);
+        source->SetName(QStringLiteral("Doc"));
+        source->GetLines()->SetTextStr(c.Text);
+        const QByteArray text = platform::WriteComponentText(source, &form);
+        EXPECT_EQ(text.contains("Lines.Strings"), !c.Lines.isEmpty()) << text.toStdString();
+
+        auto *copy = new TSyntTextSource(&form);
+        copy->GetLines()->SetTextStr(QStringLiteral("old text\r\nto be replaced"));
+        TLog log;
+        TRecordingView view("V", log);
+        copy->RegisterClient(&view);
+        platform::TReadOptions options;
+        options.Root = &form;
+        platform::ReadComponentText(copy, QByteArray(text).replace("object Doc", "object Doc2"), options);
+        if (c.Lines.isEmpty()) {
+            EXPECT_EQ(copy->GetLines()->GetStrings(), QStringList({"old text", "to be replaced"})) << "no Lines: kept";
+            continue;
+        }
+        EXPECT_EQ(copy->GetLines()->GetStrings(), c.Lines);
+        EXPECT_EQ(log, TLog({"V:Text(-1,0,0)"})) << "read as one new text";
+        copy->UnregisterClient(&view);
+    }
+}
+
+TEST_F(TextSource, TheLinesAsAStringListEditTheDocument)
+{
+    TStrings *lines = Source.LinesStrings();
+    ASSERT_NE(lines, nullptr);
+    ASSERT_EQ(lines->Count(), 2);
+    EXPECT_EQ(lines->Get(1), QStringLiteral("gamma"));
+    Log.clear();
+    lines->Put(1, QStringLiteral("delta"));
+    lines->Insert(0, QStringLiteral("zero"));
+    lines->Delete(1);
+    EXPECT_EQ(Source.GetLines()->GetStrings(), QStringList({"zero", "delta"}));
+    EXPECT_FALSE(Log.isEmpty());
+    EXPECT_FALSE(Log.contains(QStringLiteral("A:Text(-1,0,0)"))) << "single edits, not new texts";
+
+    // Assigned lines arrive as one new text.
+    TStringList other;
+    other.Add(QStringLiteral("one"));
+    other.Add(QStringLiteral("two"));
+    Log.clear();
+    Source.SetLinesStrings(&other);
+    EXPECT_EQ(Source.GetLines()->GetStrings(), QStringList({"one", "two"}));
+    EXPECT_EQ(Log, TLog({"B:Text(-1,0,0)", "A:Text(-1,0,0)"}));
+
+    const struct {
+        const char *What;
+        std::function<void()> Call;
+    } bad[] = {
+        {"get past the end", [&] { lines->Get(2); }},
+        {"get before the start", [&] { lines->Get(-1); }},
+        {"put past the end", [&] { lines->Put(2, QStringLiteral("x")); }},
+        {"insert beyond the end", [&] { lines->Insert(3, QStringLiteral("x")); }},
+        {"delete past the end", [&] { lines->Delete(2); }},
+    };
+    for (const auto &b : bad) {
+        SCOPED_TRACE(b.What);
+        EXPECT_THROW(b.Call(), EStringListError);
+    }
+    EXPECT_EQ(Source.GetLines()->GetStrings(), QStringList({"one", "two"}));
 }
 
 } // namespace
