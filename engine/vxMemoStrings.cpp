@@ -259,14 +259,15 @@ QStringList TSyntMemoStrings::GetStrings() const
 
 void TSyntMemoStrings::SetStrings(const QStringList &Strings)
 {
+    const bool HadText = !FText.isEmpty();
     FText.clear();
     FFinalEmptyLine = false;
     Rebuild();
-    if (Strings.isEmpty()) {
+    // Listeners keep positions into the old text: they must hear it went before the new lines arrive.
+    if (HadText || Strings.isEmpty())
         Changed(-1, 0, 0);
-        return;
-    }
-    AddStrings(Strings);
+    if (!Strings.isEmpty())
+        AddStrings(Strings);
 }
 
 // ---- Line objects -------------------------------------------------------------------------------

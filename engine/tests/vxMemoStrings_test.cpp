@@ -358,8 +358,11 @@ TEST(MemoStringsEdits, LineListOperations)
     a.s.AddStrings({"r"}); // the text already ends with a break: no blank line in between
     EXPECT_EQ(a.s.GetTextStr(), "x\r\np\r\nq\r\nr\r\n");
     EXPECT_EQ(a.s.GetStrings(), (QStringList{"x", "p", "q", "r"}));
-    a.s.SetStrings({"1", "2"});
+    a.changes.clear();
+    a.s.SetStrings({"1", "2"}); // listeners hear the old text go before the new lines arrive
     EXPECT_EQ(a.s.GetTextStr(), "1\r\n2\r\n");
+    ASSERT_FALSE(a.changes.empty());
+    EXPECT_EQ(a.changes.front().pos, -1);
 }
 
 TEST(MemoStringsEdits, Queries)
