@@ -254,6 +254,10 @@ std::unique_ptr<TSyntToken> TSyntAnalyzer::MatchToken(TParserResults *Client, co
     const int count = FTokenRules->Count();
     for (int i = 0; i < count; ++i) {
         TTokenRule *rule = FTokenRules->GetItems(i);
+        // The cheap look at the first character comes first; a handler may make a token where
+        // the expression finds none, so its rule is always asked.
+        if (!rule->OnMatchToken().Assigned() && !rule->CanMatchAt(Text, APos))
+            continue;
         if (!Client->IsEnabled(rule, OnlyAlways))
             continue;
         if (rule->HasColumnLimit()) {

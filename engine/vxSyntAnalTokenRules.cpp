@@ -50,6 +50,11 @@ int TLexerExpression::Match(const QString &Text, int APos)
     }
 }
 
+bool TLexerExpression::CanMatchAt(const QString &Text, int APos)
+{
+    return Ready() && FRegExpr.CanMatchAt(Text, APos);
+}
+
 // ---- TRuleCollectionItem ----------------------------------------------------------------------
 
 TRuleCollectionItem::TRuleCollectionItem(TCollection *Collection) : TSyntCollectionItem(Collection) {}

@@ -37,6 +37,12 @@ public:
     bool IsInvalid() const;
     // Length of the match anchored at 1-based APos; 0 when there is none.
     int Match(const QString &Text, int APos);
+    // False only when Match at APos gives 0 for sure: a look at the first character a match
+    // would take (TvxRegExpr::CanMatchAt). False for a pattern that is empty or does not compile.
+    bool CanMatchAt(const QString &Text, int APos);
+    // See TvxRegExpr::SetStartFilter; on by default.
+    bool StartFilter() const { return FRegExpr.StartFilter(); }
+    void SetStartFilter(bool On) { FRegExpr.SetStartFilter(On); }
 
 private:
     enum class TState : std::uint8_t { Unknown, Ready, Invalid };
@@ -191,6 +197,12 @@ public:
     // Length of the expression's match anchored at 1-based APos; 0 for none, for an expression
     // that does not compile and for any error of the engine.
     int Match(const QString &Text, int APos);
+    // False only when Match at APos gives 0 for sure; the tokenizer asks this first.
+    bool CanMatchAt(const QString &Text, int APos) { return FExpression.CanMatchAt(Text, APos); }
+    // Whether the expression passes over what cannot begin at a position (on by default; the
+    // tokens are the same either way).
+    bool StartFilter() const { return FExpression.StartFilter(); }
+    void SetStartFilter(bool On) { FExpression.SetStartFilter(On); }
 
     void Assign(const TPersistent *Source) override;
 

@@ -66,7 +66,8 @@ TvxRegExpr::TvxRegExpr() : FRoot(std::make_unique<TreRootNode>()) {}
 TvxRegExpr::~TvxRegExpr() = default;
 
 TvxRegExpr::TvxRegExpr(const TvxRegExpr &Other)
-    : FExpression(Other.FExpression), FModifiers(Other.FModifiers), FRoot(std::make_unique<TreRootNode>())
+    : FExpression(Other.FExpression), FModifiers(Other.FModifiers), FStartFilter(Other.FStartFilter),
+      FRoot(std::make_unique<TreRootNode>())
 {
 }
 
@@ -75,6 +76,7 @@ TvxRegExpr &TvxRegExpr::operator=(const TvxRegExpr &Other)
     if (this != &Other) {
         FExpression = Other.FExpression;
         FModifiers = Other.FModifiers;
+        FStartFilter = Other.FStartFilter;
         FRoot->Clear();
     }
     return *this;
@@ -136,6 +138,7 @@ void TvxRegExpr::Compile()
         return;
     try {
         TreParser(FExpression, FModifiers, *FRoot).Parse();
+        FRoot->PrepareStartSets();
     } catch (...) {
         FRoot->Clear();
         throw;
@@ -168,6 +171,9 @@ bool TvxRegExpr::Match(QStringView S, int &Pos, bool Backward)
     state.Backward = Backward;
     state.StepLimit = StepBudget;
     state.DepthLimit = kDepthLimit;
+    state.UseStartSets = FStartFilter;
+    if (FStartFilter && !FRoot->ContentStart.Admits(state, at))
+        return false;
     const int result = TRENodeBase::MatchRun(FRoot.get(), state, at);
     if (result == reFailed || state.Aborted) {
         FRoot->ResetSpans();
@@ -184,6 +190,22 @@ int TvxRegExpr::MatchLength(QStringView S, int Pos, bool Backward)
     if (!Match(S, at, Backward))
         return 0;
     return Backward ? from - at : at - from;
+}
+
+bool TvxRegExpr::CanMatchAt(QStringView S, int Pos, bool Backward)
+{
+    if (IsEmpty())
+        return false;
+    if (!FStartFilter)
+        return true;
+    const int at = Pos < 1 ? 1 : Pos;
+    if (S.size() >= INT_MAX - 1 || at > S.size() + 1)
+        return false;
+    TreMatchState state;
+    state.Text = S.data();
+    state.Len = int(S.size());
+    state.Backward = Backward;
+    return FRoot->ContentStart.Admits(state, at);
 }
 
 int TvxRegExpr::GroupCount() const { return int(FRoot->Groups.size()); }

@@ -75,7 +75,8 @@ public:
 
     TvxRegExpr();
     ~TvxRegExpr();
-    // Copies take the pattern and the modifiers; each object compiles its own tree.
+    // Copies take the pattern, the modifiers and the start filter; each object compiles its own
+    // tree.
     TvxRegExpr(const TvxRegExpr &Other);
     TvxRegExpr &operator=(const TvxRegExpr &Other);
     void Assign(const TvxRegExpr &Source) { *this = Source; }
@@ -108,6 +109,17 @@ public:
     bool Match(QStringView S, int &Pos, bool Backward = false);
     // The number of characters (code units) of the match at Pos; 0 when there is none.
     int MatchLength(QStringView S, int Pos, bool Backward = false);
+    // A quick look at the first character a match would consume (the one at Pos forwards, the
+    // one before Pos backwards): false only when Match at Pos cannot succeed. Compiles first when
+    // needed, ignoring errors: a pattern that does not compile can match nowhere. With the start
+    // filter off it answers true wherever the pattern compiles.
+    bool CanMatchAt(QStringView S, int Pos, bool Backward = false);
+
+    // On (the default), matching passes over alternatives and continuations that cannot begin
+    // with the character at hand. Off, every one is tried; the results are the same either way,
+    // only the time differs.
+    bool StartFilter() const { return FStartFilter; }
+    void SetStartFilter(bool On) { FStartFilter = On; }
 
     // The number of groups of the compiled pattern, group 0 (the whole match) included.
     int GroupCount() const;
@@ -125,5 +137,6 @@ public:
 private:
     QString FExpression;
     std::uint16_t FModifiers = DefaultModifiers;
+    bool FStartFilter = true;
     std::unique_ptr<TreRootNode> FRoot;
 };

@@ -244,7 +244,7 @@ int TRENodeBase::MatchRun(TRENodeBase *N, TreMatchState &State, int &Pos)
         if (Last)
             N->Owner->FarEnd(State.Backward) = Here;
         int reached = Here;
-        const int R = MatchRun(Cont, State, reached);
+        const int R = State.UseStartSets && !Cont->Start.Admits(State, Here) ? int(reFailed) : MatchRun(Cont, State, reached);
         if (R == reMatched) {
             E = reached;
             G = Here;
@@ -305,6 +305,13 @@ bool TCharSeqNode::MatchBackward(TreMatchState &State, int &Pos)
     return ConsumeBefore(State, Pos, [this](char32_t c) { return Accepts(c); });
 }
 
+TreStartSet TCharSeqNode::OccurrenceStart() const
+{
+    TreStartSet s;
+    s.Table = FTable;
+    return s;
+}
+
 // ---- TCharSetNode ---------------------------------------------------------------------------------
 
 TCharSetNode::TCharSetNode(TreSubExpr *AOwner, bool IgnoreCase, bool Negated)
@@ -359,6 +366,13 @@ bool TCharSetNode::MatchForward(TreMatchState &State, int &Pos)
 bool TCharSetNode::MatchBackward(TreMatchState &State, int &Pos)
 {
     return ConsumeBefore(State, Pos, [this](char32_t c) { return Accepts(c); });
+}
+
+TreStartSet TCharSetNode::OccurrenceStart() const
+{
+    TreStartSet s;
+    s.Table = FTable;
+    return s;
 }
 
 // ---- TSpecCheckNode -------------------------------------------------------------------------------
@@ -445,6 +459,20 @@ bool TSpecCheckNode::MatchBackward(TreMatchState &State, int &Pos)
     }
 }
 
+TreStartSet TSpecCheckNode::OccurrenceStart() const
+{
+    TreStartSet s;
+    if (FConsumes) {
+        s.Table = FTable;
+    } else if (FCode == u'z') {
+        s.Table.Set(kCR);
+        s.Table.Set(kLF);
+    } else {
+        s.Nullable = true; // an assertion consumes nothing
+    }
+    return s;
+}
+
 // ---- TRefNode -------------------------------------------------------------------------------------
 
 TRefNode::TRefNode(TreSubExpr *AOwner, TreSubExpr *Group, int GroupIndex, bool IgnoreCase)
@@ -508,6 +536,14 @@ bool TRefNode::MatchBackward(TreMatchState &State, int &Pos)
     return true;
 }
 
+TreStartSet TRefNode::OccurrenceStart() const
+{
+    TreStartSet s;
+    s.Any = true;
+    s.Nullable = true;
+    return s;
+}
+
 // ---- Lists ----------------------------------------------------------------------------------------
 
 void TreListNodeBase::Clear() { Items.clear(); }
@@ -523,7 +559,53 @@ bool TreBranchNode::MatchForward(TreMatchState &State, int &Pos) { return MatchR
 
 bool TreBranchNode::MatchBackward(TreMatchState &State, int &Pos) { return MatchRun(First(), State, Pos) > reFailed; }
 
+TreStartSet TreBranchNode::OccurrenceStart() const
+{
+    if (const TRENodeBase *first = First())
+        return first->Start;
+    TreStartSet s;
+    s.Nullable = true;
+    return s;
+}
+
 TreSubExpr::TreSubExpr(TreSubExpr *AOwner) : TreListNodeBase(AOwner) { FIsGroup = true; }
+
+TreStartSet TreSubExpr::OccurrenceStart() const
+{
+    TreStartSet s = ContentStart;
+    if (s.Nullable)
+        s.Any = true;
+    return s;
+}
+
+void TreSubExpr::PrepareStartSets()
+{
+    // A group without alternatives never matches: it begins with nothing and is not nullable.
+    ContentStart = TreStartSet();
+    for (const auto &item : Items) {
+        auto *branch = static_cast<TreBranchNode *>(item.get());
+        // Backwards through the alternative, so that each atom sees the set of the rest.
+        TreStartSet rest;
+        rest.Nullable = true;
+        for (auto it = branch->Items.rbegin(); it != branch->Items.rend(); ++it) {
+            TRENodeBase *node = it->get();
+            if (node->IsGroup())
+                static_cast<TreSubExpr *>(node)->PrepareStartSets();
+            TreStartSet s = node->OccurrenceStart();
+            if (node->MinCount == 0)
+                s.Nullable = true;
+            if (s.Nullable) {
+                s.Extend(rest);
+                s.Nullable = rest.Nullable;
+            }
+            node->Start = s;
+            rest = s;
+        }
+        branch->Start = rest;
+        ContentStart.Extend(rest);
+        ContentStart.Nullable = ContentStart.Nullable || rest.Nullable;
+    }
+}
 
 bool TreSubExpr::MatchForward(TreMatchState &State, int &Pos) { return MatchOccurrence(State, Pos); }
 
@@ -539,8 +621,11 @@ bool TreSubExpr::MatchOccurrence(TreMatchState &State, int &Pos)
     FarEnd(State.Backward) = 0;
     int Best = reFailed;
     for (const auto &alternative : Items) {
+        TRENodeBase *first = static_cast<TreBranchNode *>(alternative.get())->First();
+        if (State.UseStartSets && !first->Start.Admits(State, Pos))
+            continue;
         int at = Pos;
-        const int R = MatchRun(static_cast<TreBranchNode *>(alternative.get())->First(), State, at);
+        const int R = MatchRun(first, State, at);
         if (R > Best) {
             Best = R;
             keptStart = StartPos;
