@@ -50,11 +50,6 @@ int TLexerExpression::Match(const QString &Text, int APos)
     }
 }
 
-bool TLexerExpression::CanMatchAt(const QString &Text, int APos)
-{
-    return Ready() && FRegExpr.CanMatchAt(Text, APos);
-}
-
 // ---- TRuleCollectionItem ----------------------------------------------------------------------
 
 TRuleCollectionItem::TRuleCollectionItem(TCollection *Collection) : TSyntCollectionItem(Collection) {}

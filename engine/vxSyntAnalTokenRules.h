@@ -39,7 +39,10 @@ public:
     int Match(const QString &Text, int APos);
     // False only when Match at APos gives 0 for sure: a look at the first character a match
     // would take (TvxRegExpr::CanMatchAt). False for a pattern that is empty or does not compile.
-    bool CanMatchAt(const QString &Text, int APos);
+    bool CanMatchAt(const QString &Text, int APos)
+    {
+        return (FState == TState::Ready || Ready()) && FRegExpr.CanMatchAt(Text, APos);
+    }
     // See TvxRegExpr::SetStartFilter; on by default.
     bool StartFilter() const { return FRegExpr.StartFilter(); }
     void SetStartFilter(bool On) { FRegExpr.SetStartFilter(On); }

@@ -77,7 +77,7 @@ TvxRegExpr &TvxRegExpr::operator=(const TvxRegExpr &Other)
         FExpression = Other.FExpression;
         FModifiers = Other.FModifiers;
         FStartFilter = Other.FStartFilter;
-        FRoot->Clear();
+        ClearTree();
     }
     return *this;
 }
@@ -85,13 +85,13 @@ TvxRegExpr &TvxRegExpr::operator=(const TvxRegExpr &Other)
 void TvxRegExpr::SetExpression(const QString &Value)
 {
     FExpression = Value;
-    FRoot->Clear();
+    ClearTree();
 }
 
 void TvxRegExpr::SetModifierBit(std::uint16_t Mask, bool On)
 {
     FModifiers = On ? (FModifiers | Mask) : (FModifiers & ~Mask);
-    FRoot->Clear();
+    ClearTree();
 }
 
 QString TvxRegExpr::ModifierStr() const
@@ -128,21 +128,34 @@ void TvxRegExpr::SetModifierStr(const QString &Value)
         mods = on ? (mods | (1u << bit)) : (mods & ~(1u << bit));
     }
     FModifiers = mods;
+    ClearTree();
+}
+
+void TvxRegExpr::ClearTree()
+{
     FRoot->Clear();
+    FStart = TStartChars();
 }
 
 void TvxRegExpr::Compile()
 {
-    FRoot->Clear();
-    if (FExpression.isEmpty())
-        return;
-    try {
-        TreParser(FExpression, FModifiers, *FRoot).Parse();
-        FRoot->PrepareStartSets();
-    } catch (...) {
-        FRoot->Clear();
-        throw;
+    ClearTree();
+    if (!FExpression.isEmpty()) {
+        try {
+            TreParser(FExpression, FModifiers, *FRoot).Parse();
+            FRoot->PrepareStartSets();
+        } catch (...) {
+            ClearTree();
+            throw;
+        }
     }
+    const TreStartSet &start = FRoot->ContentStart;
+    FStart.Known = true;
+    FStart.Never = !FRoot->HasAlternatives();
+    FStart.Open = start.Any || start.Nullable;
+    for (char32_t c = 0; c < 256; ++c)
+        if (start.Table.Test(c))
+            FStart.Bits[c >> 6] |= std::uint64_t(1) << (c & 63);
 }
 
 bool TvxRegExpr::IsEmpty()
@@ -192,20 +205,10 @@ int TvxRegExpr::MatchLength(QStringView S, int Pos, bool Backward)
     return Backward ? from - at : at - from;
 }
 
-bool TvxRegExpr::CanMatchAt(QStringView S, int Pos, bool Backward)
+bool TvxRegExpr::CanMatchAtUncompiled(QStringView S, int Pos, bool Backward)
 {
-    if (IsEmpty())
-        return false;
-    if (!FStartFilter)
-        return true;
-    const int at = Pos < 1 ? 1 : Pos;
-    if (S.size() >= INT_MAX - 1 || at > S.size() + 1)
-        return false;
-    TreMatchState state;
-    state.Text = S.data();
-    state.Len = int(S.size());
-    state.Backward = Backward;
-    return FRoot->ContentStart.Admits(state, at);
+    IsEmpty(); // compiles, ignoring errors
+    return FStart.Known && CanMatchAt(S, Pos, Backward);
 }
 
 int TvxRegExpr::GroupCount() const { return int(FRoot->Groups.size()); }

@@ -615,6 +615,8 @@ bool TreSubExpr::MatchBackward(TreMatchState &State, int &Pos) { return MatchOcc
 // result; the group's span is the one that alternative left.
 bool TreSubExpr::MatchOccurrence(TreMatchState &State, int &Pos)
 {
+    if (State.UseStartSets && !ContentStart.Admits(State, Pos))
+        return false;
     int keptStart = StartPos;
     int keptEnd = EndPos;
     NearEnd(State.Backward) = Pos;
