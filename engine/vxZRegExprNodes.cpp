@@ -201,6 +201,13 @@ int TRENodeBase::MatchRun(TRENodeBase *N, TreMatchState &State, int &Pos)
         State.Aborted = true;
         return reFailed;
     }
+    // An optional atom with nothing after it that cannot begin here matches nothing, at once:
+    // the common end of a token (an optional tail, a closing quote that may be missing).
+    if (N->MinCount == 0 && State.UseStartSets && !N->First.Admits(State, Pos) && !N->Continuation()) {
+        if (N->Owner && !N->Next)
+            N->Owner->FarEnd(State.Backward) = Pos;
+        return reMatched;
+    }
     DepthGuard depth(State);
 
     const int Start = Pos;
@@ -591,7 +598,8 @@ void TreSubExpr::PrepareStartSets()
             TRENodeBase *node = it->get();
             if (node->IsGroup())
                 static_cast<TreSubExpr *>(node)->PrepareStartSets();
-            TreStartSet s = node->OccurrenceStart();
+            node->First = node->OccurrenceStart();
+            TreStartSet s = node->First;
             if (node->MinCount == 0)
                 s.Nullable = true;
             if (s.Nullable) {
@@ -605,6 +613,34 @@ void TreSubExpr::PrepareStartSets()
         ContentStart.Extend(rest);
         ContentStart.Nullable = ContentStart.Nullable || rest.Nullable;
     }
+
+    // Testing alternatives one by one costs little for a few; a long list of them (keywords,
+    // operators) is narrowed down by one look-up instead.
+    FAlternativesFor.clear();
+    constexpr std::size_t kMinAlternatives = 4;
+    if (Items.size() < kMinAlternatives || Items.size() > 64)
+        return;
+    FAlternativesFor.assign(258, 0);
+    for (std::size_t i = 0; i < Items.size(); ++i) {
+        const TreStartSet &start = static_cast<TreBranchNode *>(Items[i].get())->First()->Start;
+        const std::uint64_t bit = std::uint64_t(1) << i;
+        const bool open = start.Any || start.Nullable;
+        for (char32_t c = 0; c < 256; ++c)
+            if (open || start.Table.Test(c))
+                FAlternativesFor[c] |= bit;
+        FAlternativesFor[256] |= bit;
+        if (open)
+            FAlternativesFor[257] |= bit;
+    }
+}
+
+std::uint64_t TreSubExpr::AlternativesAt(const TreMatchState &State, int Pos) const
+{
+    const int at = State.Backward ? Pos - 2 : Pos - 1;
+    if (at < 0 || at >= State.Len)
+        return FAlternativesFor[257];
+    const char16_t u = State.Text[at].unicode();
+    return FAlternativesFor[u < 256 ? u : 256];
 }
 
 bool TreSubExpr::MatchForward(TreMatchState &State, int &Pos) { return MatchOccurrence(State, Pos); }
@@ -622,9 +658,18 @@ bool TreSubExpr::MatchOccurrence(TreMatchState &State, int &Pos)
     NearEnd(State.Backward) = Pos;
     FarEnd(State.Backward) = 0;
     int Best = reFailed;
-    for (const auto &alternative : Items) {
-        TRENodeBase *first = static_cast<TreBranchNode *>(alternative.get())->First();
-        if (State.UseStartSets && !first->Start.Admits(State, Pos))
+    const bool byTable = State.UseStartSets && !FAlternativesFor.empty();
+    const std::uint64_t admitted = byTable ? AlternativesAt(State, Pos) : 0;
+    for (std::size_t i = 0; i < Items.size(); ++i) {
+        if (byTable) {
+            // Straight to the next admitted alternative.
+            const std::uint64_t later = admitted >> i;
+            if (!later)
+                break;
+            i += std::size_t(__builtin_ctzll(later));
+        }
+        TRENodeBase *first = static_cast<TreBranchNode *>(Items[i].get())->First();
+        if (State.UseStartSets && !byTable && !first->Start.Admits(State, Pos))
             continue;
         int at = Pos;
         const int R = MatchRun(first, State, at);

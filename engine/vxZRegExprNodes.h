@@ -135,6 +135,8 @@ public:
     bool NonGreedy = false;
     TRENodeBase *Next = nullptr;
     TreSubExpr *Owner = nullptr;
+    // One occurrence of this atom (OccurrenceStart, kept for the walk).
+    TreStartSet First;
     // This atom with its quantifier, then the rest of its alternative.
     TreStartSet Start;
 
@@ -288,6 +290,13 @@ public:
 
 private:
     bool MatchOccurrence(TreMatchState &State, int &Pos);
+    // The alternatives (bit i: the i-th) whose start sets admit a match at Pos.
+    std::uint64_t AlternativesAt(const TreMatchState &State, int Pos) const;
+
+    // For a group of many alternatives (up to 64), which of them may begin with each character
+    // below 256 (entries 0 to 255), with one from 256 up (256), and where there is no character
+    // to take (257); empty for other groups, which test their alternatives one by one.
+    std::vector<std::uint64_t> FAlternativesFor;
 };
 
 // The whole pattern as group 0, with the list of all groups in the order of their opening

@@ -137,7 +137,9 @@ private:
     QString Alternatives(int Depth)
     {
         QString s = Sequence(Depth);
-        while (Pick(4) == 0)
+        // Now and then a long list of alternatives, as keyword and operator rules have.
+        const int more = Pick(5) == 0 ? 3 + Pick(6) : Pick(3) == 0 ? 1 : 0;
+        for (int i = 0; i < more; ++i)
             s += u'|' + (Pick(5) == 0 ? QString() : Sequence(Depth));
         return s;
     }
