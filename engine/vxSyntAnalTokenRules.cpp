@@ -41,7 +41,8 @@ bool TLexerExpression::IsInvalid() const
 
 int TLexerExpression::Match(const QString &Text, int APos)
 {
-    if (!Ready())
+    // Most rules are asked at places they cannot begin: answered without a walk.
+    if (!CanMatchAt(Text, APos))
         return 0;
     try {
         return FRegExpr.MatchLength(Text, APos);
