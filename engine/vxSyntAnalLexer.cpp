@@ -252,11 +252,20 @@ std::unique_ptr<TSyntToken> TSyntAnalyzer::MatchToken(TParserResults *Client, co
     const int remaining = int(Text.size()) - (APos - 1);
     int column = 0; // computed once, and only for a rule with a column limit
     const int count = FTokenRules->Count();
+    // Only the rules that may begin with the character at APos are asked, in their order; a
+    // rule with a handler is always asked, since the handler may make a token where the
+    // expression finds none.
+    const bool byTable = count <= TTokenRuleCollection::MaxCandidates;
+    const std::uint64_t candidates = byTable ? FTokenRules->Candidates(Text, APos) : 0;
     for (int i = 0; i < count; ++i) {
+        if (byTable) {
+            const std::uint64_t later = candidates >> i;
+            if (!later)
+                break;
+            i += __builtin_ctzll(later);
+        }
         TTokenRule *rule = FTokenRules->GetItems(i);
-        // The cheap look at the first character comes first; a handler may make a token where
-        // the expression finds none, so its rule is always asked.
-        if (!rule->OnMatchToken().Assigned() && !rule->CanMatchAt(Text, APos))
+        if (!byTable && !rule->OnMatchToken().Assigned() && !rule->CanMatchAt(Text, APos))
             continue;
         if (!Client->IsEnabled(rule, OnlyAlways))
             continue;

@@ -193,7 +193,7 @@ public:
     bool HasColumnLimit() const { return FColumnFrom > 0 || FColumnTo > 0; }
 
     const TMethod &OnMatchToken() const { return FOnMatchToken; }
-    void SetOnMatchToken(const TMethod &Value) { FOnMatchToken = Value; }
+    void SetOnMatchToken(const TMethod &Value);
     const TMethod &OnMouseClick() const { return FOnMouseClick; }
     void SetOnMouseClick(const TMethod &Value) { FOnMouseClick = Value; }
 
@@ -205,11 +205,15 @@ public:
     // Whether the expression passes over what cannot begin at a position (on by default; the
     // tokens are the same either way).
     bool StartFilter() const { return FExpression.StartFilter(); }
-    void SetStartFilter(bool On) { FExpression.SetStartFilter(On); }
+    void SetStartFilter(bool On);
 
+    void SetIndex(int Value) override;
     void Assign(const TPersistent *Source) override;
 
 private:
+    // Tells the collection that the rules that may begin with a character have changed.
+    void CandidatesChanged();
+
     TLexerExpression FExpression;
     int FTokenType = 0;
     int FColumnFrom = 0;
@@ -221,8 +225,40 @@ private:
 class TTokenRuleCollection : public TSyntCollection {
     Q_OBJECT
 public:
+    // The most rules Candidates() can answer for.
+    static constexpr int MaxCandidates = 64;
+
     explicit TTokenRuleCollection(QObject *Owner = nullptr);
     TTokenRule *Add() { return static_cast<TTokenRule *>(TCollection::Add()); }
     TTokenRule *GetItems(int Index) const { return static_cast<TTokenRule *>(Items(Index)); }
+
+    // The rules (bit i: the i-th) that may give a token at APos (1-based) of Text: those whose
+    // expression can begin with the character there (TTokenRule::CanMatchAt) and those with an
+    // OnMatchToken handler. Only for collections of up to MaxCandidates rules. The answers per
+    // character are worked out on first use after any change of the rules' expressions, start
+    // filters, handlers, order or number.
+    std::uint64_t Candidates(const QString &Text, int APos)
+    {
+        if (!FCandidatesKnown)
+            FindCandidates();
+        const qsizetype at = qsizetype(APos < 1 ? 1 : APos) - 1;
+        if (at >= Text.size())
+            return FCandidates[kNoCharacter];
+        const char16_t u = Text[at].unicode();
+        return FCandidates[u < 256 ? u : kBeyondLatin1];
+    }
+    // Called by the rules when an answer of Candidates() may have changed.
+    void ForgetCandidates() { FCandidatesKnown = false; }
+
+protected:
+    void Notify(TCollectionItem *Item, TCollectionNotification Action) override;
+
+private:
+    static constexpr int kBeyondLatin1 = 256; // any character from 256 up
+    static constexpr int kNoCharacter = 257;  // past the end of the text
+    void FindCandidates();
+
+    std::uint64_t FCandidates[258] = {};
+    bool FCandidatesKnown = false;
 };
 

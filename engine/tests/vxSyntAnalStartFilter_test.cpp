@@ -3,6 +3,8 @@
 // samples, a full analysis with that filter gives the same tokens and ranges as one where every
 // rule is tried at every position.
 
+#include "vxSyntAnalTokenize.h"
+
 #include "vxMemoStrings.h"
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLibrary.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -172,6 +175,53 @@ TEST(TokenizerStartFilter, RealPhpFilesGiveTheSameAnalysis)
         ExpectSameAnalysis(libs, QStringLiteral("SyntAnal16"), QString::fromUtf8(platform::ReadWholeFile(files[f])), files[f]);
         if (HasFatalFailure())
             return;
+    }
+}
+
+// The tokenizer keeps, per character, which rules may begin with it. Every change that alters
+// that answer is followed: a new expression, a rule moved, added or removed, a handler given,
+// the filter switched off.
+TEST(TokenizerStartFilter, RuleChangesAreFollowed)
+{
+    TSyntAnalyzer lexer;
+    TTokenRule *word = synttest::AddTokenRule(lexer, QStringLiteral("Word"), QStringLiteral("[a-z]+"));
+    TTokenRule *number = synttest::AddTokenRule(lexer, QStringLiteral("Number"), QStringLiteral("\\d+"));
+    const QString text = QStringLiteral("ab 12 #x");
+    auto tokens = [&lexer, &text] {
+        synttest::TTokenizeRun run(&lexer, text);
+        run.RunToEnd();
+        return run.Describe().toStdString();
+    };
+
+    struct Step {
+        const char *What;
+        std::function<void()> Change;
+        const char *Tokens;
+    };
+    TTokenRule *hash = nullptr;
+    const Step steps[] = {
+        {"as built", [] {}, "Word:ab Number:12 Word:x"},
+        {"a new expression", [&] { number->SetExpression(QStringLiteral("\\d|\\#")); }, "Word:ab Number:1 Number:2 Number:# Word:x"},
+        {"a rule moved first", [&] { number->SetIndex(0); }, "Word:ab Number:1 Number:2 Number:# Word:x"},
+        {"a rule added",
+         [&] {
+             hash = synttest::AddTokenRule(lexer, QStringLiteral("Hash"), QStringLiteral("\\#\\w+"));
+             hash->SetIndex(0);
+         },
+         "Word:ab Number:1 Number:2 Hash:#x"},
+        {"a handler that makes a token of one character anywhere",
+         [&] {
+             word->SetOnMatchToken(TMethod(QStringLiteral("One"), std::function<TMatchTokenEvent>([](TTokenRule *, TParserResults *, const QString &, int, int &Len) { Len = 1; })));
+             word->SetIndex(0);
+         },
+         "Word:a Word:b Word:1 Word:2 Word:# Word:x"},
+        {"the handler taken away", [&] { word->SetOnMatchToken(TMethod()); }, "Word:ab Number:1 Number:2 Hash:#x"},
+        {"a rule removed", [&] { delete hash; }, "Word:ab Number:1 Number:2 Number:# Word:x"},
+        {"the filter off", [&] { number->SetStartFilter(false); }, "Word:ab Number:1 Number:2 Number:# Word:x"},
+    };
+    for (const Step &step : steps) {
+        step.Change();
+        EXPECT_EQ(tokens(), std::string(step.Tokens)) << step.What;
     }
 }
 
