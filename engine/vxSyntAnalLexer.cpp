@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -262,7 +263,7 @@ std::unique_ptr<TSyntToken> TSyntAnalyzer::MatchToken(TParserResults *Client, co
             const std::uint64_t later = candidates >> i;
             if (!later)
                 break;
-            i += __builtin_ctzll(later);
+            i += std::countr_zero(later);
         }
         TTokenRule *rule = FTokenRules->GetItems(i);
         if (!byTable && !rule->OnMatchToken().Assigned() && !rule->CanMatchAt(Text, APos))

@@ -3,6 +3,7 @@
 #include "vxStrUtils.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -666,7 +667,7 @@ bool TreSubExpr::MatchOccurrence(TreMatchState &State, int &Pos)
             const std::uint64_t later = admitted >> i;
             if (!later)
                 break;
-            i += std::size_t(__builtin_ctzll(later));
+            i += std::size_t(std::countr_zero(later));
         }
         TRENodeBase *first = static_cast<TreBranchNode *>(Items[i].get())->First();
         if (State.UseStartSets && !byTable && !first->Start.Admits(State, Pos))
