@@ -101,7 +101,7 @@ void RunAttempts(benchmark::State &state, std::int64_t len, Attempt attempt)
     state.counters["matched_chars"] = double(chars);
 }
 
-void BM_Ours(benchmark::State &state)
+void RunOurs(benchmark::State &state, bool StartFilter)
 {
     const LexerPattern &p = kPatterns[state.range(0)];
     state.SetLabel(p.Name);
@@ -111,6 +111,7 @@ void BM_Ours(benchmark::State &state)
     // Token rules run with i, g, m and x on and r and s off; the comment rule adds s.
     re.SetModifierBit(0xFFFF, false);
     re.SetModifierBit(rmIgnoreCase | rmGreedy | rmMultiLine | rmExtended | (p.DotAll ? rmDotAll : 0), true);
+    re.SetStartFilter(StartFilter);
     re.Compile();
     // Match length of the attempt at the 0-based index, -1 when there is none.
     RunAttempts(state, text.size(), [&](std::int64_t at) -> std::int64_t {
@@ -118,6 +119,11 @@ void BM_Ours(benchmark::State &state)
         return re.Match(text, pos) ? pos - int(at) - 1 : -1;
     });
 }
+
+void BM_Ours(benchmark::State &state) { RunOurs(state, true); }
+
+// The same without passing over what cannot begin at a position: the worth of the start filter.
+void BM_OursWithoutStartFilter(benchmark::State &state) { RunOurs(state, false); }
 
 void BM_Pcre2Interpreter(benchmark::State &state)
 {
@@ -147,6 +153,7 @@ void BM_Pcre2Interpreter(benchmark::State &state)
 }
 
 BENCHMARK(BM_Ours)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursWithoutStartFilter)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pcre2Interpreter)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 } // namespace

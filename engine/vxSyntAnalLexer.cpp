@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -252,8 +253,21 @@ std::unique_ptr<TSyntToken> TSyntAnalyzer::MatchToken(TParserResults *Client, co
     const int remaining = int(Text.size()) - (APos - 1);
     int column = 0; // computed once, and only for a rule with a column limit
     const int count = FTokenRules->Count();
+    // Only the rules that may begin with the character at APos are asked, in their order; a
+    // rule with a handler is always asked, since the handler may make a token where the
+    // expression finds none.
+    const bool byTable = count <= TTokenRuleCollection::MaxCandidates;
+    const std::uint64_t candidates = byTable ? FTokenRules->Candidates(Text, APos) : 0;
     for (int i = 0; i < count; ++i) {
+        if (byTable) {
+            const std::uint64_t later = candidates >> i;
+            if (!later)
+                break;
+            i += std::countr_zero(later);
+        }
         TTokenRule *rule = FTokenRules->GetItems(i);
+        if (!byTable && !rule->OnMatchToken().Assigned() && !rule->CanMatchAt(Text, APos))
+            continue;
         if (!Client->IsEnabled(rule, OnlyAlways))
             continue;
         if (rule->HasColumnLimit()) {

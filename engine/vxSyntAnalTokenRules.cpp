@@ -41,7 +41,8 @@ bool TLexerExpression::IsInvalid() const
 
 int TLexerExpression::Match(const QString &Text, int APos)
 {
-    if (!Ready())
+    // Most rules are asked at places they cannot begin: answered without a walk.
+    if (!CanMatchAt(Text, APos))
         return 0;
     try {
         return FRegExpr.MatchLength(Text, APos);
@@ -181,7 +182,32 @@ void TTokenRule::SetExpression(const QString &Value)
     if (FExpression.Expression() == Value)
         return;
     FExpression.SetExpression(Value);
+    CandidatesChanged();
     RuleChanged();
+}
+
+void TTokenRule::SetStartFilter(bool On)
+{
+    FExpression.SetStartFilter(On);
+    CandidatesChanged();
+}
+
+void TTokenRule::SetOnMatchToken(const TMethod &Value)
+{
+    FOnMatchToken = Value;
+    CandidatesChanged();
+}
+
+void TTokenRule::SetIndex(int Value)
+{
+    TRuleCollectionItem::SetIndex(Value);
+    CandidatesChanged();
+}
+
+void TTokenRule::CandidatesChanged()
+{
+    if (auto *rules = qobject_cast<TTokenRuleCollection *>(Collection()))
+        rules->ForgetCandidates();
 }
 
 int TTokenRule::Match(const QString &Text, int APos)
@@ -197,7 +223,7 @@ void TTokenRule::Assign(const TPersistent *Source)
         return;
     SetTokenType(src->FTokenType);
     SetExpression(src->Expression());
-    FOnMatchToken = src->FOnMatchToken;
+    SetOnMatchToken(src->FOnMatchToken);
     FOnMouseClick = src->FOnMouseClick;
     SetColumnFrom(src->FColumnFrom);
     SetColumnTo(src->FColumnTo);
@@ -208,6 +234,32 @@ void TTokenRule::Assign(const TPersistent *Source)
 TTokenRuleCollection::TTokenRuleCollection(QObject *Owner)
     : TSyntCollection(TCollection::ItemClassOf<TTokenRule>(), Owner)
 {
+}
+
+void TTokenRuleCollection::Notify(TCollectionItem *Item, TCollectionNotification Action)
+{
+    ForgetCandidates();
+    TSyntCollection::Notify(Item, Action);
+}
+
+void TTokenRuleCollection::FindCandidates()
+{
+    std::fill(std::begin(FCandidates), std::end(FCandidates), 0);
+    const int count = std::min(Count(), MaxCandidates);
+    for (int i = 0; i < count; ++i) {
+        TTokenRule *rule = GetItems(i);
+        const std::uint64_t bit = std::uint64_t(1) << i;
+        const bool always = rule->OnMatchToken().Assigned();
+        QChar one[1];
+        for (int c = 0; c < kNoCharacter; ++c) {
+            one[0] = QChar(char16_t(c)); // 256 stands for every character from 256 up
+            if (always || rule->CanMatchAt(QString(one, 1), 1))
+                FCandidates[c] |= bit;
+        }
+        if (always || rule->CanMatchAt(QString(), 1))
+            FCandidates[kNoCharacter] |= bit;
+    }
+    FCandidatesKnown = true;
 }
 
 // ---- The tokenizer step -----------------------------------------------------------------------

@@ -37,6 +37,15 @@ public:
     bool IsInvalid() const;
     // Length of the match anchored at 1-based APos; 0 when there is none.
     int Match(const QString &Text, int APos);
+    // False only when Match at APos gives 0 for sure: a look at the first character a match
+    // would take (TvxRegExpr::CanMatchAt). False for a pattern that is empty or does not compile.
+    bool CanMatchAt(const QString &Text, int APos)
+    {
+        return (FState == TState::Ready || Ready()) && FRegExpr.CanMatchAt(Text, APos);
+    }
+    // See TvxRegExpr::SetStartFilter; on by default.
+    bool StartFilter() const { return FRegExpr.StartFilter(); }
+    void SetStartFilter(bool On) { FRegExpr.SetStartFilter(On); }
 
 private:
     enum class TState : std::uint8_t { Unknown, Ready, Invalid };
@@ -184,17 +193,27 @@ public:
     bool HasColumnLimit() const { return FColumnFrom > 0 || FColumnTo > 0; }
 
     const TMethod &OnMatchToken() const { return FOnMatchToken; }
-    void SetOnMatchToken(const TMethod &Value) { FOnMatchToken = Value; }
+    void SetOnMatchToken(const TMethod &Value);
     const TMethod &OnMouseClick() const { return FOnMouseClick; }
     void SetOnMouseClick(const TMethod &Value) { FOnMouseClick = Value; }
 
     // Length of the expression's match anchored at 1-based APos; 0 for none, for an expression
     // that does not compile and for any error of the engine.
     int Match(const QString &Text, int APos);
+    // False only when Match at APos gives 0 for sure; the tokenizer asks this first.
+    bool CanMatchAt(const QString &Text, int APos) { return FExpression.CanMatchAt(Text, APos); }
+    // Whether the expression passes over what cannot begin at a position (on by default; the
+    // tokens are the same either way).
+    bool StartFilter() const { return FExpression.StartFilter(); }
+    void SetStartFilter(bool On);
 
+    void SetIndex(int Value) override;
     void Assign(const TPersistent *Source) override;
 
 private:
+    // Tells the collection that the rules that may begin with a character have changed.
+    void CandidatesChanged();
+
     TLexerExpression FExpression;
     int FTokenType = 0;
     int FColumnFrom = 0;
@@ -206,8 +225,40 @@ private:
 class TTokenRuleCollection : public TSyntCollection {
     Q_OBJECT
 public:
+    // The most rules Candidates() can answer for.
+    static constexpr int MaxCandidates = 64;
+
     explicit TTokenRuleCollection(QObject *Owner = nullptr);
     TTokenRule *Add() { return static_cast<TTokenRule *>(TCollection::Add()); }
     TTokenRule *GetItems(int Index) const { return static_cast<TTokenRule *>(Items(Index)); }
+
+    // The rules (bit i: the i-th) that may give a token at APos (1-based) of Text: those whose
+    // expression can begin with the character there (TTokenRule::CanMatchAt) and those with an
+    // OnMatchToken handler. Only for collections of up to MaxCandidates rules. The answers per
+    // character are worked out on first use after any change of the rules' expressions, start
+    // filters, handlers, order or number.
+    std::uint64_t Candidates(const QString &Text, int APos)
+    {
+        if (!FCandidatesKnown)
+            FindCandidates();
+        const qsizetype at = qsizetype(APos < 1 ? 1 : APos) - 1;
+        if (at >= Text.size())
+            return FCandidates[kNoCharacter];
+        const char16_t u = Text[at].unicode();
+        return FCandidates[u < 256 ? u : kBeyondLatin1];
+    }
+    // Called by the rules when an answer of Candidates() may have changed.
+    void ForgetCandidates() { FCandidatesKnown = false; }
+
+protected:
+    void Notify(TCollectionItem *Item, TCollectionNotification Action) override;
+
+private:
+    static constexpr int kBeyondLatin1 = 256; // any character from 256 up
+    static constexpr int kNoCharacter = 257;  // past the end of the text
+    void FindCandidates();
+
+    std::uint64_t FCandidates[258] = {};
+    bool FCandidatesKnown = false;
 };
 

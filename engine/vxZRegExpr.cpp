@@ -66,7 +66,8 @@ TvxRegExpr::TvxRegExpr() : FRoot(std::make_unique<TreRootNode>()) {}
 TvxRegExpr::~TvxRegExpr() = default;
 
 TvxRegExpr::TvxRegExpr(const TvxRegExpr &Other)
-    : FExpression(Other.FExpression), FModifiers(Other.FModifiers), FRoot(std::make_unique<TreRootNode>())
+    : FExpression(Other.FExpression), FModifiers(Other.FModifiers), FStartFilter(Other.FStartFilter),
+      FRoot(std::make_unique<TreRootNode>())
 {
 }
 
@@ -75,7 +76,8 @@ TvxRegExpr &TvxRegExpr::operator=(const TvxRegExpr &Other)
     if (this != &Other) {
         FExpression = Other.FExpression;
         FModifiers = Other.FModifiers;
-        FRoot->Clear();
+        FStartFilter = Other.FStartFilter;
+        ClearTree();
     }
     return *this;
 }
@@ -83,13 +85,13 @@ TvxRegExpr &TvxRegExpr::operator=(const TvxRegExpr &Other)
 void TvxRegExpr::SetExpression(const QString &Value)
 {
     FExpression = Value;
-    FRoot->Clear();
+    ClearTree();
 }
 
 void TvxRegExpr::SetModifierBit(std::uint16_t Mask, bool On)
 {
     FModifiers = On ? (FModifiers | Mask) : (FModifiers & ~Mask);
-    FRoot->Clear();
+    ClearTree();
 }
 
 QString TvxRegExpr::ModifierStr() const
@@ -126,20 +128,34 @@ void TvxRegExpr::SetModifierStr(const QString &Value)
         mods = on ? (mods | (1u << bit)) : (mods & ~(1u << bit));
     }
     FModifiers = mods;
+    ClearTree();
+}
+
+void TvxRegExpr::ClearTree()
+{
     FRoot->Clear();
+    FStart = TStartChars();
 }
 
 void TvxRegExpr::Compile()
 {
-    FRoot->Clear();
-    if (FExpression.isEmpty())
-        return;
-    try {
-        TreParser(FExpression, FModifiers, *FRoot).Parse();
-    } catch (...) {
-        FRoot->Clear();
-        throw;
+    ClearTree();
+    if (!FExpression.isEmpty()) {
+        try {
+            TreParser(FExpression, FModifiers, *FRoot).Parse();
+            FRoot->PrepareStartSets();
+        } catch (...) {
+            ClearTree();
+            throw;
+        }
     }
+    const TreStartSet &start = FRoot->ContentStart;
+    FStart.Known = true;
+    FStart.Never = !FRoot->HasAlternatives();
+    FStart.Open = start.Any || start.Nullable;
+    for (char32_t c = 0; c < 256; ++c)
+        if (start.Table.Test(c))
+            FStart.Bits[c >> 6] |= std::uint64_t(1) << (c & 63);
 }
 
 bool TvxRegExpr::IsEmpty()
@@ -168,6 +184,9 @@ bool TvxRegExpr::Match(QStringView S, int &Pos, bool Backward)
     state.Backward = Backward;
     state.StepLimit = StepBudget;
     state.DepthLimit = kDepthLimit;
+    state.UseStartSets = FStartFilter;
+    if (FStartFilter && !FRoot->ContentStart.Admits(state, at))
+        return false;
     const int result = TRENodeBase::MatchRun(FRoot.get(), state, at);
     if (result == reFailed || state.Aborted) {
         FRoot->ResetSpans();
@@ -184,6 +203,12 @@ int TvxRegExpr::MatchLength(QStringView S, int Pos, bool Backward)
     if (!Match(S, at, Backward))
         return 0;
     return Backward ? from - at : at - from;
+}
+
+bool TvxRegExpr::CanMatchAtUncompiled(QStringView S, int Pos, bool Backward)
+{
+    IsEmpty(); // compiles, ignoring errors
+    return FStart.Known && CanMatchAt(S, Pos, Backward);
 }
 
 int TvxRegExpr::GroupCount() const { return int(FRoot->Groups.size()); }

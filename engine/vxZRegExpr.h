@@ -75,7 +75,8 @@ public:
 
     TvxRegExpr();
     ~TvxRegExpr();
-    // Copies take the pattern and the modifiers; each object compiles its own tree.
+    // Copies take the pattern, the modifiers and the start filter; each object compiles its own
+    // tree.
     TvxRegExpr(const TvxRegExpr &Other);
     TvxRegExpr &operator=(const TvxRegExpr &Other);
     void Assign(const TvxRegExpr &Source) { *this = Source; }
@@ -108,6 +109,30 @@ public:
     bool Match(QStringView S, int &Pos, bool Backward = false);
     // The number of characters (code units) of the match at Pos; 0 when there is none.
     int MatchLength(QStringView S, int Pos, bool Backward = false);
+    // A quick look at the first character a match would consume (the one at Pos forwards, the
+    // one before Pos backwards): false only when Match at Pos cannot succeed. Compiles first when
+    // needed, ignoring errors: a pattern that does not compile can match nowhere. With the start
+    // filter off it answers true wherever the pattern compiles.
+    bool CanMatchAt(QStringView S, int Pos, bool Backward = false)
+    {
+        if (!FStart.Known)
+            return CanMatchAtUncompiled(S, Pos, Backward);
+        if (FStart.Never)
+            return false;
+        if (!FStartFilter || FStart.Open)
+            return true;
+        const qsizetype at = (Pos < 1 ? 1 : Pos) - (Backward ? 2 : 1);
+        if (at < 0 || at >= S.size())
+            return false;
+        const char16_t u = S[at].unicode();
+        return u >= 256 || ((FStart.Bits[u >> 6] >> (u & 63)) & 1u);
+    }
+
+    // On (the default), matching passes over alternatives and continuations that cannot begin
+    // with the character at hand. Off, every one is tried; the results are the same either way,
+    // only the time differs.
+    bool StartFilter() const { return FStartFilter; }
+    void SetStartFilter(bool On) { FStartFilter = On; }
 
     // The number of groups of the compiled pattern, group 0 (the whole match) included.
     int GroupCount() const;
@@ -125,5 +150,21 @@ public:
 private:
     QString FExpression;
     std::uint16_t FModifiers = DefaultModifiers;
+    bool FStartFilter = true;
     std::unique_ptr<TreRootNode> FRoot;
+
+    // What a match of the compiled pattern can begin with, taken from the tree by Compile so that
+    // CanMatchAt needs no call: the characters below 256 a match may consume first (Bits); Open
+    // when nothing can be ruled out; Never when the tree has no alternatives.
+    struct TStartChars {
+        bool Known = false;
+        bool Never = false;
+        bool Open = false;
+        std::uint64_t Bits[4] = {0, 0, 0, 0};
+    };
+    TStartChars FStart;
+
+    bool CanMatchAtUncompiled(QStringView S, int Pos, bool Backward);
+    // Drops the compiled tree (and with it what a match can begin with).
+    void ClearTree();
 };

@@ -3,6 +3,7 @@
 #include "vxStrUtils.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -201,6 +202,13 @@ int TRENodeBase::MatchRun(TRENodeBase *N, TreMatchState &State, int &Pos)
         State.Aborted = true;
         return reFailed;
     }
+    // An optional atom with nothing after it that cannot begin here matches nothing, at once:
+    // the common end of a token (an optional tail, a closing quote that may be missing).
+    if (N->MinCount == 0 && State.UseStartSets && !N->First.Admits(State, Pos) && !N->Continuation()) {
+        if (N->Owner && !N->Next)
+            N->Owner->FarEnd(State.Backward) = Pos;
+        return reMatched;
+    }
     DepthGuard depth(State);
 
     const int Start = Pos;
@@ -244,7 +252,7 @@ int TRENodeBase::MatchRun(TRENodeBase *N, TreMatchState &State, int &Pos)
         if (Last)
             N->Owner->FarEnd(State.Backward) = Here;
         int reached = Here;
-        const int R = MatchRun(Cont, State, reached);
+        const int R = State.UseStartSets && !Cont->Start.Admits(State, Here) ? int(reFailed) : MatchRun(Cont, State, reached);
         if (R == reMatched) {
             E = reached;
             G = Here;
@@ -305,6 +313,13 @@ bool TCharSeqNode::MatchBackward(TreMatchState &State, int &Pos)
     return ConsumeBefore(State, Pos, [this](char32_t c) { return Accepts(c); });
 }
 
+TreStartSet TCharSeqNode::OccurrenceStart() const
+{
+    TreStartSet s;
+    s.Table = FTable;
+    return s;
+}
+
 // ---- TCharSetNode ---------------------------------------------------------------------------------
 
 TCharSetNode::TCharSetNode(TreSubExpr *AOwner, bool IgnoreCase, bool Negated)
@@ -359,6 +374,13 @@ bool TCharSetNode::MatchForward(TreMatchState &State, int &Pos)
 bool TCharSetNode::MatchBackward(TreMatchState &State, int &Pos)
 {
     return ConsumeBefore(State, Pos, [this](char32_t c) { return Accepts(c); });
+}
+
+TreStartSet TCharSetNode::OccurrenceStart() const
+{
+    TreStartSet s;
+    s.Table = FTable;
+    return s;
 }
 
 // ---- TSpecCheckNode -------------------------------------------------------------------------------
@@ -445,6 +467,20 @@ bool TSpecCheckNode::MatchBackward(TreMatchState &State, int &Pos)
     }
 }
 
+TreStartSet TSpecCheckNode::OccurrenceStart() const
+{
+    TreStartSet s;
+    if (FConsumes) {
+        s.Table = FTable;
+    } else if (FCode == u'z') {
+        s.Table.Set(kCR);
+        s.Table.Set(kLF);
+    } else {
+        s.Nullable = true; // an assertion consumes nothing
+    }
+    return s;
+}
+
 // ---- TRefNode -------------------------------------------------------------------------------------
 
 TRefNode::TRefNode(TreSubExpr *AOwner, TreSubExpr *Group, int GroupIndex, bool IgnoreCase)
@@ -508,6 +544,14 @@ bool TRefNode::MatchBackward(TreMatchState &State, int &Pos)
     return true;
 }
 
+TreStartSet TRefNode::OccurrenceStart() const
+{
+    TreStartSet s;
+    s.Any = true;
+    s.Nullable = true;
+    return s;
+}
+
 // ---- Lists ----------------------------------------------------------------------------------------
 
 void TreListNodeBase::Clear() { Items.clear(); }
@@ -523,7 +567,82 @@ bool TreBranchNode::MatchForward(TreMatchState &State, int &Pos) { return MatchR
 
 bool TreBranchNode::MatchBackward(TreMatchState &State, int &Pos) { return MatchRun(First(), State, Pos) > reFailed; }
 
+TreStartSet TreBranchNode::OccurrenceStart() const
+{
+    if (const TRENodeBase *first = First())
+        return first->Start;
+    TreStartSet s;
+    s.Nullable = true;
+    return s;
+}
+
 TreSubExpr::TreSubExpr(TreSubExpr *AOwner) : TreListNodeBase(AOwner) { FIsGroup = true; }
+
+TreStartSet TreSubExpr::OccurrenceStart() const
+{
+    TreStartSet s = ContentStart;
+    if (s.Nullable)
+        s.Any = true;
+    return s;
+}
+
+void TreSubExpr::PrepareStartSets()
+{
+    // A group without alternatives never matches: it begins with nothing and is not nullable.
+    ContentStart = TreStartSet();
+    for (const auto &item : Items) {
+        auto *branch = static_cast<TreBranchNode *>(item.get());
+        // Backwards through the alternative, so that each atom sees the set of the rest.
+        TreStartSet rest;
+        rest.Nullable = true;
+        for (auto it = branch->Items.rbegin(); it != branch->Items.rend(); ++it) {
+            TRENodeBase *node = it->get();
+            if (node->IsGroup())
+                static_cast<TreSubExpr *>(node)->PrepareStartSets();
+            node->First = node->OccurrenceStart();
+            TreStartSet s = node->First;
+            if (node->MinCount == 0)
+                s.Nullable = true;
+            if (s.Nullable) {
+                s.Extend(rest);
+                s.Nullable = rest.Nullable;
+            }
+            node->Start = s;
+            rest = s;
+        }
+        branch->Start = rest;
+        ContentStart.Extend(rest);
+        ContentStart.Nullable = ContentStart.Nullable || rest.Nullable;
+    }
+
+    // Testing alternatives one by one costs little for a few; a long list of them (keywords,
+    // operators) is narrowed down by one look-up instead.
+    FAlternativesFor.clear();
+    constexpr std::size_t kMinAlternatives = 4;
+    if (Items.size() < kMinAlternatives || Items.size() > 64)
+        return;
+    FAlternativesFor.assign(258, 0);
+    for (std::size_t i = 0; i < Items.size(); ++i) {
+        const TreStartSet &start = static_cast<TreBranchNode *>(Items[i].get())->First()->Start;
+        const std::uint64_t bit = std::uint64_t(1) << i;
+        const bool open = start.Any || start.Nullable;
+        for (char32_t c = 0; c < 256; ++c)
+            if (open || start.Table.Test(c))
+                FAlternativesFor[c] |= bit;
+        FAlternativesFor[256] |= bit;
+        if (open)
+            FAlternativesFor[257] |= bit;
+    }
+}
+
+std::uint64_t TreSubExpr::AlternativesAt(const TreMatchState &State, int Pos) const
+{
+    const int at = State.Backward ? Pos - 2 : Pos - 1;
+    if (at < 0 || at >= State.Len)
+        return FAlternativesFor[257];
+    const char16_t u = State.Text[at].unicode();
+    return FAlternativesFor[u < 256 ? u : 256];
+}
 
 bool TreSubExpr::MatchForward(TreMatchState &State, int &Pos) { return MatchOccurrence(State, Pos); }
 
@@ -533,14 +652,28 @@ bool TreSubExpr::MatchBackward(TreMatchState &State, int &Pos) { return MatchOcc
 // result; the group's span is the one that alternative left.
 bool TreSubExpr::MatchOccurrence(TreMatchState &State, int &Pos)
 {
+    if (State.UseStartSets && !ContentStart.Admits(State, Pos))
+        return false;
     int keptStart = StartPos;
     int keptEnd = EndPos;
     NearEnd(State.Backward) = Pos;
     FarEnd(State.Backward) = 0;
     int Best = reFailed;
-    for (const auto &alternative : Items) {
+    const bool byTable = State.UseStartSets && !FAlternativesFor.empty();
+    const std::uint64_t admitted = byTable ? AlternativesAt(State, Pos) : 0;
+    for (std::size_t i = 0; i < Items.size(); ++i) {
+        if (byTable) {
+            // Straight to the next admitted alternative.
+            const std::uint64_t later = admitted >> i;
+            if (!later)
+                break;
+            i += std::size_t(std::countr_zero(later));
+        }
+        TRENodeBase *first = static_cast<TreBranchNode *>(Items[i].get())->First();
+        if (State.UseStartSets && !byTable && !first->Start.Admits(State, Pos))
+            continue;
         int at = Pos;
-        const int R = MatchRun(static_cast<TreBranchNode *>(alternative.get())->First(), State, at);
+        const int R = MatchRun(first, State, at);
         if (R > Best) {
             Best = R;
             keptStart = StartPos;

@@ -10,6 +10,10 @@
 // A "character" that an atom consumes is a whole code point: a surrogate pair is consumed as a
 // unit, so no match ever ends between its two halves. A lone surrogate counts as one character.
 //
+// Every node also knows what a match of it (with its quantifier) and of the rest of its
+// alternative can begin with (TreStartSet). The walk uses that to pass over alternatives and
+// continuations that cannot match at the current position, without changing any result.
+//
 // Matching one atom "with everything after it" yields one of three results (TreResult): failed;
 // matched up to the end of the enclosing group although what follows the group did not; or
 // matched together with all that follows. A group keeps the alternative with the best result,
@@ -41,12 +45,67 @@ struct TreMatchState {
     int Len = 0;
     bool Backward = false;
     bool Aborted = false;
+    // Off: every alternative and continuation is tried, as if no start sets were known.
+    bool UseStartSets = true;
     std::int64_t Steps = 0;
     std::int64_t StepLimit = 0;
     int Depth = 0;
     int DepthLimit = 0;
 
     QStringView View() const { return QStringView(Text, Len); }
+};
+
+// A 256-bit answer table for the characters below 256, so the common case is one bit test.
+class TreByteTable {
+public:
+    bool Test(char32_t c) const { return (FBits[c >> 6] >> (c & 63)) & 1u; }
+    void Set(char32_t c) { FBits[c >> 6] |= std::uint64_t(1) << (c & 63); }
+    void Add(const TreByteTable &Other)
+    {
+        for (int i = 0; i < 4; ++i)
+            FBits[i] |= Other.FBits[i];
+    }
+    template <typename Pred>
+    void Fill(Pred pred)
+    {
+        for (char32_t c = 0; c < 256; ++c)
+            if (pred(c))
+                Set(c);
+    }
+
+private:
+    std::uint64_t FBits[4] = {0, 0, 0, 0};
+};
+
+// What a match of a stretch of pattern can begin with: the characters below 256 it may consume
+// first (Table); whether it may consume nothing at all (Nullable); and Any when nothing can be
+// ruled out (a back-reference, or a group that can match empty: such a group may record its span
+// even in an attempt that fails, so an attempt through it is never passed over). Characters from
+// 256 up are never ruled out. An attempt that Admits() refuses would fail at once and leave
+// nothing behind, so passing over it changes no result.
+struct TreStartSet {
+    TreByteTable Table;
+    bool Nullable = false;
+    bool Any = false;
+
+    // Adds Other's characters and its Any mark; Nullable stays the caller's to decide.
+    void Extend(const TreStartSet &Other)
+    {
+        Table.Add(Other.Table);
+        Any = Any || Other.Any;
+    }
+    // Whether a match may begin at Pos: the character at Pos forwards, the one before Pos
+    // backwards, is the first one consumed.
+    bool Admits(const TreMatchState &State, int Pos) const
+    {
+        if (Any || Nullable)
+            return true;
+        const int at = State.Backward ? Pos - 2 : Pos - 1;
+        if (at < 0 || at >= State.Len)
+            return false;
+        const char16_t u = State.Text[at].unicode();
+        return u >= 256 || Table.Test(u);
+    }
 };
 
 // ---- Base ---------------------------------------------------------------------------------------
@@ -63,6 +122,9 @@ public:
     virtual bool MatchForward(TreMatchState &State, int &Pos) = 0;
     virtual bool MatchBackward(TreMatchState &State, int &Pos) = 0;
     virtual void SetNext(TRENodeBase *ANext);
+    // What one occurrence of this atom (quantifier aside) can begin with. Groups answer once their
+    // start sets are prepared.
+    virtual TreStartSet OccurrenceStart() const = 0;
 
     // Matches N with its quantifier and the rest of the pattern after it (a TreResult). A null N
     // stands for "past the last atom" and always matches. On success Pos is where the rest ended.
@@ -73,6 +135,12 @@ public:
     bool NonGreedy = false;
     TRENodeBase *Next = nullptr;
     TreSubExpr *Owner = nullptr;
+    // One occurrence of this atom (OccurrenceStart, kept for the walk).
+    TreStartSet First;
+    // This atom with its quantifier, then the rest of its alternative.
+    TreStartSet Start;
+
+    bool IsGroup() const { return FIsGroup; }
 
 protected:
     // Groups continue with their own Next only; other atoms continue after their owner group
@@ -90,23 +158,6 @@ private:
 
 // ---- Atoms that test one character --------------------------------------------------------------
 
-// A 256-bit answer table for the characters below 256, so the common case is one bit test.
-class TreByteTable {
-public:
-    bool Test(char32_t c) const { return (FBits[c >> 6] >> (c & 63)) & 1u; }
-    void Set(char32_t c) { FBits[c >> 6] |= std::uint64_t(1) << (c & 63); }
-    template <typename Pred>
-    void Fill(Pred pred)
-    {
-        for (char32_t c = 0; c < 256; ++c)
-            if (pred(c))
-                Set(c);
-    }
-
-private:
-    std::uint64_t FBits[4] = {0, 0, 0, 0};
-};
-
 // One literal character. With IgnoreCase it also matches a text character whose upper or lower
 // form is the character as written.
 class TCharSeqNode : public TRENodeBase {
@@ -114,6 +165,7 @@ public:
     TCharSeqNode(TreSubExpr *Owner, char32_t Ch, bool IgnoreCase);
     bool MatchForward(TreMatchState &State, int &Pos) override;
     bool MatchBackward(TreMatchState &State, int &Pos) override;
+    TreStartSet OccurrenceStart() const override;
 
     bool Accepts(char32_t c) const;
 
@@ -131,6 +183,7 @@ public:
     TCharSetNode(TreSubExpr *Owner, bool IgnoreCase, bool Negated);
     bool MatchForward(TreMatchState &State, int &Pos) override;
     bool MatchBackward(TreMatchState &State, int &Pos) override;
+    TreStartSet OccurrenceStart() const override;
 
     void AddChar(char32_t c);
     void AddRange(char32_t From, char32_t To);
@@ -160,6 +213,7 @@ public:
     TSpecCheckNode(TreSubExpr *Owner, char16_t Code);
     bool MatchForward(TreMatchState &State, int &Pos) override;
     bool MatchBackward(TreMatchState &State, int &Pos) override;
+    TreStartSet OccurrenceStart() const override;
 
     // For the consuming codes: whether the character c is taken.
     bool Accepts(char32_t c) const;
@@ -177,6 +231,7 @@ public:
     TRefNode(TreSubExpr *Owner, TreSubExpr *Group, int GroupIndex, bool IgnoreCase);
     bool MatchForward(TreMatchState &State, int &Pos) override;
     bool MatchBackward(TreMatchState &State, int &Pos) override;
+    TreStartSet OccurrenceStart() const override;
 
     TreSubExpr *const FGroup;
     const int FGroupIndex;
@@ -202,6 +257,7 @@ public:
     using TreListNodeBase::TreListNodeBase;
     bool MatchForward(TreMatchState &State, int &Pos) override;
     bool MatchBackward(TreMatchState &State, int &Pos) override;
+    TreStartSet OccurrenceStart() const override;
 
     // Appends Node and links the previous atom to it.
     void Append(std::unique_ptr<TRENodeBase> Node);
@@ -216,6 +272,12 @@ public:
     explicit TreSubExpr(TreSubExpr *Owner);
     bool MatchForward(TreMatchState &State, int &Pos) override;
     bool MatchBackward(TreMatchState &State, int &Pos) override;
+    // Any when the group can match empty (see TreStartSet).
+    TreStartSet OccurrenceStart() const override;
+
+    // Works out the start sets of every atom inside this group, nested groups first, and of the
+    // group's content as a whole.
+    void PrepareStartSets();
 
     int &FarEnd(bool Backward) { return Backward ? StartPos : EndPos; }
     int &NearEnd(bool Backward) { return Backward ? EndPos : StartPos; }
@@ -223,9 +285,18 @@ public:
 
     int StartPos = -1;
     int EndPos = -1;
+    // What a match of any of the alternatives can begin with.
+    TreStartSet ContentStart;
 
 private:
     bool MatchOccurrence(TreMatchState &State, int &Pos);
+    // The alternatives (bit i: the i-th) whose start sets admit a match at Pos.
+    std::uint64_t AlternativesAt(const TreMatchState &State, int Pos) const;
+
+    // For a group of many alternatives (up to 64), which of them may begin with each character
+    // below 256 (entries 0 to 255), with one from 256 up (256), and where there is no character
+    // to take (257); empty for other groups, which test their alternatives one by one.
+    std::vector<std::uint64_t> FAlternativesFor;
 };
 
 // The whole pattern as group 0, with the list of all groups in the order of their opening

@@ -1,0 +1,228 @@
+// The tokenizer passes over token rules whose expression cannot begin with the character at
+// hand. With the shipped lexers, on their samples, on real PHP code and on random mixes of the
+// samples, a full analysis with that filter gives the same tokens and ranges as one where every
+// rule is tried at every position.
+
+#include "vxSyntAnalTokenize.h"
+
+#include "vxMemoStrings.h"
+#include "vxSyntAnalClient.h"
+#include "vxSyntAnalLibrary.h"
+
+#include "AtomicFile.h"
+#include "ScriptedPrompts.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+namespace {
+
+QString SourceDir() { return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../.."); }
+
+QString ReadSample(const QString &Name)
+{
+    return QString::fromUtf8(platform::ReadWholeFile(SourceDir() + QStringLiteral("/engine/tests/data/lexlib/") + Name));
+}
+
+// The shipped library, loaded twice: one copy keeps the filter, the other tries every rule.
+struct TwoLibraries {
+    // Component names are unique within their owner: each library has its own.
+    TComponent FilteredForm;
+    TComponent PlainForm;
+    TSyntaxManager *Filtered;
+    TSyntaxManager *Plain;
+    TScriptedPrompts Prompts;
+    platform::TPromptsGuard Guard{Prompts};
+
+    TwoLibraries() : Filtered(new TSyntaxManager(&FilteredForm)), Plain(new TSyntaxManager(&PlainForm))
+    {
+        Filtered->LoadFromFile(SourceDir() + QStringLiteral("/data/123.lxl"));
+        Plain->LoadFromFile(SourceDir() + QStringLiteral("/data/123.lxl"));
+        for (int i = 0; i < Plain->AnalyzerCount(); ++i) {
+            TTokenRuleCollection *rules = Plain->Analyzers(i)->TokenRules();
+            for (int r = 0; r < rules->Count(); ++r)
+                rules->GetItems(r)->SetStartFilter(false);
+        }
+    }
+
+    static TSyntAnalyzer *Lexer(TSyntaxManager *Library, const QString &Name)
+    {
+        for (int i = 0; i < Library->AnalyzerCount(); ++i)
+            if (Library->Analyzers(i)->objectName() == Name)
+                return Library->Analyzers(i);
+        return nullptr;
+    }
+};
+
+// Tokens (span, type, lexer and rule by name) and ranges (rule, token span) of a full analysis.
+QStringList Analyse(TSyntAnalyzer *Lexer, const QString &Text)
+{
+    TSyntMemoStrings lines;
+    lines.SetTextStr(Text);
+    TClientSyntAnalyzer client(Lexer, nullptr, [&lines] { return &lines; });
+    client.CompleteAnalysis();
+    QStringList out;
+    for (int i = 0; i < client.GetTokenCount(); ++i) {
+        const TSyntToken *token = client.GetTokens(i);
+        const TRuleCollectionItem *rule = token->Rule;
+        const TSyntAnalyzer *owner = rule ? rule->GetSyntOwner() : nullptr;
+        out << QStringLiteral("%1-%2 %3 %4.%5")
+                   .arg(token->StartPos)
+                   .arg(token->EndPos)
+                   .arg(token->TokenType)
+                   .arg(owner ? owner->objectName() : QString(), rule ? rule->DisplayName() : QString());
+    }
+    for (int i = 0; i < client.GetRangeCount(); ++i) {
+        const TTextRange *range = client.GetRanges(i);
+        out << QStringLiteral("range %1 %2-%3")
+                   .arg(range->Rule ? range->Rule->DisplayName() : QString())
+                   .arg(range->StartIdx)
+                   .arg(range->EndIdx);
+    }
+    return out;
+}
+
+void ExpectSameAnalysis(TwoLibraries &Libs, const QString &LexerName, const QString &Text, const QString &What)
+{
+    TSyntAnalyzer *filtered = TwoLibraries::Lexer(Libs.Filtered, LexerName);
+    TSyntAnalyzer *plain = TwoLibraries::Lexer(Libs.Plain, LexerName);
+    ASSERT_TRUE(filtered && plain) << LexerName.toStdString();
+    const QStringList want = Analyse(plain, Text);
+    const QStringList got = Analyse(filtered, Text);
+    ASSERT_FALSE(want.isEmpty()) << What.toStdString();
+    if (got == want)
+        return;
+    qsizetype i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i])
+        ++i;
+    FAIL() << What.toStdString() << " with " << LexerName.toStdString() << ": first difference at entry " << i << ": filtered \""
+           << (i < got.size() ? got[i].toStdString() : "(end)") << "\", plain \""
+           << (i < want.size() ? want[i].toStdString() : "(end)") << "\"";
+}
+
+struct Sample {
+    const char *Lexer;
+    const char *File;
+};
+
+const Sample kSamples[] = {
+    {"SyntAnal16", "sample.php"},     {"SyntAnalyzer9", "sample.html"}, {"SyntAnalyzer10", "sample.css"},
+    {"SyntAnalyzer11", "sample.js"},  {"SyntAnalyzer12", "sample.xml"}, {"SyntAnalyzer13", "sample.sql"},
+    {"SyntAnalyzer14", "sample.pl"},  {"SyntAnalyzer15", "sample.py"},  {"SyntAnalyzer17", "sample.rb"},
+    {"SyntAnalyzer18", "sample.tcl"}, {"SyntAnalyzer19", "sample.cfm"},
+};
+
+// Each lexer on each sample, so that every lexer also meets text of other languages.
+TEST(TokenizerStartFilter, SamplesGiveTheSameAnalysis)
+{
+    TwoLibraries libs;
+    for (const Sample &lexer : kSamples)
+        for (const Sample &sample : kSamples) {
+            const QString text = ReadSample(QLatin1String(sample.File));
+            ASSERT_FALSE(text.isEmpty()) << sample.File;
+            ExpectSameAnalysis(libs, QLatin1String(lexer.Lexer), text, QLatin1String(sample.File));
+            if (HasFatalFailure())
+                return;
+        }
+}
+
+// Random pieces of every sample strung together, with stray characters between them, through the
+// PHP and the HTML lexers (which reach all the embedded ones).
+TEST(TokenizerStartFilter, RandomTextGivesTheSameAnalysis)
+{
+    TwoLibraries libs;
+    QString all;
+    for (const Sample &sample : kSamples)
+        all += ReadSample(QLatin1String(sample.File));
+    ASSERT_FALSE(all.isEmpty());
+    const QString strays = QString::fromUtf16(u"<>?$#/*\"'`\\\r\n\t {}()[];:=-!&|\u00E9\u212A\U0001F600\u2028");
+    std::mt19937 random(91);
+    for (int round = 0; round < 40; ++round) {
+        QString text;
+        for (int piece = 0; piece < 12; ++piece) {
+            const int from = std::uniform_int_distribution<int>(0, int(all.size()) - 1)(random);
+            const int len = std::uniform_int_distribution<int>(1, 60)(random);
+            text += all.mid(from, len);
+            text += strays[std::uniform_int_distribution<int>(0, int(strays.size()) - 1)(random)];
+        }
+        for (const char *lexer : {"SyntAnal16", "SyntAnalyzer9"}) {
+            ExpectSameAnalysis(libs, QLatin1String(lexer), text, QStringLiteral("random text %1").arg(round));
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
+// Real PHP code: a spread of the files of a large library from the system's packages.
+TEST(TokenizerStartFilter, RealPhpFilesGiveTheSameAnalysis)
+{
+    const QString root = qEnvironmentVariable("LEXLIB_PHP_CORPUS", QStringLiteral("/usr/share/php/Symfony"));
+    QStringList files;
+    QDirIterator it(root, {QStringLiteral("*.php")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no PHP corpus under " << root.toStdString() << " (Debian package php-symfony)";
+    files.sort();
+    TwoLibraries libs;
+    const qsizetype step = std::max<qsizetype>(1, files.size() / 60);
+    for (qsizetype f = 0; f < files.size(); f += step) {
+        ExpectSameAnalysis(libs, QStringLiteral("SyntAnal16"), QString::fromUtf8(platform::ReadWholeFile(files[f])), files[f]);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// The tokenizer keeps, per character, which rules may begin with it. Every change that alters
+// that answer is followed: a new expression, a rule moved, added or removed, a handler given,
+// the filter switched off.
+TEST(TokenizerStartFilter, RuleChangesAreFollowed)
+{
+    TSyntAnalyzer lexer;
+    TTokenRule *word = synttest::AddTokenRule(lexer, QStringLiteral("Word"), QStringLiteral("[a-z]+"));
+    TTokenRule *number = synttest::AddTokenRule(lexer, QStringLiteral("Number"), QStringLiteral("\\d+"));
+    const QString text = QStringLiteral("ab 12 #x");
+    auto tokens = [&lexer, &text] {
+        synttest::TTokenizeRun run(&lexer, text);
+        run.RunToEnd();
+        return run.Describe().toStdString();
+    };
+
+    struct Step {
+        const char *What;
+        std::function<void()> Change;
+        const char *Tokens;
+    };
+    TTokenRule *hash = nullptr;
+    const Step steps[] = {
+        {"as built", [] {}, "Word:ab Number:12 Word:x"},
+        {"a new expression", [&] { number->SetExpression(QStringLiteral("\\d|\\#")); }, "Word:ab Number:1 Number:2 Number:# Word:x"},
+        {"a rule moved first", [&] { number->SetIndex(0); }, "Word:ab Number:1 Number:2 Number:# Word:x"},
+        {"a rule added",
+         [&] {
+             hash = synttest::AddTokenRule(lexer, QStringLiteral("Hash"), QStringLiteral("\\#\\w+"));
+             hash->SetIndex(0);
+         },
+         "Word:ab Number:1 Number:2 Hash:#x"},
+        {"a handler that makes a token of one character anywhere",
+         [&] {
+             word->SetOnMatchToken(TMethod(QStringLiteral("One"), std::function<TMatchTokenEvent>([](TTokenRule *, TParserResults *, const QString &, int, int &Len) { Len = 1; })));
+             word->SetIndex(0);
+         },
+         "Word:a Word:b Word:1 Word:2 Word:# Word:x"},
+        {"the handler taken away", [&] { word->SetOnMatchToken(TMethod()); }, "Word:ab Number:1 Number:2 Hash:#x"},
+        {"a rule removed", [&] { delete hash; }, "Word:ab Number:1 Number:2 Number:# Word:x"},
+        {"the filter off", [&] { number->SetStartFilter(false); }, "Word:ab Number:1 Number:2 Number:# Word:x"},
+    };
+    for (const Step &step : steps) {
+        step.Change();
+        EXPECT_EQ(tokens(), std::string(step.Tokens)) << step.What;
+    }
+}
+
+} // namespace
