@@ -1,6 +1,8 @@
 // Speed of the client analyzer on a PHP-like document with a fixture lexer: a full analysis
 // (tokens, block pass, range collections), the re-analysis after a one-character edit in the
-// middle, and the longest slice of idle tokenizing (the time typing may wait).
+// middle, and the longest time the GUI thread is held at once (the time typing may wait): in idle
+// tokenizing, the block pass, taking the snapshot for the collection worker, taking over its
+// result, and clearing a large analysis.
 
 #include "vxMemoStrings.h"
 #include "vxSyntAnal.h"
@@ -9,6 +11,10 @@
 #include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -44,6 +50,11 @@ struct TLexer {
         open->SetBlockEndCond(close);
         close->SetBlockEndCond(open);
         open->SetDrawStaple(true);
+        // Braces light up as a pair where the caret touches one: styled and dynamic ranges too.
+        Main->Formats()->Add()->SetDisplayName(QStringLiteral("Brace"));
+        open->SetStyleName(QStringLiteral("Brace"));
+        open->SetDynHighlight(Rule::dhBound);
+        open->SetHighlightPos(Rule::cpBoundTag);
         block(";", Rule::btLineBreak);
     }
 };
@@ -141,5 +152,140 @@ void LongestIdleSlice(benchmark::State &State)
     State.counters["slices"] = slices;
 }
 BENCHMARK(LongestIdleSlice)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+class TFinishedView : public IvxSyntClient {
+public:
+    void FormatChanged() override {}
+    void Finished() override { ++Count; }
+    int Count = 0;
+};
+
+QCoreApplication &App()
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication *app = QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
+    return *app;
+}
+
+// The longest turns of the event loop, by what the analysis was doing in them, until the view
+// hears Finished. "end" is the turn in which tokenizing or the block pass reached its end.
+struct TSliceLog {
+    double Tokens = 0, BlockPass = 0, End = 0, Snapshot = 0, TakeOver = 0;
+    int Slices = 0;
+
+    double Longest() const { return std::max({Tokens, BlockPass, End, Snapshot, TakeOver}); }
+
+    void Run(TClientSyntAnalyzer &Client, TFinishedView &View)
+    {
+        const int heard = View.Count;
+        while (View.Count == heard) {
+            const bool finished = Client.IsFinished();
+            const int blockMark = Client.LastAnalyzed();
+            QElapsedTimer slice;
+            slice.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            const double ms = double(slice.nsecsElapsed()) / 1e6;
+            ++Slices;
+            if (getenv("SLICE_TRACE") && ms > 15)
+                fprintf(stderr, "slice %d %.1f ms tokens %d last %d fin %d\n", Slices, ms, Client.GetTokenCount(), Client.LastAnalyzed(), Client.IsFinished());
+            double &kind = View.Count != heard  ? TakeOver
+                           : finished           ? Snapshot
+                           : Client.IsFinished() ? End
+                           : Client.LastAnalyzed() != blockMark ? BlockPass
+                                                                 : Tokens;
+            kind = std::max(kind, ms);
+        }
+    }
+
+    void Report(benchmark::State &State) const
+    {
+        State.counters["longest_ms"] = Longest();
+        State.counters["tokens_ms"] = Tokens;
+        State.counters["blockpass_ms"] = BlockPass;
+        State.counters["end_ms"] = End;
+        State.counters["snapshot_ms"] = Snapshot;
+        State.counters["takeover_ms"] = TakeOver;
+        State.counters["slices"] = Slices;
+    }
+};
+
+// A whole analysis in idle time, from the first idle slice until the view hears Finished.
+void LongestSliceOfAFullCycle(benchmark::State &State)
+{
+    App();
+    TLexer lexer;
+    TSyntMemoStrings lines;
+    lines.SetTextStr(Document(int(State.range(0))));
+    TSliceLog log;
+    TFinishedView view;
+    std::vector<std::unique_ptr<TClientSyntAnalyzer>> clients; // freeing them is not part of the cycle
+    for (auto _ : State) {
+        clients.push_back(std::make_unique<TClientSyntAnalyzer>(lexer.Main, &view, [&lines] { return &lines; }));
+        clients.back()->IdleAnalyze();
+        log.Run(*clients.back(), view);
+    }
+    log.Report(State);
+}
+BENCHMARK(LongestSliceOfAFullCycle)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One character typed in the middle of a fully analysed document: the edit itself counts as a
+// turn of the event loop, then every turn until the view hears Finished again (the take-over
+// drops the collections and the old tokens of the previous analysis).
+void LongestSliceAfterAnEdit(benchmark::State &State)
+{
+    App();
+    TLexer lexer;
+    TSyntMemoStrings lines;
+    lines.SetTextStr(Document(int(State.range(0))));
+    TFinishedView view;
+    TClientSyntAnalyzer client(lexer.Main, &view, [&lines] { return &lines; });
+    client.IdleAnalyze();
+    TSliceLog first;
+    first.Run(client, view);
+    TSliceLog log;
+    double edit = 0;
+    for (auto _ : State) {
+        const int middle = int(lines.GetTextStr().size() / 2);
+        QString text = lines.GetTextStr();
+        text.insert(middle, u'x');
+        lines.SetTextStr(text);
+        QElapsedTimer clock;
+        clock.start();
+        client.TextChanged(middle, 1, 0, 0);
+        edit = std::max(edit, double(clock.nsecsElapsed()) / 1e6);
+        client.IdleAnalyze(); // no need to wait for the idle timer
+        log.Run(client, view);
+    }
+    log.Report(State);
+    State.counters["edit_ms"] = edit;
+}
+BENCHMARK(LongestSliceAfterAnEdit)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Clear of a complete analysis (a new lexer, the whole text replaced).
+void ClearOfALargeAnalysis(benchmark::State &State)
+{
+    App();
+    TLexer lexer;
+    TSyntMemoStrings lines;
+    lines.SetTextStr(Document(int(State.range(0))));
+    TFinishedView view;
+    TClientSyntAnalyzer client(lexer.Main, &view, [&lines] { return &lines; });
+    double longest = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        client.IdleAnalyze();
+        TSliceLog log;
+        log.Run(client, view);
+        State.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        client.Clear();
+        longest = std::max(longest, double(clock.nsecsElapsed()) / 1e6);
+    }
+    State.counters["clear_ms"] = longest;
+}
+BENCHMARK(ClearOfALargeAnalysis)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

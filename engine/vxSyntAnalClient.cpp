@@ -9,10 +9,13 @@
 #include "TimeSlicedJob.h"
 
 #include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <QtGlobal>
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -45,6 +48,22 @@ auto UpperByKey(List &Ranges, int Key)
     throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
 }
 
+// What Clear or a take-over drops: millions of small objects for a large document, freed by the
+// disposal thread.
+struct TDroppedResults {
+    TRangeList Tokens{false};
+    TRangeList OldTokens{false};
+    std::vector<std::unique_ptr<TSubLexerRange>> SubLexerRanges;
+    std::vector<std::unique_ptr<TTextRange>> Ranges;
+    std::shared_ptr<TFinishCollections> Collections;
+};
+
+// Moves every range of From into To (its ranges are not copied, only their pointers).
+void MoveAllRanges(TRangeList &From, TRangeList &To)
+{
+    From.TruncateAt(std::numeric_limits<int>::min(), &To);
+}
+
 } // namespace
 
 TClientSyntAnalyzer::TClientSyntAnalyzer(TSyntAnalyzer *Lexer, IvxSyntClient *Client, TSrcProc SrcProc)
@@ -55,6 +74,7 @@ TClientSyntAnalyzer::TClientSyntAnalyzer(TSyntAnalyzer *Lexer, IvxSyntClient *Cl
     FIdleTimer->setInterval(IdleIntervalMs);
     QObject::connect(FIdleTimer, &QTimer::timeout, FTimerHost.get(), [this] { IdleAnalyze(); });
     FIdleJob = new TTimeSlicedJob(FTimerHost.get(), [this] { return IdleStep(); });
+    FSnapshotJob = new TTimeSlicedJob(FTimerHost.get(), [this] { return SnapshotStep(); });
     FFinishPoll = new QTimer(FTimerHost.get());
     FFinishPoll->setInterval(FinishPollMs);
     QObject::connect(FFinishPoll, &QTimer::timeout, FTimerHost.get(), [this] { FinishThreadDone(); });
@@ -82,18 +102,24 @@ void TClientSyntAnalyzer::Clear()
 {
     StopFinishThread();
     StopIdleJob();
+    auto dropped = std::make_unique<TDroppedResults>();
     {
         std::lock_guard guard(FLock);
+        MoveAllRanges(FTokens, dropped->Tokens);
+        dropped->SubLexerRanges = std::move(FSubLexerRanges);
+        FSubLexerRanges.clear();
         TParserResults::Clear();
+        dropped->Ranges = std::move(FRanges);
         ClearBlocks();
         FChangeFixer.Clear();
-        FOldTokens.Clear();
+        MoveAllRanges(FOldTokens, dropped->OldTokens);
         FHasOldTokens = false;
         FTextEndReached = false;
-        FCollections = std::make_shared<TFinishCollections>();
+        dropped->Collections = std::exchange(FCollections, std::make_shared<TFinishCollections>());
         FLastAnalyzed = 0;
         FReportedLexers.clear();
     }
+    FDisposal.Dispose(std::move(dropped));
     RestartTimer();
 }
 
@@ -282,23 +308,58 @@ void TClientSyntAnalyzer::RestartFrom(int APos)
 void TClientSyntAnalyzer::StopFinishThread()
 {
     ++FGeneration;
+    if (FSnapshotJob)
+        FSnapshotJob->Stop();
+    FSnapshotTaker.reset(); // a partial snapshot is of no use
     if (FFinishPoll)
         FFinishPoll->stop();
-    FFinishThread.reset(); // asks the build to stop and waits for it
+    if (FFinishThread) {
+        // The worker reads only its snapshot, so nothing here waits for it to notice the stop;
+        // one that is done already holds complete collections, which take a while to free.
+        FFinishThread->Terminate();
+        FDisposal.Dispose(std::move(FFinishThread));
+    }
 }
 
 void TClientSyntAnalyzer::StartFinishThread()
 {
     StopFinishThread();
-    TFinishSnapshot snapshot = TFinishSnapshot::Take(*this);
     if (!CanUseTimers()) {
         const std::atomic<bool> never{false};
-        TakeOverResults(BuildFinishCollections(snapshot, never));
+        TakeOverResults(BuildFinishCollections(TFinishSnapshot::Take(*this), never));
         return;
     }
+    // The snapshot is taken in slices from the next turn of the event loop on; a restart or Clear
+    // before it is complete drops it.
+    FSnapshotTaker = std::make_unique<TFinishSnapshotTaker>(*this);
+    FSnapshotJob->Start();
+}
+
+bool TClientSyntAnalyzer::SnapshotStep()
+{
+    if (!FSnapshotTaker)
+        return false;
+    if (!Owner()) {
+        // The lexer went, and its rules with it: the ranges point to nothing a snapshot may read.
+        FSnapshotTaker.reset();
+        return false;
+    }
+    try {
+        QElapsedTimer slice;
+        slice.start();
+        if (!FSnapshotTaker->Step(slice))
+            return true;
+    } catch (const std::exception &) {
+        // A span handler of the lexer failed: this run gets no collections, as when tokenizing
+        // fails; the next restart tries again.
+        FSnapshotTaker.reset();
+        return false;
+    }
     // A restart stops the thread and the poll together; the generation guards the take-over too.
-    FFinishThread = std::make_unique<TSyntFinishThread>(std::move(snapshot), FGeneration);
+    FFinishThread = std::make_unique<TSyntFinishThread>(FSnapshotTaker->TakeSnapshot(), FGeneration);
+    FSnapshotTaker.reset();
     FFinishPoll->start();
+    return false;
 }
 
 void TClientSyntAnalyzer::FinishThreadDone()
@@ -315,17 +376,21 @@ void TClientSyntAnalyzer::FinishThreadDone()
     FFinishThread.reset();
     if (result && current)
         TakeOverResults(std::move(result));
+    else
+        FDisposal.Dispose(std::move(result));
 }
 
 void TClientSyntAnalyzer::TakeOverResults(std::shared_ptr<TFinishCollections> Collections)
 {
+    auto dropped = std::make_unique<TDroppedResults>();
     {
         std::lock_guard guard(FLock);
         FChangeFixer.Clear();
-        FOldTokens.Clear();
+        MoveAllRanges(FOldTokens, dropped->OldTokens);
         FHasOldTokens = false;
-        FCollections = std::move(Collections);
+        dropped->Collections = std::exchange(FCollections, std::move(Collections));
     }
+    FDisposal.Dispose(std::move(dropped));
     if (Client())
         Client()->Finished();
 }
