@@ -188,8 +188,6 @@ struct TSliceLog {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             const double ms = double(slice.nsecsElapsed()) / 1e6;
             ++Slices;
-            if (getenv("SLICE_TRACE") && ms > 15)
-                fprintf(stderr, "slice %d %.1f ms tokens %d last %d fin %d\n", Slices, ms, Client.GetTokenCount(), Client.LastAnalyzed(), Client.IsFinished());
             double &kind = View.Count != heard  ? TakeOver
                            : finished           ? Snapshot
                            : Client.IsFinished() ? End

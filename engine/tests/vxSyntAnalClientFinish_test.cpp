@@ -337,8 +337,9 @@ TEST(ClientFinish, ASnapshotTakenInPiecesEqualsOneTakenAtOnce)
     f.Begin->SetHighlightPos(Rule::cpBoundTag);
     f.Begin->SetDrawStaple(true);
     TDocument doc(f.Lexer, Blocks(50) + QStringLiteral("begin open"));
-    doc.Client().CompleteAnalysis(); // no event loop: the collections are built at once
-    const QString whole = AllCollections(doc.Client());
+    doc.Client().CompleteAnalysis();
+    const std::atomic<bool> never{false};
+    const std::unique_ptr<TFinishCollections> whole = BuildFinishCollections(TFinishSnapshot::Take(doc.Client()), never);
 
     TFinishSnapshotTaker taker(doc.Client());
     QElapsedTimer spent; // a budget of 0 ms: a few items per step
@@ -348,16 +349,14 @@ TEST(ClientFinish, ASnapshotTakenInPiecesEqualsOneTakenAtOnce)
         ++steps;
     EXPECT_GT(steps, 10);
     EXPECT_EQ(taker.ItemsTaken(), doc.Client().GetRangeCount() + doc.Client().GetLineBreakCount());
-    const std::atomic<bool> never{false};
-    std::unique_ptr<TFinishCollections> built = BuildFinishCollections(taker.TakeSnapshot(), never);
-    ASSERT_TRUE(built);
-    TClientSyntAnalyzer &c = doc.Client();
-    EXPECT_EQ(Spans(built->Styled, Flags), Spans(c.StyledRanges(), Flags));
-    EXPECT_EQ(Spans(built->Dynamic), Spans(c.DynamicRanges()));
-    EXPECT_EQ(Spans(built->Collapsible), Spans(c.CollapsibleRanges()));
-    EXPECT_EQ(Spans(built->Staples), Spans(c.Staples()));
-    EXPECT_EQ(Spans(built->LineBreaks), Spans(c.LineBreakRanges()));
-    EXPECT_FALSE(whole.isEmpty());
+    const std::unique_ptr<TFinishCollections> pieces = BuildFinishCollections(taker.TakeSnapshot(), never);
+    ASSERT_TRUE(whole && pieces);
+    EXPECT_EQ(Spans(pieces->Styled, Flags), Spans(whole->Styled, Flags));
+    EXPECT_EQ(Spans(pieces->Dynamic), Spans(whole->Dynamic));
+    EXPECT_EQ(Spans(pieces->Collapsible), Spans(whole->Collapsible));
+    EXPECT_EQ(Spans(pieces->Staples), Spans(whole->Staples));
+    EXPECT_EQ(Spans(pieces->LineBreaks), Spans(whole->LineBreaks));
+    EXPECT_EQ(whole->Collapsible.GetItems(0)->GetCount(), 50);
 }
 
 TEST(ClientFinish, AChangeBetweenSnapshotSlicesGivesTheResultOfAFreshAnalysisOnce)
