@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -169,13 +171,24 @@ QCoreApplication &App()
     return *app;
 }
 
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // The longest turns of the event loop, by what the analysis was doing in them, until the view
-// hears Finished. "end" is the turn in which tokenizing or the block pass reached its end.
+// hears Finished. "end" is the turn in which tokenizing or the block pass reached its end. Wall
+// time is what typing waits for; the GUI thread's CPU time leaves out the time other processes
+// took the core, which on a busy machine is most of the difference.
 struct TSliceLog {
-    double Tokens = 0, BlockPass = 0, End = 0, Snapshot = 0, TakeOver = 0;
+    enum TKind { kTokens, kBlockPass, kEnd, kSnapshot, kTakeOver, kKinds };
+    double Wall[kKinds] = {};
+    double Cpu[kKinds] = {};
     int Slices = 0;
 
-    double Longest() const { return std::max({Tokens, BlockPass, End, Snapshot, TakeOver}); }
+    static double Longest(const double (&Times)[kKinds]) { return *std::max_element(Times, Times + kKinds); }
 
     void Run(TClientSyntAnalyzer &Client, TFinishedView &View)
     {
@@ -185,26 +198,30 @@ struct TSliceLog {
             const int blockMark = Client.LastAnalyzed();
             QElapsedTimer slice;
             slice.start();
+            const double cpuStart = ThreadCpuMs();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
+            const double cpu = ThreadCpuMs() - cpuStart;
             const double ms = double(slice.nsecsElapsed()) / 1e6;
             ++Slices;
-            double &kind = View.Count != heard  ? TakeOver
-                           : finished           ? Snapshot
-                           : Client.IsFinished() ? End
-                           : Client.LastAnalyzed() != blockMark ? BlockPass
-                                                                 : Tokens;
-            kind = std::max(kind, ms);
+            const TKind kind = View.Count != heard                 ? kTakeOver
+                               : finished                           ? kSnapshot
+                               : Client.IsFinished()                ? kEnd
+                               : Client.LastAnalyzed() != blockMark ? kBlockPass
+                                                                    : kTokens;
+            Wall[kind] = std::max(Wall[kind], ms);
+            Cpu[kind] = std::max(Cpu[kind], cpu);
         }
     }
 
     void Report(benchmark::State &State) const
     {
-        State.counters["longest_ms"] = Longest();
-        State.counters["tokens_ms"] = Tokens;
-        State.counters["blockpass_ms"] = BlockPass;
-        State.counters["end_ms"] = End;
-        State.counters["snapshot_ms"] = Snapshot;
-        State.counters["takeover_ms"] = TakeOver;
+        static const char *const names[kKinds] = {"tokens", "blockpass", "end", "snapshot", "takeover"};
+        State.counters["longest_ms"] = Longest(Wall);
+        State.counters["longest_cpu_ms"] = Longest(Cpu);
+        for (int k = 0; k < kKinds; ++k) {
+            State.counters[std::string(names[k]) + "_ms"] = Wall[k];
+            State.counters[std::string(names[k]) + "_cpu_ms"] = Cpu[k];
+        }
         State.counters["slices"] = Slices;
     }
 };

@@ -22,6 +22,8 @@ namespace {
 constexpr int IdleIntervalMs = 100;
 // How often the GUI thread looks whether the worker is done.
 constexpr int FinishPollMs = 2;
+// How often the idle block pass looks whether its lists will need more room.
+constexpr int BlockPassSampleTokens = 16384;
 
 // Timers need an event loop; without one (a command-line run) analysis happens on demand only.
 bool CanUseTimers()
@@ -188,6 +190,8 @@ bool TClientSyntAnalyzer::IdleStep()
                 return true;
             }
         } else if (Owner()->Deferred() && FBlockPassNext <= GetTokenCount()) {
+            if (FBlockPassNext % BlockPassSampleTokens == 0)
+                ReserveForBlockPass();
             RunBlockPassFor(FBlockPassNext++);
             return true;
         }
@@ -438,6 +442,31 @@ void TClientSyntAnalyzer::RunBlockPassFor(int I)
     main->SelectBlockRules(this, text, I, lexer != main);
     if (lexer != main)
         lexer->SelectBlockRules(this, text, I, false);
+}
+
+namespace {
+
+// Makes room for Estimate items while that is cheap: a vector that doubles when full copies all
+// it holds in one go, which for hundreds of thousands of items holds the GUI thread up longer
+// than a slice may last. Late estimates are left alone: reserving then costs the same copy.
+template <class List>
+void ReserveEarly(List &Items, double Estimate)
+{
+    const auto wanted = std::size_t(Estimate * 1.25);
+    if (wanted > Items.capacity() && Items.size() * 8 < wanted)
+        Items.reserve(wanted);
+}
+
+} // namespace
+
+void TClientSyntAnalyzer::ReserveForBlockPass()
+{
+    // The pass has handled the token counts below FBlockPassNext; what it found so far is taken
+    // to be as dense in the rest of the text.
+    const double growth = double(GetTokenCount()) / double(std::max(FBlockPassNext - 1, 1));
+    ReserveEarly(FRanges, double(FRanges.size()) * growth);
+    ReserveEarly(FLineBreaks, double(FLineBreaks.size()) * growth);
+    ReserveEarly(FLineBreaksFound, double(FLineBreaksFound.size()) * growth);
 }
 
 void TClientSyntAnalyzer::RunDeferredBlockPass()

@@ -184,6 +184,8 @@ private:
     void RunBlockPassFor(int I);
     // One piece of idle work; false when no more remains.
     bool IdleStep();
+    // Gives the block lists room for what the rest of the idle block pass will likely add.
+    void ReserveForBlockPass();
     void StopIdleJob();
     void StartFinishThread();
     // One slice of taking the worker's snapshot; starts the worker once it is complete. False
