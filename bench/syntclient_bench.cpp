@@ -278,7 +278,8 @@ void LongestSliceAfterAnEdit(benchmark::State &State)
 }
 BENCHMARK(LongestSliceAfterAnEdit)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Clear of a complete analysis (a new lexer, the whole text replaced).
+// Clear of a complete analysis (a new lexer, the whole text replaced), and freeing one (the
+// document closes).
 void ClearOfALargeAnalysis(benchmark::State &State)
 {
     App();
@@ -300,6 +301,16 @@ void ClearOfALargeAnalysis(benchmark::State &State)
         longest = std::max(longest, double(clock.nsecsElapsed()) / 1e6);
     }
     State.counters["clear_ms"] = longest;
+    {
+        auto last = std::make_unique<TClientSyntAnalyzer>(lexer.Main, &view, [&lines] { return &lines; });
+        last->IdleAnalyze();
+        TSliceLog log;
+        log.Run(*last, view);
+        QElapsedTimer clock;
+        clock.start();
+        last.reset();
+        State.counters["free_ms"] = double(clock.nsecsElapsed()) / 1e6;
+    }
 }
 BENCHMARK(ClearOfALargeAnalysis)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
 
