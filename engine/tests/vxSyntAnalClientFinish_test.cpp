@@ -451,3 +451,43 @@ TEST(ClientFinish, TheDisposalThreadFreesInOrderOffTheCallersThread)
     ASSERT_EQ(order.size(), 100u);
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
+
+namespace {
+
+// Completes the analysis and waits for the collections where an event loop hands them over.
+void CompleteAndWait(TClientSyntAnalyzer &C, const TCountingView &View)
+{
+    const int heard = View.FinishedCount;
+    C.CompleteAnalysis();
+    if (QCoreApplication::instance())
+        WaitUntil([&] { return View.FinishedCount > heard; });
+}
+
+} // namespace
+
+TEST(ClientFinish, ClearDropsEverythingAndTheNextAnalysisStartsFromNothing)
+{
+    TFixture f;
+    f.Begin->SetDrawStaple(true);
+    TCountingView view;
+    TDocument doc(f.Lexer, Blocks(20), &view);
+    TClientSyntAnalyzer &c = doc.Client();
+    CompleteAndWait(c, view);
+    ASSERT_GT(c.CollapsibleRanges().GetCount(), 0);
+    doc.Insert(30, QStringLiteral("x")); // the restart keeps old tokens
+    ASSERT_GT(c.OldTokens().GetCount(), 0);
+    c.Clear();
+    EXPECT_EQ(c.GetTokenCount(), 0);
+    EXPECT_EQ(c.GetRangeCount(), 0);
+    EXPECT_EQ(c.GetOpenedCount(), 0);
+    EXPECT_EQ(c.GetLineBreakCount(), 0);
+    EXPECT_EQ(c.OldTokens().GetCount(), 0);
+    EXPECT_EQ(c.ChangeFixer().GetCount(), 0);
+    EXPECT_EQ(AllCollections(c), QStringLiteral("styled ; dynamic ; folds ; staples ; separators "));
+    CompleteAndWait(c, view);
+    TCountingView freshView;
+    TDocument fresh(f.Lexer, c.Lines()->GetTextStr(), &freshView);
+    CompleteAndWait(fresh.Client(), freshView);
+    EXPECT_EQ(c.GetTokenCount(), fresh.Client().GetTokenCount());
+    EXPECT_EQ(AllCollections(c), AllCollections(fresh.Client()));
+}
