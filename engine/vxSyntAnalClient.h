@@ -52,8 +52,10 @@ public:
     void Clear() override;
     // Marks the analysis complete: sub-lexer ranges with ToTextEnd end at the text end, and open
     // ranges whose rule has EndOfTextClose close at the last token. Then the range collections
-    // are built: by a worker thread whose result the event loop hands over, or at once where there
-    // is no event loop. Once they are in place the client hears Finished.
+    // are built: the event loop copies what they need in time slices and a worker thread builds
+    // them, whose result the event loop hands over (the previous collections are freed by a
+    // thread of their own); where there is no event loop, at once. Once they are in place the
+    // client hears Finished.
     void Finished() override;
     // Stops a running collection build (the snapshot being taken, or the worker); its result will
     // never be taken over.
