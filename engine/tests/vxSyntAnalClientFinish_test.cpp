@@ -491,3 +491,31 @@ TEST(ClientFinish, ClearDropsEverythingAndTheNextAnalysisStartsFromNothing)
     EXPECT_EQ(c.GetTokenCount(), fresh.Client().GetTokenCount());
     EXPECT_EQ(AllCollections(c), AllCollections(fresh.Client()));
 }
+
+TEST(ClientFinish, ASpanHandlerThatFailsWhileTheSnapshotIsTakenCostsOnlyThatRun)
+{
+    App();
+    TFixture f;
+    bool failing = true;
+    TMethodTable methods;
+    methods.Add<TBoundDefEvent>(QStringLiteral("Fails"), std::function<TBoundDefEvent>([&failing](TClientSyntAnalyzer *, TTextRange *, int &, int &) {
+                                    if (failing)
+                                        throw Exception(QStringLiteral("handler failed"));
+                                }));
+    f.Lexer->SetOnGetCollapseRange(*methods.Find(QStringLiteral("Fails")));
+    TCountingView view;
+    TDocument doc(f.Lexer, Blocks(5), &view);
+    doc.Client().CompleteAnalysis();
+    ASSERT_TRUE(WaitUntil([&] { return !doc.Client().FinishThreadRunning(); }));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(view.FinishedCount, 0);
+    EXPECT_EQ(doc.Client().CollapsibleRanges().GetCount(), 0);
+
+    failing = false;
+    doc.Insert(0, QStringLiteral(" "));
+    CompleteAndWait(doc.Client(), view);
+    EXPECT_EQ(view.FinishedCount, 1);
+    ASSERT_EQ(doc.Client().CollapsibleRanges().GetCount(), 2); // outer and inner blocks
+    EXPECT_EQ(doc.Client().CollapsibleRanges().GetItems(0)->GetCount(), 5);
+}
