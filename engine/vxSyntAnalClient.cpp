@@ -9,16 +9,21 @@
 #include "TimeSlicedJob.h"
 
 #include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <QtGlobal>
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace {
 
 constexpr int IdleIntervalMs = 100;
 // How often the GUI thread looks whether the worker is done.
 constexpr int FinishPollMs = 2;
+// How often the idle block pass looks whether its lists will need more room.
+constexpr int BlockPassSampleTokens = 16384;
 
 // Timers need an event loop; without one (a command-line run) analysis happens on demand only.
 bool CanUseTimers()
@@ -45,6 +50,22 @@ auto UpperByKey(List &Ranges, int Key)
     throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
 }
 
+// What Clear or a take-over drops: millions of small objects for a large document, freed by the
+// disposal thread.
+struct TDroppedResults {
+    TRangeList Tokens{false};
+    TRangeList OldTokens{false};
+    std::vector<std::unique_ptr<TSubLexerRange>> SubLexerRanges;
+    std::vector<std::unique_ptr<TTextRange>> Ranges;
+    std::shared_ptr<TFinishCollections> Collections;
+};
+
+// Moves every range of From into To (its ranges are not copied, only their pointers).
+void MoveAllRanges(TRangeList &From, TRangeList &To)
+{
+    From.TruncateAt(std::numeric_limits<int>::min(), &To);
+}
+
 } // namespace
 
 TClientSyntAnalyzer::TClientSyntAnalyzer(TSyntAnalyzer *Lexer, IvxSyntClient *Client, TSrcProc SrcProc)
@@ -55,6 +76,7 @@ TClientSyntAnalyzer::TClientSyntAnalyzer(TSyntAnalyzer *Lexer, IvxSyntClient *Cl
     FIdleTimer->setInterval(IdleIntervalMs);
     QObject::connect(FIdleTimer, &QTimer::timeout, FTimerHost.get(), [this] { IdleAnalyze(); });
     FIdleJob = new TTimeSlicedJob(FTimerHost.get(), [this] { return IdleStep(); });
+    FSnapshotJob = new TTimeSlicedJob(FTimerHost.get(), [this] { return SnapshotStep(); });
     FFinishPoll = new QTimer(FTimerHost.get());
     FFinishPoll->setInterval(FinishPollMs);
     QObject::connect(FFinishPoll, &QTimer::timeout, FTimerHost.get(), [this] { FinishThreadDone(); });
@@ -82,20 +104,26 @@ void TClientSyntAnalyzer::Clear()
 {
     StopFinishThread();
     StopIdleJob();
+    auto dropped = std::make_unique<TDroppedResults>();
     {
         std::lock_guard guard(FLock);
+        MoveAllRanges(FTokens, dropped->Tokens);
+        dropped->SubLexerRanges = std::move(FSubLexerRanges);
+        FSubLexerRanges.clear();
         TParserResults::Clear();
+        dropped->Ranges = std::move(FRanges);
         ClearBlocks();
         FChangeFixer.Clear();
-        FOldTokens.Clear();
+        MoveAllRanges(FOldTokens, dropped->OldTokens);
         FHasOldTokens = false;
         FTextEndReached = false;
-        FCollections = std::make_shared<TFinishCollections>();
+        dropped->Collections = std::exchange(FCollections, std::make_shared<TFinishCollections>());
         FLastAnalyzed = 0;
         FReportedLexers.clear();
         FActiveDynamic.clear();
         FTokenCache = -1;
     }
+    FDisposal.Dispose(std::move(dropped));
     RestartTimer();
 }
 
@@ -164,6 +192,8 @@ bool TClientSyntAnalyzer::IdleStep()
                 return true;
             }
         } else if (Owner()->Deferred() && FBlockPassNext <= GetTokenCount()) {
+            if (FBlockPassNext % BlockPassSampleTokens == 0)
+                ReserveForBlockPass();
             RunBlockPassFor(FBlockPassNext++);
             return true;
         }
@@ -284,23 +314,58 @@ void TClientSyntAnalyzer::RestartFrom(int APos)
 void TClientSyntAnalyzer::StopFinishThread()
 {
     ++FGeneration;
+    if (FSnapshotJob)
+        FSnapshotJob->Stop();
+    FSnapshotTaker.reset(); // a partial snapshot is of no use
     if (FFinishPoll)
         FFinishPoll->stop();
-    FFinishThread.reset(); // asks the build to stop and waits for it
+    if (FFinishThread) {
+        // The worker reads only its snapshot, so nothing here waits for it to notice the stop;
+        // one that is done already holds complete collections, which take a while to free.
+        FFinishThread->Terminate();
+        FDisposal.Dispose(std::move(FFinishThread));
+    }
 }
 
 void TClientSyntAnalyzer::StartFinishThread()
 {
     StopFinishThread();
-    TFinishSnapshot snapshot = TFinishSnapshot::Take(*this);
     if (!CanUseTimers()) {
         const std::atomic<bool> never{false};
-        TakeOverResults(BuildFinishCollections(snapshot, never));
+        TakeOverResults(BuildFinishCollections(TFinishSnapshot::Take(*this), never));
         return;
     }
+    // The snapshot is taken in slices from the next turn of the event loop on; a restart or Clear
+    // before it is complete drops it.
+    FSnapshotTaker = std::make_unique<TFinishSnapshotTaker>(*this);
+    FSnapshotJob->Start();
+}
+
+bool TClientSyntAnalyzer::SnapshotStep()
+{
+    if (!FSnapshotTaker)
+        return false;
+    if (!Owner()) {
+        // The lexer went, and its rules with it: the ranges point to nothing a snapshot may read.
+        FSnapshotTaker.reset();
+        return false;
+    }
+    try {
+        QElapsedTimer slice;
+        slice.start();
+        if (!FSnapshotTaker->Step(slice))
+            return true;
+    } catch (const std::exception &) {
+        // A span handler of the lexer failed: this run gets no collections, as when tokenizing
+        // fails; the next restart tries again.
+        FSnapshotTaker.reset();
+        return false;
+    }
     // A restart stops the thread and the poll together; the generation guards the take-over too.
-    FFinishThread = std::make_unique<TSyntFinishThread>(std::move(snapshot), FGeneration);
+    FFinishThread = std::make_unique<TSyntFinishThread>(FSnapshotTaker->TakeSnapshot(), FGeneration);
+    FSnapshotTaker.reset();
     FFinishPoll->start();
+    return false;
 }
 
 void TClientSyntAnalyzer::FinishThreadDone()
@@ -317,17 +382,21 @@ void TClientSyntAnalyzer::FinishThreadDone()
     FFinishThread.reset();
     if (result && current)
         TakeOverResults(std::move(result));
+    else
+        FDisposal.Dispose(std::move(result));
 }
 
 void TClientSyntAnalyzer::TakeOverResults(std::shared_ptr<TFinishCollections> Collections)
 {
+    auto dropped = std::make_unique<TDroppedResults>();
     {
         std::lock_guard guard(FLock);
         FChangeFixer.Clear();
-        FOldTokens.Clear();
+        MoveAllRanges(FOldTokens, dropped->OldTokens);
         FHasOldTokens = false;
-        FCollections = std::move(Collections);
+        dropped->Collections = std::exchange(FCollections, std::move(Collections));
     }
+    FDisposal.Dispose(std::move(dropped));
     RefreshDynamicHighlight();
     if (Client())
         Client()->Finished();
@@ -376,6 +445,31 @@ void TClientSyntAnalyzer::RunBlockPassFor(int I)
     main->SelectBlockRules(this, text, I, lexer != main);
     if (lexer != main)
         lexer->SelectBlockRules(this, text, I, false);
+}
+
+namespace {
+
+// Makes room for Estimate items while that is cheap: a vector that doubles when full copies all
+// it holds in one go, which for hundreds of thousands of items holds the GUI thread up longer
+// than a slice may last. Late estimates are left alone: reserving then costs the same copy.
+template <class List>
+void ReserveEarly(List &Items, double Estimate)
+{
+    const auto wanted = std::size_t(Estimate * 1.25);
+    if (wanted > Items.capacity() && Items.size() * 8 < wanted)
+        Items.reserve(wanted);
+}
+
+} // namespace
+
+void TClientSyntAnalyzer::ReserveForBlockPass()
+{
+    // The pass has handled the token counts below FBlockPassNext; what it found so far is taken
+    // to be as dense in the rest of the text.
+    const double growth = double(GetTokenCount()) / double(std::max(FBlockPassNext - 1, 1));
+    ReserveEarly(FRanges, double(FRanges.size()) * growth);
+    ReserveEarly(FLineBreaks, double(FLineBreaks.size()) * growth);
+    ReserveEarly(FLineBreaksFound, double(FLineBreaksFound.size()) * growth);
 }
 
 void TClientSyntAnalyzer::RunDeferredBlockPass()

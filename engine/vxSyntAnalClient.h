@@ -57,12 +57,16 @@ public:
     void Clear() override;
     // Marks the analysis complete: sub-lexer ranges with ToTextEnd end at the text end, and open
     // ranges whose rule has EndOfTextClose close at the last token. Then the range collections
-    // are built: by a worker thread whose result the event loop hands over, or at once where there
-    // is no event loop. Once they are in place the client hears Finished.
+    // are built: the event loop copies what they need in time slices and a worker thread builds
+    // them, whose result the event loop hands over (the previous collections are freed by a
+    // thread of their own); where there is no event loop, at once. Once they are in place the
+    // client hears Finished.
     void Finished() override;
-    // Stops a running collection build; its result will never be taken over.
+    // Stops a running collection build (the snapshot being taken, or the worker); its result will
+    // never be taken over.
     void StopFinishThread();
-    bool FinishThreadRunning() const { return FFinishThread != nullptr; }
+    // True from the end of the analysis until its collections are taken over.
+    bool FinishThreadRunning() const { return FFinishThread != nullptr || FSnapshotTaker != nullptr; }
     // Tokenizes the whole text from where it stopped; a deferred lexer then runs the block pass
     // for every token not yet seen by it. Finishes the analysis.
     void CompleteAnalysis();
@@ -237,8 +241,13 @@ private:
     void RunBlockPassFor(int I);
     // One piece of idle work; false when no more remains.
     bool IdleStep();
+    // Gives the block lists room for what the rest of the idle block pass will likely add.
+    void ReserveForBlockPass();
     void StopIdleJob();
     void StartFinishThread();
+    // One slice of taking the worker's snapshot; starts the worker once it is complete. False
+    // when no more remains.
+    bool SnapshotStep();
     // The poll timer's tick: takes over the worker's collections once it is done.
     void FinishThreadDone();
     // The complete results are in place: pending edits are forgotten and the client is told.
@@ -264,13 +273,16 @@ private:
     int FIdlePos = 0;
     int FBlockPassNext = 1; // the token count the idle job's block pass handles next
     std::shared_ptr<TFinishCollections> FCollections = std::make_shared<TFinishCollections>();
+    std::unique_ptr<TFinishSnapshotTaker> FSnapshotTaker; // while the snapshot is taken in slices
     std::unique_ptr<TSyntFinishThread> FFinishThread;
+    TDisposalThread FDisposal; // frees what a take-over or Clear drops
     unsigned FGeneration = 0; // counts restarts: a result built before the last one is stale
     // Parent of the idle timer and job: freed first, so no slice runs during destruction.
     std::unique_ptr<QObject> FTimerHost;
     QTimer *FIdleTimer = nullptr;
     QTimer *FFinishPoll = nullptr; // runs while the worker does
     TTimeSlicedJob *FIdleJob = nullptr;
+    TTimeSlicedJob *FSnapshotJob = nullptr;
 
     // The span of Line in the text of the last complete analysis; false when Line is no line.
     bool OldLineSpan(int Line, int &Start, int &End) const;

@@ -5,7 +5,10 @@
 #include "vxSyntAnalLexer.h"
 #include "vxSyntAnalSubLexers.h"
 
+
 #include "Methods.h"
+
+#include <QElapsedTimer>
 
 namespace {
 
@@ -45,48 +48,92 @@ void AddTo(TRangeCollection &Collection, Args &&...args)
 
 TFinishSnapshot TFinishSnapshot::Take(TClientSyntAnalyzer &Client)
 {
-    TFinishSnapshot snapshot;
-    snapshot.Blocks.reserve(std::size_t(Client.GetRangeCount()));
-    snapshot.LineBreaks.reserve(std::size_t(Client.GetLineBreakCount()));
-    for (int i = Client.GetSubLexerRangeCount() - 1; i >= 0; --i) {
-        const TSubLexerRange *range = Client.GetSubLexerRanges(i);
+    TFinishSnapshotTaker taker(Client);
+    taker.Step(QElapsedTimer());
+    return taker.TakeSnapshot();
+}
+
+TFinishSnapshotTaker::TFinishSnapshotTaker(TClientSyntAnalyzer &Client) : FClient(Client)
+{
+    FSnapshot.Blocks.reserve(std::size_t(Client.GetRangeCount()));
+    FSnapshot.LineBreaks.reserve(std::size_t(Client.GetLineBreakCount()));
+}
+
+bool TFinishSnapshotTaker::Step(const QElapsedTimer &Slice, int BudgetMs)
+{
+    // Reading the clock costs about as much as copying an item: look at it every few items.
+    constexpr int ItemsBetweenClockReads = 16;
+    const bool budgeted = Slice.isValid();
+    while (FPhase != TPhase::Done) {
+        for (int i = 0; i < ItemsBetweenClockReads && FPhase != TPhase::Done; ++i)
+            TakeItem();
+        if (budgeted && SliceExpired(Slice, BudgetMs))
+            break;
+    }
+    return Complete();
+}
+
+void TFinishSnapshotTaker::TakeItem()
+{
+    switch (FPhase) {
+    case TPhase::SubLexerRanges: {
+        const int count = FClient.GetSubLexerRangeCount();
+        if (FNext >= count)
+            break;
+        const TSubLexerRange *range = FClient.GetSubLexerRanges(count - 1 - FNext++); // last first
+        ++FItemsTaken;
         TSyntaxFormat *style = range->Rule ? range->Rule->Style() : nullptr;
         if (style && !range->IsOpen())
-            snapshot.SubLexerRanges.push_back({{range->StartPos, range->EndPos}, style});
+            FSnapshot.SubLexerRanges.push_back({{range->StartPos, range->EndPos}, style});
+        return;
     }
-    const TSyntAnalyzer *lexer = Client.Owner();
-    const TMethod none;
-    for (int i = 0; i < Client.GetRangeCount(); ++i) {
-        TTextRange *range = Client.GetRanges(i);
+    case TPhase::Blocks: {
+        if (FNext >= FClient.GetRangeCount())
+            break;
+        const int i = FNext++;
+        ++FItemsTaken;
+        TTextRange *range = FClient.GetRanges(i);
         const Rule *rule = range->Rule;
         if (!rule)
-            continue;
+            return;
+        const TSyntAnalyzer *lexer = FClient.Owner();
+        const TMethod none;
         TFinishBlock block;
         block.Range = range;
         block.Rule = range->Rule;
         block.Style = rule->Style();
         block.Index = i;
-        block.StartToken = TokenSpan(Client, range->StartIdx);
+        block.StartToken = TokenSpan(FClient, range->StartIdx);
         if (range->IsClosed())
-            block.EndToken = TokenSpan(Client, range->EndIdx);
+            block.EndToken = TokenSpan(FClient, range->EndIdx);
         if (rule->DrawStaple() && range->IsClosed())
-            block.Staple = HandlerSpan(Client, range, lexer ? lexer->OnGetStapleRange() : none);
+            block.Staple = HandlerSpan(FClient, range, lexer ? lexer->OnGetStapleRange() : none);
         if (range->IsClosed() && !rule->NotCollapsed())
-            block.Fold = HandlerSpan(Client, range, lexer ? lexer->OnGetCollapseRange() : none);
+            block.Fold = HandlerSpan(FClient, range, lexer ? lexer->OnGetCollapseRange() : none);
         block.DynHighlight = rule->DynHighlight();
         block.HighlightPos = rule->HighlightPos();
         block.Highlight = rule->Highlight();
         block.InvertColors = rule->InvertColors();
         block.DynSelectMin = rule->DynSelectMin();
-        snapshot.Blocks.push_back(block);
+        FSnapshot.Blocks.push_back(block);
+        return;
     }
-    for (int i = 0; i < Client.GetLineBreakCount(); ++i) {
-        const TLineBreak &lineBreak = Client.GetLineBreaks(i);
-        const TFinishSpan token = TokenSpan(Client, lineBreak.TokenIndex);
+    case TPhase::LineBreaks: {
+        if (FNext >= FClient.GetLineBreakCount())
+            break;
+        const TLineBreak &lineBreak = FClient.GetLineBreaks(FNext++);
+        ++FItemsTaken;
+        const TFinishSpan token = TokenSpan(FClient, lineBreak.TokenIndex);
         if (token.Valid())
-            snapshot.LineBreaks.push_back({token, lineBreak.Rule});
+            FSnapshot.LineBreaks.push_back({token, lineBreak.Rule});
+        return;
     }
-    return snapshot;
+    case TPhase::Done:
+        return;
+    }
+    // The phase has no more items: the next one begins.
+    FPhase = TPhase(int(FPhase) + 1);
+    FNext = 0;
 }
 
 std::unique_ptr<TFinishCollections> BuildFinishCollections(const TFinishSnapshot &Snapshot, const std::atomic<bool> &Stop)
@@ -176,6 +223,57 @@ std::unique_ptr<TFinishCollections> BuildFinishCollections(const TFinishSnapshot
     }
     return result;
 }
+
+// ---- TDisposalThread ----------------------------------------------------------------------------
+
+TDisposalThread::~TDisposalThread()
+{
+    {
+        std::lock_guard guard(FMutex);
+        FQuit = true;
+    }
+    FWake.notify_one();
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TDisposalThread::Queue(std::shared_ptr<void> Item)
+{
+    {
+        std::lock_guard guard(FMutex);
+        FItems.push_back(std::move(Item));
+        if (!FThread.joinable())
+            FThread = std::thread([this] { Run(); });
+    }
+    FWake.notify_one();
+}
+
+void TDisposalThread::Drain()
+{
+    std::unique_lock lock(FMutex);
+    FIdle.wait(lock, [this] { return FItems.empty() && !FBusy; });
+}
+
+void TDisposalThread::Run()
+{
+    std::unique_lock lock(FMutex);
+    for (;;) {
+        FWake.wait(lock, [this] { return FQuit || !FItems.empty(); });
+        if (FItems.empty())
+            return; // quitting with nothing left
+        std::shared_ptr<void> item = std::move(FItems.front());
+        FItems.pop_front();
+        FBusy = true;
+        lock.unlock();
+        item.reset();
+        lock.lock();
+        FBusy = false;
+        if (FItems.empty())
+            FIdle.notify_all();
+    }
+}
+
+// ---- TSyntFinishThread ---------------------------------------------------------------------------
 
 TSyntFinishThread::TSyntFinishThread(TFinishSnapshot Snapshot, unsigned Generation)
     : FSnapshot(std::move(Snapshot)), FGeneration(Generation)

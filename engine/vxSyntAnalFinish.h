@@ -13,14 +13,24 @@
 // of the lexer's span handlers already applied). Rule, style and range pointers in the snapshot
 // are carried into the records as values and never followed by the worker. Positions are those of
 // the text when the snapshot was taken.
+//
+// A large document has hundreds of thousands of ranges, so the GUI thread takes the snapshot in
+// time slices (TFinishSnapshotTaker), and what the previous analysis leaves behind is freed by a
+// thread of its own (TDisposalThread) instead of holding up the user interface.
 
 #include "vxLists.h"
+#include "vxSysUtils.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+class QElapsedTimer;
 
 class TSyntaxFormat;
 class TTagBlockCondition;
@@ -105,9 +115,39 @@ struct TFinishSnapshot {
     std::vector<TFinishBlock> Blocks;      // in list order
     std::vector<TBreak> LineBreaks;        // in list order
 
-    // Copies what the collections need from Client, in the GUI thread: the lexer's staple and
-    // fold handlers run here.
+    // Copies what the collections need from Client in one go, in the GUI thread: the lexer's
+    // staple and fold handlers run here.
     static TFinishSnapshot Take(TClientSyntAnalyzer &Client);
+};
+
+// Takes a snapshot of Client piece by piece in the GUI thread. Between two steps the analysis
+// must not change: whoever changes it (a restart, Clear) drops the taker first, partial snapshot
+// and all.
+class TFinishSnapshotTaker {
+public:
+    explicit TFinishSnapshotTaker(TClientSyntAnalyzer &Client);
+    TFinishSnapshotTaker(const TFinishSnapshotTaker &) = delete;
+    TFinishSnapshotTaker &operator=(const TFinishSnapshotTaker &) = delete;
+
+    // Copies items until the snapshot is complete or the slice has used up its budget of BudgetMs
+    // (a few items at least); an invalid slice timer means no budget: the whole rest in one go.
+    // True once complete.
+    bool Step(const QElapsedTimer &Slice, int BudgetMs = SliceBudgetMs);
+    bool Complete() const { return FPhase == TPhase::Done; }
+    // The items copied so far (sub-lexer ranges, block ranges and line breaks looked at).
+    int ItemsTaken() const { return FItemsTaken; }
+    // After Complete: the snapshot, moved out.
+    TFinishSnapshot TakeSnapshot() { return std::move(FSnapshot); }
+
+private:
+    enum class TPhase { SubLexerRanges, Blocks, LineBreaks, Done };
+    void TakeItem();
+
+    TClientSyntAnalyzer &FClient;
+    TFinishSnapshot FSnapshot;
+    TPhase FPhase = TPhase::SubLexerRanges;
+    int FNext = 0; // the next item of the phase
+    int FItemsTaken = 0;
 };
 
 struct TFinishCollections {
@@ -120,6 +160,45 @@ struct TFinishCollections {
 
 // Builds the five collections; stops early (answers null) once Stop is set.
 std::unique_ptr<TFinishCollections> BuildFinishCollections(const TFinishSnapshot &Snapshot, const std::atomic<bool> &Stop);
+
+// Frees objects in a thread of its own. What is handed over must be reachable by nobody else, and
+// its destruction must touch no live object (ranges and tokens only carry pointers to rules and
+// styles, never follow them). Things are freed in the order handed over; the destructor frees
+// whatever is still queued and waits for it.
+class TDisposalThread {
+public:
+    TDisposalThread() = default;
+    ~TDisposalThread();
+    TDisposalThread(const TDisposalThread &) = delete;
+    TDisposalThread &operator=(const TDisposalThread &) = delete;
+
+    template <class T>
+    void Dispose(std::unique_ptr<T> Item)
+    {
+        if (Item)
+            Queue(std::shared_ptr<void>(std::move(Item)));
+    }
+    template <class T>
+    void Dispose(std::shared_ptr<T> Item)
+    {
+        if (Item)
+            Queue(std::shared_ptr<void>(std::move(Item)));
+    }
+    // Waits until everything handed over so far is freed.
+    void Drain();
+
+private:
+    void Queue(std::shared_ptr<void> Item);
+    void Run();
+
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    std::condition_variable FIdle;
+    std::deque<std::shared_ptr<void>> FItems;
+    bool FBusy = false;
+    bool FQuit = false;
+    std::thread FThread; // started with the first item
+};
 
 // Builds the collections of one snapshot in a thread of its own. The owner asks IsDone (the GUI
 // thread polls it from a timer, so no data crosses threads outside this class) and then takes the

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
 using namespace synttest;
 
 namespace {
@@ -260,4 +264,258 @@ TEST(ClientFinish, FreeingTheAnalyzerOrAStyleWhileTheWorkerRunsIsSafe)
             QCoreApplication::processEvents();
         EXPECT_EQ(view.FinishedCount, 0);
     }
+}
+
+namespace {
+
+// The five collections in one line, styled ranges with their flags.
+QString AllCollections(const TClientSyntAnalyzer &C)
+{
+    return QStringLiteral("styled %1; dynamic %2; folds %3; staples %4; separators %5")
+        .arg(Spans(C.StyledRanges(), Flags), Spans(C.DynamicRanges()), Spans(C.CollapsibleRanges()), Spans(C.Staples()),
+             Spans(C.LineBreakRanges()));
+}
+
+// Braces that light up, fold and get staples; its fold handler is slow, so that the snapshot of a
+// few hundred ranges takes many slices, and counts its calls.
+struct TSlowFixture : TFixture {
+    TMethodTable Methods;
+    int FoldCalls = 0;
+
+    TSlowFixture()
+    {
+        Begin->SetStyleName(QStringLiteral("Block"));
+        Begin->SetDynHighlight(Rule::dhBound);
+        Begin->SetHighlightPos(Rule::cpBoundTag);
+        Begin->SetDrawStaple(true);
+        Methods.Add<TBoundDefEvent>(QStringLiteral("Slow"), std::function<TBoundDefEvent>([this](TClientSyntAnalyzer *, TTextRange *, int &, int &) {
+                                        ++FoldCalls;
+                                        QElapsedTimer wait;
+                                        wait.start();
+                                        while (wait.nsecsElapsed() < 1000000) {
+                                        }
+                                    }));
+        Lexer->SetOnGetCollapseRange(*Methods.Find(QStringLiteral("Slow")));
+    }
+};
+
+QString Blocks(int Count)
+{
+    QString text;
+    for (int i = 0; i < Count; ++i)
+        text += QStringLiteral("begin a;\nbegin b; end\nend\n");
+    return text;
+}
+
+// Runs the event loop until the snapshot of Doc's complete analysis is partly taken.
+bool SnapshotHalfTaken(TDocument &Doc, const TSlowFixture &F, int RangeCount)
+{
+    Doc.Client().CompleteAnalysis();
+    const int before = F.FoldCalls;
+    if (!WaitUntil([&] { return F.FoldCalls > before; }))
+        return false;
+    return Doc.Client().FinishThreadRunning() && F.FoldCalls - before < RangeCount;
+}
+
+QString FreshCollections(TSyntAnalyzer *Lexer, const QString &Text)
+{
+    TCountingView view;
+    TDocument fresh(Lexer, Text, &view);
+    fresh.Client().CompleteAnalysis();
+    if (!WaitUntil([&] { return view.FinishedCount > 0; }))
+        return QStringLiteral("no result");
+    return AllCollections(fresh.Client());
+}
+
+} // namespace
+
+TEST(ClientFinish, ASnapshotTakenInPiecesEqualsOneTakenAtOnce)
+{
+    TFixture f;
+    f.Begin->SetStyleName(QStringLiteral("Block"));
+    f.Begin->SetDynHighlight(Rule::dhBound);
+    f.Begin->SetHighlightPos(Rule::cpBoundTag);
+    f.Begin->SetDrawStaple(true);
+    TDocument doc(f.Lexer, Blocks(50) + QStringLiteral("begin open"));
+    doc.Client().CompleteAnalysis();
+    const std::atomic<bool> never{false};
+    const std::unique_ptr<TFinishCollections> whole = BuildFinishCollections(TFinishSnapshot::Take(doc.Client()), never);
+
+    TFinishSnapshotTaker taker(doc.Client());
+    QElapsedTimer spent; // a budget of 0 ms: a few items per step
+    spent.start();
+    int steps = 1;
+    while (!taker.Step(spent, 0))
+        ++steps;
+    EXPECT_GT(steps, 10);
+    EXPECT_EQ(taker.ItemsTaken(), doc.Client().GetRangeCount() + doc.Client().GetLineBreakCount());
+    const std::unique_ptr<TFinishCollections> pieces = BuildFinishCollections(taker.TakeSnapshot(), never);
+    ASSERT_TRUE(whole && pieces);
+    EXPECT_EQ(Spans(pieces->Styled, Flags), Spans(whole->Styled, Flags));
+    EXPECT_EQ(Spans(pieces->Dynamic), Spans(whole->Dynamic));
+    EXPECT_EQ(Spans(pieces->Collapsible), Spans(whole->Collapsible));
+    EXPECT_EQ(Spans(pieces->Staples), Spans(whole->Staples));
+    EXPECT_EQ(Spans(pieces->LineBreaks), Spans(whole->LineBreaks));
+    EXPECT_EQ(whole->Collapsible.GetItems(0)->GetCount(), 50);
+}
+
+TEST(ClientFinish, AChangeBetweenSnapshotSlicesGivesTheResultOfAFreshAnalysisOnce)
+{
+    App();
+    const int blocks = 60; // two ranges each
+    const struct {
+        const char *What;
+        std::function<void(TDocument &, TSlowFixture &)> Change;
+    } cases[] = {
+        {"an edit before the ranges", [](TDocument &D, TSlowFixture &) { D.Insert(0, QStringLiteral("begin x end ")); }},
+        {"an edit that opens a range near the end",
+         [](TDocument &D, TSlowFixture &) { D.Insert(int(D.Client().Lines()->GetTextStr().size()) - 4, QStringLiteral("begin ")); }},
+        {"the whole text replaced", [](TDocument &D, TSlowFixture &) { D.Client().TextChanged(-1, 0, 0, 0); }},
+        {"a rule changes", [](TDocument &, TSlowFixture &F) { F.Begin->SetDynHighlight(Rule::dhRange); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TSlowFixture f;
+        TCountingView view;
+        TDocument doc(f.Lexer, Blocks(blocks), &view);
+        ASSERT_TRUE(SnapshotHalfTaken(doc, f, 2 * blocks));
+        c.Change(doc, f);
+        EXPECT_FALSE(doc.Client().FinishThreadRunning()) << "the partial snapshot is dropped";
+        doc.Client().CompleteAnalysis();
+        ASSERT_TRUE(WaitUntil([&] { return view.FinishedCount > 0; }));
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(view.FinishedCount, 1);
+        EXPECT_EQ(AllCollections(doc.Client()), FreshCollections(f.Lexer, doc.Client().Lines()->GetTextStr()));
+        EXPECT_EQ(doc.Client().ChangeFixer().GetCount(), 0);
+        EXPECT_EQ(doc.Client().OldTokens().GetCount(), 0);
+    }
+}
+
+TEST(ClientFinish, FreeingTheAnalyzerOrItsLexerWhileTheSnapshotIsHalfTakenIsClean)
+{
+    App();
+    for (const bool freeLexer : {false, true}) {
+        SCOPED_TRACE(freeLexer ? "the lexer goes" : "the analyzer goes");
+        auto f = std::make_unique<TSlowFixture>();
+        TCountingView view;
+        TDocument doc(f->Lexer, Blocks(40), &view);
+        ASSERT_TRUE(SnapshotHalfTaken(doc, *f, 80));
+        if (freeLexer)
+            f.reset();
+        else
+            doc.Free();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(view.FinishedCount, 0);
+    }
+}
+
+TEST(ClientFinish, TheDisposalThreadFreesInOrderOffTheCallersThread)
+{
+    struct TTracked {
+        TTracked(std::vector<int> *AOrder, std::mutex *AGuard, std::thread::id *AWhere, int AId)
+            : Order(AOrder), Guard(AGuard), Where(AWhere), Id(AId)
+        {
+        }
+        std::vector<int> *Order;
+        std::mutex *Guard;
+        std::thread::id *Where;
+        int Id;
+        ~TTracked()
+        {
+            std::lock_guard lock(*Guard);
+            Order->push_back(Id);
+            *Where = std::this_thread::get_id();
+        }
+    };
+    std::vector<int> order;
+    std::mutex guard;
+    std::thread::id where;
+    {
+        TDisposalThread disposal;
+        disposal.Dispose(std::unique_ptr<TTracked>());           // nothing to free
+        disposal.Dispose(std::make_unique<TTracked>(&order, &guard, &where, 1));
+        disposal.Dispose(std::make_shared<TTracked>(&order, &guard, &where, 2));
+        disposal.Drain();
+        std::lock_guard lock(guard);
+        EXPECT_EQ(order, (std::vector<int>{1, 2}));
+        EXPECT_NE(where, std::this_thread::get_id());
+        order.clear();
+    }
+    {
+        TDisposalThread disposal;
+        for (int i = 1; i <= 100; ++i)
+            disposal.Dispose(std::make_unique<TTracked>(&order, &guard, &where, i));
+    } // the destructor frees what is still queued
+    ASSERT_EQ(order.size(), 100u);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+}
+
+namespace {
+
+// Completes the analysis and waits for the collections where an event loop hands them over.
+void CompleteAndWait(TClientSyntAnalyzer &C, const TCountingView &View)
+{
+    const int heard = View.FinishedCount;
+    C.CompleteAnalysis();
+    if (QCoreApplication::instance())
+        WaitUntil([&] { return View.FinishedCount > heard; });
+}
+
+} // namespace
+
+TEST(ClientFinish, ClearDropsEverythingAndTheNextAnalysisStartsFromNothing)
+{
+    TFixture f;
+    f.Begin->SetDrawStaple(true);
+    TCountingView view;
+    TDocument doc(f.Lexer, Blocks(20), &view);
+    TClientSyntAnalyzer &c = doc.Client();
+    CompleteAndWait(c, view);
+    ASSERT_GT(c.CollapsibleRanges().GetCount(), 0);
+    doc.Insert(30, QStringLiteral("x")); // the restart keeps old tokens
+    ASSERT_GT(c.OldTokens().GetCount(), 0);
+    c.Clear();
+    EXPECT_EQ(c.GetTokenCount(), 0);
+    EXPECT_EQ(c.GetRangeCount(), 0);
+    EXPECT_EQ(c.GetOpenedCount(), 0);
+    EXPECT_EQ(c.GetLineBreakCount(), 0);
+    EXPECT_EQ(c.OldTokens().GetCount(), 0);
+    EXPECT_EQ(c.ChangeFixer().GetCount(), 0);
+    EXPECT_EQ(AllCollections(c), QStringLiteral("styled ; dynamic ; folds ; staples ; separators "));
+    CompleteAndWait(c, view);
+    TCountingView freshView;
+    TDocument fresh(f.Lexer, c.Lines()->GetTextStr(), &freshView);
+    CompleteAndWait(fresh.Client(), freshView);
+    EXPECT_EQ(c.GetTokenCount(), fresh.Client().GetTokenCount());
+    EXPECT_EQ(AllCollections(c), AllCollections(fresh.Client()));
+}
+
+TEST(ClientFinish, ASpanHandlerThatFailsWhileTheSnapshotIsTakenCostsOnlyThatRun)
+{
+    App();
+    TFixture f;
+    bool failing = true;
+    TMethodTable methods;
+    methods.Add<TBoundDefEvent>(QStringLiteral("Fails"), std::function<TBoundDefEvent>([&failing](TClientSyntAnalyzer *, TTextRange *, int &, int &) {
+                                    if (failing)
+                                        throw Exception(QStringLiteral("handler failed"));
+                                }));
+    f.Lexer->SetOnGetCollapseRange(*methods.Find(QStringLiteral("Fails")));
+    TCountingView view;
+    TDocument doc(f.Lexer, Blocks(5), &view);
+    doc.Client().CompleteAnalysis();
+    ASSERT_TRUE(WaitUntil([&] { return !doc.Client().FinishThreadRunning(); }));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(view.FinishedCount, 0);
+    EXPECT_EQ(doc.Client().CollapsibleRanges().GetCount(), 0);
+
+    failing = false;
+    doc.Insert(0, QStringLiteral(" "));
+    CompleteAndWait(doc.Client(), view);
+    EXPECT_EQ(view.FinishedCount, 1);
+    ASSERT_EQ(doc.Client().CollapsibleRanges().GetCount(), 2); // outer and inner blocks
+    EXPECT_EQ(doc.Client().CollapsibleRanges().GetItems(0)->GetCount(), 5);
 }
