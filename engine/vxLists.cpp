@@ -217,6 +217,13 @@ int TRangeList::TruncateAt(int APos, TRangeList *keep)
     return result;
 }
 
+void TRangeList::Swap(TRangeList &other)
+{
+    FRanges.swap(other.FRanges);
+    FCache = 0;
+    other.FCache = 0;
+}
+
 bool TRangeList::ShiftAfterEdit(int Pos, int Count)
 {
     int i = IndexAtOrBefore(Pos);

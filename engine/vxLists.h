@@ -6,6 +6,7 @@
 // about text or lines. A list is used by one thread at a time.
 
 #include <QList>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -122,6 +123,11 @@ public:
     // Removes the range containing APos and every range after it, moving them into keep when
     // given (keep is cleared first). Returns the position from which ranges were removed.
     virtual int TruncateAt(int APos, TRangeList *keep);
+    // Exchanges the ranges of two lists in constant time (their union modes stay).
+    void Swap(TRangeList &other);
+    // Makes room for Count ranges, so that growing to that many never moves the list.
+    void Reserve(int Count) { FRanges.reserve(std::size_t(std::max(Count, 0))); }
+    int Capacity() const { return int(FRanges.capacity()); }
     // Follows an edit of Count characters inserted (> 0) or deleted (< 0) at Pos: the range at
     // or ending at Pos is dropped, ranges inside a deletion too, later ones move. False when no
     // range lies at or after Pos.

@@ -60,10 +60,11 @@ struct TDroppedResults {
     std::shared_ptr<TFinishCollections> Collections;
 };
 
-// Moves every range of From into To (its ranges are not copied, only their pointers).
+// Moves every range of From into the empty list To, in constant time.
 void MoveAllRanges(TRangeList &From, TRangeList &To)
 {
-    From.TruncateAt(std::numeric_limits<int>::min(), &To);
+    To.Clear();
+    From.Swap(To);
 }
 
 } // namespace

@@ -274,6 +274,20 @@ TEST(RangeList, TruncateAtWithKeep)
     EXPECT_EQ(freed, (std::set<const TRange *>{tail}));
 }
 
+TEST(RangeList, SwapExchangesRangesAndForgetsCachedLookups)
+{
+    TRangeList a(false), b(false);
+    Fill(a, {{0, 5}, {6, 9}, {10, 12}});
+    Fill(b, {{100, 101}});
+    EXPECT_EQ(a.IndexAtOrBefore(11), 2); // leaves a cached answer behind
+    a.Swap(b);
+    EXPECT_EQ(Spans(a), (std::vector<Span>{{100, 101}}));
+    EXPECT_EQ(Spans(b), (std::vector<Span>{{0, 5}, {6, 9}, {10, 12}}));
+    EXPECT_EQ(a.IndexAtOrBefore(11), -1);
+    EXPECT_EQ(a.IndexAtOrBefore(100), 0);
+    EXPECT_EQ(b.IndexAtOrBefore(7), 1);
+}
+
 TEST(RangeList, DeleteOverlapping)
 {
     const struct {
