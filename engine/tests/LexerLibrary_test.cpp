@@ -305,6 +305,13 @@ TEST(LexerLibraryPhp, LanguagesHandOverAtTheirBounds)
         {"PHP inside a script block; the rest of the block is page text", "<b></b><script>var a = <?= $a ?>;</script>",
          "h.Bracket:< h.Tag:b h.Bracket:> h.Bracket:</ h.Tag:b h.Bracket:> h.Bracket:< h.Tag:script h.Bracket:> j.Keyword:var j.Identifier:a j.Symbol:= Preprocessor:<?= Variable:$a "
          "Preprocessor:?> h.Text:; h.Bracket:</ h.Tag:script h.Bracket:>"},
+        {"a page that begins with a style element", "<style>a{top:0}</style>",
+         "h.Bracket:< h.Tag:style h.Bracket:> c.Selector:a c.Bracket:{ c.Property:top c.Symbol:: c.Number:0 c.Bracket:} "
+         "h.Bracket:</ h.Tag:style h.Bracket:>"},
+        {"or with blanks and a script element", "\n  <script>f(1)</script>",
+         "h.Bracket:< h.Tag:script h.Bracket:> j.Function:f j.Symbol:( j.Number:1 j.Symbol:) h.Bracket:</ h.Tag:script "
+         "h.Bracket:>"},
+        {"or with an island", "<?php $a ?>", "Preprocessor:<?php Variable:$a Preprocessor:?>"},
         {"an unclosed island runs to the end", "<b>x</b><?php\nfoo();",
          "h.Bracket:< h.Tag:b h.Bracket:> h.Text:x h.Bracket:</ h.Tag:b h.Bracket:> Preprocessor:<?php "
          "Function:foo Symbol:( Symbol:) Bracket:;"},
