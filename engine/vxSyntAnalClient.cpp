@@ -387,7 +387,11 @@ void TClientSyntAnalyzer::RunDeferredBlockPass()
 void TClientSyntAnalyzer::CutBlocksAt(int TokenCount)
 {
     const auto cut = [TokenCount](const TTextRange *r) { return r->StartCondIdx >= TokenCount || r->StartIdx >= TokenCount; };
-    const auto endCut = [TokenCount](const TTextRange *r) { return r->EndCondIdx >= TokenCount || r->EndIdx >= TokenCount; };
+    // A range that the end of the text closed (it has no end condition) ends at the last token,
+    // which any edit may move: it opens again and the end of the analysis closes it anew.
+    const auto endCut = [TokenCount](const TTextRange *r) {
+        return r->EndCondIdx >= TokenCount || r->EndIdx >= TokenCount || (r->IsClosed() && r->EndCondIdx < 0);
+    };
     std::erase_if(FOpened, [&](const TTextRange *r) { return cut(r) || (r->IsClosed() && endCut(r)); });
     for (int i = GetRangeCount() - 1; i >= 0; --i) {
         TTextRange *range = FRanges[std::size_t(i)].get();
