@@ -160,6 +160,10 @@ TEST(LexerLibraryEdits, FoundFaultsStayFixed)
     } cases[] = {
         {"a page that begins with a style element", "SyntAnal16", "<style>p { top: 0 }</style>\n<?php $a; ?>\n",
          {{0, 0, QStringLiteral(" "), TEdit::Complete, 0}, {0, 1, {}, TEdit::Complete, 0}}},
+        {"a name that a bracket on the next line made a function name", "SyntAnalyzer13", "SELECT foo\n(1);\n",
+         {{11, 1, {}, TEdit::Complete, 0}}},
+        {"the same in a PHP island, the bracket replaced", "SyntAnal16", "<?php\nbar\n  ($a);\n",
+         {{12, 1, {}, TEdit::Nothing, 0}, {12, 0, QStringLiteral("["), TEdit::Complete, 0}}},
         {"an island open to the text end closes at the new last token", "SyntAnal16", "<?php\n$a;\n\n",
          {{11, 0, QStringLiteral("$b;\n"), TEdit::Complete, 0}}},
     };
