@@ -288,6 +288,11 @@ TEST(LexerLibraryPhp, LanguagesHandOverAtTheirBounds)
          "h.Bracket:> Preprocessor:<?PHP Keyword:ECHO Number:1 Bracket:;"},
         {"PHP inside an attribute value", R"(<a href="<?php echo $u ?>">)",
          R"(h.Bracket:< h.Tag:a h.Attribute:href h.Symbol:= h.String:" Preprocessor:<?php Keyword:echo Variable:$u Preprocessor:?> h.String:" h.Bracket:>)"},
+        {"text around an island in an attribute value", "<a title=\"x <?php $a ?> y\">z",
+         "h.Bracket:< h.Tag:a h.Attribute:title h.Symbol:= h.String:\"x  Preprocessor:<?php Variable:$a Preprocessor:?> "
+         "h.String:y\" h.Bracket:> h.Text:z"},
+        {"a value left open ends at the next tag", "<a href=\"x>y</a>z",
+         "h.Bracket:< h.Tag:a h.Attribute:href h.Symbol:= h.String:\"x>y h.Bracket:</ h.Tag:a h.Bracket:> h.Text:z"},
         {"heredoc to its closing label", "<?php $s = <<<EOT\nline $x\nEOT;\n",
          "Preprocessor:<?php Variable:$s Symbol:= String:<<<EOT\\nline $x\\nEOT Bracket:;"},
         {"variable variables, namespaces and static calls", "<?php $$n = \\App\\Foo::bar($o->p);",
