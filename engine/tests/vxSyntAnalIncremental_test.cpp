@@ -333,9 +333,9 @@ TEST(IncrementalAnalysis, RandomEditsOfAPhpDocumentEndLikeAFreshAnalysis)
                   true);
 }
 
-// Not yet equal: a PHP island opened inside the CSS of a style element after an edit leaves a
-// token the fresh analysis does not have (seed 1, step 13).
-TEST(IncrementalAnalysis, DISABLED_RandomEditsOpeningPhpIslandsEndLikeAFreshAnalysis)
+// Islands opened and closed anywhere, also inside the CSS of a style element and at the end of
+// the text, where the island's range closes at the last token.
+TEST(IncrementalAnalysis, RandomEditsOpeningPhpIslandsEndLikeAFreshAnalysis)
 {
     RunPhpScripts({"\n", "//", "/*", "*/", "<?php ", "?>", "<script>", "</script>", "$", "{", "}", ";", " ", "x", "echo ",
                    "function ", "42"},
