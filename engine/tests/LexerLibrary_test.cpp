@@ -6,6 +6,7 @@
 // per line ("rule  first-last line  name"). After a deliberate change of the library, run the
 // test with LEXLIB_UPDATE_GOLDEN=1 to rewrite the golden files, and review the diff by eye.
 
+#include "ShippedLexerLibrary.h"
 #include "vxSyntAnalLibrary.h"
 
 #include "vxMemoStrings.h"
@@ -13,7 +14,6 @@
 #include "vxSyntAnalResults.h"
 
 #include "AtomicFile.h"
-#include "ScriptedPrompts.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -27,38 +27,9 @@
 #include <memory>
 #include <random>
 
+using namespace synttest;
+
 namespace {
-
-QString SourceDir()
-{
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../..");
-}
-
-QString LibraryFile() { return SourceDir() + QStringLiteral("/data/123.lxl"); }
-QString SampleFile(const QString &Name) { return SourceDir() + QStringLiteral("/engine/tests/data/lexlib/") + Name; }
-
-// The library as the main form holds it.
-struct ShippedLibrary {
-    TComponent Form;
-    TSyntaxManager *Library;
-    TScriptedPrompts Prompts;
-    platform::TPromptsGuard Guard{Prompts};
-
-    ShippedLibrary() : Library(new TSyntaxManager(&Form))
-    {
-        Form.SetName(QStringLiteral("OrvishMain"));
-        Library->SetName(QStringLiteral("SyntaxManager1"));
-        Library->LoadFromFile(LibraryFile());
-    }
-
-    TLibSyntAnalyzer *Lexer(const QString &Name) const
-    {
-        for (int i = 0; i < Library->AnalyzerCount(); ++i)
-            if (Library->Analyzers(i)->objectName() == Name)
-                return Library->Analyzers(i);
-        return nullptr;
-    }
-};
 
 QString TypeName(const TSyntAnalyzer *Lexer, int Type)
 {
