@@ -1,6 +1,7 @@
 // The shipped lexer library "123.lxl": it loads without a read error and saves back byte for
 // byte, files find the right lexer by extension, and each language's sample analyses to the
-// tokens, styles, ranges and code-tree names of its golden file.
+// tokens, styles, ranges and code-tree names of its golden file. Edits of the samples:
+// LexerLibraryEdits_test.cpp.
 //
 // A golden file lists one token per line ("type  style  lexer  text") and then one block range
 // per line ("rule  first-last line  name"). After a deliberate change of the library, run the
@@ -20,12 +21,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <random>
 
 using namespace synttest;
 
@@ -340,54 +339,4 @@ TEST(LexerLibraryCorpus, RealPhpFilesAnalyseToTheEnd)
         EXPECT_TRUE(client.IsFinished()) << files[f].toStdString();
     }
     EXPECT_GT(analysed, 0);
-}
-
-// ---- Edits --------------------------------------------------------------------------------------
-
-// Random edits of each sample: after every edit the analysis that resumed from the changed place
-// equals a fresh analysis of the new text.
-TEST_P(LexerLibraryGolden, EditsResumeLikeAFreshAnalysis)
-{
-    ShippedLibrary lib;
-    TLibSyntAnalyzer *lexer = lib.Lexer(QLatin1String(GetParam().Lexer));
-    ASSERT_NE(lexer, nullptr);
-    QString text = QString::fromUtf8(platform::ReadWholeFile(SampleFile(QLatin1String(GetParam().Sample))));
-    ASSERT_FALSE(text.isEmpty());
-    TSyntMemoStrings lines;
-    lines.SetTextStr(text);
-    TClientSyntAnalyzer client(lexer, nullptr, [&lines] { return &lines; });
-    client.CompleteAnalysis();
-
-    // Pieces that change how the text around them reads in one language or another.
-    const char *pieces[] = {"\n", "\"", "'", "<?php ", "?>", "<", ">", "</", "/*", "*/", "//", "#", "{", "}", ";",
-                            "$x", "function f", "=", " ", "end", "<style>", "</script>", "-->"};
-    std::mt19937 random(20261216u);
-    auto pick = [&random](int N) { return N <= 0 ? 0 : int(random() % unsigned(N)); };
-    int failures = 0;
-    for (int step = 0; step < 40 && failures < 3; ++step) {
-        const int length = int(text.size());
-        int pos, count;
-        if (length > 0 && pick(3) == 0) {
-            pos = pick(length);
-            count = -std::min(1 + pick(6), length - pos);
-            text.remove(pos, -count);
-        } else {
-            const QString piece = QLatin1String(pieces[pick(int(std::size(pieces)))]);
-            pos = pick(length + 1);
-            count = int(piece.size());
-            text.insert(pos, piece);
-        }
-        lines.SetTextStr(text);
-        client.TextChanged(pos, count, 0, 0);
-        if (pick(3) == 0)
-            continue; // the next edit comes before the analysis ran again
-        client.CompleteAnalysis();
-        const QString expected = Describe(lexer, text);
-        const QString actual = DescribeClient(client);
-        if (actual != expected) {
-            ++failures;
-            ADD_FAILURE() << "after edit " << step << " at " << pos << " (" << count << ")\n"
-                          << actual.toStdString() << "\nexpected:\n" << expected.toStdString();
-        }
-    }
 }
