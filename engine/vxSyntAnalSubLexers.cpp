@@ -172,7 +172,6 @@ TSyntAnalyzer *ActiveAfterNewRanges(const TParserResults &Results, const std::ve
     return Active;
 }
 
-
 // Opens a range of Rule at Pos when its start matches there.
 TOpened TryOpenRange(TParserResults &Results, std::vector<int> &Live, TSubAnalyzerRule *Rule, const QString &Text, int Pos)
 {
