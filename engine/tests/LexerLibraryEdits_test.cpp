@@ -85,22 +85,27 @@ const QStringList kPieces = {"\n",       "\n",    "\"",     "'",    "`",      "<
                              "<cfset ",  "<cfif ", "</cfif>", "\\",   "=",      "class C ", "\"\"\"", "=begin\n", "\n=end"};
 
 // A script of random edits; each step also picks what the analysis does before the next edit.
+// Some edits go on where the one before ended, as typing and deleting do.
 std::vector<TEdit> RandomScript(unsigned Seed, int Steps, int Length)
 {
     std::mt19937 random(Seed);
     auto pick = [&random](int N) { return N <= 0 ? 0 : int(random() % unsigned(N)); };
     std::vector<TEdit> script;
+    int next = -1; // where the previous edit ended
     for (int step = 0; step < Steps; ++step) {
         TEdit edit;
+        const bool goOn = next >= 0 && pick(3) == 0;
         if (Length > 0 && pick(3) == 0) {
-            edit.Pos = pick(Length);
+            edit.Pos = goOn ? std::max(0, std::min(next, Length) - 1) : pick(Length);
             edit.Count = std::min(1 + pick(6), Length - edit.Pos);
             Length -= edit.Count;
+            next = edit.Pos;
         } else {
             for (int n = 1 + pick(2); n > 0; --n)
                 edit.Text += kPieces[pick(int(kPieces.size()))];
-            edit.Pos = pick(Length + 1);
+            edit.Pos = goOn ? std::min(next, Length) : pick(Length + 1);
             Length += int(edit.Text.size());
+            next = edit.Pos + int(edit.Text.size());
         }
         switch (pick(4)) {
         case 0:
