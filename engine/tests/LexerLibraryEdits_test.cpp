@@ -163,7 +163,11 @@ TEST(LexerLibraryEdits, FoundFaultsStayFixed)
         const char *Text;
         std::vector<TEdit> Edits;
     } cases[] = {
-        {"a page that begins with a style element", "SyntAnal16", "<style>p { top: 0 }</style>\n<?php $a; ?>\n",
+        {"a line comment that ended before a closing tag", "SyntAnalyzer11", "var a; // c </b\nx;\n",
+         {{13, 1, {}, TEdit::Complete, 0}}},
+        {"a block word that counts only after the blanks that begin its line", "SyntAnalyzer17", "a\n    dxef b\nend\n",
+         {{7, 1, {}, TEdit::Complete, 0}}},
+        {"edits at the first character of a page that begins with a style element", "SyntAnal16", "<style>p { top: 0 }</style>\n<?php $a; ?>\n",
          {{0, 0, QStringLiteral(" "), TEdit::Complete, 0}, {0, 1, {}, TEdit::Complete, 0}}},
         {"a name that a bracket on the next line made a function name", "SyntAnalyzer13", "SELECT foo\n(1);\n",
          {{11, 1, {}, TEdit::Complete, 0}}},
