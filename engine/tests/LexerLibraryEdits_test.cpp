@@ -7,7 +7,7 @@
 // The random runs are small by default; the environment widens them for a long local run:
 //   LEXLIB_EDIT_SEEDS=N   seeds per sample and per real file (default 3 and 1)
 //   LEXLIB_EDIT_FILES=N   real PHP files taken from the corpus (default 10)
-//   LEXLIB_EDIT_STEPS=N   edits per script on a real file (default 30)
+//   LEXLIB_EDIT_STEPS=N   edits per script (default 30)
 //   LEXLIB_PHP_CORPUS=DIR the corpus (default /usr/share/php/Symfony)
 
 #include "AnalysisCompare.h"
@@ -206,6 +206,7 @@ TEST(LexerLibraryEdits, SamplesResumeLikeAFreshAnalysis)
                    {"SyntAnalyzer14", "sample.pl"},   {"SyntAnalyzer15", "sample.py"},   {"SyntAnalyzer17", "sample.rb"},
                    {"SyntAnalyzer18", "sample.tcl"},  {"SyntAnalyzer19", "sample.cfm"}};
     const int seeds = EnvInt("LEXLIB_EDIT_SEEDS", 3);
+    const int steps = EnvInt("LEXLIB_EDIT_STEPS", 30);
     const int firstSeed = EnvInt("LEXLIB_EDIT_FIRST_SEED", 1);
     for (const auto &s : samples) {
         SCOPED_TRACE(s.Sample);
@@ -215,7 +216,7 @@ TEST(LexerLibraryEdits, SamplesResumeLikeAFreshAnalysis)
         ASSERT_FALSE(text.isEmpty());
         int failures = 0;
         for (int seed = firstSeed; seed < firstSeed + seeds && failures < 2; ++seed) {
-            const QString report = RunScript(lexer, text, RandomScript(unsigned(seed), 30, int(text.size())));
+            const QString report = RunScript(lexer, text, RandomScript(unsigned(seed), steps, int(text.size())));
             if (!report.isEmpty()) {
                 ++failures;
                 ADD_FAILURE() << s.Sample << " seed " << seed << "\n" << report.toStdString();
