@@ -7,6 +7,7 @@
 // The random runs are small by default; the environment widens them for a long local run:
 //   LEXLIB_EDIT_SEEDS=N   seeds per sample and per real file (default 3 and 1)
 //   LEXLIB_EDIT_FILES=N   real PHP files taken from the corpus (default 10)
+//   LEXLIB_EDIT_PAGES=N   page templates (*.html.php) of the corpus added to them (default 3)
 //   LEXLIB_EDIT_STEPS=N   edits per script (default 30)
 //   LEXLIB_PHP_CORPUS=DIR the corpus (default /usr/share/php/Symfony)
 
@@ -227,8 +228,8 @@ TEST(LexerLibraryEdits, SamplesResumeLikeAFreshAnalysis)
 
 // ---- Random edits of real PHP code ------------------------------------------------------------------
 
-// A deterministic sample of the corpus: files spread evenly over its sorted list, each edited by
-// its own scripts.
+// A deterministic sample of the corpus: files spread evenly over its sorted list, and a few page
+// templates (HTML with islands of PHP, style and script elements), each edited by its own scripts.
 TEST(LexerLibraryEdits, RealPhpFilesResumeLikeAFreshAnalysis)
 {
     const QString root = qEnvironmentVariable("LEXLIB_PHP_CORPUS", QStringLiteral("/usr/share/php/Symfony"));
@@ -247,9 +248,14 @@ TEST(LexerLibraryEdits, RealPhpFilesResumeLikeAFreshAnalysis)
     const int steps = EnvInt("LEXLIB_EDIT_STEPS", 30);
     const int seeds = EnvInt("LEXLIB_EDIT_SEEDS", 1);
     const int firstSeed = EnvInt("LEXLIB_EDIT_FIRST_SEED", 1);
+    QStringList sample;
+    for (int f = 0; f < fileCount; ++f)
+        sample << files[int(qint64(f) * files.size() / fileCount)];
+    const QStringList pages = files.filter(QStringLiteral(".html.php"));
+    sample << pages.mid(0, std::min<int>(int(pages.size()), EnvInt("LEXLIB_EDIT_PAGES", 3)));
     int failures = 0;
-    for (int f = 0; f < fileCount && failures < 3; ++f) {
-        const QString &file = files[int(qint64(f) * files.size() / fileCount)];
+    for (int f = 0; f < int(sample.size()) && failures < 3; ++f) {
+        const QString &file = sample[f];
         const QString text = QString::fromUtf8(platform::ReadWholeFile(file));
         for (int seed = firstSeed; seed < firstSeed + seeds && failures < 3; ++seed) {
             const QString report = RunScript(php, text, RandomScript(unsigned(seed * 7919 + f), steps, int(text.size())));
