@@ -495,13 +495,16 @@ void RunBlockCheck(const TTagBlockCondition &Rule, TClientSyntAnalyzer *Client, 
 }
 
 // The token at Index is taken over by a tag-detect rule: its rule (and so its style) and, when
-// the rule names one, its type.
-void Retag(TParserResults &Client, int Index, TTagBlockCondition *Rule)
+// the rule names one, its type. A client analyzer remembers a retag of an earlier token than the
+// newest, for restarts.
+void Retag(TParserResults &Client, TClientSyntAnalyzer *Analyzer, int Index, TTagBlockCondition *Rule, int TokenCount)
 {
     TSyntToken *token = Client.GetTokens(Index);
     token->Rule = Rule;
     if (Rule->TokenType() >= 0)
         token->TokenType = Rule->TokenType();
+    if (Analyzer && Index < TokenCount - 1)
+        Analyzer->AddRetag(Index, TokenCount - 1);
 }
 
 void ReportError(TParserResults *Client, TSyntAnalyzer &Lexer, const QString &Message)
@@ -539,7 +542,7 @@ bool ApplyBlockRule(TSyntAnalyzer &Lexer, TClientSyntAnalyzer &Client, TTagBlock
     if (InRange(identIdx, TokenCount)) {
         switch (Rule->BlockType()) {
         case TTagBlockCondition::btTagDetect:
-            Retag(Client, identIdx, Rule);
+            Retag(Client, &Client, identIdx, Rule, TokenCount);
             break;
         case TTagBlockCondition::btLineBreak: {
             TLineBreak lineBreak;
@@ -628,7 +631,7 @@ void DetectTagsFor(TSyntAnalyzer &Lexer, TParserResults *Client, const QString &
             const int identIdx = rule->RefPos(refIdx, tokenCount) - rule->IdentIndex();
             if (!InRange(identIdx, tokenCount))
                 continue;
-            Retag(*Client, identIdx, rule);
+            Retag(*Client, client, identIdx, rule, tokenCount);
             if (rule->CancelNextRules())
                 break;
         }

@@ -99,6 +99,7 @@ void TClientSyntAnalyzer::ClearBlocks()
     FRanges.clear();
     FLineBreaks.clear();
     FLineBreaksFound.clear();
+    FRetags.clear();
 }
 
 void TClientSyntAnalyzer::Clear()
@@ -286,17 +287,26 @@ void TClientSyntAnalyzer::RestartFrom(int APos)
             else if (lexer->RestartFromLineStart())
                 r = std::min(r, lines->GetLineStart(lines->PosToCaret(std::max(APos, 0)).y()) - 1);
         }
-        for (int i = GetSubLexerRangeCount() - 1; i >= 0; --i) {
-            TSubLexerRange *range = FSubLexerRanges[std::size_t(i)].get();
-            if (r < range->StartPos) {
-                r = std::min(r, range->CondStartPos);
-                FSubLexerRanges.erase(FSubLexerRanges.begin() + i);
-            } else if (r < range->CondEndPos) {
-                const int oldEnd = range->EndPos;
-                range->EndPos = -1;
-                range->CondEndPos = -1;
-                r = std::min(r, oldEnd);
+        for (;;) {
+            for (int i = GetSubLexerRangeCount() - 1; i >= 0; --i) {
+                TSubLexerRange *range = FSubLexerRanges[std::size_t(i)].get();
+                if (r < range->StartPos) {
+                    r = std::min(r, range->CondStartPos);
+                    FSubLexerRanges.erase(FSubLexerRanges.begin() + i);
+                } else if (r < range->CondEndPos) {
+                    const int oldEnd = range->EndPos;
+                    range->EndPos = -1;
+                    range->CondEndPos = -1;
+                    r = std::min(r, oldEnd);
+                }
             }
+            // A token that a later token's rule retagged goes with that token.
+            const int after = FTokens.IndexAtOrAfter(r);
+            const int kept = after < 0 ? GetTokenCount() : after;
+            const int first = FirstRetagCutAt(kept);
+            if (first >= kept)
+                break;
+            r = GetTokens(first)->StartPos;
         }
         FLiveRangesCount = -1;
         if (FHasOldTokens) {
@@ -485,7 +495,11 @@ void TClientSyntAnalyzer::RunDeferredBlockPass()
 void TClientSyntAnalyzer::CutBlocksAt(int TokenCount)
 {
     const auto cut = [TokenCount](const TTextRange *r) { return r->StartCondIdx >= TokenCount || r->StartIdx >= TokenCount; };
-    const auto endCut = [TokenCount](const TTextRange *r) { return r->EndCondIdx >= TokenCount || r->EndIdx >= TokenCount; };
+    // A range that the end of the text closed (it has no end condition) ends at the last token,
+    // which any edit may move: it opens again and the end of the analysis closes it anew.
+    const auto endCut = [TokenCount](const TTextRange *r) {
+        return r->EndCondIdx >= TokenCount || r->EndIdx >= TokenCount || (r->IsClosed() && r->EndCondIdx < 0);
+    };
     std::erase_if(FOpened, [&](const TTextRange *r) { return cut(r) || (r->IsClosed() && endCut(r)); });
     for (int i = GetRangeCount() - 1; i >= 0; --i) {
         TTextRange *range = FRanges[std::size_t(i)].get();
@@ -504,6 +518,7 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount)
             FLineBreaks.erase(FLineBreaks.begin() + i);
             FLineBreaksFound.erase(FLineBreaksFound.begin() + i);
         }
+    std::erase_if(FRetags, [TokenCount](const TRetag &r) { return r.FoundIdx >= TokenCount; });
     // A deferred lexer may not have run the pass as far as the tokens reach: it must resume where
     // it stopped, not at the cut.
     FLastAnalyzed = std::min(FLastAnalyzed, TokenCount);
@@ -604,6 +619,20 @@ void TClientSyntAnalyzer::AddLineBreak(const TLineBreak &LineBreak, int FoundIdx
 {
     FLineBreaks.push_back(LineBreak);
     FLineBreaksFound.push_back(FoundIdx < 0 ? GetTokenCount() - 1 : FoundIdx);
+}
+
+void TClientSyntAnalyzer::AddRetag(int Index, int FoundIdx)
+{
+    FRetags.push_back({Index, FoundIdx});
+}
+
+int TClientSyntAnalyzer::FirstRetagCutAt(int Kept) const
+{
+    int first = Kept;
+    for (const TRetag &r : FRetags)
+        if (r.FoundIdx >= Kept)
+            first = std::min(first, r.Index);
+    return first;
 }
 
 // ---- Results --------------------------------------------------------------------------------------

@@ -118,6 +118,8 @@ public:
     // tokens neither closes another range nor adds a line break twice. LastAnalyzed goes back to
     // TokenCount when it was beyond.
     void CutBlocksAt(int TokenCount);
+    // The earliest token that a rule matched at token Kept or later retagged; Kept when none.
+    int FirstRetagCutAt(int Kept) const;
 
     // The mark of the block pass: one more than the token count it handled last.
     int LastAnalyzed() const { return FLastAnalyzed; }
@@ -146,6 +148,9 @@ public:
     bool CloseRange(TTagBlockCondition *Rule, int RefPos, int TokenCount = -1);
     // FoundIdx is the newest token when the rule matched (-1: the last token).
     void AddLineBreak(const TLineBreak &LineBreak, int FoundIdx = -1);
+    // A tag-detect rule matched at the newest token FoundIdx retagged the earlier token Index. A
+    // restart that removes token FoundIdx removes token Index too, so that it is read again.
+    void AddRetag(int Index, int FoundIdx);
 
     // ---- Results -----------------------------------------------------------------------------------
     int GetRangeCount() const { return int(FRanges.size()); }
@@ -259,6 +264,11 @@ private:
     std::vector<TTextRange *> FOpened;                // by sort key, innermost last
     std::vector<TLineBreak> FLineBreaks;
     std::vector<int> FLineBreaksFound; // the newest token when each line break was found
+    struct TRetag {
+        int Index;    // the retagged token
+        int FoundIdx; // the newest token when the rule matched, after Index
+    };
+    std::vector<TRetag> FRetags;
     int FLastAnalyzed = 0;
     TBlockErrorSink FBlockErrorSink;
     std::set<const TSyntAnalyzer *> FReportedLexers;

@@ -132,32 +132,66 @@ bool ClosedBehind(const TSubLexerRange &Range, int Pos)
     return !Range.IsOpen() && Range.EndPos <= Pos && Range.StartPos < Pos;
 }
 
-// Opens a range of Rule at Pos when its start matches there. True when the rule counts as having
-// opened one.
-bool TryOpenRange(TParserResults &Results, std::vector<int> &Live, TSubAnalyzerRule *Rule, const QString &Text, int Pos)
+// Whether a range of Rule closed exactly at Pos or opened there already: the rule then counts as
+// having opened a range, but no second one is made. Only the newest range and those opened at Pos
+// with it (ranges nested from the same character on) are looked at.
+bool OpenedOrClosedHere(const TParserResults &Results, const TSubAnalyzerRule *Rule, int Pos)
+{
+    for (int i = Results.GetSubLexerRangeCount() - 1; i >= 0; --i) {
+        const TSubLexerRange *range = Results.GetSubLexerRanges(i);
+        if (range->Rule == Rule && (range->EndPos == Pos - 1 || range->CondStartPos == Pos - 1))
+            return true;
+        if (range->CondStartPos != Pos - 1)
+            return false;
+    }
+    return false;
+}
+
+enum class TOpened { No, Counted, New };
+
+// The lexer whose range starts are checked at Pos. The step decides the active lexer before it
+// checks the starts, so a range that opened since (at this character, or before the blanks that
+// were skipped) and whose text has begun is not yet reflected in Active: follow such ranges, each
+// opened by a rule of the lexer before it, from the oldest to the newest.
+TSyntAnalyzer *ActiveAfterNewRanges(const TParserResults &Results, const std::vector<int> &Live, TSyntAnalyzer *Active,
+                                    const QString &Text, int Pos)
+{
+    TSyntAnalyzer *main = Results.Owner();
+    for (const int i : Live) {
+        const TSubLexerRange &range = *Results.GetSubLexerRanges(i);
+        TSubAnalyzerRule *rule = range.Rule;
+        if (!rule || !range.IsOpen() || range.StartPos >= Pos || !rule->SyntAnalyzer() || rule->SyntAnalyzer() == Active)
+            continue;
+        const TSyntAnalyzer *opener = rule->GetSyntOwner();
+        if (opener != Active && !(rule->AlwaysEnabled() && opener == main))
+            continue;
+        if (rule->MatchEnd(Text, Pos) > 0)
+            continue; // ends here: the ends check hands the position back to Active
+        Active = rule->SyntAnalyzer();
+    }
+    return Active;
+}
+
+// Opens a range of Rule at Pos when its start matches there.
+TOpened TryOpenRange(TParserResults &Results, std::vector<int> &Live, TSubAnalyzerRule *Rule, const QString &Text, int Pos)
 {
     if (!Rule->SyntAnalyzer() || !Results.IsEnabled(Rule, false))
-        return false;
+        return TOpened::No;
     int length = 0;
     if (!(Rule->FromTextBegin() && Pos == 1)) {
         length = Rule->MatchStart(Text, Pos);
         if (length <= 0)
-            return false;
+            return TOpened::No;
     }
-    const int count = Results.GetSubLexerRangeCount();
-    if (count > 0) {
-        const TSubLexerRange *last = Results.GetSubLexerRanges(count - 1);
-        // A range of this rule that closed exactly here is not followed by a second one; and the
-        // step asks twice at one position when there were no blanks to skip, which must not open
-        // the same range twice.
-        if (last->Rule == Rule && (last->EndPos == Pos - 1 || last->CondStartPos == Pos - 1))
-            return true;
-    }
+    // The step asks twice at one position when there were no blanks to skip, which must not open
+    // the same range twice.
+    if (OpenedOrClosedHere(Results, Rule, Pos))
+        return TOpened::Counted;
     Results.ApplyRuleStates(Rule);
     const int start = Rule->IncludeBounds() ? Pos - 1 : Pos - 1 + length;
+    Live.push_back(Results.GetSubLexerRangeCount());
     Results.AddSubLexerRange(std::make_unique<TSubLexerRange>(Rule, Pos - 1, start));
-    Live.push_back(count);
-    return true;
+    return TOpened::New;
 }
 
 } // namespace
@@ -215,20 +249,28 @@ TSyntAnalyzer *CheckSubLexerEnds(TParserResults &Results, const std::vector<int>
 
 bool CheckSubLexerStarts(TParserResults &Results, std::vector<int> &Live, TSyntAnalyzer *Active, const QString &Text, int Pos)
 {
-    TSubAnalyzerRules *rules = Active->SubAnalyzers();
-    for (int i = 0; i < rules->Count(); ++i)
-        if (TryOpenRange(Results, Live, rules->GetItems(i), Text, Pos))
-            return true;
     TSyntAnalyzer *main = Results.Owner();
-    if (Active == main)
-        return false;
-    rules = main->SubAnalyzers();
-    for (int i = 0; i < rules->Count(); ++i) {
-        TSubAnalyzerRule *rule = rules->GetItems(i);
-        if (rule->AlwaysEnabled() && TryOpenRange(Results, Live, rule, Text, Pos))
+    bool opened = false;
+    for (;;) {
+        Active = ActiveAfterNewRanges(Results, Live, Active, Text, Pos);
+        TOpened result = TOpened::No;
+        TSubAnalyzerRules *rules = Active->SubAnalyzers();
+        for (int i = 0; i < rules->Count() && result == TOpened::No; ++i)
+            result = TryOpenRange(Results, Live, rules->GetItems(i), Text, Pos);
+        if (Active != main) {
+            rules = main->SubAnalyzers();
+            for (int i = 0; i < rules->Count() && result == TOpened::No; ++i)
+                if (rules->GetItems(i)->AlwaysEnabled())
+                    result = TryOpenRange(Results, Live, rules->GetItems(i), Text, Pos);
+        }
+        if (result == TOpened::No)
+            return opened;
+        opened = true;
+        // A range whose text begins at this very character makes its lexer the active one here,
+        // and a range of that lexer may begin here too: a page that starts with a style element.
+        if (result == TOpened::Counted || Results.GetSubLexerRanges(Results.GetSubLexerRangeCount() - 1)->StartPos != Pos - 1)
             return true;
     }
-    return false;
 }
 
 void CutTokenAtSubLexerStart(const TParserResults &Results, const std::vector<int> &Live, TSyntToken &Token)

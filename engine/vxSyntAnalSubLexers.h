@@ -105,7 +105,9 @@ void UpdateLiveSubLexerRanges(const TParserResults &Results, std::vector<int> &L
 // the sub-lexer of the innermost range that goes on there, else the main lexer.
 TSyntAnalyzer *CheckSubLexerEnds(TParserResults &Results, const std::vector<int> &Live, const QString &Text, int Pos);
 // Opens a range at Pos when a sub-lexer rule of the active lexer (or an AlwaysEnabled one of the
-// main lexer) starts there, and adds it to Live. True when a rule counted as opening one.
+// main lexer) starts there, and adds it to Live. True when a rule counted as opening one. A range
+// whose text begins at Pos, or one that opened since Active was decided and whose text has begun,
+// makes its lexer the one whose rules are tried, so that ranges nest from one character on.
 bool CheckSubLexerStarts(TParserResults &Results, std::vector<int> &Live, TSyntAnalyzer *Active, const QString &Text, int Pos);
 // Cuts Token to end where a live sub-lexer range starts strictly inside it.
 void CutTokenAtSubLexerStart(const TParserResults &Results, const std::vector<int> &Live, TSyntToken &Token);

@@ -1,11 +1,13 @@
 // The shipped lexer library "123.lxl": it loads without a read error and saves back byte for
 // byte, files find the right lexer by extension, and each language's sample analyses to the
-// tokens, styles, ranges and code-tree names of its golden file.
+// tokens, styles, ranges and code-tree names of its golden file. Edits of the samples:
+// LexerLibraryEdits_test.cpp.
 //
 // A golden file lists one token per line ("type  style  lexer  text") and then one block range
 // per line ("rule  first-last line  name"). After a deliberate change of the library, run the
 // test with LEXLIB_UPDATE_GOLDEN=1 to rewrite the golden files, and review the diff by eye.
 
+#include "ShippedLexerLibrary.h"
 #include "vxSyntAnalLibrary.h"
 
 #include "vxMemoStrings.h"
@@ -13,52 +15,20 @@
 #include "vxSyntAnalResults.h"
 
 #include "AtomicFile.h"
-#include "ScriptedPrompts.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <random>
+
+using namespace synttest;
 
 namespace {
-
-QString SourceDir()
-{
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../..");
-}
-
-QString LibraryFile() { return SourceDir() + QStringLiteral("/data/123.lxl"); }
-QString SampleFile(const QString &Name) { return SourceDir() + QStringLiteral("/engine/tests/data/lexlib/") + Name; }
-
-// The library as the main form holds it.
-struct ShippedLibrary {
-    TComponent Form;
-    TSyntaxManager *Library;
-    TScriptedPrompts Prompts;
-    platform::TPromptsGuard Guard{Prompts};
-
-    ShippedLibrary() : Library(new TSyntaxManager(&Form))
-    {
-        Form.SetName(QStringLiteral("OrvishMain"));
-        Library->SetName(QStringLiteral("SyntaxManager1"));
-        Library->LoadFromFile(LibraryFile());
-    }
-
-    TLibSyntAnalyzer *Lexer(const QString &Name) const
-    {
-        for (int i = 0; i < Library->AnalyzerCount(); ++i)
-            if (Library->Analyzers(i)->objectName() == Name)
-                return Library->Analyzers(i);
-        return nullptr;
-    }
-};
 
 QString TypeName(const TSyntAnalyzer *Lexer, int Type)
 {
@@ -288,6 +258,11 @@ TEST(LexerLibraryPhp, LanguagesHandOverAtTheirBounds)
          "h.Bracket:> Preprocessor:<?PHP Keyword:ECHO Number:1 Bracket:;"},
         {"PHP inside an attribute value", R"(<a href="<?php echo $u ?>">)",
          R"(h.Bracket:< h.Tag:a h.Attribute:href h.Symbol:= h.String:" Preprocessor:<?php Keyword:echo Variable:$u Preprocessor:?> h.String:" h.Bracket:>)"},
+        {"text around an island in an attribute value", "<a title=\"x <?php $a ?> y\">z",
+         "h.Bracket:< h.Tag:a h.Attribute:title h.Symbol:= h.String:\"x  Preprocessor:<?php Variable:$a Preprocessor:?> "
+         "h.String:y\" h.Bracket:> h.Text:z"},
+        {"a value left open ends at the next tag", "<a href=\"x>y</a>z",
+         "h.Bracket:< h.Tag:a h.Attribute:href h.Symbol:= h.String:\"x>y h.Bracket:</ h.Tag:a h.Bracket:> h.Text:z"},
         {"heredoc to its closing label", "<?php $s = <<<EOT\nline $x\nEOT;\n",
          "Preprocessor:<?php Variable:$s Symbol:= String:<<<EOT\\nline $x\\nEOT Bracket:;"},
         {"variable variables, namespaces and static calls", "<?php $$n = \\App\\Foo::bar($o->p);",
@@ -305,6 +280,13 @@ TEST(LexerLibraryPhp, LanguagesHandOverAtTheirBounds)
         {"PHP inside a script block; the rest of the block is page text", "<b></b><script>var a = <?= $a ?>;</script>",
          "h.Bracket:< h.Tag:b h.Bracket:> h.Bracket:</ h.Tag:b h.Bracket:> h.Bracket:< h.Tag:script h.Bracket:> j.Keyword:var j.Identifier:a j.Symbol:= Preprocessor:<?= Variable:$a "
          "Preprocessor:?> h.Text:; h.Bracket:</ h.Tag:script h.Bracket:>"},
+        {"a page that begins with a style element", "<style>a{top:0}</style>",
+         "h.Bracket:< h.Tag:style h.Bracket:> c.Selector:a c.Bracket:{ c.Property:top c.Symbol:: c.Number:0 c.Bracket:} "
+         "h.Bracket:</ h.Tag:style h.Bracket:>"},
+        {"or with blanks and a script element", "\n  <script>f(1)</script>",
+         "h.Bracket:< h.Tag:script h.Bracket:> j.Function:f j.Symbol:( j.Number:1 j.Symbol:) h.Bracket:</ h.Tag:script "
+         "h.Bracket:>"},
+        {"or with an island", "<?php $a ?>", "Preprocessor:<?php Variable:$a Preprocessor:?>"},
         {"an unclosed island runs to the end", "<b>x</b><?php\nfoo();",
          "h.Bracket:< h.Tag:b h.Bracket:> h.Text:x h.Bracket:</ h.Tag:b h.Bracket:> Preprocessor:<?php "
          "Function:foo Symbol:( Symbol:) Bracket:;"},
@@ -357,54 +339,4 @@ TEST(LexerLibraryCorpus, RealPhpFilesAnalyseToTheEnd)
         EXPECT_TRUE(client.IsFinished()) << files[f].toStdString();
     }
     EXPECT_GT(analysed, 0);
-}
-
-// ---- Edits --------------------------------------------------------------------------------------
-
-// Random edits of each sample: after every edit the analysis that resumed from the changed place
-// equals a fresh analysis of the new text.
-TEST_P(LexerLibraryGolden, EditsResumeLikeAFreshAnalysis)
-{
-    ShippedLibrary lib;
-    TLibSyntAnalyzer *lexer = lib.Lexer(QLatin1String(GetParam().Lexer));
-    ASSERT_NE(lexer, nullptr);
-    QString text = QString::fromUtf8(platform::ReadWholeFile(SampleFile(QLatin1String(GetParam().Sample))));
-    ASSERT_FALSE(text.isEmpty());
-    TSyntMemoStrings lines;
-    lines.SetTextStr(text);
-    TClientSyntAnalyzer client(lexer, nullptr, [&lines] { return &lines; });
-    client.CompleteAnalysis();
-
-    // Pieces that change how the text around them reads in one language or another.
-    const char *pieces[] = {"\n", "\"", "'", "<?php ", "?>", "<", ">", "</", "/*", "*/", "//", "#", "{", "}", ";",
-                            "$x", "function f", "=", " ", "end", "<style>", "</script>", "-->"};
-    std::mt19937 random(20261216u);
-    auto pick = [&random](int N) { return N <= 0 ? 0 : int(random() % unsigned(N)); };
-    int failures = 0;
-    for (int step = 0; step < 40 && failures < 3; ++step) {
-        const int length = int(text.size());
-        int pos, count;
-        if (length > 0 && pick(3) == 0) {
-            pos = pick(length);
-            count = -std::min(1 + pick(6), length - pos);
-            text.remove(pos, -count);
-        } else {
-            const QString piece = QLatin1String(pieces[pick(int(std::size(pieces)))]);
-            pos = pick(length + 1);
-            count = int(piece.size());
-            text.insert(pos, piece);
-        }
-        lines.SetTextStr(text);
-        client.TextChanged(pos, count, 0, 0);
-        if (pick(3) == 0)
-            continue; // the next edit comes before the analysis ran again
-        client.CompleteAnalysis();
-        const QString expected = Describe(lexer, text);
-        const QString actual = DescribeClient(client);
-        if (actual != expected) {
-            ++failures;
-            ADD_FAILURE() << "after edit " << step << " at " << pos << " (" << count << ")\n"
-                          << actual.toStdString() << "\nexpected:\n" << expected.toStdString();
-        }
-    }
 }

@@ -4,6 +4,7 @@
 // a new analyzer's. Also the restart points, the old tokens kept across two edits, and the idle
 // job that tokenizes in slices from the event loop.
 
+#include "AnalysisCompare.h"
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLibrary.h"
 #include "vxSyntAnalTokenize.h"
@@ -102,96 +103,6 @@ struct TFixtureLexers {
     }
 };
 
-// One document and its analyzer, edited like an editor edits.
-class TDocument {
-public:
-    TDocument(TSyntAnalyzer *Lexer, const QString &Text)
-    {
-        FLines.SetTextStr(Text);
-        FClient = std::make_unique<TClientSyntAnalyzer>(Lexer, nullptr, [this] { return &FLines; });
-    }
-    TClientSyntAnalyzer &Client() { return *FClient; }
-    QString Text() const { return FLines.GetTextStr(); }
-
-    void Insert(int Pos, const QString &S)
-    {
-        QString text = Text();
-        text.insert(Pos, S);
-        FLines.SetTextStr(text);
-        FClient->TextChanged(Pos, int(S.size()), 0, 0);
-    }
-    void Delete(int Pos, int Count)
-    {
-        QString text = Text();
-        text.remove(Pos, Count);
-        FLines.SetTextStr(text);
-        FClient->TextChanged(Pos, -Count, 0, 0);
-    }
-
-private:
-    TSyntMemoStrings FLines;
-    std::unique_ptr<TClientSyntAnalyzer> FClient;
-};
-
-QString RuleName(const QObject *Rule)
-{
-    if (const auto *item = qobject_cast<const TRuleCollectionItem *>(Rule))
-        return (item->GetSyntOwner() ? item->GetSyntOwner()->objectName() : QString()) + u'.' + item->DisplayName();
-    return Rule ? QStringLiteral("?") : QStringLiteral("-");
-}
-
-int IndexOfRange(const TClientSyntAnalyzer &C, const TTextRange *R)
-{
-    for (int i = 0; i < C.GetRangeCount(); ++i)
-        if (C.GetRanges(i) == R)
-            return i;
-    return R ? -2 : -1;
-}
-
-// Everything the analysis found, one item per line, so that a failure shows the first difference.
-QString Describe(const TClientSyntAnalyzer &C)
-{
-    QStringList lines;
-    for (int i = 0; i < C.GetTokenCount(); ++i) {
-        const TSyntToken *t = C.GetTokens(i);
-        lines << QStringLiteral("token %1-%2 type %3 %4").arg(t->StartPos).arg(t->EndPos).arg(t->TokenType).arg(RuleName(t->Rule));
-    }
-    for (int i = 0; i < C.GetSubLexerRangeCount(); ++i) {
-        const TSubLexerRange *r = C.GetSubLexerRanges(i);
-        lines << QStringLiteral("sub %1 %2-%3 %4").arg(r->CondStartPos).arg(r->StartPos).arg(r->EndPos).arg(r->CondEndPos);
-    }
-    for (int i = 0; i < C.GetRangeCount(); ++i) {
-        const TTextRange *r = C.GetRanges(i);
-        lines << QStringLiteral("range %1 key %2 tokens %3-%4 cond %5-%6 ident %7 parent %8 %9")
-                     .arg(RuleName(r->Rule))
-                     .arg(r->GetKey())
-                     .arg(r->StartIdx)
-                     .arg(r->EndIdx)
-                     .arg(r->StartCondIdx)
-                     .arg(r->EndCondIdx)
-                     .arg(r->IdentIdx)
-                     .arg(IndexOfRange(C, r->Parent))
-                     .arg(r->IsClosed() ? "closed" : "open");
-    }
-    for (int i = 0; i < C.GetOpenedCount(); ++i)
-        lines << QStringLiteral("opened %1").arg(IndexOfRange(C, C.GetOpenedRanges(i)));
-    for (int i = 0; i < C.GetLineBreakCount(); ++i) {
-        const TLineBreak &b = C.GetLineBreaks(i);
-        lines << QStringLiteral("break token %1 line %2 %3").arg(b.TokenIndex).arg(b.Line).arg(RuleName(b.Rule));
-    }
-    lines << QStringLiteral("state %1").arg(C.RuleState());
-    const std::pair<const char *, const TRangeCollection *> collections[] = {
-        {"styled", &C.StyledRanges()}, {"dynamic", &C.DynamicRanges()}, {"fold", &C.CollapsibleRanges()},
-        {"staple", &C.Staples()},      {"separator", &C.LineBreakRanges()}};
-    for (const auto &[name, collection] : collections)
-        for (int l = 0; l < collection->GetCount(); ++l)
-            for (int i = 0; i < collection->GetItems(l)->GetCount(); ++i) {
-                const TRange *r = collection->GetItems(l)->GetItems(i);
-                lines << QStringLiteral("%1 layer %2: %3-%4").arg(QLatin1String(name)).arg(l).arg(r->StartPos).arg(r->EndPos);
-            }
-    return lines.join(u'\n');
-}
-
 const QString kFixtureText = QStringLiteral(
     "begin x = \"a\nb\"; // note { \n"
     "{ @ word y; <? begin 'q' end ?> z }\n"
@@ -199,13 +110,6 @@ const QString kFixtureText = QStringLiteral(
 
 // Pieces that change how the text around them reads.
 const std::vector<const char *> kPieces = {"\n", "\"", "//", "<?", "?>", "@", "begin", "end", "{", "}", ";", " ", "x", "'", "42 "};
-
-QString ReferenceAnalysis(TSyntAnalyzer *Lexer, const QString &Text)
-{
-    TDocument fresh(Lexer, Text);
-    fresh.Client().CompleteAnalysis();
-    return Describe(fresh.Client());
-}
 
 struct TScriptRun {
     int Edits = 0;
@@ -333,9 +237,9 @@ TEST(IncrementalAnalysis, RandomEditsOfAPhpDocumentEndLikeAFreshAnalysis)
                   true);
 }
 
-// Not yet equal: a PHP island opened inside the CSS of a style element after an edit leaves a
-// token the fresh analysis does not have (seed 1, step 13).
-TEST(IncrementalAnalysis, DISABLED_RandomEditsOpeningPhpIslandsEndLikeAFreshAnalysis)
+// Islands opened and closed anywhere, also inside the CSS of a style element and at the end of
+// the text, where the island's range closes at the last token.
+TEST(IncrementalAnalysis, RandomEditsOpeningPhpIslandsEndLikeAFreshAnalysis)
 {
     RunPhpScripts({"\n", "//", "/*", "*/", "<?php ", "?>", "<script>", "</script>", "$", "{", "}", ";", " ", "x", "echo ",
                    "function ", "42"},

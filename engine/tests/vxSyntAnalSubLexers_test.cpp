@@ -244,6 +244,44 @@ TEST(SubLexerRange, OpensAtTheTextBeginWithoutAStartMatch)
     EXPECT_EQ(DescribeRanges(run.Results()), "0,0-8,11");
 }
 
+// A range whose text begins at the current character (from the text's first character, or with
+// its bounds) lets a range of its own lexer begin at that character too, also after blanks.
+TEST(SubLexerRange, ANestedRangeMayBeginWhereItsEnclosingRangeBegins)
+{
+    const struct {
+        const char *What;
+        bool FromTextBegin;
+        const char *Text;
+        const char *Tokens;
+        const char *Ranges;
+    } cases[] = {
+        {"at the first character", true, "(a) END b", "Inner.Word:( Deep.Word:a Inner.Word:) Main.Word:END Main.Word:b",
+         "0,0-4,7 0,1-2,3"},
+        {"after blanks", true, "  (a) END", "Inner.Word:( Deep.Word:a Inner.Word:) Main.Word:END", "0,0-6,9 2,3-4,5"},
+        {"where the outer range ends at once", true, "END (a)", "Main.Word:END Main.Word:( Main.Word:a Main.Word:)",
+         "0,0-0,3"},
+        {"with the bounds of the outer range", false, "x <a) y", "Main.Word:x Inner.Word:< Deep.Word:a Inner.Word:) Inner.Word:y",
+         "2,2--1,-1 2,3-4,5"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TComponent owner;
+        TSyntAnalyzer *main = NewLexer(&owner, "Main");
+        TSyntAnalyzer *inner = NewLexer(&owner, "Inner");
+        TSyntAnalyzer *deep = NewLexer(&owner, "Deep");
+        for (TSyntAnalyzer *lexer : {main, inner, deep})
+            AddTokenRule(*lexer, "Word", "\\w+|[()<>]");
+        TSubAnalyzerRule *outer = c.FromTextBegin ? AddSubLexerRule(*main, inner, QString(), "END")
+                                                  : AddSubLexerRule(*main, inner, "<", ">", true);
+        outer->SetFromTextBegin(c.FromTextBegin);
+        AddSubLexerRule(*inner, deep, "[(<]", "\\)");
+        TTokenizeRun run(main, QString::fromUtf8(c.Text));
+        run.RunToEnd();
+        EXPECT_EQ(run.Describe(true), QString::fromUtf8(c.Tokens));
+        EXPECT_EQ(DescribeRanges(run.Results()), QString::fromUtf8(c.Ranges));
+    }
+}
+
 struct TTextEndCase {
     bool ToTextEnd;
     const char *Ranges;

@@ -1,0 +1,142 @@
+#pragma once
+// Test support for comparing an analysis that followed edits with a fresh analysis of the same
+// text: a document edited the way an editor edits it, and a description of everything its
+// analysis found (tokens, sub-lexer ranges, block ranges, open ranges, line breaks, the rule
+// state word and the five range collections), one item per line so that a failure shows the
+// first difference.
+
+#include "vxMemoStrings.h"
+#include "vxSyntAnalClient.h"
+#include "vxSyntAnalLexer.h"
+#include "vxSyntAnalResults.h"
+
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace synttest {
+
+// One document and its analyzer, edited like an editor edits: the text changes, then the
+// analyzer hears of the change.
+class TDocument {
+public:
+    TDocument(TSyntAnalyzer *Lexer, const QString &Text)
+    {
+        FLines.SetTextStr(Text);
+        FClient = std::make_unique<TClientSyntAnalyzer>(Lexer, nullptr, [this] { return &FLines; });
+    }
+    TClientSyntAnalyzer &Client() { return *FClient; }
+    QString Text() const { return FLines.GetTextStr(); }
+
+    void Insert(int Pos, const QString &S)
+    {
+        QString text = Text();
+        text.insert(Pos, S);
+        FLines.SetTextStr(text);
+        FClient->TextChanged(Pos, int(S.size()), 0, 0);
+    }
+    void Delete(int Pos, int Count)
+    {
+        QString text = Text();
+        text.remove(Pos, Count);
+        FLines.SetTextStr(text);
+        FClient->TextChanged(Pos, -Count, 0, 0);
+    }
+
+private:
+    TSyntMemoStrings FLines;
+    std::unique_ptr<TClientSyntAnalyzer> FClient;
+};
+
+// "Lexer.Rule" of a rule, "-" for none.
+inline QString RuleName(const QObject *Rule)
+{
+    if (const auto *item = qobject_cast<const TRuleCollectionItem *>(Rule))
+        return (item->GetSyntOwner() ? item->GetSyntOwner()->objectName() : QString()) + u'.' + item->DisplayName();
+    return Rule ? QStringLiteral("?") : QStringLiteral("-");
+}
+
+inline int IndexOfRange(const TClientSyntAnalyzer &C, const TTextRange *R)
+{
+    for (int i = 0; i < C.GetRangeCount(); ++i)
+        if (C.GetRanges(i) == R)
+            return i;
+    return R ? -2 : -1;
+}
+
+// Everything the analysis found, one item per line.
+inline QString Describe(const TClientSyntAnalyzer &C)
+{
+    QStringList lines;
+    for (int i = 0; i < C.GetTokenCount(); ++i) {
+        const TSyntToken *t = C.GetTokens(i);
+        lines << QStringLiteral("token %1-%2 type %3 %4").arg(t->StartPos).arg(t->EndPos).arg(t->TokenType).arg(RuleName(t->Rule));
+    }
+    for (int i = 0; i < C.GetSubLexerRangeCount(); ++i) {
+        const TSubLexerRange *r = C.GetSubLexerRanges(i);
+        lines << QStringLiteral("sub %1 %2-%3 %4 %5").arg(r->CondStartPos).arg(r->StartPos).arg(r->EndPos).arg(r->CondEndPos).arg(RuleName(r->Rule));
+    }
+    for (int i = 0; i < C.GetRangeCount(); ++i) {
+        const TTextRange *r = C.GetRanges(i);
+        lines << QStringLiteral("range %1 key %2 tokens %3-%4 cond %5-%6 ident %7 parent %8 %9")
+                     .arg(RuleName(r->Rule))
+                     .arg(r->GetKey())
+                     .arg(r->StartIdx)
+                     .arg(r->EndIdx)
+                     .arg(r->StartCondIdx)
+                     .arg(r->EndCondIdx)
+                     .arg(r->IdentIdx)
+                     .arg(IndexOfRange(C, r->Parent))
+                     .arg(r->IsClosed() ? "closed" : "open");
+    }
+    for (int i = 0; i < C.GetOpenedCount(); ++i)
+        lines << QStringLiteral("opened %1").arg(IndexOfRange(C, C.GetOpenedRanges(i)));
+    for (int i = 0; i < C.GetLineBreakCount(); ++i) {
+        const TLineBreak &b = C.GetLineBreaks(i);
+        lines << QStringLiteral("break token %1 line %2 %3").arg(b.TokenIndex).arg(b.Line).arg(RuleName(b.Rule));
+    }
+    lines << QStringLiteral("state %1").arg(C.RuleState());
+    const std::pair<const char *, const TRangeCollection *> collections[] = {
+        {"styled", &C.StyledRanges()}, {"dynamic", &C.DynamicRanges()}, {"fold", &C.CollapsibleRanges()},
+        {"staple", &C.Staples()},      {"separator", &C.LineBreakRanges()}};
+    for (const auto &[name, collection] : collections)
+        for (int l = 0; l < collection->GetCount(); ++l)
+            for (int i = 0; i < collection->GetItems(l)->GetCount(); ++i) {
+                const TRange *r = collection->GetItems(l)->GetItems(i);
+                lines << QStringLiteral("%1 layer %2: %3-%4").arg(QLatin1String(name)).arg(l).arg(r->StartPos).arg(r->EndPos);
+            }
+    return lines.join(u'\n');
+}
+
+// The description of a complete analysis of Text by a new analyzer.
+inline QString ReferenceAnalysis(TSyntAnalyzer *Lexer, const QString &Text)
+{
+    TDocument fresh(Lexer, Text);
+    fresh.Client().CompleteAnalysis();
+    return Describe(fresh.Client());
+}
+
+// The first line where two descriptions differ, with its neighbours, for a short failure message.
+inline QString FirstDifference(const QString &Actual, const QString &Expected, int Context = 3)
+{
+    const QStringList a = Actual.split(u'\n');
+    const QStringList e = Expected.split(u'\n');
+    int i = 0;
+    while (i < a.size() && i < e.size() && a[i] == e[i])
+        ++i;
+    if (i == a.size() && i == e.size())
+        return QString();
+    const int from = std::max(0, i - Context);
+    QStringList out;
+    out << QStringLiteral("first difference at line %1").arg(i + 1) << QStringLiteral("--- after edits:");
+    for (int k = from; k < std::min<int>(int(a.size()), i + Context + 1); ++k)
+        out << (k == i ? QStringLiteral("> ") : QStringLiteral("  ")) + a[k];
+    out << QStringLiteral("--- fresh:");
+    for (int k = from; k < std::min<int>(int(e.size()), i + Context + 1); ++k)
+        out << (k == i ? QStringLiteral("> ") : QStringLiteral("  ")) + e[k];
+    return out.join(u'\n');
+}
+
+} // namespace synttest

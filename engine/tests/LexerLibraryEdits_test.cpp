@@ -1,0 +1,268 @@
+// Edits of documents analysed by the shipped lexers: after every edit, the analysis that resumed
+// from the changed place must equal a fresh analysis of the new text, in tokens, sub-lexer
+// ranges, block ranges, line breaks and range collections.
+//
+// Three sources of edits: fixed cases (each one a fault that random edits once found), random
+// edits of each language's sample, and random edits of real PHP files from the system's packages.
+// The random runs are small by default; the environment widens them for a long local run:
+//   LEXLIB_EDIT_SEEDS=N   seeds per sample and per real file (default 3 and 1)
+//   LEXLIB_EDIT_FILES=N   real PHP files taken from the corpus (default 10)
+//   LEXLIB_EDIT_PAGES=N   page templates (*.html.php) of the corpus added to them (default 3)
+//   LEXLIB_EDIT_STEPS=N   edits per script (default 30)
+//   LEXLIB_PHP_CORPUS=DIR the corpus (default /usr/share/php/Symfony)
+
+#include "AnalysisCompare.h"
+#include "ShippedLexerLibrary.h"
+
+#include "AtomicFile.h"
+
+#include <QDirIterator>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace synttest;
+
+namespace {
+
+int EnvInt(const char *Name, int Default)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(Name, &ok);
+    return ok && value > 0 ? value : Default;
+}
+
+QString Quoted(QString Text)
+{
+    Text.replace(u'\\', QStringLiteral("\\\\"));
+    Text.replace(u'\n', QStringLiteral("\\n"));
+    Text.replace(u'\r', QStringLiteral("\\r"));
+    Text.replace(u'\t', QStringLiteral("\\t"));
+    Text.replace(u'"', QStringLiteral("\\\""));
+    return u'"' + Text + u'"';
+}
+
+// One edit of a script: Count characters deleted at Pos, or Text inserted there; then the
+// analysis goes on: not at all, to a position, or to the end.
+struct TEdit {
+    enum TAfter { Nothing, ToPos, Complete };
+    int Pos = 0;
+    int Count = 0; // characters deleted; 0 for an insertion
+    QString Text;
+    TAfter After = Complete;
+    int AnalyzeTo = 0;
+
+    QString ToString() const
+    {
+        QString s = Count > 0 ? QStringLiteral("delete %1 at %2").arg(Count).arg(Pos)
+                              : QStringLiteral("insert %1 at %2").arg(Quoted(Text)).arg(Pos);
+        if (After == Nothing)
+            s += QStringLiteral(", no analysis");
+        else if (After == ToPos)
+            s += QStringLiteral(", analysis to %1").arg(AnalyzeTo);
+        return s;
+    }
+};
+
+void Apply(TDocument &Doc, const TEdit &Edit)
+{
+    if (Edit.Count > 0)
+        Doc.Delete(Edit.Pos, Edit.Count);
+    else
+        Doc.Insert(Edit.Pos, Edit.Text);
+    if (Edit.After == TEdit::ToPos)
+        Doc.Client().AnalyzeToPos(Edit.AnalyzeTo);
+    else if (Edit.After == TEdit::Complete)
+        Doc.Client().CompleteAnalysis();
+}
+
+// Pieces that change how the text around them reads in one language or another: line breaks,
+// quotes, comment starts and ends, island and element bounds, braces, block words.
+const QStringList kPieces = {"\n",       "\n",    "\"",     "'",    "`",      "<?php ",  "<?php\n", "?>",    "<?=",
+                             "<",        ">",     "</",     "/*",   "*/",     "//",      "#",       "{",     "}",
+                             "(",        ")",     ";",      "$x",   "->",     "function f", " ",    "end", "<<<EOT\n",
+                             "\nEOT;\n", "<style>", "</style>", "<script>", "</script>", "<!--", "-->", "<!---", "--->",
+                             "<cfset ",  "<cfif ", "</cfif>", "\\",   "=",      "class C ", "\"\"\"", "=begin\n", "\n=end"};
+
+// A script of random edits; each step also picks what the analysis does before the next edit.
+// Some edits go on where the one before ended, as typing and deleting do.
+std::vector<TEdit> RandomScript(unsigned Seed, int Steps, int Length)
+{
+    std::mt19937 random(Seed);
+    auto pick = [&random](int N) { return N <= 0 ? 0 : int(random() % unsigned(N)); };
+    std::vector<TEdit> script;
+    int next = -1; // where the previous edit ended
+    for (int step = 0; step < Steps; ++step) {
+        TEdit edit;
+        const bool goOn = next >= 0 && pick(3) == 0;
+        if (Length > 0 && pick(3) == 0) {
+            edit.Pos = goOn ? std::max(0, std::min(next, Length) - 1) : pick(Length);
+            edit.Count = std::min(1 + pick(6), Length - edit.Pos);
+            Length -= edit.Count;
+            next = edit.Pos;
+        } else {
+            for (int n = 1 + pick(2); n > 0; --n)
+                edit.Text += kPieces[pick(int(kPieces.size()))];
+            edit.Pos = goOn ? std::min(next, Length) : pick(Length + 1);
+            Length += int(edit.Text.size());
+            next = edit.Pos + int(edit.Text.size());
+        }
+        switch (pick(4)) {
+        case 0:
+            edit.After = TEdit::Nothing;
+            break;
+        case 1:
+            edit.After = TEdit::ToPos;
+            edit.AnalyzeTo = pick(Length + 1);
+            break;
+        default:
+            edit.After = TEdit::Complete;
+            break;
+        }
+        script.push_back(edit);
+    }
+    return script;
+}
+
+// Runs Script over Text and compares with a fresh analysis after every completed analysis and at
+// the end. Returns an empty string, or a report of the first mismatch with the edits that led
+// there.
+QString RunScript(TSyntAnalyzer *Lexer, const QString &Text, const std::vector<TEdit> &Script)
+{
+    TDocument doc(Lexer, Text);
+    doc.Client().CompleteAnalysis();
+    QStringList done;
+    for (std::size_t i = 0; i <= Script.size(); ++i) {
+        const bool last = i == Script.size();
+        if (!last) {
+            Apply(doc, Script[i]);
+            done << Script[i].ToString();
+            if (Script[i].After != TEdit::Complete)
+                continue;
+        } else {
+            doc.Client().CompleteAnalysis();
+        }
+        const QString difference = FirstDifference(Describe(doc.Client()), ReferenceAnalysis(Lexer, doc.Text()));
+        if (!difference.isEmpty())
+            return QStringLiteral("edits:\n  ") + done.join(QStringLiteral("\n  ")) + u'\n' + difference
+                   + QStringLiteral("\ntext after the edits: ") + Quoted(doc.Text()).left(4000);
+    }
+    return QString();
+}
+
+} // namespace
+
+// ---- Faults found by random edits, each kept as one small case ------------------------------------
+
+TEST(LexerLibraryEdits, FoundFaultsStayFixed)
+{
+    ShippedLibrary lib;
+    const struct {
+        const char *What;
+        const char *Lexer;
+        const char *Text;
+        std::vector<TEdit> Edits;
+    } cases[] = {
+        {"a line comment that ended before a closing tag", "SyntAnalyzer11", "var a; // c </b\nx;\n",
+         {{13, 1, {}, TEdit::Complete, 0}}},
+        {"a block word that counts only after the blanks that begin its line", "SyntAnalyzer17", "a\n    dxef b\nend\n",
+         {{7, 1, {}, TEdit::Complete, 0}}},
+        {"edits at the first character of a page that begins with a style element", "SyntAnal16", "<style>p { top: 0 }</style>\n<?php $a; ?>\n",
+         {{0, 0, QStringLiteral(" "), TEdit::Complete, 0}, {0, 1, {}, TEdit::Complete, 0}}},
+        {"a name that a bracket on the next line made a function name", "SyntAnalyzer13", "SELECT foo\n(1);\n",
+         {{11, 1, {}, TEdit::Complete, 0}}},
+        {"the same in a PHP island, the bracket replaced", "SyntAnal16", "<?php\nbar\n  ($a);\n",
+         {{12, 1, {}, TEdit::Nothing, 0}, {12, 0, QStringLiteral("["), TEdit::Complete, 0}}},
+        {"an attribute string whose closing quote an edit on the next line reaches", "SyntAnalyzer19",
+         "<p title=\"x>\ny</b>\">\n", {{14, 1, {}, TEdit::Complete, 0}}},
+        {"the same in a page", "SyntAnalyzer9", "<a title=\"x>\ny</b>\">\n", {{14, 1, {}, TEdit::Complete, 0}}},
+        {"the same in the page of a PHP file", "SyntAnal16", "<a title=\"x>\ny</b>\">\n", {{14, 1, {}, TEdit::Complete, 0}}},
+        {"an island inside an attribute value", "SyntAnal16", "<a title=\"x <?php $a ?> y\">\n<b>",
+         {{24, 0, QStringLiteral("\n"), TEdit::Complete, 0}, {13, 1, {}, TEdit::Complete, 0}}},
+        {"a quoted name whose closing quote comes later", "SyntAnalyzer13", "SELECT `a\nb FROM t;\n",
+         {{15, 0, QStringLiteral("`"), TEdit::Complete, 0}}},
+        {"an island open to the text end closes at the new last token", "SyntAnal16", "<?php\n$a;\n\n",
+         {{11, 0, QStringLiteral("$b;\n"), TEdit::Complete, 0}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TLibSyntAnalyzer *lexer = lib.Lexer(QLatin1String(c.Lexer));
+        ASSERT_NE(lexer, nullptr);
+        const QString report = RunScript(lexer, QString::fromUtf8(c.Text), c.Edits);
+        EXPECT_TRUE(report.isEmpty()) << report.toStdString();
+    }
+}
+
+// ---- Random edits of each language's sample -------------------------------------------------------
+
+TEST(LexerLibraryEdits, SamplesResumeLikeAFreshAnalysis)
+{
+    ShippedLibrary lib;
+    const struct {
+        const char *Lexer;
+        const char *Sample;
+    } samples[] = {{"SyntAnal16", "sample.php"},      {"SyntAnalyzer9", "sample.html"},  {"SyntAnalyzer10", "sample.css"},
+                   {"SyntAnalyzer11", "sample.js"},   {"SyntAnalyzer12", "sample.xml"},  {"SyntAnalyzer13", "sample.sql"},
+                   {"SyntAnalyzer14", "sample.pl"},   {"SyntAnalyzer15", "sample.py"},   {"SyntAnalyzer17", "sample.rb"},
+                   {"SyntAnalyzer18", "sample.tcl"},  {"SyntAnalyzer19", "sample.cfm"}};
+    const int seeds = EnvInt("LEXLIB_EDIT_SEEDS", 3);
+    const int steps = EnvInt("LEXLIB_EDIT_STEPS", 30);
+    const int firstSeed = EnvInt("LEXLIB_EDIT_FIRST_SEED", 1);
+    for (const auto &s : samples) {
+        SCOPED_TRACE(s.Sample);
+        TLibSyntAnalyzer *lexer = lib.Lexer(QLatin1String(s.Lexer));
+        ASSERT_NE(lexer, nullptr);
+        const QString text = QString::fromUtf8(platform::ReadWholeFile(SampleFile(QLatin1String(s.Sample))));
+        ASSERT_FALSE(text.isEmpty());
+        int failures = 0;
+        for (int seed = firstSeed; seed < firstSeed + seeds && failures < 2; ++seed) {
+            const QString report = RunScript(lexer, text, RandomScript(unsigned(seed), steps, int(text.size())));
+            if (!report.isEmpty()) {
+                ++failures;
+                ADD_FAILURE() << s.Sample << " seed " << seed << "\n" << report.toStdString();
+            }
+        }
+    }
+}
+
+// ---- Random edits of real PHP code ------------------------------------------------------------------
+
+// A deterministic sample of the corpus: files spread evenly over its sorted list, and a few page
+// templates (HTML with islands of PHP, style and script elements), each edited by its own scripts.
+TEST(LexerLibraryEdits, RealPhpFilesResumeLikeAFreshAnalysis)
+{
+    const QString root = qEnvironmentVariable("LEXLIB_PHP_CORPUS", QStringLiteral("/usr/share/php/Symfony"));
+    QStringList files;
+    QDirIterator it(root, {QStringLiteral("*.php")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no PHP corpus under " << root.toStdString() << " (Debian package php-symfony)";
+    files.sort();
+
+    ShippedLibrary lib;
+    TLibSyntAnalyzer *php = lib.Lexer(QStringLiteral("SyntAnal16"));
+    ASSERT_NE(php, nullptr);
+    const int fileCount = std::min<int>(EnvInt("LEXLIB_EDIT_FILES", 10), int(files.size()));
+    const int steps = EnvInt("LEXLIB_EDIT_STEPS", 30);
+    const int seeds = EnvInt("LEXLIB_EDIT_SEEDS", 1);
+    const int firstSeed = EnvInt("LEXLIB_EDIT_FIRST_SEED", 1);
+    QStringList sample;
+    for (int f = 0; f < fileCount; ++f)
+        sample << files[int(qint64(f) * files.size() / fileCount)];
+    const QStringList pages = files.filter(QStringLiteral(".html.php"));
+    sample << pages.mid(0, std::min<int>(int(pages.size()), EnvInt("LEXLIB_EDIT_PAGES", 3)));
+    int failures = 0;
+    for (int f = 0; f < int(sample.size()) && failures < 3; ++f) {
+        const QString &file = sample[f];
+        const QString text = QString::fromUtf8(platform::ReadWholeFile(file));
+        for (int seed = firstSeed; seed < firstSeed + seeds && failures < 3; ++seed) {
+            const QString report = RunScript(php, text, RandomScript(unsigned(seed * 7919 + f), steps, int(text.size())));
+            if (!report.isEmpty()) {
+                ++failures;
+                ADD_FAILURE() << file.toStdString() << " seed " << seed << "\n" << report.toStdString();
+            }
+        }
+    }
+}
