@@ -3,6 +3,7 @@
 #include "vxMemoStrings.h"
 #include "vxSyntAnalBlockRules.h"
 #include "vxSyntAnalLexer.h"
+#include "vxSyntAnalResync.h"
 #include "vxSyntAnalSubLexers.h"
 
 #include "Collections.h"
@@ -86,6 +87,7 @@ void TClientSyntAnalyzer::Clear()
         std::lock_guard guard(FLock);
         TParserResults::Clear();
         ClearBlocks();
+        FResync.reset();
         FChangeFixer.Clear();
         FOldTokens.Clear();
         FHasOldTokens = false;
@@ -153,7 +155,7 @@ bool TClientSyntAnalyzer::IdleStep()
     try {
         if (!FTextEndReached) {
             FIdlePos = std::max(FIdlePos, NextPos());
-            if (!NextToken(Lines()->GetTextStr(), FIdlePos))
+            if (!StepToken(Lines()->GetTextStr(), FIdlePos))
                 return true;
             FTextEndReached = true;
             if (Owner() && Owner()->Deferred()) {
@@ -183,7 +185,7 @@ void TClientSyntAnalyzer::AnalyzeToPos(int APos)
         return;
     int pos = NextPos();
     while (pos <= APos + 2) {
-        if (NextToken(text, pos)) {
+        if (StepToken(text, pos)) {
             FTextEndReached = true;
             if (!Owner() || !Owner()->Deferred())
                 Finished();
@@ -232,16 +234,32 @@ void TClientSyntAnalyzer::TextChanged(int Pos, int Count, int Line, int LineChan
         Clear();
         return;
     }
-    RestartFrom(Pos);
+    const TTextChangeInfo edit(Pos, Count);
+    Restart(Pos, &edit);
     FChangeFixer.Add(Pos, Count);
 }
 
 void TClientSyntAnalyzer::RestartFrom(int APos)
 {
+    Restart(APos, nullptr);
+}
+
+void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
+{
     StopFinishThread();
     StopIdleJob();
+    FRestartWork = {};
     {
         std::lock_guard guard(FLock);
+        // What a complete analysis loses here may be taken over again beyond the edit; a tail
+        // kept from an earlier restart goes on serving while the analysis has not caught up.
+        std::unique_ptr<TSyntResync> capture;
+        if (Edit && IsFinished() && TSyntResync::Supports(Owner())) {
+            capture = std::make_unique<TSyntResync>(*this);
+            FResync.reset();
+        } else if (!Edit) {
+            FResync.reset();
+        }
         FFinished = false;
         FTextEndReached = false;
         const TSyntAnalyzer *lexer = Owner();
@@ -257,9 +275,15 @@ void TClientSyntAnalyzer::RestartFrom(int APos)
             TSubLexerRange *range = FSubLexerRanges[std::size_t(i)].get();
             if (r < range->StartPos) {
                 r = std::min(r, range->CondStartPos);
+                if (capture)
+                    capture->KeepSubRange(std::move(FSubLexerRanges[std::size_t(i)]));
                 FSubLexerRanges.erase(FSubLexerRanges.begin() + i);
             } else if (r < range->CondEndPos) {
                 const int oldEnd = range->EndPos;
+                if (capture)
+                    capture->NoteReopenedSub(i, range->EndPos, range->CondEndPos);
+                else if (FResync)
+                    FResync->NoteLaterReopenedSub(i, range->EndPos, range->CondEndPos);
                 range->EndPos = -1;
                 range->CondEndPos = -1;
                 r = std::min(r, oldEnd);
@@ -267,16 +291,53 @@ void TClientSyntAnalyzer::RestartFrom(int APos)
         }
         FLiveRangesCount = -1;
         if (FHasOldTokens) {
-            FTokens.TruncateAt(r, nullptr);
+            FTokens.TruncateAt(r, capture ? &capture->OwnTokens() : nullptr);
+            if (capture)
+                capture->SetTokens(&capture->OwnTokens(), GetTokenCount());
         } else {
             FTokens.TruncateAt(r, &FOldTokens);
             FHasOldTokens = true;
+            if (capture)
+                capture->SetTokens(&FOldTokens, GetTokenCount());
         }
+        const int count = GetTokenCount();
+        std::vector<TStateRecord> dropped;
+        for (const TStateRecord &record : FStateRecords)
+            if (record.TokenIndex > count)
+                dropped.push_back(record);
         FLastPos = 0;
-        CutBlocksAt(GetTokenCount());
+        CutBlocksAt(count, capture.get());
         RestoreState();
+        if (capture) {
+            capture->SetStates(std::move(dropped), FRuleState);
+            capture->FinishCapture(*this);
+            FResync = std::move(capture);
+        } else if (FResync && !FResync->Recut(count, GetSubLexerRangeCount())) {
+            FResync.reset();
+        }
     }
+    if (FResync && Edit)
+        FResync->NoteEdit(Edit->Pos, Edit->Count);
     RestartTimer();
+}
+
+bool TClientSyntAnalyzer::StepToken(const QString &Text, int &Pos)
+{
+    const int before = GetTokenCount();
+    if (NextToken(Text, Pos)) {
+        // Read to the end without meeting the old analysis: nothing left to take over.
+        if (FResync && !FResync->TokensTaken())
+            FResync.reset();
+        return true;
+    }
+    if (GetTokenCount() == before)
+        return false;
+    ++FRestartWork.TokensRead;
+    if (FResync && !FResync->TokensTaken() && FResync->TryTokens(*this)) {
+        FRestartWork.TokensTakenOver = true;
+        return true;
+    }
+    return false;
 }
 
 void TClientSyntAnalyzer::StopFinishThread()
@@ -332,6 +393,7 @@ void TClientSyntAnalyzer::TakeOverResults(std::shared_ptr<TFinishCollections> Co
 
 void TClientSyntAnalyzer::Finished()
 {
+    FResync.reset(); // whatever was not taken over is not needed any more
     if (FIdleTimer)
         FIdleTimer->stop();
     TParserResults::Finished();
@@ -353,7 +415,7 @@ void TClientSyntAnalyzer::CompleteAnalysis()
         return;
     const QString &text = Lines()->GetTextStr();
     int pos = NextPos();
-    while (!NextToken(text, pos)) {
+    while (!StepToken(text, pos)) {
     }
     FTextEndReached = true;
     if (Owner() && Owner()->Deferred())
@@ -373,36 +435,59 @@ void TClientSyntAnalyzer::RunBlockPassFor(int I)
     main->SelectBlockRules(this, text, I, lexer != main);
     if (lexer != main)
         lexer->SelectBlockRules(this, text, I, false);
+    ++FRestartWork.BlockSteps;
+    if (FResync && FResync->TokensTaken() && FResync->TryBlocks(*this, I)) {
+        // The rest of the pass is taken over; the callers see LastAnalyzed beyond the tokens.
+        FRestartWork.BlocksTakenOver = true;
+        FBlockPassNext = GetTokenCount() + 1;
+        FResync.reset();
+    }
 }
 
 void TClientSyntAnalyzer::RunDeferredBlockPass()
 {
     if (!Owner())
         return;
-    const int count = GetTokenCount();
-    for (int i = std::max(FLastAnalyzed + 1, 1); i <= count; ++i)
+    for (int i = std::max(FLastAnalyzed + 1, 1); i <= GetTokenCount() && FLastAnalyzed <= i; ++i)
         RunBlockPassFor(i);
 }
 
 void TClientSyntAnalyzer::CutBlocksAt(int TokenCount)
 {
+    CutBlocksAt(TokenCount, nullptr);
+}
+
+void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
+{
     const auto cut = [TokenCount](const TTextRange *r) { return r->StartCondIdx >= TokenCount || r->StartIdx >= TokenCount; };
     const auto endCut = [TokenCount](const TTextRange *r) { return r->EndCondIdx >= TokenCount || r->EndIdx >= TokenCount; };
     std::erase_if(FOpened, [&](const TTextRange *r) { return cut(r) || (r->IsClosed() && endCut(r)); });
+    std::vector<std::unique_ptr<TTextRange>> kept; // in key order, for Keep
     for (int i = GetRangeCount() - 1; i >= 0; --i) {
         TTextRange *range = FRanges[std::size_t(i)].get();
         if (cut(range)) {
             RemoveOpened(range);
+            if (Keep)
+                kept.push_back(std::move(FRanges[std::size_t(i)]));
             FRanges.erase(FRanges.begin() + i);
         } else if (endCut(range)) {
+            if (Keep)
+                Keep->NoteReopenedRange(range, range->EndIdx, range->EndCondIdx);
             range->EndIdx = -1;
             range->EndCondIdx = -1;
             RemoveOpened(range);
             FOpened.insert(UpperByKey(FOpened, range->GetKey()), range);
         }
     }
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+        Keep->KeepRange(std::move(*it));
+    const auto breakCut = [&](std::size_t i) { return FLineBreaks[i].TokenIndex >= TokenCount || FLineBreaksFound[i] >= TokenCount; };
+    if (Keep)
+        for (std::size_t i = 0; i < FLineBreaks.size(); ++i)
+            if (breakCut(i))
+                Keep->KeepLineBreak(FLineBreaks[i], FLineBreaksFound[i]);
     for (int i = GetLineBreakCount() - 1; i >= 0; --i)
-        if (FLineBreaks[std::size_t(i)].TokenIndex >= TokenCount || FLineBreaksFound[std::size_t(i)] >= TokenCount) {
+        if (breakCut(std::size_t(i))) {
             FLineBreaks.erase(FLineBreaks.begin() + i);
             FLineBreaksFound.erase(FLineBreaksFound.begin() + i);
         }

@@ -35,6 +35,7 @@
 
 class QObject;
 class QTimer;
+class TSyntResync;
 class TTagBlockCondition;
 class TTimeSlicedJob;
 
@@ -77,6 +78,15 @@ public:
     void AnalyzeToPos(int APos);
     // For painting: with pending edits, no further than where the old tokens can take over.
     void AnalyzeToPosEx(int APos);
+    // The work since the last restart: tokens the tokenizer read, steps of the block pass, and
+    // whether the rest of the previous analysis was taken over (see vxSyntAnalResync.h).
+    struct TRestartWork {
+        int TokensRead = 0;
+        int BlockSteps = 0;
+        bool TokensTakenOver = false;
+        bool BlocksTakenOver = false;
+    };
+    const TRestartWork &RestartWork() const { return FRestartWork; }
     // The whole text; with ResetContent everything is analysed again, block pass included.
     void Analyze(bool ResetContent);
     // Starts the idle job unless it runs already or analysis is suspended or finished.
@@ -177,6 +187,14 @@ public:
     void Unlock() { FLock.unlock(); }
 
 private:
+    friend class TSyntResync;
+    // Restarts at APos; Edit is the change that caused it, when known (the previous analysis may
+    // then be taken over beyond it).
+    void Restart(int APos, const TTextChangeInfo *Edit);
+    // One tokenizer step; true when the text end was reached or the rest was taken over.
+    bool StepToken(const QString &Text, int &Pos);
+    // CutBlocksAt, handing what it drops or opens again to Keep.
+    void CutBlocksAt(int TokenCount, TSyntResync *Keep);
     void ClearBlocks();
     // The block pass of the deferred lexer for token count I.
     void RunBlockPassFor(int I);
@@ -198,6 +216,9 @@ private:
     int FLastAnalyzed = 0;
     TBlockErrorSink FBlockErrorSink;
     std::set<const TSyntAnalyzer *> FReportedLexers;
+
+    std::unique_ptr<TSyntResync> FResync; // what the last restart cut from a complete analysis
+    TRestartWork FRestartWork;
 
     TChangeFixer FChangeFixer;
     TRangeList FOldTokens{false};

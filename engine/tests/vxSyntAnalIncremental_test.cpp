@@ -6,6 +6,7 @@
 
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLibrary.h"
+#include "vxSyntAnalResync.h"
 #include "vxSyntAnalTokenize.h"
 
 #include "ScriptedPrompts.h"
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -200,10 +202,20 @@ const QString kFixtureText = QStringLiteral(
 // Pieces that change how the text around them reads.
 const std::vector<const char *> kPieces = {"\n", "\"", "//", "<?", "?>", "@", "begin", "end", "{", "}", ";", " ", "x", "'", "42 "};
 
+// Completes the analysis and, where a worker builds the collections, waits for them.
+void CompleteNow(TClientSyntAnalyzer &Client)
+{
+    Client.CompleteAnalysis();
+    QElapsedTimer clock;
+    clock.start();
+    while (Client.FinishThreadRunning() && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 QString ReferenceAnalysis(TSyntAnalyzer *Lexer, const QString &Text)
 {
     TDocument fresh(Lexer, Text);
-    fresh.Client().CompleteAnalysis();
+    CompleteNow(fresh.Client());
     return Describe(fresh.Client());
 }
 
@@ -211,6 +223,8 @@ struct TScriptRun {
     int Edits = 0;
     int Failures = 0;
     int WithCollections = 0; // comparisons where styles, staples and separators were built
+    int TokensTakenOver = 0; // analyses that took the old tokens over behind the edit
+    int BlocksTakenOver = 0; // ... and the old block results
 };
 
 // Edits Doc randomly; after some edits the analysis runs only part of the way before the next
@@ -241,7 +255,9 @@ void RunScript(TSyntAnalyzer *Lexer, TDocument &Doc, unsigned Seed, int Steps, T
         default:
             break;
         }
-        Doc.Client().CompleteAnalysis();
+        CompleteNow(Doc.Client());
+        Run.TokensTakenOver += Doc.Client().RestartWork().TokensTakenOver;
+        Run.BlocksTakenOver += Doc.Client().RestartWork().BlocksTakenOver;
         const QString expected = ReferenceAnalysis(Lexer, Doc.Text());
         const QString actual = Describe(Doc.Client());
         Run.WithCollections += expected.contains(QLatin1String("styled layer")) && expected.contains(QLatin1String("staple layer"))
@@ -254,7 +270,7 @@ void RunScript(TSyntAnalyzer *Lexer, TDocument &Doc, unsigned Seed, int Steps, T
                           << expected.toStdString();
         }
     }
-    Doc.Client().CompleteAnalysis();
+    CompleteNow(Doc.Client());
     EXPECT_EQ(Describe(Doc.Client()), ReferenceAnalysis(Lexer, Doc.Text())) << "seed " << Seed << " at the end";
 }
 
@@ -262,18 +278,25 @@ void RunScript(TSyntAnalyzer *Lexer, TDocument &Doc, unsigned Seed, int Steps, T
 
 TEST(IncrementalAnalysis, RandomEditsEndLikeAFreshAnalysis)
 {
+    // Copies: how often the old results beyond an edit are taken over (at least this many of the
+    // complete analyses, in percent). In step with tokenizing nothing is taken over.
     const struct {
         const char *What;
         bool SyncBlocks;
         bool EndOfTextClose;
         int FullRefreshSize;
         bool FromLineStart;
+        int Copies;
+        int TakenOverPercent;
     } cases[] = {
-        {"deferred block pass", false, false, 0, false},
-        {"block pass in step", true, false, 0, false},
-        {"ranges closed at the text end", false, true, 0, false},
-        {"restart from the line start", true, true, 0, true},
-        {"small texts analysed from the start", false, false, 60, false},
+        {"deferred block pass", false, false, 0, false, 1, 10},
+        {"deferred block pass, longer text", false, false, 0, false, 6, 25},
+        {"block pass in step", true, false, 0, false, 1, 0},
+        {"ranges closed at the text end", false, true, 0, false, 1, 10},
+        {"ranges closed at the text end, longer text", false, true, 0, false, 6, 25},
+        {"restart from the line start", true, true, 0, true, 1, 0},
+        {"restart from the line start, deferred", false, false, 0, true, 6, 25},
+        {"small texts analysed from the start", false, false, 60, false, 1, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
@@ -281,13 +304,22 @@ TEST(IncrementalAnalysis, RandomEditsEndLikeAFreshAnalysis)
         lexers.Main->SetFullRefreshSize(c.FullRefreshSize);
         lexers.Main->SetRestartFromLineStart(c.FromLineStart);
         TScriptRun run;
+        QString text;
+        for (int i = 0; i < c.Copies; ++i)
+            text += kFixtureText;
         for (unsigned seed = 1; seed <= 40 && run.Failures < 3; ++seed) {
-            TDocument doc(lexers.Main, kFixtureText);
+            TDocument doc(lexers.Main, text);
             doc.Client().CompleteAnalysis();
             RunScript(lexers.Main, doc, seed, 30, run);
         }
         EXPECT_GT(run.Edits, 1000);
         EXPECT_GT(run.WithCollections, 100);
+        const int compared = run.Edits / 3; // about one edit in three is followed by a comparison
+        EXPECT_GE(run.BlocksTakenOver * 100, compared * c.TakenOverPercent)
+            << run.TokensTakenOver << " token and " << run.BlocksTakenOver << " block take-overs";
+        if (c.SyncBlocks) {
+            EXPECT_EQ(run.TokensTakenOver, 0);
+        }
     }
 }
 
@@ -507,12 +539,245 @@ TEST(IncrementalAnalysis, PaintingAnalysesOnlyUpToWhereTheOldTokensTakeOver)
     doc.Insert(4, QStringLiteral("XY")); // the edit ends at 6; old tokens from "bb" on
     doc.Client().AnalyzeToPosEx(1000);
     EXPECT_FALSE(doc.Client().IsFinished());
-    const int count = doc.Client().GetTokenCount();
-    ASSERT_GT(count, 1);
-    EXPECT_LE(doc.Client().GetTokens(count - 1)->StartPos, 9) << "tokens reach just beyond the edit";
+    // Tokens are read just beyond the edit; there the old ones are taken over.
+    EXPECT_LE(doc.Client().RestartWork().TokensRead, 2);
+    EXPECT_TRUE(doc.Client().RestartWork().TokensTakenOver);
+    EXPECT_EQ(doc.Client().OldTokens().GetCount(), 7) << "painting keeps the old tokens until new collections arrive";
     // Without pending edits nothing holds the analysis back.
     doc.Client().CompleteAnalysis();
     TDocument fresh(lexers.Main, QStringLiteral("aa bb cc"));
     fresh.Client().AnalyzeToPosEx(1000);
     EXPECT_EQ(fresh.Client().GetTokenCount(), 3);
+}
+
+
+namespace {
+
+// The first line where two descriptions differ, with a few lines of context.
+std::string FirstDifference(const QString &Actual, const QString &Expected)
+{
+    const QStringList a = Actual.split(u'\n');
+    const QStringList e = Expected.split(u'\n');
+    for (qsizetype i = 0; i < std::max(a.size(), e.size()); ++i)
+        if (i >= a.size() || i >= e.size() || a[i] != e[i]) {
+            QString report;
+            for (qsizetype k = std::max<qsizetype>(0, i - 3); k <= i + 3; ++k)
+                report += QStringLiteral("%1: %2 | %3\n").arg(k).arg(k < a.size() ? a[k] : QString(), k < e.size() ? e[k] : QString());
+            return report.toStdString();
+        }
+    return {};
+}
+
+#define EXPECT_LIKE_FRESH(Client, Lexer, Text)                                                                     \
+    do {                                                                                                           \
+        const QString actual_ = Describe(Client), expected_ = ReferenceAnalysis(Lexer, Text);                      \
+        EXPECT_TRUE(actual_ == expected_) << "incremental | fresh\n" << FirstDifference(actual_, expected_);        \
+    } while (false)
+
+QString Repeated(const QString &Unit, int Times)
+{
+    QString text;
+    for (int i = 0; i < Times; ++i)
+        text += Unit;
+    return text;
+}
+
+} // namespace
+
+// One small edit in the middle of a long document: the analysis reads a few tokens and takes the
+// rest of the previous analysis over, unless the edit changes how everything after it reads.
+TEST(IncrementalAnalysis, ASmallEditInALongDocumentTakesTheRestOver)
+{
+    const int units = 300;
+    const int middle = int(kFixtureText.size()) * (units / 2);
+    // Each later unit leaves a range of the island's "{" open, so a change in how many are open
+    // never evens out; other changes do, within a line or two.
+    const struct {
+        const char *What;
+        int Offset; // in the middle copy of the fixture text
+        const char *Inserted;
+        int Deleted;
+        int ReadAtMost; // tokens read before the old ones are taken over; 0: never taken over
+        bool Blocks;    // the old block results are taken over
+    } cases[] = {
+        {"a letter added to a word", 7, "q", 0, 40, true},
+        {"a letter deleted", 6, "", 1, 40, true},
+        {"a line break: separators move down a line", 5, "\n", 0, 40, true},
+        {"a word deleted up to the line end", 29, "", 6, 40, true},
+        {"a block opened that never closes", 6, " { ", 0, 40, false},
+        {"a block end: the ranges find their ends again further on", 6, " } ", 0, 40, true},
+        {"a quote: the strings after it turn inside out, to the text end", 6, "\"", 0, 0, false},
+        {"an island that takes in an island's \"{\"", 6, "<? ", 0, 40, false},
+        {"the state bit set before a word", 5, " @", 0, 40, true},
+        {"an edit inside an island", 40, "w", 0, 40, true},
+        {"the end of an island deleted: it ends at the next one", 60, "", 1, 40, true},
+    };
+    for (bool endOfTextClose : {false, true}) {
+        TFixtureLexers lexers(false, endOfTextClose);
+        const QString text = Repeated(kFixtureText, units);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.What) + (endOfTextClose ? ", ranges closed at the text end" : ""));
+            TDocument doc(lexers.Main, text);
+            doc.Client().CompleteAnalysis();
+            if (c.Deleted > 0)
+                doc.Delete(middle + c.Offset, c.Deleted);
+            if (*c.Inserted)
+                doc.Insert(middle + c.Offset, QString::fromLatin1(c.Inserted));
+            const int kept = doc.Client().GetTokenCount();
+            CompleteNow(doc.Client());
+            const TClientSyntAnalyzer::TRestartWork &work = doc.Client().RestartWork();
+            EXPECT_EQ(work.TokensTakenOver, c.ReadAtMost > 0);
+            EXPECT_EQ(work.BlocksTakenOver, c.Blocks);
+            if (c.ReadAtMost > 0) {
+                EXPECT_LE(work.TokensRead, c.ReadAtMost);
+            } else {
+                EXPECT_EQ(work.TokensRead, doc.Client().GetTokenCount() - kept);
+            }
+            if (c.Blocks) {
+                EXPECT_LT(work.BlockSteps, 40);
+            }
+            EXPECT_LIKE_FRESH(doc.Client(), lexers.Main, doc.Text());
+        }
+    }
+}
+
+// Edits while the collections of a taken-over analysis are still being built: the next restart
+// keeps what it cuts for another take-over, and painting keeps the tokens of the last complete
+// analysis, mapped through every edit since.
+TEST(IncrementalAnalysis, EditsWhileTheCollectionsAreBuiltTakeOverAgain)
+{
+    App();
+    TFixtureLexers lexers;
+    const QString text = Repeated(kFixtureText, 200);
+    TDocument doc(lexers.Main, text);
+    TClientSyntAnalyzer &client = doc.Client();
+    client.CompleteAnalysis();
+    QElapsedTimer clock;
+    clock.start();
+    while (client.FinishThreadRunning() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(client.OldTokens().GetCount(), 0);
+
+    // After "tail" in the middle copies of the text: each edit only lengthens a word.
+    const int unit = int(kFixtureText.size());
+    const int tail = int(kFixtureText.indexOf(QStringLiteral("tail"))) + 2;
+    const int middle = unit * 100 + tail;
+    doc.Insert(middle, QStringLiteral("q"));
+    const int oldTokens = client.OldTokens().GetCount();
+    ASSERT_GT(oldTokens, 100);
+    for (int edit = 0; edit < 3; ++edit) {
+        SCOPED_TRACE(edit);
+        client.CompleteAnalysis(); // with an event loop the collections are built by the worker
+        EXPECT_TRUE(client.RestartWork().BlocksTakenOver);
+        EXPECT_TRUE(client.IsFinished());
+        doc.Insert(middle + (unit + 1) * (edit + 1), QStringLiteral("w"));
+        EXPECT_EQ(client.OldTokens().GetCount(), oldTokens);
+        EXPECT_EQ(client.ChangeFixer().GetCount(), edit + 2);
+    }
+    client.CompleteAnalysis();
+    EXPECT_TRUE(client.RestartWork().BlocksTakenOver);
+    clock.restart();
+    while (client.FinishThreadRunning() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(client.OldTokens().GetCount(), 0);
+    EXPECT_LIKE_FRESH(client, lexers.Main, doc.Text());
+}
+
+namespace {
+
+TSyntAnalyzer *LibraryLexer(TSyntaxManager &Library, const QString &Name)
+{
+    for (int i = 0; i < Library.AnalyzerCount(); ++i)
+        if (Library.Analyzers(i)->LexerName() == Name)
+            return Library.Analyzers(i);
+    return nullptr;
+}
+
+} // namespace
+
+// The shipped lexers whose results can be taken over: random edits of long samples end like a
+// fresh analysis, and most of them take the old results over.
+TEST(IncrementalAnalysis, RandomEditsOfLibrarySamplesTakeTheOldResultsOver)
+{
+    const QString root = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../..");
+    TComponent form;
+    TScriptedPrompts prompts;
+    platform::TPromptsGuard guard(prompts);
+    auto *library = new TSyntaxManager(&form);
+    library->LoadFromFile(root + QStringLiteral("/data/123.lxl"));
+    const struct {
+        const char *Lexer;
+        const char *Sample;
+        std::vector<const char *> Pieces;
+    } cases[] = {
+        {"CSS",
+         "/* layout */\nbody { margin: 0; padding: 2px 4px; }\n@media screen {\n  .a > p:hover, #b { color: #fff; "
+         "background: url('x.png'); }\n}\n",
+         {"\n", "{", "}", ";", ":", " ", "x", "/*", "*/", "'", "@media ", "#"}},
+        {"XML",
+         "<?xml version=\"1.0\"?>\n<root a=\"1\">\n  <item id='x'>text &amp; more</item>\n  <!-- note -->\n"
+         "  <empty/>\n</root>\n",
+         {"\n", "<", ">", "</", "/>", " ", "x", "\"", "<!--", "-->", "item", "="}},
+        {"Ruby",
+         "# comment\nclass A\n  def f(x)\n    if x > 1 then\n      puts \"big #{x}\"\n    end\n  end\nend\n",
+         {"\n", "def ", "end", "class ", "if ", " ", "x", "#", "\"", "do", "(", ")"}},
+        {"Tcl",
+         "# comment\nproc f {a b} {\n  set c [expr {$a + $b}]\n  if {$c > 1} { puts \"big $c\" }\n  return $c\n}\n",
+         {"\n", "{", "}", "[", "]", " ", "x", "#", "\"", "$", "proc ", ";"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Lexer);
+        TSyntAnalyzer *lexer = LibraryLexer(*library, QString::fromLatin1(c.Lexer));
+        ASSERT_TRUE(lexer);
+        lexer->CanDeferBlocks();
+        ASSERT_TRUE(TSyntResync::Supports(lexer));
+        const QString text = Repeated(QString::fromLatin1(c.Sample), 8);
+        TScriptRun run;
+        for (unsigned seed = 1; seed <= 10 && run.Failures < 3; ++seed) {
+            TDocument doc(lexer, text);
+            CompleteNow(doc.Client());
+            RunScript(lexer, doc, seed, 20, run, c.Pieces);
+        }
+        EXPECT_GT(run.BlocksTakenOver * 100, (run.Edits / 3) * 30)
+            << run.TokensTakenOver << " token and " << run.BlocksTakenOver << " block take-overs in " << run.Edits << " edits";
+
+        // A one-character edit in the middle of a long sample.
+        TDocument doc(lexer, Repeated(QString::fromLatin1(c.Sample), 400));
+        CompleteNow(doc.Client());
+        doc.Insert(int(doc.Text().size()) / 2, QStringLiteral(" "));
+        CompleteNow(doc.Client());
+        EXPECT_TRUE(doc.Client().RestartWork().TokensTakenOver);
+        EXPECT_TRUE(doc.Client().RestartWork().BlocksTakenOver);
+        EXPECT_LT(doc.Client().RestartWork().TokensRead, 40);
+        EXPECT_LIKE_FRESH(doc.Client(), lexer, doc.Text());
+    }
+}
+
+// What cannot be compared is never taken over.
+TEST(IncrementalAnalysis, LexersWhoseLaterStepsReachFurtherNeverTakeOver)
+{
+    const struct {
+        const char *What;
+        std::function<void(TFixtureLexers &)> Change;
+    } cases[] = {
+        {"block pass in step with tokenizing", [](TFixtureLexers &l) { l.Main->SetAlwaysSyncBlockAnal(true); }},
+        {"a tag-detect rule", [](TFixtureLexers &l) { AddBlock(*l.Sub, "Tag", "sub", Rule::btTagDetect); }},
+        {"a token rule with a column limit", [](TFixtureLexers &l) { l.Main->TokenRules()->GetItems(0)->SetColumnFrom(2); }},
+        {"a token rule with a parent block",
+         [](TFixtureLexers &l) { l.Main->TokenRules()->GetItems(0)->SetBlockName(QStringLiteral("B")); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TFixtureLexers lexers;
+        c.Change(lexers);
+        lexers.Main->CanDeferBlocks();
+        EXPECT_FALSE(TSyntResync::Supports(lexers.Main));
+        const QString text = Repeated(kFixtureText, 20);
+        TDocument doc(lexers.Main, text);
+        CompleteNow(doc.Client());
+        doc.Insert(int(text.size()) / 2, QStringLiteral("q"));
+        CompleteNow(doc.Client());
+        EXPECT_FALSE(doc.Client().RestartWork().TokensTakenOver);
+        EXPECT_LIKE_FRESH(doc.Client(), lexers.Main, doc.Text());
+    }
 }
