@@ -234,8 +234,9 @@ void TClientSyntAnalyzer::TextChanged(int Pos, int Count, int Line, int LineChan
         Clear();
         return;
     }
+    // A change without a count tells nothing about what moved: nothing old is taken over then.
     const TTextChangeInfo edit(Pos, Count);
-    Restart(Pos, &edit);
+    Restart(Pos, Count != 0 ? &edit : nullptr);
     FChangeFixer.Add(Pos, Count);
 }
 
@@ -281,7 +282,7 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
             } else if (r < range->CondEndPos) {
                 const int oldEnd = range->EndPos;
                 if (capture)
-                    capture->NoteReopenedSub(i, range->EndPos, range->CondEndPos);
+                    capture->NoteReopenedSub(range, range->EndPos, range->CondEndPos);
                 else if (FResync)
                     FResync->NoteLaterReopenedSub(i, range->EndPos, range->CondEndPos);
                 range->EndPos = -1;
@@ -323,6 +324,13 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
 
 bool TClientSyntAnalyzer::StepToken(const QString &Text, int &Pos)
 {
+    // About a millisecond of copying old tokens, so that an idle slice stays short.
+    constexpr int CopyBudget = 16384;
+    if (FResync && FResync->Copying()) {
+        const bool done = FResync->CopyTokens(*this, CopyBudget);
+        Pos = NextPos();
+        return done;
+    }
     const int before = GetTokenCount();
     if (NextToken(Text, Pos)) {
         // Read to the end without meeting the old analysis: nothing left to take over.
@@ -330,12 +338,10 @@ bool TClientSyntAnalyzer::StepToken(const QString &Text, int &Pos)
             FResync.reset();
         return true;
     }
-    if (GetTokenCount() == before)
-        return false;
-    ++FRestartWork.TokensRead;
-    if (FResync && !FResync->TokensTaken() && FResync->TryTokens(*this)) {
-        FRestartWork.TokensTakenOver = true;
-        return true;
+    if (GetTokenCount() > before) {
+        ++FRestartWork.TokensRead;
+        if (FResync && !FResync->TokensTaken() && FResync->TryTokens(*this))
+            FRestartWork.TokensTakenOver = true;
     }
     return false;
 }

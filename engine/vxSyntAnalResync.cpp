@@ -9,7 +9,6 @@
 #include <QList>
 #include <algorithm>
 #include <iterator>
-#include <set>
 
 namespace {
 
@@ -87,9 +86,10 @@ TSyntResync::TSyntResync(const TClientSyntAnalyzer &Client)
 {
 }
 
-void TSyntResync::NoteReopenedSub(int Index, int EndPos, int CondEndPos)
+void TSyntResync::NoteReopenedSub(const TSubLexerRange *Range, int EndPos, int CondEndPos)
 {
-    FReopenedSubs.emplace(Index, std::make_pair(EndPos, CondEndPos));
+    // Indexes still move while the restart removes ranges: they are taken once it is done.
+    FReopenedSubRanges.emplace(Range, std::make_pair(EndPos, CondEndPos));
 }
 
 void TSyntResync::NoteLaterReopenedSub(int Index, int EndPos, int CondEndPos)
@@ -151,9 +151,14 @@ void TSyntResync::FinishCapture(const TClientSyntAnalyzer &Client)
                      [](const TOldRange *a, const TOldRange *b) { return a->EndCondIdx < b->EndCondIdx; });
 
     FPrefixSubCount = Client.GetSubLexerRangeCount();
-    for (int i = 0; i < FPrefixSubCount; ++i)
-        if (Client.GetSubLexerRanges(i)->IsOpen())
+    for (int i = 0; i < FPrefixSubCount; ++i) {
+        const TSubLexerRange *range = Client.GetSubLexerRanges(i);
+        if (const auto it = FReopenedSubRanges.find(range); it != FReopenedSubRanges.end())
+            FReopenedSubs.emplace(i, it->second);
+        if (range->IsOpen())
             FPrefixOpenSubs.push_back(i);
+    }
+    FReopenedSubRanges.clear();
     ResetPhases();
 }
 
@@ -189,6 +194,7 @@ bool TSyntResync::Recut(int TokenCount, int SubCount)
 void TSyntResync::ResetPhases()
 {
     FTokensTaken = false;
+    FCopyNext = -1;
     FDk = 0;
     FSyncCount = 0;
     FSameFrom = 0;
@@ -342,14 +348,28 @@ bool TSyntResync::TryTokens(TClientSyntAnalyzer &Client)
         Client.AddSubLexerRange(std::move(copy));
     }
     Client.FLiveRangesCount = -1;
-    for (int x = j + 1; x < FOldTokenCount; ++x) {
-        const TSyntToken *t = OldToken(x);
-        Client.AddToken(std::make_unique<TSyntToken>(t->Rule, t->StartPos + FDelta, t->EndPos + FDelta, t->TokenType));
-    }
     for (const TStateRecord &record : FStates)
         if (record.TokenIndex > j + 1)
             Client.FStateRecords.push_back({record.TokenIndex + FDk, record.State});
     Client.FRuleState = FStates.empty() ? FWordAtCut : FStates.back().State;
+    FCopyNext = j + 1;
+    return true;
+}
+
+bool TSyntResync::CopyTokens(TClientSyntAnalyzer &Client, int Budget)
+{
+    if (FCopyNext < 0)
+        return true;
+    // The painter keeps reading the old tokens until new collections arrive: they are copied.
+    const int end = int(std::min<qint64>(FOldTokenCount, qint64(FCopyNext) + Budget));
+    for (int x = FCopyNext; x < end; ++x) {
+        const TSyntToken *t = OldToken(x);
+        Client.AddToken(std::make_unique<TSyntToken>(t->Rule, t->StartPos + FDelta, t->EndPos + FDelta, t->TokenType));
+    }
+    FCopyNext = end;
+    if (end < FOldTokenCount)
+        return false;
+    FCopyNext = -1;
     Client.FLastPos = FOldLastPos + FDelta;
     return true;
 }
@@ -450,7 +470,7 @@ void TSyntResync::AdvanceOldOpen(int Count)
 
 bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
 {
-    if (!FTokensTaken || Count < FSyncCount)
+    if (!FTokensTaken || Copying() || Count < FSyncCount)
         return false;
     const int oldCount = Count - FDk;
     if (oldCount < FOldOpenCount)
@@ -469,7 +489,8 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
             return oldIdx == newIdx;
         return MapIdx(oldIdx) == newIdx && SameToken(Client, newIdx);
     };
-    for (std::size_t i = 0; i < opened.size(); ++i) {
+    // From the innermost outwards: a difference is most likely there.
+    for (std::size_t i = opened.size(); i-- > 0;) {
         const TOldRange &old = *FOldOpen[i];
         const TTextRange *now = opened[i];
         if (old.Obj == now)
@@ -487,25 +508,26 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
     for (std::size_t i = 0; i < opened.size(); ++i)
         counterpart[FOldOpen[i]->Obj] = opened[i];
     int before = 0;
-    std::set<const TTextRange *> moves;
-    for (const auto &range : FOwnRanges) {
-        if (range->StartCondIdx >= oldCount)
-            moves.insert(range.get());
-        else
-            ++before;
-    }
+    for (const auto &range : FOwnRanges)
+        before += range->StartCondIdx < oldCount;
+    // Ranges open at the end were open here or are made later: the tail's own from oldCount on.
     std::vector<TTextRange *> finalOpened;
     for (TTextRange *old : FFinalOpened) {
         if (const auto it = counterpart.find(old); it != counterpart.end())
             finalOpened.push_back(it->second);
-        else if (moves.count(old))
+        else if (old->StartCondIdx >= oldCount)
             finalOpened.push_back(old);
         else
             return false; // not expected: the old analysis does not add up
     }
+    // A range made later has a parent that was open when it was made: open here, or made later.
+    for (const auto &range : FOwnRanges)
+        if (range->StartCondIdx >= oldCount && range->Parent && !counterpart.count(range->Parent)
+            && range->Parent->StartCondIdx < oldCount)
+            return false; // not expected: the old analysis does not add up
     std::vector<std::unique_ptr<TTextRange>> moving;
     for (auto &range : FOwnRanges)
-        if (moves.count(range.get()))
+        if (range->StartCondIdx >= oldCount)
             moving.push_back(std::move(range));
 
     const int indexShift = Client.GetRangeCount() - (FPrefixRangeCount + before);

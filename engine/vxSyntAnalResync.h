@@ -50,7 +50,7 @@ public:
     // A sub-lexer range that the restart removes.
     void KeepSubRange(std::unique_ptr<TSubLexerRange> Range) { FOwnSubs.insert(FOwnSubs.begin(), std::move(Range)); }
     // A sub-lexer range that stays but opens again: how it had ended.
-    void NoteReopenedSub(int Index, int EndPos, int CondEndPos);
+    void NoteReopenedSub(const TSubLexerRange *Range, int EndPos, int CondEndPos);
     // The tokens the restart removed: the first of them had index FirstIndex. Tokens is either the
     // client's old tokens (kept for painting; never changed while this tail lives) or this tail's own
     // list (OwnTokens()).
@@ -77,9 +77,15 @@ public:
 
     // ---- Resynchronising -------------------------------------------------------------------------
     bool TokensTaken() const { return FTokensTaken; }
-    // After the tokenizer step that appended the client's newest token: takes over the old tokens
-    // when the state equals the old one there. True when it did (tokenizing is then complete).
+    // After the tokenizer step that appended the client's newest token: takes over the old state
+    // records and sub-lexer ranges when the state equals the old one there, and from then on the
+    // old tokens are copied in (CopyTokens) instead of read. True when it did.
     bool TryTokens(TClientSyntAnalyzer &Client);
+    // Old tokens remain to be copied in.
+    bool Copying() const { return FCopyNext >= 0; }
+    // Copies up to Budget of them (a large text takes a few idle slices); true once all are in
+    // and tokenizing is complete.
+    bool CopyTokens(TClientSyntAnalyzer &Client, int Budget);
     // After the block pass for token count Count (tokens taken over already): takes over the old
     // block results when the state equals the old one there. True when it did (the tail is spent).
     bool TryBlocks(TClientSyntAnalyzer &Client, int Count);
@@ -138,7 +144,8 @@ private:
     std::vector<TLineBreak> FOwnBreaks;
     std::vector<int> FOwnBreaksFound;
     int FPrefixSubCount = 0;
-    std::map<int, std::pair<int, int>> FReopenedSubs;
+    std::map<int, std::pair<int, int>> FReopenedSubs; // by index
+    std::map<const TSubLexerRange *, std::pair<int, int>> FReopenedSubRanges; // until the cut is done
     std::vector<int> FPrefixOpenSubs; // prefix sub-lexer ranges open after the cut
     std::vector<std::unique_ptr<TSubLexerRange>> FOwnSubs;
 
@@ -152,6 +159,7 @@ private:
 
     // Token phase.
     bool FTokensTaken = false;
+    int FCopyNext = -1; // the next old token to copy in; -1 when none
     int FDk = 0;         // new token index minus old one behind the sync point
     int FSyncCount = 0;  // the new token count at the sync point
     int FSameFrom = 0;         // new tokens from here to the sync point equal the old ones

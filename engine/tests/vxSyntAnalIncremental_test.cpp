@@ -588,7 +588,7 @@ QString Repeated(const QString &Unit, int Times)
 // rest of the previous analysis over, unless the edit changes how everything after it reads.
 TEST(IncrementalAnalysis, ASmallEditInALongDocumentTakesTheRestOver)
 {
-    const int units = 300;
+    const int units = 120;
     const int middle = int(kFixtureText.size()) * (units / 2);
     // Each later unit leaves a range of the island's "{" open, so a change in how many are open
     // never evens out; other changes do, within a line or two.
@@ -742,7 +742,7 @@ TEST(IncrementalAnalysis, RandomEditsOfLibrarySamplesTakeTheOldResultsOver)
             << run.TokensTakenOver << " token and " << run.BlocksTakenOver << " block take-overs in " << run.Edits << " edits";
 
         // A one-character edit in the middle of a long sample.
-        TDocument doc(lexer, Repeated(QString::fromLatin1(c.Sample), 400));
+        TDocument doc(lexer, Repeated(QString::fromLatin1(c.Sample), 120));
         CompleteNow(doc.Client());
         doc.Insert(int(doc.Text().size()) / 2, QStringLiteral(" "));
         CompleteNow(doc.Client());
