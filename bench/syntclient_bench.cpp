@@ -96,6 +96,8 @@ void EditInTheMiddle(benchmark::State &State)
     client.CompleteAnalysis();
     const int total = client.GetTokenCount();
     TClientSyntAnalyzer::TRestartWork work;
+    QElapsedTimer clock;
+    double analysed = 0; // until tokens and block ranges are complete, before the collections
     for (auto _ : State) {
         State.PauseTiming();
         const int middle = int(lines.GetTextStr().size() / 2);
@@ -103,10 +105,15 @@ void EditInTheMiddle(benchmark::State &State)
         text.insert(middle, u'x');
         lines.SetTextStr(text);
         State.ResumeTiming();
+        clock.start();
         client.TextChanged(middle, 1, 0, 0);
+        client.AnalyzeToPos(int(lines.GetTextStr().size()));
+        client.RunDeferredBlockPass();
+        analysed += double(clock.nsecsElapsed()) / 1e6;
         client.CompleteAnalysis();
         work = client.RestartWork();
     }
+    State.counters["until_blocks_ms"] = analysed / double(State.iterations());
     State.counters["tokens_total"] = total;
     State.counters["tokens_reread"] = work.TokensRead;
     State.counters["block_steps"] = work.BlockSteps;

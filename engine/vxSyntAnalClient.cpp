@@ -254,6 +254,7 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
         std::lock_guard guard(FLock);
         // What a complete analysis loses here may be taken over again beyond the edit; a tail
         // kept from an earlier restart goes on serving while the analysis has not caught up.
+        const bool copying = FResync && FResync->Copying();
         std::unique_ptr<TSyntResync> capture;
         if (Edit && IsFinished() && TSyntResync::Supports(Owner())) {
             capture = std::make_unique<TSyntResync>(*this);
@@ -272,6 +273,10 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
             else if (lexer->RestartFromLineStart())
                 r = std::min(r, lines->GetLineStart(lines->PosToCaret(std::max(APos, 0)).y()) - 1);
         }
+        // While old tokens are still being copied in, the sub-lexer ranges and states taken over
+        // already reach beyond the tokens: restart no later than where the tokens end.
+        if (copying)
+            r = std::min(r, NextPos() - 1);
         for (int i = GetSubLexerRangeCount() - 1; i >= 0; --i) {
             TSubLexerRange *range = FSubLexerRanges[std::size_t(i)].get();
             if (r < range->StartPos) {

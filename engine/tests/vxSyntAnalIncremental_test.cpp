@@ -781,3 +781,142 @@ TEST(IncrementalAnalysis, LexersWhoseLaterStepsReachFurtherNeverTakeOver)
         EXPECT_LIKE_FRESH(doc.Client(), lexers.Main, doc.Text());
     }
 }
+
+namespace {
+
+// Block rules that look further back than the newest token: tags closed by name, a rule that
+// closes its own ranges, a function header whose "{" is found over any number of tokens, a
+// complete "[ x ]" range, separators below the line.
+struct TReachingLexer {
+    TComponent Owner;
+    TSyntAnalyzer *Main = new TSyntAnalyzer(&Owner);
+
+    static Cond *AddCond(Rule &R, const QString &Words, uint Types = 0, Cond::TTagConditionType Type = Cond::tcEqual)
+    {
+        Cond *c = R.ConditionList()->Add();
+        c->SetTagText(Words);
+        c->SetTokenTypes(Types);
+        c->SetCondType(Type);
+        return c;
+    }
+    Rule *AddRule(const QString &Name, Rule::TTagBlockType Type)
+    {
+        Rule *r = Main->BlockRules()->Add();
+        r->SetDisplayName(Name);
+        r->SetBlockType(Type);
+        return r;
+    }
+
+    TReachingLexer()
+    {
+        Main->setObjectName(QStringLiteral("Reach"));
+        AddTokenRule(*Main, "Comment", "//.*", 1);
+        AddTokenRule(*Main, "String", "\"[^\"]*\"?", 4);
+        AddTokenRule(*Main, "Word", "\\w+", 2);
+        AddTokenRule(*Main, "Symbol", "[^\\w\\s]", 3);
+        const uint word = 1u << 2, symbol = 1u << 3;
+
+        // function f ( x ) {   - newest first: "{", anything of words and symbols, "function".
+        Rule *func = AddRule("Func", Rule::btRangeStart);
+        AddCond(*func, "{");
+        AddCond(*func, "", word | symbol, Cond::tcSkip);
+        AddCond(*func, "function");
+        func->SetRefToCondEnd(true);
+        func->SetIdentIndex(-1);
+        func->SetCancelNextRules(true);
+        Rule *open = AddRule("Open", Rule::btRangeStart);
+        AddCond(*open, "{");
+        Rule *close = AddRule("Close", Rule::btRangeEnd);
+        AddCond(*close, "}");
+        open->SetBlockEndCond(close);
+        func->SetBlockEndCond(close);
+
+        // < name ... < / name: ranges from "<" to "<", closed only by the same name.
+        Rule *tag = AddRule("Tag", Rule::btRangeStart);
+        AddCond(*tag, "", word);
+        AddCond(*tag, "<");
+        tag->SetBlockOffset(1);
+        Rule *tagEnd = AddRule("TagEnd", Rule::btRangeEnd);
+        AddCond(*tagEnd, "", word);
+        AddCond(*tagEnd, "/");
+        AddCond(*tagEnd, "<");
+        tagEnd->SetBlockOffset(2);
+        tagEnd->SetSameIdent(true);
+        tagEnd->SetCancelNextRules(true);
+        tag->SetBlockEndCond(tagEnd);
+
+        Rule *caseRule = AddRule("Case", Rule::btRangeStart);
+        AddCond(*caseRule, "case");
+        caseRule->SetSelfClose(true);
+        Rule *esac = AddRule("Esac", Rule::btRangeEnd);
+        AddCond(*esac, "esac");
+        caseRule->SetBlockEndCond(esac);
+
+        Rule *pair = AddRule("Pair", Rule::btRangeStart);
+        AddCond(*pair, "]");
+        AddCond(*pair, "", word);
+        AddCond(*pair, "[");
+        pair->SetNoEndRule(true);
+        pair->SetRefToCondEnd(true);
+
+        Rule *sep = AddRule("Sep", Rule::btLineBreak);
+        AddCond(*sep, ";");
+        sep->SetLinePos(Rule::lbBottom);
+        sep->SetIdentIndex(1);
+    }
+};
+
+} // namespace
+
+TEST(IncrementalAnalysis, RandomEditsWithRulesThatLookBackEndLikeAFreshAnalysis)
+{
+    TReachingLexer lexer;
+    lexer.Main->CanDeferBlocks();
+    ASSERT_TRUE(TSyntResync::Supports(lexer.Main));
+    const QString unit = QStringLiteral(
+        "function f(x, y) { < a > text < b > x < / a > }\n"
+        "case 1 ; case 2 ; esac [ v ] ; // note {\n"
+        "\"s { \" < c > [ w ] < / c > ;\n");
+    const std::vector<const char *> pieces = {"\n", "<", ">", "/", "a", "b", "case ", "esac ", "function f(x) ", "{", "}",
+                                              "[", "]", " x", "//", "\"", ";", " "};
+    TScriptRun run;
+    for (unsigned seed = 1; seed <= 30 && run.Failures < 3; ++seed) {
+        TDocument doc(lexer.Main, Repeated(unit, 5));
+        CompleteNow(doc.Client());
+        RunScript(lexer.Main, doc, seed, 30, run, pieces);
+    }
+    EXPECT_GT(run.BlocksTakenOver * 100, (run.Edits / 3) * 20)
+        << run.TokensTakenOver << " token and " << run.BlocksTakenOver << " block take-overs in " << run.Edits << " edits";
+}
+
+
+// The old tokens of a long text are copied in over several steps, while the ranges and states
+// taken over already reach the end: an edit in that time restarts no later than the tokens reach.
+TEST(IncrementalAnalysis, AnEditWhileOldTokensAreCopiedInRestartsWhereTheTokensEnd)
+{
+    TFixtureLexers lexers;
+    const int units = 1500; // more tokens than one step copies
+    const QString text = Repeated(kFixtureText, units);
+    const int unit = int(kFixtureText.size());
+    const struct {
+        const char *What;
+        int SecondEdit; // where, counted in copies of the fixture text
+    } cases[] = {
+        {"beyond the tokens copied so far", units - 5},
+        {"among the tokens copied", 500},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TDocument doc(lexers.Main, text);
+        TClientSyntAnalyzer &client = doc.Client();
+        CompleteNow(client);
+        doc.Insert(unit * 200 + 7, QStringLiteral("q"));
+        client.AnalyzeToPos(unit * 300);
+        ASSERT_TRUE(client.RestartWork().TokensTakenOver);
+        ASSERT_LT(client.TokenList().GetItems(client.GetTokenCount() - 1)->EndPos, unit * 1000);
+        ASSERT_GT(client.GetSubLexerRangeCount(), units) << "the ranges reach further than the tokens";
+        doc.Insert(unit * c.SecondEdit + 7, QStringLiteral("w"));
+        CompleteNow(client);
+        EXPECT_LIKE_FRESH(client, lexers.Main, doc.Text());
+    }
+}
