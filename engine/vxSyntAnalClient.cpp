@@ -487,7 +487,14 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
             range->EndIdx = -1;
             range->EndCondIdx = -1;
             RemoveOpened(range);
-            FOpened.insert(UpperByKey(FOpened, range->GetKey()), range);
+            // Among open ranges with one key the one made first is the outer one, as when the
+            // ranges were opened one after the other.
+            const auto madeBefore = [](const TTextRange *a, const TTextRange *b) {
+                if (a->GetKey() != b->GetKey())
+                    return a->GetKey() < b->GetKey();
+                return a->StartCondIdx != b->StartCondIdx ? a->StartCondIdx < b->StartCondIdx : a->Index < b->Index;
+            };
+            FOpened.insert(std::upper_bound(FOpened.begin(), FOpened.end(), range, madeBefore), range);
         }
     }
     for (auto it = kept.rbegin(); it != kept.rend(); ++it)

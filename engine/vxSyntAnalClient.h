@@ -16,7 +16,10 @@
 // at a time and then lets the event loop run; an edit (TextChanged) stops the job and cuts the
 // results back to the changed position. AnalyzeToPos tokenizes synchronously where a caller needs
 // tokens now. Until the next complete analysis the change fixer remembers the edits and the first
-// restart keeps the tokens it removed (old tokens), so callers can map stale positions.
+// restart keeps the tokens it removed (old tokens), so callers can map stale positions. A restart
+// that cuts a complete analysis keeps what it cut, and once the new reading beyond the edit falls
+// back in step with the old one, the rest is taken over instead of worked out again
+// (vxSyntAnalResync.h).
 //
 // Errors inside the block pass (a grammar that recurses at one token, a handler that throws) are
 // reported to the error sink once per analysis run and lexer; the run ends with Clear.
@@ -191,7 +194,8 @@ private:
     // Restarts at APos; Edit is the change that caused it, when known (the previous analysis may
     // then be taken over beyond it).
     void Restart(int APos, const TTextChangeInfo *Edit);
-    // One tokenizer step; true when the text end was reached or the rest was taken over.
+    // One tokenizer step, or one batch of old tokens copied in once the tokenizer fell back in step
+    // with the previous analysis; true when the tokens reach the text end.
     bool StepToken(const QString &Text, int &Pos);
     // CutBlocksAt, handing what it drops or opens again to Keep.
     void CutBlocksAt(int TokenCount, TSyntResync *Keep);

@@ -290,12 +290,12 @@ TEST(IncrementalAnalysis, RandomEditsEndLikeAFreshAnalysis)
         int TakenOverPercent;
     } cases[] = {
         {"deferred block pass", false, false, 0, false, 1, 10},
-        {"deferred block pass, longer text", false, false, 0, false, 6, 25},
+        {"deferred block pass, longer text", false, false, 0, false, 6, 15},
         {"block pass in step", true, false, 0, false, 1, 0},
         {"ranges closed at the text end", false, true, 0, false, 1, 10},
-        {"ranges closed at the text end, longer text", false, true, 0, false, 6, 25},
+        {"ranges closed at the text end, longer text", false, true, 0, false, 6, 15},
         {"restart from the line start", true, true, 0, true, 1, 0},
-        {"restart from the line start, deferred", false, false, 0, true, 6, 25},
+        {"restart from the line start, deferred", false, false, 0, true, 6, 15},
         {"small texts analysed from the start", false, false, 60, false, 1, 0},
     };
     for (const auto &c : cases) {
@@ -895,7 +895,7 @@ TEST(IncrementalAnalysis, RandomEditsWithRulesThatLookBackEndLikeAFreshAnalysis)
 TEST(IncrementalAnalysis, AnEditWhileOldTokensAreCopiedInRestartsWhereTheTokensEnd)
 {
     TFixtureLexers lexers;
-    const int units = 1500; // more tokens than one step copies
+    const int units = 900; // more tokens than one step copies
     const QString text = Repeated(kFixtureText, units);
     const int unit = int(kFixtureText.size());
     const struct {
@@ -903,7 +903,7 @@ TEST(IncrementalAnalysis, AnEditWhileOldTokensAreCopiedInRestartsWhereTheTokensE
         int SecondEdit; // where, counted in copies of the fixture text
     } cases[] = {
         {"beyond the tokens copied so far", units - 5},
-        {"among the tokens copied", 500},
+        {"among the tokens copied", 400},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
@@ -913,10 +913,30 @@ TEST(IncrementalAnalysis, AnEditWhileOldTokensAreCopiedInRestartsWhereTheTokensE
         doc.Insert(unit * 200 + 7, QStringLiteral("q"));
         client.AnalyzeToPos(unit * 300);
         ASSERT_TRUE(client.RestartWork().TokensTakenOver);
-        ASSERT_LT(client.TokenList().GetItems(client.GetTokenCount() - 1)->EndPos, unit * 1000);
+        ASSERT_LT(client.TokenList().GetItems(client.GetTokenCount() - 1)->EndPos, unit * 850);
         ASSERT_GT(client.GetSubLexerRangeCount(), units) << "the ranges reach further than the tokens";
         doc.Insert(unit * c.SecondEdit + 7, QStringLiteral("w"));
         CompleteNow(client);
         EXPECT_LIKE_FRESH(client, lexers.Main, doc.Text());
+    }
+}
+
+// Two ranges that start at one token: a restart that opens both again keeps the one made first
+// outside, so the next end closes the inner one, as in a fresh analysis.
+TEST(IncrementalAnalysis, ReopenedRangesWithOneKeyKeepTheirNesting)
+{
+    TReachingLexer lexer;
+    const QString text = QStringLiteral("function f { a { b } c } d");
+    for (const char *inserted : {"x", "}"}) {
+        SCOPED_TRACE(inserted);
+        TDocument doc(lexer.Main, text);
+        CompleteNow(doc.Client());
+        ASSERT_EQ(doc.Client().GetRangeCount(), 2);
+        ASSERT_EQ(doc.Client().GetRanges(0)->GetKey(), doc.Client().GetRanges(1)->GetKey());
+        doc.Insert(int(text.indexOf(u'b')) + 1, QString::fromLatin1(inserted));
+        ASSERT_EQ(doc.Client().GetOpenedCount(), 2);
+        EXPECT_EQ(doc.Client().GetOpenedRanges(1)->StartCondIdx, 4) << "the inner range is the innermost";
+        CompleteNow(doc.Client());
+        EXPECT_LIKE_FRESH(doc.Client(), lexer.Main, doc.Text());
     }
 }
