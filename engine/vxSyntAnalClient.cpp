@@ -198,6 +198,11 @@ void TClientSyntAnalyzer::AnalyzeToPos(int APos)
 
 void TClientSyntAnalyzer::AnalyzeToPosEx(int APos)
 {
+    // Old tokens being moved in are missing from the old tokens: move them in as far as painted.
+    if (FResync && FResync->Copying()) {
+        AnalyzeToPos(APos);
+        return;
+    }
     if (FOldTokens.GetCount() > 0) {
         const int limit = std::max(FChangeFixer.OldToCur(FOldTokens.GetItems(0)->StartPos), FChangeFixer.ChangedEnd());
         if (limit != 0 && APos > limit)
@@ -255,6 +260,9 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
         // What a complete analysis loses here may be taken over again beyond the edit; a tail
         // kept from an earlier restart goes on serving while the analysis has not caught up.
         const bool copying = FResync && FResync->Copying();
+        // A tail that moved tokens out cannot serve again: what it still holds goes back first.
+        if (FResync && FResync->Moved())
+            FResync->ReturnUnmoved(*this);
         std::unique_ptr<TSyntResync> capture;
         if (Edit && IsFinished() && TSyntResync::Supports(Owner())) {
             capture = std::make_unique<TSyntResync>(*this);
@@ -297,14 +305,40 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
         }
         FLiveRangesCount = -1;
         if (FHasOldTokens) {
-            FTokens.TruncateAt(r, capture ? &capture->OwnTokens() : nullptr);
+            // Later restarts free what they cut, unless a tail keeps it; old tokens lent to the
+            // tokens go back to painting (a tail gets copies of them).
+            TTokenBatch cut;
+            FTokens.TruncateAt(r, &cut);
+            const int count = GetTokenCount();
+            std::vector<std::unique_ptr<TRange>> tokens = cut.TakeAll();
+            std::vector<std::unique_ptr<TRange>> lentBack;
+            for (std::size_t i = 0; i < tokens.size(); ++i) {
+                std::unique_ptr<TRange> &token = tokens[i];
+                const int index = count + int(i);
+                if (FLent.Active && index >= FLent.FirstIndex && index < FLent.EndIndex) {
+                    if (capture) {
+                        const auto &t = static_cast<const TSyntToken &>(*token);
+                        capture->OwnTokens().Add(std::make_unique<TSyntToken>(t.Rule, t.StartPos, t.EndPos, t.TokenType));
+                    }
+                    token->StartPos -= FLent.Shift;
+                    token->EndPos -= FLent.Shift;
+                    lentBack.push_back(std::move(token));
+                } else if (capture) {
+                    capture->OwnTokens().Add(std::move(token));
+                }
+            }
+            FLent.EndIndex = std::min(FLent.EndIndex, count);
+            if (FLent.Active && count <= FLent.FirstIndex)
+                FLent.Active = false;
+            ReturnOldTokens(std::move(lentBack));
             if (capture)
-                capture->SetTokens(&capture->OwnTokens(), GetTokenCount());
+                capture->SetTokens(&capture->OwnTokens(), count, false);
         } else {
+            FLent = {};
             FTokens.TruncateAt(r, &FOldTokens);
             FHasOldTokens = true;
             if (capture)
-                capture->SetTokens(&FOldTokens, GetTokenCount());
+                capture->SetTokens(&FOldTokens, GetTokenCount(), true);
         }
         const int count = GetTokenCount();
         std::vector<TStateRecord> dropped;
@@ -349,6 +383,19 @@ bool TClientSyntAnalyzer::StepToken(const QString &Text, int &Pos)
             FRestartWork.TokensTakenOver = true;
     }
     return false;
+}
+
+void TClientSyntAnalyzer::ReturnOldTokens(std::vector<std::unique_ptr<TRange>> Run)
+{
+    if (Run.empty())
+        return;
+    // The run fills a gap: the old tokens after it step aside and follow it again.
+    TTokenBatch after;
+    FOldTokens.TruncateAt(Run.front()->StartPos, &after);
+    for (std::unique_ptr<TRange> &token : Run)
+        FOldTokens.Add(std::move(token));
+    for (std::unique_ptr<TRange> &token : after.TakeAll())
+        FOldTokens.Add(std::move(token));
 }
 
 void TClientSyntAnalyzer::StopFinishThread()
@@ -471,7 +518,11 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount)
 void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
 {
     const auto cut = [TokenCount](const TTextRange *r) { return r->StartCondIdx >= TokenCount || r->StartIdx >= TokenCount; };
-    const auto endCut = [TokenCount](const TTextRange *r) { return r->EndCondIdx >= TokenCount || r->EndIdx >= TokenCount; };
+    // A range closed at the end of the text (an end but no closing step) ends wherever the text
+    // ends next time: it opens again at every restart.
+    const auto endCut = [TokenCount](const TTextRange *r) {
+        return r->EndCondIdx >= TokenCount || r->EndIdx >= TokenCount || (r->EndIdx >= 0 && r->EndCondIdx < 0);
+    };
     std::erase_if(FOpened, [&](const TTextRange *r) { return cut(r) || (r->IsClosed() && endCut(r)); });
     std::vector<std::unique_ptr<TTextRange>> kept; // in key order, for Keep
     for (int i = GetRangeCount() - 1; i >= 0; --i) {

@@ -30,6 +30,7 @@
 #include "vxSyntAnalViews.h"
 
 #include <QString>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -199,6 +200,11 @@ private:
     bool StepToken(const QString &Text, int &Pos);
     // CutBlocksAt, handing what it drops or opens again to Keep.
     void CutBlocksAt(int TokenCount, TSyntResync *Keep);
+    // Old tokens moved into the tokens from index FirstIndex on, shifted by Shift; a restart that
+    // cuts them gives them back (ReturnOldTokens), so painting finds them again.
+    void LendOldTokens(int FirstIndex, int Shift) { FLent = {true, FirstIndex, INT_MAX, Shift}; }
+    // Puts Run (ascending, positions of the old text) back among the old tokens.
+    void ReturnOldTokens(std::vector<std::unique_ptr<TRange>> Run);
     void ClearBlocks();
     // The block pass of the deferred lexer for token count I.
     void RunBlockPassFor(int I);
@@ -223,6 +229,12 @@ private:
 
     std::unique_ptr<TSyntResync> FResync; // what the last restart cut from a complete analysis
     TRestartWork FRestartWork;
+    struct {
+        bool Active = false;
+        int FirstIndex = 0; // the lent tokens are those from FirstIndex up to EndIndex
+        int EndIndex = 0;
+        int Shift = 0;
+    } FLent; // old tokens lent to the tokens
 
     TChangeFixer FChangeFixer;
     TRangeList FOldTokens{false};

@@ -43,6 +43,16 @@ bool SameKeys(const std::vector<TTextRange *> &Opened)
 
 } // namespace
 
+std::vector<std::unique_ptr<TRange>> TTokenBatch::TakeAll()
+{
+    std::vector<std::unique_ptr<TRange>> all;
+    all.reserve(std::size_t(GetCount()));
+    while (GetCount() > 0)
+        all.push_back(Extract(GetCount() - 1)); // from the end: no list moves
+    std::reverse(all.begin(), all.end());
+    return all;
+}
+
 // ---- What can be compared -----------------------------------------------------------------------
 
 bool TSyntResync::Supports(TSyntAnalyzer *Lexer)
@@ -94,14 +104,17 @@ void TSyntResync::NoteReopenedSub(const TSubLexerRange *Range, int EndPos, int C
 
 void TSyntResync::NoteLaterReopenedSub(int Index, int EndPos, int CondEndPos)
 {
-    // Only the ranges the new analysis shares with the old one; an end recorded first is the old one.
-    if (Index < FPrefixSubCount)
+    // Only the ranges the new analysis shares with the old one, and only those that were closed
+    // when the tail was made: the new analysis does not end those again before this restart, so
+    // their end is still the old one. (Ranges open then may have been ended by the new analysis.)
+    if (Index < FPrefixSubCount && !std::binary_search(FPrefixOpenSubs.begin(), FPrefixOpenSubs.end(), Index))
         FReopenedSubs.emplace(Index, std::make_pair(EndPos, CondEndPos));
 }
 
-void TSyntResync::SetTokens(const TRangeList *Tokens, int FirstIndex)
+void TSyntResync::SetTokens(TRangeList *Tokens, int FirstIndex, bool Lent)
 {
     FTokens = Tokens;
+    FLent = Lent;
     FT0 = FirstIndex;
     FNewCut = FirstIndex;
     FOldTokenCount = FirstIndex + Tokens->GetCount();
@@ -183,6 +196,8 @@ void TSyntResync::NoteEdit(int Pos, int Count)
 
 bool TSyntResync::Recut(int TokenCount, int SubCount)
 {
+    if (FMoved)
+        return false;
     // The old analysis before the cut is shared with the new one: it must stay.
     if (TokenCount < FT0 || SubCount < FPrefixSubCount)
         return false;
@@ -239,6 +254,9 @@ TSyntResync::TOldSub TSyntResync::OldSub(const TClientSyntAnalyzer &Client, int 
     if (const auto it = FReopenedSubs.find(Index); it != FReopenedSubs.end()) {
         old.EndPos = it->second.first;
         old.CondEndPos = it->second.second;
+    } else if (Index < FPrefixSubCount && std::binary_search(FPrefixOpenSubs.begin(), FPrefixOpenSubs.end(), Index)) {
+        // Open in the old analysis; the new one may have ended it since.
+        old.EndPos = old.CondEndPos = -1;
     }
     return old;
 }
@@ -360,18 +378,43 @@ bool TSyntResync::CopyTokens(TClientSyntAnalyzer &Client, int Budget)
 {
     if (FCopyNext < 0)
         return true;
-    // The painter keeps reading the old tokens until new collections arrive: they are copied.
-    const int end = int(std::min<qint64>(FOldTokenCount, qint64(FCopyNext) + Budget));
-    for (int x = FCopyNext; x < end; ++x) {
-        const TSyntToken *t = OldToken(x);
-        Client.AddToken(std::make_unique<TSyntToken>(t->Rule, t->StartPos + FDelta, t->EndPos + FDelta, t->TokenType));
+    if (!FMoved) {
+        // All at once out of the old list (cheap), then into the new one in steps.
+        FMoved = true;
+        if (FCopyNext < FOldTokenCount) {
+            TTokenBatch rest;
+            FTokens->TruncateAt(OldToken(FCopyNext)->StartPos, &rest);
+            FMoving = rest.TakeAll();
+        }
+        FOldTokenCount = FCopyNext;
+        FMovingAt = 0;
+        if (FLent)
+            Client.LendOldTokens(Client.GetTokenCount(), FDelta);
     }
-    FCopyNext = end;
-    if (end < FOldTokenCount)
+    const std::size_t end = std::min(FMoving.size(), FMovingAt + std::size_t(std::max(Budget, 1)));
+    for (; FMovingAt < end; ++FMovingAt) {
+        std::unique_ptr<TRange> &token = FMoving[FMovingAt];
+        token->StartPos += FDelta;
+        token->EndPos += FDelta;
+        Client.FTokens.Add(std::move(token));
+    }
+    if (FMovingAt < FMoving.size())
         return false;
+    FMoving.clear();
     FCopyNext = -1;
     Client.FLastPos = FOldLastPos + FDelta;
     return true;
+}
+
+void TSyntResync::ReturnUnmoved(TClientSyntAnalyzer &Client)
+{
+    if (!FLent || FMovingAt >= FMoving.size())
+        return;
+    std::vector<std::unique_ptr<TRange>> rest(std::make_move_iterator(FMoving.begin() + std::ptrdiff_t(FMovingAt)),
+                                              std::make_move_iterator(FMoving.end()));
+    FMoving.clear();
+    FMovingAt = 0;
+    Client.ReturnOldTokens(std::move(rest));
 }
 
 // ---- Blocks -------------------------------------------------------------------------------------

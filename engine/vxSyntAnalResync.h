@@ -39,6 +39,13 @@
 class TClientSyntAnalyzer;
 class TSyntAnalyzer;
 
+// A token list whose tokens can be taken out whole, in order.
+class TTokenBatch : public TRangeList {
+public:
+    TTokenBatch() : TRangeList(false) {}
+    std::vector<std::unique_ptr<TRange>> TakeAll();
+};
+
 class TSyntResync {
 public:
     // Whether the analysis by Lexer can take over old results: see the header comment.
@@ -52,9 +59,9 @@ public:
     // A sub-lexer range that stays but opens again: how it had ended.
     void NoteReopenedSub(const TSubLexerRange *Range, int EndPos, int CondEndPos);
     // The tokens the restart removed: the first of them had index FirstIndex. Tokens is either the
-    // client's old tokens (kept for painting; never changed while this tail lives) or this tail's own
-    // list (OwnTokens()).
-    void SetTokens(const TRangeList *Tokens, int FirstIndex);
+    // client's old tokens (Lent: kept for painting, lent to the analysis when taken over) or this
+    // tail's own list (OwnTokens()).
+    void SetTokens(TRangeList *Tokens, int FirstIndex, bool Lent);
     TRangeList &OwnTokens() { return FOwnTokens; }
     // State records the restart drops, and the word the tokenizer resumes with.
     void SetStates(std::vector<TStateRecord> Records, int WordAtCut);
@@ -81,11 +88,16 @@ public:
     // records and sub-lexer ranges when the state equals the old one there, and from then on the
     // old tokens are copied in (CopyTokens) instead of read. True when it did.
     bool TryTokens(TClientSyntAnalyzer &Client);
-    // Old tokens remain to be copied in.
+    // Old tokens remain to be moved in.
     bool Copying() const { return FCopyNext >= 0; }
-    // Copies up to Budget of them (a large text takes a few idle slices); true once all are in
-    // and tokenizing is complete.
+    // Moves up to Budget of them, shifted, into the client's tokens (a large text takes a few
+    // steps); true once all are in and tokenizing is complete. Old tokens lent by the client are
+    // given back by the client's next restart.
     bool CopyTokens(TClientSyntAnalyzer &Client, int Budget);
+    // Tokens were moved out: the tail cannot serve another restart.
+    bool Moved() const { return FMoved; }
+    // Gives the old tokens not yet moved in back to the client's old tokens.
+    void ReturnUnmoved(TClientSyntAnalyzer &Client);
     // After the block pass for token count Count (tokens taken over already): takes over the old
     // block results when the state equals the old one there. True when it did (the tail is spent).
     bool TryBlocks(TClientSyntAnalyzer &Client, int Count);
@@ -127,8 +139,9 @@ private:
     void ResetPhases();
 
     // The old analysis.
-    const TRangeList *FTokens = nullptr;
+    TRangeList *FTokens = nullptr;
     TRangeList FOwnTokens{false};
+    bool FLent = false;
     int FT0 = 0;               // index of the first tail token
     int FOldTokenCount = 0;    // all tokens of the old analysis
     int FOldLastPos = 0;
@@ -159,7 +172,10 @@ private:
 
     // Token phase.
     bool FTokensTaken = false;
-    int FCopyNext = -1; // the next old token to copy in; -1 when none
+    int FCopyNext = -1; // the next old token to move in; -1 when none
+    bool FMoved = false;
+    std::vector<std::unique_ptr<TRange>> FMoving; // taken from the old tokens, moved in from FMovingAt on
+    std::size_t FMovingAt = 0;
     int FDk = 0;         // new token index minus old one behind the sync point
     int FSyncCount = 0;  // the new token count at the sync point
     int FSameFrom = 0;         // new tokens from here to the sync point equal the old ones

@@ -488,7 +488,8 @@ TEST(IncrementalAnalysis, IdleAnalysisRunsInSlicesFromTheEventLoop)
         QElapsedTimer clock;
         clock.start();
         int turns = 0;
-        while (!client.IsFinished() && clock.elapsed() < 30000) {
+        // Finished, and the collections built by the worker are in place.
+        while ((!client.IsFinished() || client.FinishThreadRunning()) && clock.elapsed() < 30000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             ++turns;
         }
@@ -506,7 +507,7 @@ TEST(IncrementalAnalysis, IdleAnalysisRunsInSlicesFromTheEventLoop)
         doc.Insert(int(text.size()) / 2, QStringLiteral("\"")); // inside the run of the job
         EXPECT_FALSE(client.Busy());
         clock.restart();
-        while (!client.IsFinished() && clock.elapsed() < 30000)
+        while ((!client.IsFinished() || client.FinishThreadRunning()) && clock.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         ASSERT_TRUE(client.IsFinished());
         EXPECT_EQ(Describe(client), ReferenceAnalysis(lexers.Main, doc.Text()));
@@ -663,16 +664,30 @@ TEST(IncrementalAnalysis, EditsWhileTheCollectionsAreBuiltTakeOverAgain)
     const int tail = int(kFixtureText.indexOf(QStringLiteral("tail"))) + 2;
     const int middle = unit * 100 + tail;
     doc.Insert(middle, QStringLiteral("q"));
-    const int oldTokens = client.OldTokens().GetCount();
-    ASSERT_GT(oldTokens, 100);
+    const TRangeList &old = client.OldTokens();
+    ASSERT_GT(old.GetCount(), 100);
+    const int oldEnd = old.GetItems(old.GetCount() - 1)->EndPos;
+    TDocument before(lexers.Main, text); // the analysis the old tokens come from
+    CompleteNow(before.Client());
     for (int edit = 0; edit < 3; ++edit) {
         SCOPED_TRACE(edit);
         client.CompleteAnalysis(); // with an event loop the collections are built by the worker
         EXPECT_TRUE(client.RestartWork().BlocksTakenOver);
         EXPECT_TRUE(client.IsFinished());
         doc.Insert(middle + (unit + 1) * (edit + 1), QStringLiteral("w"));
-        EXPECT_EQ(client.OldTokens().GetCount(), oldTokens);
         EXPECT_EQ(client.ChangeFixer().GetCount(), edit + 2);
+        // Painting finds the old tokens again where the new ones end, up to the old text end:
+        // each old token is where the old analysis had it.
+        const int end = client.GetTokens(client.GetTokenCount() - 1)->EndPos;
+        const int from = old.IndexAtOrAfter(client.ChangeFixer().CurToOld(end + 1));
+        ASSERT_GE(from, 0);
+        EXPECT_EQ(old.GetItems(old.GetCount() - 1)->EndPos, oldEnd);
+        for (int i = from; i < old.GetCount(); i += 97) {
+            const int at = before.Client().TokenIndexAtOrAfter(old.GetItems(i)->StartPos);
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(before.Client().GetTokens(at)->StartPos, old.GetItems(i)->StartPos);
+            EXPECT_EQ(before.Client().GetTokens(at)->EndPos, old.GetItems(i)->EndPos);
+        }
     }
     client.CompleteAnalysis();
     EXPECT_TRUE(client.RestartWork().BlocksTakenOver);
