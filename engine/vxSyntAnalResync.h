@@ -16,8 +16,10 @@
 // Two phases, as block analysis runs after tokenizing (deferred lexers only):
 //   tokens - after a new token beyond the changed text that coincides with an old token (span
 //            after the shift, rule, type), with equal rule-state word and equal live sub-lexer
-//            ranges: the old tokens, state records and sub-lexer ranges behind it are copied in,
-//            and tokenizing is complete;
+//            ranges: the old state records and sub-lexer ranges behind it are copied in and the
+//            old tokens moved in (in batches, so an idle slice stays short); then tokenizing is
+//            complete. Old tokens that painting still reads are lent, and given back by the
+//            next restart that cuts them;
 //   blocks - after a step of the block pass at or beyond that point, with equal open block ranges
 //            and every token the later steps can look back at equal to the old one: the old block
 //            ranges and line breaks behind it move in, the open ranges take their ends from the
