@@ -97,6 +97,9 @@ void FullAnalysis(benchmark::State &State)
 }
 BENCHMARK(FullAnalysis)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Time from the edit until the new collections are in place (without an event loop they are built
+// at once), and the work done: tokens the tokenizer read and steps of the block pass; the rest is
+// taken over from the previous analysis when the analysis falls back in step with it.
 void EditInTheMiddle(benchmark::State &State)
 {
     TLexer lexer;
@@ -105,21 +108,29 @@ void EditInTheMiddle(benchmark::State &State)
     TClientSyntAnalyzer client(lexer.Main, nullptr, [&lines] { return &lines; });
     client.CompleteAnalysis();
     const int total = client.GetTokenCount();
-    int reread = 0;
+    TClientSyntAnalyzer::TRestartWork work;
+    QElapsedTimer clock;
+    double analysed = 0; // until tokens and block ranges are complete, before the collections
     for (auto _ : State) {
+        State.PauseTiming();
         const int middle = int(lines.GetTextStr().size() / 2);
         QString text = lines.GetTextStr();
         text.insert(middle, u'x');
         lines.SetTextStr(text);
-        State.PauseTiming();
         State.ResumeTiming();
+        clock.start();
         client.TextChanged(middle, 1, 0, 0);
-        const int kept = client.GetTokenCount();
+        client.AnalyzeToPos(int(lines.GetTextStr().size()));
+        client.RunDeferredBlockPass();
+        analysed += double(clock.nsecsElapsed()) / 1e6;
         client.CompleteAnalysis();
-        reread = client.GetTokenCount() - kept;
+        work = client.RestartWork();
     }
+    State.counters["until_blocks_ms"] = analysed / double(State.iterations());
     State.counters["tokens_total"] = total;
-    State.counters["tokens_reread"] = reread;
+    State.counters["tokens_reread"] = work.TokensRead;
+    State.counters["block_steps"] = work.BlockSteps;
+    State.counters["taken_over"] = work.BlocksTakenOver;
 }
 BENCHMARK(EditInTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -3,6 +3,7 @@
 #include "vxMemoStrings.h"
 #include "vxSyntAnalBlockRules.h"
 #include "vxSyntAnalLexer.h"
+#include "vxSyntAnalResync.h"
 #include "vxSyntAnalSubLexers.h"
 
 #include "Collections.h"
@@ -115,6 +116,7 @@ void TClientSyntAnalyzer::Clear()
         TParserResults::Clear();
         dropped->Ranges = std::move(FRanges);
         ClearBlocks();
+        FResync.reset();
         FChangeFixer.Clear();
         MoveAllRanges(FOldTokens, dropped->OldTokens);
         FHasOldTokens = false;
@@ -185,7 +187,7 @@ bool TClientSyntAnalyzer::IdleStep()
     try {
         if (!FTextEndReached) {
             FIdlePos = std::max(FIdlePos, NextPos());
-            if (!NextToken(Lines()->GetTextStr(), FIdlePos))
+            if (!StepToken(Lines()->GetTextStr(), FIdlePos))
                 return true;
             FTextEndReached = true;
             if (Owner() && Owner()->Deferred()) {
@@ -217,7 +219,7 @@ void TClientSyntAnalyzer::AnalyzeToPos(int APos)
         return;
     int pos = NextPos();
     while (pos <= APos + 2) {
-        if (NextToken(text, pos)) {
+        if (StepToken(text, pos)) {
             FTextEndReached = true;
             if (!Owner() || !Owner()->Deferred())
                 Finished();
@@ -230,6 +232,11 @@ void TClientSyntAnalyzer::AnalyzeToPos(int APos)
 
 void TClientSyntAnalyzer::AnalyzeToPosEx(int APos)
 {
+    // Old tokens being moved in are missing from the old tokens: move them in as far as painted.
+    if (FResync && FResync->Copying()) {
+        AnalyzeToPos(APos);
+        return;
+    }
     if (FOldTokens.GetCount() > 0) {
         const int limit = std::max(FChangeFixer.OldToCur(FOldTokens.GetItems(0)->StartPos), FChangeFixer.ChangedEnd());
         if (limit != 0 && APos > limit)
@@ -266,16 +273,37 @@ void TClientSyntAnalyzer::TextChanged(int Pos, int Count, int Line, int LineChan
         Clear();
         return;
     }
-    RestartFrom(Pos);
+    // A change without a count tells nothing about what moved: nothing old is taken over then.
+    const TTextChangeInfo edit(Pos, Count);
+    Restart(Pos, Count != 0 ? &edit : nullptr);
     FChangeFixer.Add(Pos, Count);
 }
 
 void TClientSyntAnalyzer::RestartFrom(int APos)
 {
+    Restart(APos, nullptr);
+}
+
+void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
+{
     StopFinishThread();
     StopIdleJob();
+    FRestartWork = {};
     {
         std::lock_guard guard(FLock);
+        // What a complete analysis loses here may be taken over again beyond the edit; a tail
+        // kept from an earlier restart goes on serving while the analysis has not caught up.
+        const bool copying = FResync && FResync->Copying();
+        // A tail that moved tokens out cannot serve again: what it still holds goes back first.
+        if (FResync && FResync->Moved())
+            FResync->ReturnUnmoved(*this);
+        std::unique_ptr<TSyntResync> capture;
+        if (Edit && IsFinished() && TSyntResync::Supports(Owner())) {
+            capture = std::make_unique<TSyntResync>(*this);
+            FResync.reset();
+        } else if (!Edit) {
+            FResync.reset();
+        }
         FFinished = false;
         FTextEndReached = false;
         const TSyntAnalyzer *lexer = Owner();
@@ -287,14 +315,24 @@ void TClientSyntAnalyzer::RestartFrom(int APos)
             else if (lexer->RestartFromLineStart())
                 r = std::min(r, lines->GetLineStart(lines->PosToCaret(std::max(APos, 0)).y()) - 1);
         }
+        // While old tokens are still being copied in, the sub-lexer ranges and states taken over
+        // already reach beyond the tokens: restart no later than where the tokens end.
+        if (copying)
+            r = std::min(r, NextPos() - 1);
         for (;;) {
             for (int i = GetSubLexerRangeCount() - 1; i >= 0; --i) {
                 TSubLexerRange *range = FSubLexerRanges[std::size_t(i)].get();
                 if (r < range->StartPos) {
                     r = std::min(r, range->CondStartPos);
+                    if (capture)
+                        capture->KeepSubRange(std::move(FSubLexerRanges[std::size_t(i)]));
                     FSubLexerRanges.erase(FSubLexerRanges.begin() + i);
                 } else if (r < range->CondEndPos) {
                     const int oldEnd = range->EndPos;
+                    if (capture)
+                        capture->NoteReopenedSub(range, range->EndPos, range->CondEndPos);
+                    else if (FResync)
+                        FResync->NoteLaterReopenedSub(i, range->EndPos, range->CondEndPos);
                     range->EndPos = -1;
                     range->CondEndPos = -1;
                     r = std::min(r, oldEnd);
@@ -310,16 +348,97 @@ void TClientSyntAnalyzer::RestartFrom(int APos)
         }
         FLiveRangesCount = -1;
         if (FHasOldTokens) {
-            FTokens.TruncateAt(r, nullptr);
+            // Later restarts free what they cut, unless a tail keeps it; old tokens lent to the
+            // tokens go back to painting (a tail gets copies of them).
+            TTokenBatch cut;
+            FTokens.TruncateAt(r, &cut);
+            const int count = GetTokenCount();
+            std::vector<std::unique_ptr<TRange>> tokens = cut.TakeAll();
+            std::vector<std::unique_ptr<TRange>> lentBack;
+            for (std::size_t i = 0; i < tokens.size(); ++i) {
+                std::unique_ptr<TRange> &token = tokens[i];
+                const int index = count + int(i);
+                if (FLent.Active && index >= FLent.FirstIndex && index < FLent.EndIndex) {
+                    if (capture) {
+                        const auto &t = static_cast<const TSyntToken &>(*token);
+                        capture->OwnTokens().Add(std::make_unique<TSyntToken>(t.Rule, t.StartPos, t.EndPos, t.TokenType));
+                    }
+                    token->StartPos -= FLent.Shift;
+                    token->EndPos -= FLent.Shift;
+                    lentBack.push_back(std::move(token));
+                } else if (capture) {
+                    capture->OwnTokens().Add(std::move(token));
+                }
+            }
+            FLent.EndIndex = std::min(FLent.EndIndex, count);
+            if (FLent.Active && count <= FLent.FirstIndex)
+                FLent.Active = false;
+            ReturnOldTokens(std::move(lentBack));
+            if (capture)
+                capture->SetTokens(&capture->OwnTokens(), count, false);
         } else {
+            FLent = {};
             FTokens.TruncateAt(r, &FOldTokens);
             FHasOldTokens = true;
+            if (capture)
+                capture->SetTokens(&FOldTokens, GetTokenCount(), true);
         }
+        const int count = GetTokenCount();
+        std::vector<TStateRecord> dropped;
+        for (const TStateRecord &record : FStateRecords)
+            if (record.TokenIndex > count)
+                dropped.push_back(record);
         FLastPos = 0;
-        CutBlocksAt(GetTokenCount());
+        CutBlocksAt(count, capture.get());
         RestoreState();
+        if (capture) {
+            capture->SetStates(std::move(dropped), FRuleState);
+            capture->FinishCapture(*this);
+            FResync = std::move(capture);
+        } else if (FResync && !FResync->Recut(count, GetSubLexerRangeCount())) {
+            FResync.reset();
+        }
     }
+    if (FResync && Edit)
+        FResync->NoteEdit(Edit->Pos, Edit->Count);
     RestartTimer();
+}
+
+bool TClientSyntAnalyzer::StepToken(const QString &Text, int &Pos)
+{
+    // About a millisecond of copying old tokens, so that an idle slice stays short.
+    constexpr int CopyBudget = 16384;
+    if (FResync && FResync->Copying()) {
+        const bool done = FResync->CopyTokens(*this, CopyBudget);
+        Pos = NextPos();
+        return done;
+    }
+    const int before = GetTokenCount();
+    if (NextToken(Text, Pos)) {
+        // Read to the end without meeting the old analysis: nothing left to take over.
+        if (FResync && !FResync->TokensTaken())
+            FResync.reset();
+        return true;
+    }
+    if (GetTokenCount() > before) {
+        ++FRestartWork.TokensRead;
+        if (FResync && !FResync->TokensTaken() && FResync->TryTokens(*this))
+            FRestartWork.TokensTakenOver = true;
+    }
+    return false;
+}
+
+void TClientSyntAnalyzer::ReturnOldTokens(std::vector<std::unique_ptr<TRange>> Run)
+{
+    if (Run.empty())
+        return;
+    // The run fills a gap: the old tokens after it step aside and follow it again.
+    TTokenBatch after;
+    FOldTokens.TruncateAt(Run.front()->StartPos, &after);
+    for (std::unique_ptr<TRange> &token : Run)
+        FOldTokens.Add(std::move(token));
+    for (std::unique_ptr<TRange> &token : after.TakeAll())
+        FOldTokens.Add(std::move(token));
 }
 
 void TClientSyntAnalyzer::StopFinishThread()
@@ -415,6 +534,7 @@ void TClientSyntAnalyzer::TakeOverResults(std::shared_ptr<TFinishCollections> Co
 
 void TClientSyntAnalyzer::Finished()
 {
+    FResync.reset(); // whatever was not taken over is not needed any more
     if (FIdleTimer)
         FIdleTimer->stop();
     TParserResults::Finished();
@@ -436,7 +556,7 @@ void TClientSyntAnalyzer::CompleteAnalysis()
         return;
     const QString &text = Lines()->GetTextStr();
     int pos = NextPos();
-    while (!NextToken(text, pos)) {
+    while (!StepToken(text, pos)) {
     }
     FTextEndReached = true;
     if (Owner() && Owner()->Deferred())
@@ -456,6 +576,13 @@ void TClientSyntAnalyzer::RunBlockPassFor(int I)
     main->SelectBlockRules(this, text, I, lexer != main);
     if (lexer != main)
         lexer->SelectBlockRules(this, text, I, false);
+    ++FRestartWork.BlockSteps;
+    if (FResync && FResync->TokensTaken() && FResync->TryBlocks(*this, I)) {
+        // The rest of the pass is taken over; the callers see LastAnalyzed beyond the tokens.
+        FRestartWork.BlocksTakenOver = true;
+        FBlockPassNext = GetTokenCount() + 1;
+        FResync.reset();
+    }
 }
 
 namespace {
@@ -487,12 +614,16 @@ void TClientSyntAnalyzer::RunDeferredBlockPass()
 {
     if (!Owner())
         return;
-    const int count = GetTokenCount();
-    for (int i = std::max(FLastAnalyzed + 1, 1); i <= count; ++i)
+    for (int i = std::max(FLastAnalyzed + 1, 1); i <= GetTokenCount() && FLastAnalyzed <= i; ++i)
         RunBlockPassFor(i);
 }
 
 void TClientSyntAnalyzer::CutBlocksAt(int TokenCount)
+{
+    CutBlocksAt(TokenCount, nullptr);
+}
+
+void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
 {
     const auto cut = [TokenCount](const TTextRange *r) { return r->StartCondIdx >= TokenCount || r->StartIdx >= TokenCount; };
     // A range that the end of the text closed (it has no end condition) ends at the last token,
@@ -501,20 +632,39 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount)
         return r->EndCondIdx >= TokenCount || r->EndIdx >= TokenCount || (r->IsClosed() && r->EndCondIdx < 0);
     };
     std::erase_if(FOpened, [&](const TTextRange *r) { return cut(r) || (r->IsClosed() && endCut(r)); });
+    std::vector<std::unique_ptr<TTextRange>> kept; // in key order, for Keep
     for (int i = GetRangeCount() - 1; i >= 0; --i) {
         TTextRange *range = FRanges[std::size_t(i)].get();
         if (cut(range)) {
             RemoveOpened(range);
+            if (Keep)
+                kept.push_back(std::move(FRanges[std::size_t(i)]));
             FRanges.erase(FRanges.begin() + i);
         } else if (endCut(range)) {
+            if (Keep)
+                Keep->NoteReopenedRange(range, range->EndIdx, range->EndCondIdx);
             range->EndIdx = -1;
             range->EndCondIdx = -1;
             RemoveOpened(range);
-            FOpened.insert(UpperByKey(FOpened, range->GetKey()), range);
+            // Among open ranges with one key the one made first is the outer one, as when the
+            // ranges were opened one after the other.
+            const auto madeBefore = [](const TTextRange *a, const TTextRange *b) {
+                if (a->GetKey() != b->GetKey())
+                    return a->GetKey() < b->GetKey();
+                return a->StartCondIdx != b->StartCondIdx ? a->StartCondIdx < b->StartCondIdx : a->Index < b->Index;
+            };
+            FOpened.insert(std::upper_bound(FOpened.begin(), FOpened.end(), range, madeBefore), range);
         }
     }
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+        Keep->KeepRange(std::move(*it));
+    const auto breakCut = [&](std::size_t i) { return FLineBreaks[i].TokenIndex >= TokenCount || FLineBreaksFound[i] >= TokenCount; };
+    if (Keep)
+        for (std::size_t i = 0; i < FLineBreaks.size(); ++i)
+            if (breakCut(i))
+                Keep->KeepLineBreak(FLineBreaks[i], FLineBreaksFound[i]);
     for (int i = GetLineBreakCount() - 1; i >= 0; --i)
-        if (FLineBreaks[std::size_t(i)].TokenIndex >= TokenCount || FLineBreaksFound[std::size_t(i)] >= TokenCount) {
+        if (breakCut(std::size_t(i))) {
             FLineBreaks.erase(FLineBreaks.begin() + i);
             FLineBreaksFound.erase(FLineBreaksFound.begin() + i);
         }

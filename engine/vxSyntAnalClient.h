@@ -16,7 +16,10 @@
 // at a time and then lets the event loop run; an edit (TextChanged) stops the job and cuts the
 // results back to the changed position. AnalyzeToPos tokenizes synchronously where a caller needs
 // tokens now. Until the next complete analysis the change fixer remembers the edits and the first
-// restart keeps the tokens it removed (old tokens), so callers can map stale positions.
+// restart keeps the tokens it removed (old tokens), so callers can map stale positions. A restart
+// that cuts a complete analysis keeps what it cut, and once the new reading beyond the edit falls
+// back in step with the old one, the rest is taken over instead of worked out again
+// (vxSyntAnalResync.h).
 //
 // Errors inside the block pass (a grammar that recurses at one token, a handler that throws) are
 // reported to the error sink once per analysis run and lexer; the run ends with Clear.
@@ -31,6 +34,7 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -40,6 +44,7 @@
 class QObject;
 class QTimer;
 class TStyleEntries;
+class TSyntResync;
 class TTagBlockCondition;
 class TTimeSlicedJob;
 
@@ -86,6 +91,15 @@ public:
     void AnalyzeToPos(int APos);
     // For painting: with pending edits, no further than where the old tokens can take over.
     void AnalyzeToPosEx(int APos);
+    // The work since the last restart: tokens the tokenizer read, steps of the block pass, and
+    // whether the rest of the previous analysis was taken over (see vxSyntAnalResync.h).
+    struct TRestartWork {
+        int TokensRead = 0;
+        int BlockSteps = 0;
+        bool TokensTakenOver = false;
+        bool BlocksTakenOver = false;
+    };
+    const TRestartWork &RestartWork() const { return FRestartWork; }
     // The whole text; with ResetContent everything is analysed again, block pass included.
     void Analyze(bool ResetContent);
     // Starts the idle job unless it runs already or analysis is suspended or finished.
@@ -241,6 +255,20 @@ public:
     void Unlock() { FLock.unlock(); }
 
 private:
+    friend class TSyntResync;
+    // Restarts at APos; Edit is the change that caused it, when known (the previous analysis may
+    // then be taken over beyond it).
+    void Restart(int APos, const TTextChangeInfo *Edit);
+    // One tokenizer step, or one batch of old tokens copied in once the tokenizer fell back in step
+    // with the previous analysis; true when the tokens reach the text end.
+    bool StepToken(const QString &Text, int &Pos);
+    // CutBlocksAt, handing what it drops or opens again to Keep.
+    void CutBlocksAt(int TokenCount, TSyntResync *Keep);
+    // Old tokens moved into the tokens from index FirstIndex on, shifted by Shift; a restart that
+    // cuts them gives them back (ReturnOldTokens), so painting finds them again.
+    void LendOldTokens(int FirstIndex, int Shift) { FLent = {true, FirstIndex, INT_MAX, Shift}; }
+    // Puts Run (ascending, positions of the old text) back among the old tokens.
+    void ReturnOldTokens(std::vector<std::unique_ptr<TRange>> Run);
     void ClearBlocks();
     // The block pass of the deferred lexer for token count I.
     void RunBlockPassFor(int I);
@@ -272,6 +300,15 @@ private:
     int FLastAnalyzed = 0;
     TBlockErrorSink FBlockErrorSink;
     std::set<const TSyntAnalyzer *> FReportedLexers;
+
+    std::unique_ptr<TSyntResync> FResync; // what the last restart cut from a complete analysis
+    TRestartWork FRestartWork;
+    struct {
+        bool Active = false;
+        int FirstIndex = 0; // the lent tokens are those from FirstIndex up to EndIndex
+        int EndIndex = 0;
+        int Shift = 0;
+    } FLent; // old tokens lent to the tokens
 
     TChangeFixer FChangeFixer;
     TRangeList FOldTokens{false};

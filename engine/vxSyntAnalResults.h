@@ -61,6 +61,8 @@ public:
     int GetLevel() const;
     // Range is one of this range's ancestors.
     bool IsParent(const TTextRange *Range) const;
+    // Follows the text when the range is taken over after an edit before it.
+    void ShiftKey(int Delta) { FKey += Delta; }
 
     TTagBlockCondition *Rule;
     int StartIdx = -1;

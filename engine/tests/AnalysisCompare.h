@@ -10,6 +10,8 @@
 #include "vxSyntAnalLexer.h"
 #include "vxSyntAnalResults.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
@@ -111,10 +113,20 @@ inline QString Describe(const TClientSyntAnalyzer &C)
 }
 
 // The description of a complete analysis of Text by a new analyzer.
+// Completes the analysis and, where a worker builds the collections, waits for them.
+inline void CompleteNow(TClientSyntAnalyzer &Client)
+{
+    Client.CompleteAnalysis();
+    QElapsedTimer clock;
+    clock.start();
+    while (Client.FinishThreadRunning() && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 inline QString ReferenceAnalysis(TSyntAnalyzer *Lexer, const QString &Text)
 {
     TDocument fresh(Lexer, Text);
-    fresh.Client().CompleteAnalysis();
+    CompleteNow(fresh.Client());
     return Describe(fresh.Client());
 }
 

@@ -7,6 +7,7 @@
 #include "AnalysisCompare.h"
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLibrary.h"
+#include "vxSyntAnalResync.h"
 #include "vxSyntAnalTokenize.h"
 
 #include "ScriptedPrompts.h"
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -115,6 +117,8 @@ struct TScriptRun {
     int Edits = 0;
     int Failures = 0;
     int WithCollections = 0; // comparisons where styles, staples and separators were built
+    int TokensTakenOver = 0; // analyses that took the old tokens over behind the edit
+    int BlocksTakenOver = 0; // ... and the old block results
 };
 
 // Edits Doc randomly; after some edits the analysis runs only part of the way before the next
@@ -145,7 +149,9 @@ void RunScript(TSyntAnalyzer *Lexer, TDocument &Doc, unsigned Seed, int Steps, T
         default:
             break;
         }
-        Doc.Client().CompleteAnalysis();
+        CompleteNow(Doc.Client());
+        Run.TokensTakenOver += Doc.Client().RestartWork().TokensTakenOver;
+        Run.BlocksTakenOver += Doc.Client().RestartWork().BlocksTakenOver;
         const QString expected = ReferenceAnalysis(Lexer, Doc.Text());
         const QString actual = Describe(Doc.Client());
         Run.WithCollections += expected.contains(QLatin1String("styled layer")) && expected.contains(QLatin1String("staple layer"))
@@ -158,7 +164,7 @@ void RunScript(TSyntAnalyzer *Lexer, TDocument &Doc, unsigned Seed, int Steps, T
                           << expected.toStdString();
         }
     }
-    Doc.Client().CompleteAnalysis();
+    CompleteNow(Doc.Client());
     EXPECT_EQ(Describe(Doc.Client()), ReferenceAnalysis(Lexer, Doc.Text())) << "seed " << Seed << " at the end";
 }
 
@@ -166,18 +172,25 @@ void RunScript(TSyntAnalyzer *Lexer, TDocument &Doc, unsigned Seed, int Steps, T
 
 TEST(IncrementalAnalysis, RandomEditsEndLikeAFreshAnalysis)
 {
+    // Copies: how often the old results beyond an edit are taken over (at least this many of the
+    // complete analyses, in percent). In step with tokenizing nothing is taken over.
     const struct {
         const char *What;
         bool SyncBlocks;
         bool EndOfTextClose;
         int FullRefreshSize;
         bool FromLineStart;
+        int Copies;
+        int TakenOverPercent;
     } cases[] = {
-        {"deferred block pass", false, false, 0, false},
-        {"block pass in step", true, false, 0, false},
-        {"ranges closed at the text end", false, true, 0, false},
-        {"restart from the line start", true, true, 0, true},
-        {"small texts analysed from the start", false, false, 60, false},
+        {"deferred block pass", false, false, 0, false, 1, 10},
+        {"deferred block pass, longer text", false, false, 0, false, 6, 15},
+        {"block pass in step", true, false, 0, false, 1, 0},
+        {"ranges closed at the text end", false, true, 0, false, 1, 10},
+        {"ranges closed at the text end, longer text", false, true, 0, false, 6, 15},
+        {"restart from the line start", true, true, 0, true, 1, 0},
+        {"restart from the line start, deferred", false, false, 0, true, 6, 15},
+        {"small texts analysed from the start", false, false, 60, false, 1, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
@@ -185,13 +198,22 @@ TEST(IncrementalAnalysis, RandomEditsEndLikeAFreshAnalysis)
         lexers.Main->SetFullRefreshSize(c.FullRefreshSize);
         lexers.Main->SetRestartFromLineStart(c.FromLineStart);
         TScriptRun run;
+        QString text;
+        for (int i = 0; i < c.Copies; ++i)
+            text += kFixtureText;
         for (unsigned seed = 1; seed <= 40 && run.Failures < 3; ++seed) {
-            TDocument doc(lexers.Main, kFixtureText);
+            TDocument doc(lexers.Main, text);
             doc.Client().CompleteAnalysis();
             RunScript(lexers.Main, doc, seed, 30, run);
         }
         EXPECT_GT(run.Edits, 1000);
         EXPECT_GT(run.WithCollections, 100);
+        const int compared = run.Edits / 3; // about one edit in three is followed by a comparison
+        EXPECT_GE(run.BlocksTakenOver * 100, compared * c.TakenOverPercent)
+            << run.TokensTakenOver << " token and " << run.BlocksTakenOver << " block take-overs";
+        if (c.SyncBlocks) {
+            EXPECT_EQ(run.TokensTakenOver, 0);
+        }
     }
 }
 
@@ -360,7 +382,8 @@ TEST(IncrementalAnalysis, IdleAnalysisRunsInSlicesFromTheEventLoop)
         QElapsedTimer clock;
         clock.start();
         int turns = 0;
-        while (!client.IsFinished() && clock.elapsed() < 30000) {
+        // Finished, and the collections built by the worker are in place.
+        while ((!client.IsFinished() || client.FinishThreadRunning()) && clock.elapsed() < 30000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             ++turns;
         }
@@ -378,7 +401,7 @@ TEST(IncrementalAnalysis, IdleAnalysisRunsInSlicesFromTheEventLoop)
         doc.Insert(int(text.size()) / 2, QStringLiteral("\"")); // inside the run of the job
         EXPECT_FALSE(client.Busy());
         clock.restart();
-        while (!client.IsFinished() && clock.elapsed() < 30000)
+        while ((!client.IsFinished() || client.FinishThreadRunning()) && clock.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         ASSERT_TRUE(client.IsFinished());
         EXPECT_EQ(Describe(client), ReferenceAnalysis(lexers.Main, doc.Text()));
@@ -411,12 +434,418 @@ TEST(IncrementalAnalysis, PaintingAnalysesOnlyUpToWhereTheOldTokensTakeOver)
     doc.Insert(4, QStringLiteral("XY")); // the edit ends at 6; old tokens from "bb" on
     doc.Client().AnalyzeToPosEx(1000);
     EXPECT_FALSE(doc.Client().IsFinished());
-    const int count = doc.Client().GetTokenCount();
-    ASSERT_GT(count, 1);
-    EXPECT_LE(doc.Client().GetTokens(count - 1)->StartPos, 9) << "tokens reach just beyond the edit";
+    // Tokens are read just beyond the edit; there the old ones are taken over.
+    EXPECT_LE(doc.Client().RestartWork().TokensRead, 2);
+    EXPECT_TRUE(doc.Client().RestartWork().TokensTakenOver);
+    EXPECT_EQ(doc.Client().OldTokens().GetCount(), 7) << "painting keeps the old tokens until new collections arrive";
     // Without pending edits nothing holds the analysis back.
     doc.Client().CompleteAnalysis();
     TDocument fresh(lexers.Main, QStringLiteral("aa bb cc"));
     fresh.Client().AnalyzeToPosEx(1000);
     EXPECT_EQ(fresh.Client().GetTokenCount(), 3);
+}
+
+
+namespace {
+
+// The first line where two descriptions differ, with a few lines of context.
+std::string FirstDifference(const QString &Actual, const QString &Expected)
+{
+    const QStringList a = Actual.split(u'\n');
+    const QStringList e = Expected.split(u'\n');
+    for (qsizetype i = 0; i < std::max(a.size(), e.size()); ++i)
+        if (i >= a.size() || i >= e.size() || a[i] != e[i]) {
+            QString report;
+            for (qsizetype k = std::max<qsizetype>(0, i - 3); k <= i + 3; ++k)
+                report += QStringLiteral("%1: %2 | %3\n").arg(k).arg(k < a.size() ? a[k] : QString(), k < e.size() ? e[k] : QString());
+            return report.toStdString();
+        }
+    return {};
+}
+
+#define EXPECT_LIKE_FRESH(Client, Lexer, Text)                                                                     \
+    do {                                                                                                           \
+        const QString actual_ = Describe(Client), expected_ = ReferenceAnalysis(Lexer, Text);                      \
+        EXPECT_TRUE(actual_ == expected_) << "incremental | fresh\n" << FirstDifference(actual_, expected_);        \
+    } while (false)
+
+QString Repeated(const QString &Unit, int Times)
+{
+    QString text;
+    for (int i = 0; i < Times; ++i)
+        text += Unit;
+    return text;
+}
+
+} // namespace
+
+// One small edit in the middle of a long document: the analysis reads a few tokens and takes the
+// rest of the previous analysis over, unless the edit changes how everything after it reads.
+TEST(IncrementalAnalysis, ASmallEditInALongDocumentTakesTheRestOver)
+{
+    const int units = 120;
+    const int middle = int(kFixtureText.size()) * (units / 2);
+    // Each later unit leaves a range of the island's "{" open, so a change in how many are open
+    // never evens out; other changes do, within a line or two.
+    const struct {
+        const char *What;
+        int Offset; // in the middle copy of the fixture text
+        const char *Inserted;
+        int Deleted;
+        int ReadAtMost; // tokens read before the old ones are taken over; 0: never taken over
+        bool Blocks;    // the old block results are taken over
+    } cases[] = {
+        {"a letter added to a word", 7, "q", 0, 40, true},
+        {"a letter deleted", 6, "", 1, 40, true},
+        {"a line break: separators move down a line", 5, "\n", 0, 40, true},
+        {"a word deleted up to the line end", 29, "", 6, 40, true},
+        {"a block opened that never closes", 6, " { ", 0, 40, false},
+        {"a block end: the ranges find their ends again further on", 6, " } ", 0, 40, true},
+        {"a quote: the strings after it turn inside out, to the text end", 6, "\"", 0, 0, false},
+        {"an island that takes in an island's \"{\"", 6, "<? ", 0, 40, false},
+        {"the state bit set before a word", 5, " @", 0, 40, true},
+        {"an edit inside an island", 40, "w", 0, 40, true},
+        {"the end of an island deleted: it ends at the next one", 60, "", 1, 40, true},
+    };
+    for (bool endOfTextClose : {false, true}) {
+        TFixtureLexers lexers(false, endOfTextClose);
+        const QString text = Repeated(kFixtureText, units);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.What) + (endOfTextClose ? ", ranges closed at the text end" : ""));
+            TDocument doc(lexers.Main, text);
+            doc.Client().CompleteAnalysis();
+            if (c.Deleted > 0)
+                doc.Delete(middle + c.Offset, c.Deleted);
+            if (*c.Inserted)
+                doc.Insert(middle + c.Offset, QString::fromLatin1(c.Inserted));
+            const int kept = doc.Client().GetTokenCount();
+            CompleteNow(doc.Client());
+            const TClientSyntAnalyzer::TRestartWork &work = doc.Client().RestartWork();
+            EXPECT_EQ(work.TokensTakenOver, c.ReadAtMost > 0);
+            EXPECT_EQ(work.BlocksTakenOver, c.Blocks);
+            if (c.ReadAtMost > 0) {
+                EXPECT_LE(work.TokensRead, c.ReadAtMost);
+            } else {
+                EXPECT_EQ(work.TokensRead, doc.Client().GetTokenCount() - kept);
+            }
+            if (c.Blocks) {
+                EXPECT_LT(work.BlockSteps, 40);
+            }
+            EXPECT_LIKE_FRESH(doc.Client(), lexers.Main, doc.Text());
+        }
+    }
+}
+
+// Edits while the collections of a taken-over analysis are still being built: the next restart
+// keeps what it cuts for another take-over, and painting keeps the tokens of the last complete
+// analysis, mapped through every edit since.
+TEST(IncrementalAnalysis, EditsWhileTheCollectionsAreBuiltTakeOverAgain)
+{
+    App();
+    TFixtureLexers lexers;
+    const QString text = Repeated(kFixtureText, 200);
+    TDocument doc(lexers.Main, text);
+    TClientSyntAnalyzer &client = doc.Client();
+    client.CompleteAnalysis();
+    QElapsedTimer clock;
+    clock.start();
+    while (client.FinishThreadRunning() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(client.OldTokens().GetCount(), 0);
+
+    // After "tail" in the middle copies of the text: each edit only lengthens a word.
+    const int unit = int(kFixtureText.size());
+    const int tail = int(kFixtureText.indexOf(QStringLiteral("tail"))) + 2;
+    const int middle = unit * 100 + tail;
+    doc.Insert(middle, QStringLiteral("q"));
+    const TRangeList &old = client.OldTokens();
+    ASSERT_GT(old.GetCount(), 100);
+    const int oldEnd = old.GetItems(old.GetCount() - 1)->EndPos;
+    TDocument before(lexers.Main, text); // the analysis the old tokens come from
+    CompleteNow(before.Client());
+    for (int edit = 0; edit < 3; ++edit) {
+        SCOPED_TRACE(edit);
+        client.CompleteAnalysis(); // with an event loop the collections are built by the worker
+        EXPECT_TRUE(client.RestartWork().BlocksTakenOver);
+        EXPECT_TRUE(client.IsFinished());
+        doc.Insert(middle + (unit + 1) * (edit + 1), QStringLiteral("w"));
+        EXPECT_EQ(client.ChangeFixer().GetCount(), edit + 2);
+        // Painting finds the old tokens again where the new ones end, up to the old text end:
+        // each old token is where the old analysis had it.
+        const int end = client.GetTokens(client.GetTokenCount() - 1)->EndPos;
+        const int from = old.IndexAtOrAfter(client.ChangeFixer().CurToOld(end + 1));
+        ASSERT_GE(from, 0);
+        EXPECT_EQ(old.GetItems(old.GetCount() - 1)->EndPos, oldEnd);
+        for (int i = from; i < old.GetCount(); i += 97) {
+            const int at = before.Client().TokenIndexAtOrAfter(old.GetItems(i)->StartPos);
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(before.Client().GetTokens(at)->StartPos, old.GetItems(i)->StartPos);
+            EXPECT_EQ(before.Client().GetTokens(at)->EndPos, old.GetItems(i)->EndPos);
+        }
+    }
+    client.CompleteAnalysis();
+    EXPECT_TRUE(client.RestartWork().BlocksTakenOver);
+    clock.restart();
+    while (client.FinishThreadRunning() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(client.OldTokens().GetCount(), 0);
+    EXPECT_LIKE_FRESH(client, lexers.Main, doc.Text());
+}
+
+namespace {
+
+TSyntAnalyzer *LibraryLexer(TSyntaxManager &Library, const QString &Name)
+{
+    for (int i = 0; i < Library.AnalyzerCount(); ++i)
+        if (Library.Analyzers(i)->LexerName() == Name)
+            return Library.Analyzers(i);
+    return nullptr;
+}
+
+} // namespace
+
+// The shipped lexers whose results can be taken over: random edits of long samples end like a
+// fresh analysis, and most of them take the old results over.
+TEST(IncrementalAnalysis, RandomEditsOfLibrarySamplesTakeTheOldResultsOver)
+{
+    const QString root = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../..");
+    TComponent form;
+    TScriptedPrompts prompts;
+    platform::TPromptsGuard guard(prompts);
+    auto *library = new TSyntaxManager(&form);
+    library->LoadFromFile(root + QStringLiteral("/data/123.lxl"));
+    const struct {
+        const char *Lexer;
+        const char *Sample;
+        std::vector<const char *> Pieces;
+    } cases[] = {
+        {"CSS",
+         "/* layout */\nbody { margin: 0; padding: 2px 4px; }\n@media screen {\n  .a > p:hover, #b { color: #fff; "
+         "background: url('x.png'); }\n}\n",
+         {"\n", "{", "}", ";", ":", " ", "x", "/*", "*/", "'", "@media ", "#"}},
+        {"XML",
+         "<?xml version=\"1.0\"?>\n<root a=\"1\">\n  <item id='x'>text &amp; more</item>\n  <!-- note -->\n"
+         "  <empty/>\n</root>\n",
+         {"\n", "<", ">", "</", "/>", " ", "x", "\"", "<!--", "-->", "item", "="}},
+        {"Ruby",
+         "# comment\nclass A\n  def f(x)\n    if x > 1 then\n      puts \"big #{x}\"\n    end\n  end\nend\n",
+         {"\n", "def ", "end", "class ", "if ", " ", "x", "#", "\"", "do", "(", ")"}},
+        {"Tcl",
+         "# comment\nproc f {a b} {\n  set c [expr {$a + $b}]\n  if {$c > 1} { puts \"big $c\" }\n  return $c\n}\n",
+         {"\n", "{", "}", "[", "]", " ", "x", "#", "\"", "$", "proc ", ";"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Lexer);
+        TSyntAnalyzer *lexer = LibraryLexer(*library, QString::fromLatin1(c.Lexer));
+        ASSERT_TRUE(lexer);
+        lexer->CanDeferBlocks();
+        ASSERT_TRUE(TSyntResync::Supports(lexer));
+        const QString text = Repeated(QString::fromLatin1(c.Sample), 8);
+        TScriptRun run;
+        for (unsigned seed = 1; seed <= 10 && run.Failures < 3; ++seed) {
+            TDocument doc(lexer, text);
+            CompleteNow(doc.Client());
+            RunScript(lexer, doc, seed, 20, run, c.Pieces);
+        }
+        EXPECT_GT(run.BlocksTakenOver * 100, (run.Edits / 3) * 30)
+            << run.TokensTakenOver << " token and " << run.BlocksTakenOver << " block take-overs in " << run.Edits << " edits";
+
+        // A one-character edit in the middle of a long sample.
+        TDocument doc(lexer, Repeated(QString::fromLatin1(c.Sample), 120));
+        CompleteNow(doc.Client());
+        doc.Insert(int(doc.Text().size()) / 2, QStringLiteral(" "));
+        CompleteNow(doc.Client());
+        EXPECT_TRUE(doc.Client().RestartWork().TokensTakenOver);
+        EXPECT_TRUE(doc.Client().RestartWork().BlocksTakenOver);
+        EXPECT_LT(doc.Client().RestartWork().TokensRead, 40);
+        EXPECT_LIKE_FRESH(doc.Client(), lexer, doc.Text());
+    }
+}
+
+// What cannot be compared is never taken over.
+TEST(IncrementalAnalysis, LexersWhoseLaterStepsReachFurtherNeverTakeOver)
+{
+    const struct {
+        const char *What;
+        std::function<void(TFixtureLexers &)> Change;
+    } cases[] = {
+        {"block pass in step with tokenizing", [](TFixtureLexers &l) { l.Main->SetAlwaysSyncBlockAnal(true); }},
+        {"a tag-detect rule", [](TFixtureLexers &l) { AddBlock(*l.Sub, "Tag", "sub", Rule::btTagDetect); }},
+        {"a token rule with a column limit", [](TFixtureLexers &l) { l.Main->TokenRules()->GetItems(0)->SetColumnFrom(2); }},
+        {"a token rule with a parent block",
+         [](TFixtureLexers &l) { l.Main->TokenRules()->GetItems(0)->SetBlockName(QStringLiteral("B")); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TFixtureLexers lexers;
+        c.Change(lexers);
+        lexers.Main->CanDeferBlocks();
+        EXPECT_FALSE(TSyntResync::Supports(lexers.Main));
+        const QString text = Repeated(kFixtureText, 20);
+        TDocument doc(lexers.Main, text);
+        CompleteNow(doc.Client());
+        doc.Insert(int(text.size()) / 2, QStringLiteral("q"));
+        CompleteNow(doc.Client());
+        EXPECT_FALSE(doc.Client().RestartWork().TokensTakenOver);
+        EXPECT_LIKE_FRESH(doc.Client(), lexers.Main, doc.Text());
+    }
+}
+
+namespace {
+
+// Block rules that look further back than the newest token: tags closed by name, a rule that
+// closes its own ranges, a function header whose "{" is found over any number of tokens, a
+// complete "[ x ]" range, separators below the line.
+struct TReachingLexer {
+    TComponent Owner;
+    TSyntAnalyzer *Main = new TSyntAnalyzer(&Owner);
+
+    static Cond *AddCond(Rule &R, const QString &Words, uint Types = 0, Cond::TTagConditionType Type = Cond::tcEqual)
+    {
+        Cond *c = R.ConditionList()->Add();
+        c->SetTagText(Words);
+        c->SetTokenTypes(Types);
+        c->SetCondType(Type);
+        return c;
+    }
+    Rule *AddRule(const QString &Name, Rule::TTagBlockType Type)
+    {
+        Rule *r = Main->BlockRules()->Add();
+        r->SetDisplayName(Name);
+        r->SetBlockType(Type);
+        return r;
+    }
+
+    TReachingLexer()
+    {
+        Main->setObjectName(QStringLiteral("Reach"));
+        AddTokenRule(*Main, "Comment", "//.*", 1);
+        AddTokenRule(*Main, "String", "\"[^\"]*\"?", 4);
+        AddTokenRule(*Main, "Word", "\\w+", 2);
+        AddTokenRule(*Main, "Symbol", "[^\\w\\s]", 3);
+        const uint word = 1u << 2, symbol = 1u << 3;
+
+        // function f ( x ) {   - newest first: "{", anything of words and symbols, "function".
+        Rule *func = AddRule("Func", Rule::btRangeStart);
+        AddCond(*func, "{");
+        AddCond(*func, "", word | symbol, Cond::tcSkip);
+        AddCond(*func, "function");
+        func->SetRefToCondEnd(true);
+        func->SetIdentIndex(-1);
+        func->SetCancelNextRules(true);
+        Rule *open = AddRule("Open", Rule::btRangeStart);
+        AddCond(*open, "{");
+        Rule *close = AddRule("Close", Rule::btRangeEnd);
+        AddCond(*close, "}");
+        open->SetBlockEndCond(close);
+        func->SetBlockEndCond(close);
+
+        // < name ... < / name: ranges from "<" to "<", closed only by the same name.
+        Rule *tag = AddRule("Tag", Rule::btRangeStart);
+        AddCond(*tag, "", word);
+        AddCond(*tag, "<");
+        tag->SetBlockOffset(1);
+        Rule *tagEnd = AddRule("TagEnd", Rule::btRangeEnd);
+        AddCond(*tagEnd, "", word);
+        AddCond(*tagEnd, "/");
+        AddCond(*tagEnd, "<");
+        tagEnd->SetBlockOffset(2);
+        tagEnd->SetSameIdent(true);
+        tagEnd->SetCancelNextRules(true);
+        tag->SetBlockEndCond(tagEnd);
+
+        Rule *caseRule = AddRule("Case", Rule::btRangeStart);
+        AddCond(*caseRule, "case");
+        caseRule->SetSelfClose(true);
+        Rule *esac = AddRule("Esac", Rule::btRangeEnd);
+        AddCond(*esac, "esac");
+        caseRule->SetBlockEndCond(esac);
+
+        Rule *pair = AddRule("Pair", Rule::btRangeStart);
+        AddCond(*pair, "]");
+        AddCond(*pair, "", word);
+        AddCond(*pair, "[");
+        pair->SetNoEndRule(true);
+        pair->SetRefToCondEnd(true);
+
+        Rule *sep = AddRule("Sep", Rule::btLineBreak);
+        AddCond(*sep, ";");
+        sep->SetLinePos(Rule::lbBottom);
+        sep->SetIdentIndex(1);
+    }
+};
+
+} // namespace
+
+TEST(IncrementalAnalysis, RandomEditsWithRulesThatLookBackEndLikeAFreshAnalysis)
+{
+    TReachingLexer lexer;
+    lexer.Main->CanDeferBlocks();
+    ASSERT_TRUE(TSyntResync::Supports(lexer.Main));
+    const QString unit = QStringLiteral(
+        "function f(x, y) { < a > text < b > x < / a > }\n"
+        "case 1 ; case 2 ; esac [ v ] ; // note {\n"
+        "\"s { \" < c > [ w ] < / c > ;\n");
+    const std::vector<const char *> pieces = {"\n", "<", ">", "/", "a", "b", "case ", "esac ", "function f(x) ", "{", "}",
+                                              "[", "]", " x", "//", "\"", ";", " "};
+    TScriptRun run;
+    for (unsigned seed = 1; seed <= 30 && run.Failures < 3; ++seed) {
+        TDocument doc(lexer.Main, Repeated(unit, 5));
+        CompleteNow(doc.Client());
+        RunScript(lexer.Main, doc, seed, 30, run, pieces);
+    }
+    EXPECT_GT(run.BlocksTakenOver * 100, (run.Edits / 3) * 20)
+        << run.TokensTakenOver << " token and " << run.BlocksTakenOver << " block take-overs in " << run.Edits << " edits";
+}
+
+
+// The old tokens of a long text are copied in over several steps, while the ranges and states
+// taken over already reach the end: an edit in that time restarts no later than the tokens reach.
+TEST(IncrementalAnalysis, AnEditWhileOldTokensAreCopiedInRestartsWhereTheTokensEnd)
+{
+    TFixtureLexers lexers;
+    const int units = 900; // more tokens than one step copies
+    const QString text = Repeated(kFixtureText, units);
+    const int unit = int(kFixtureText.size());
+    const struct {
+        const char *What;
+        int SecondEdit; // where, counted in copies of the fixture text
+    } cases[] = {
+        {"beyond the tokens copied so far", units - 5},
+        {"among the tokens copied", 400},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TDocument doc(lexers.Main, text);
+        TClientSyntAnalyzer &client = doc.Client();
+        CompleteNow(client);
+        doc.Insert(unit * 200 + 7, QStringLiteral("q"));
+        client.AnalyzeToPos(unit * 300);
+        ASSERT_TRUE(client.RestartWork().TokensTakenOver);
+        ASSERT_LT(client.TokenList().GetItems(client.GetTokenCount() - 1)->EndPos, unit * 850);
+        ASSERT_GT(client.GetSubLexerRangeCount(), units) << "the ranges reach further than the tokens";
+        doc.Insert(unit * c.SecondEdit + 7, QStringLiteral("w"));
+        CompleteNow(client);
+        EXPECT_LIKE_FRESH(client, lexers.Main, doc.Text());
+    }
+}
+
+// Two ranges that start at one token: a restart that opens both again keeps the one made first
+// outside, so the next end closes the inner one, as in a fresh analysis.
+TEST(IncrementalAnalysis, ReopenedRangesWithOneKeyKeepTheirNesting)
+{
+    TReachingLexer lexer;
+    const QString text = QStringLiteral("function f { a { b } c } d");
+    for (const char *inserted : {"x", "}"}) {
+        SCOPED_TRACE(inserted);
+        TDocument doc(lexer.Main, text);
+        CompleteNow(doc.Client());
+        ASSERT_EQ(doc.Client().GetRangeCount(), 2);
+        ASSERT_EQ(doc.Client().GetRanges(0)->GetKey(), doc.Client().GetRanges(1)->GetKey());
+        doc.Insert(int(text.indexOf(u'b')) + 1, QString::fromLatin1(inserted));
+        ASSERT_EQ(doc.Client().GetOpenedCount(), 2);
+        EXPECT_EQ(doc.Client().GetOpenedRanges(1)->StartCondIdx, 4) << "the inner range is the innermost";
+        CompleteNow(doc.Client());
+        EXPECT_LIKE_FRESH(doc.Client(), lexer.Main, doc.Text());
+    }
 }

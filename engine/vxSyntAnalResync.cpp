@@ -1,0 +1,625 @@
+#include "vxSyntAnalResync.h"
+
+#include "vxMemoStrings.h"
+#include "vxSyntAnalBlockRules.h"
+#include "vxSyntAnalClient.h"
+#include "vxSyntAnalLexer.h"
+#include "vxSyntAnalSubLexers.h"
+
+#include <QList>
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+constexpr int Changed = -2; // a position inside changed text
+
+// The lexer, then every sub-lexer reachable from it, each once.
+QList<TSyntAnalyzer *> Family(TSyntAnalyzer *Lexer)
+{
+    QList<TSyntAnalyzer *> reached{Lexer};
+    for (qsizetype i = 0; i < reached.size(); ++i) {
+        const TSubAnalyzerRules *rules = reached[i]->SubAnalyzers();
+        for (int r = 0; r < rules->Count(); ++r)
+            if (TSyntAnalyzer *sub = rules->GetItems(r)->SyntAnalyzer(); sub && !reached.contains(sub))
+                reached.append(sub);
+    }
+    return reached;
+}
+
+bool IsSkipPair(const TConditionCollection &Conds, int I)
+{
+    return Conds.GetItems(I)->CondType() == TSingleTagCondition::tcSkip && I + 1 < Conds.Count()
+           && Conds.GetItems(I + 1)->CondType() != TSingleTagCondition::tcSkip;
+}
+
+bool SameKeys(const std::vector<TTextRange *> &Opened)
+{
+    for (std::size_t i = 1; i < Opened.size(); ++i)
+        if (Opened[i - 1]->GetKey() == Opened[i]->GetKey())
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::vector<std::unique_ptr<TRange>> TTokenBatch::TakeAll()
+{
+    std::vector<std::unique_ptr<TRange>> all;
+    all.reserve(std::size_t(GetCount()));
+    while (GetCount() > 0)
+        all.push_back(Extract(GetCount() - 1)); // from the end: no list moves
+    std::reverse(all.begin(), all.end());
+    return all;
+}
+
+// ---- What can be compared -----------------------------------------------------------------------
+
+bool TSyntResync::Supports(TSyntAnalyzer *Lexer)
+{
+    // With block rules in step with tokenizing, tokens depend on block ranges and states that
+    // the block pass changes: not compared here.
+    if (!Lexer || !Lexer->Deferred())
+        return false;
+    for (TSyntAnalyzer *lexer : Family(Lexer)) {
+        if (lexer->OnCloseTextRange().Assigned())
+            return false;
+        const TTokenRuleCollection *tokens = lexer->TokenRules();
+        for (int i = 0; i < tokens->Count(); ++i) {
+            const TTokenRule *rule = tokens->GetItems(i);
+            // A handler may read anything; a column depends on the text before the line start; a
+            // parent test reads the open ranges, which the deferred pass has not brought up to date.
+            if (rule->OnMatchToken().Assigned() || rule->HasColumnLimit() || rule->Block() || rule->StrictParent())
+                return false;
+        }
+        const TSubAnalyzerRules *subs = lexer->SubAnalyzers();
+        for (int i = 0; i < subs->Count(); ++i)
+            if (subs->GetItems(i)->Block() || subs->GetItems(i)->StrictParent())
+                return false;
+        const TBlockRuleCollection *blocks = lexer->BlockRules();
+        for (int i = 0; i < blocks->Count(); ++i) {
+            const TTagBlockCondition *rule = blocks->GetItems(i);
+            // Tag-detect rules change tokens behind the newest one, also in later steps; grammar
+            // rules and handlers look back without bound.
+            if (rule->BlockType() == TTagBlockCondition::btTagDetect || rule->GrammaRule()
+                || !rule->GrammaRuleName().isEmpty() || rule->OnBlockCheck().Assigned())
+                return false;
+        }
+    }
+    return true;
+}
+
+// ---- Capture ------------------------------------------------------------------------------------
+
+TSyntResync::TSyntResync(const TClientSyntAnalyzer &Client)
+    : FOldLastPos(Client.FLastPos), FFinalOpened(Client.FOpened)
+{
+}
+
+void TSyntResync::NoteReopenedSub(const TSubLexerRange *Range, int EndPos, int CondEndPos)
+{
+    // Indexes still move while the restart removes ranges: they are taken once it is done.
+    FReopenedSubRanges.emplace(Range, std::make_pair(EndPos, CondEndPos));
+}
+
+void TSyntResync::NoteLaterReopenedSub(int Index, int EndPos, int CondEndPos)
+{
+    // Only the ranges the new analysis shares with the old one, and only those that were closed
+    // when the tail was made: the new analysis does not end those again before this restart, so
+    // their end is still the old one. (Ranges open then may have been ended by the new analysis.)
+    if (Index < FPrefixSubCount && !std::binary_search(FPrefixOpenSubs.begin(), FPrefixOpenSubs.end(), Index))
+        FReopenedSubs.emplace(Index, std::make_pair(EndPos, CondEndPos));
+}
+
+void TSyntResync::SetTokens(TRangeList *Tokens, int FirstIndex, bool Lent)
+{
+    FTokens = Tokens;
+    FLent = Lent;
+    FT0 = FirstIndex;
+    FNewCut = FirstIndex;
+    FOldTokenCount = FirstIndex + Tokens->GetCount();
+}
+
+void TSyntResync::SetStates(std::vector<TStateRecord> Records, int WordAtCut)
+{
+    FStates = std::move(Records);
+    FWordAtCut = WordAtCut;
+}
+
+void TSyntResync::NoteReopenedRange(TTextRange *Range, int EndIdx, int EndCondIdx)
+{
+    FReopened.emplace(Range, std::make_pair(EndIdx, EndCondIdx));
+}
+
+void TSyntResync::KeepLineBreak(const TLineBreak &LineBreak, int FoundIdx)
+{
+    FOwnBreaks.push_back(LineBreak);
+    FOwnBreaksFound.push_back(FoundIdx);
+}
+
+void TSyntResync::FinishCapture(const TClientSyntAnalyzer &Client)
+{
+    FPrefixRangeCount = Client.GetRangeCount();
+    for (TTextRange *range : Client.FOpened) {
+        TOldRange old{range, range->Rule, range->StartIdx, range->IdentIdx, range->StartCondIdx, -1, -1, range->GetKey(), range->Index};
+        if (const auto it = FReopened.find(range); it != FReopened.end()) {
+            old.EndIdx = it->second.first;
+            old.EndCondIdx = it->second.second;
+        }
+        FPrefixOpen.push_back(old);
+    }
+    for (const auto &range : FOwnRanges)
+        FTailRanges.push_back({range.get(), range->Rule, range->StartIdx, range->IdentIdx, range->StartCondIdx,
+                               range->EndIdx, range->EndCondIdx, range->GetKey(), range->Index});
+    std::stable_sort(FTailRanges.begin(), FTailRanges.end(), [](const TOldRange &a, const TOldRange &b) {
+        return a.StartCondIdx != b.StartCondIdx ? a.StartCondIdx < b.StartCondIdx : a.Index < b.Index;
+    });
+    for (const TOldRange &range : FPrefixOpen)
+        if (range.EndCondIdx >= 0)
+            FByClose.push_back(&range);
+    for (const TOldRange &range : FTailRanges)
+        if (range.EndCondIdx >= 0 && range.EndCondIdx > range.StartCondIdx)
+            FByClose.push_back(&range);
+    std::stable_sort(FByClose.begin(), FByClose.end(),
+                     [](const TOldRange *a, const TOldRange *b) { return a->EndCondIdx < b->EndCondIdx; });
+
+    FPrefixSubCount = Client.GetSubLexerRangeCount();
+    for (int i = 0; i < FPrefixSubCount; ++i) {
+        const TSubLexerRange *range = Client.GetSubLexerRanges(i);
+        if (const auto it = FReopenedSubRanges.find(range); it != FReopenedSubRanges.end())
+            FReopenedSubs.emplace(i, it->second);
+        if (range->IsOpen())
+            FPrefixOpenSubs.push_back(i);
+    }
+    FReopenedSubRanges.clear();
+    ResetPhases();
+}
+
+// ---- Edits --------------------------------------------------------------------------------------
+
+void TSyntResync::NoteEdit(int Pos, int Count)
+{
+    const int deleted = std::max(0, -Count);
+    if (!FEdited) {
+        FEdited = true;
+        FLo = Pos;
+        FHi = Pos + deleted;
+        FDelta = Count;
+        return;
+    }
+    // In old terms: what lies before the edit is unchanged when it lay before FLo; what follows the
+    // edit is unchanged and shifted when it lay from FHi on.
+    FLo = std::min(FLo, Pos);
+    FHi = std::max(FHi, Pos + deleted - FDelta);
+    FDelta += Count;
+}
+
+bool TSyntResync::Recut(int TokenCount, int SubCount)
+{
+    if (FMoved)
+        return false;
+    // The old analysis before the cut is shared with the new one: it must stay.
+    if (TokenCount < FT0 || SubCount < FPrefixSubCount)
+        return false;
+    FNewCut = TokenCount;
+    ResetPhases();
+    return true;
+}
+
+void TSyntResync::ResetPhases()
+{
+    FTokensTaken = false;
+    FCopyNext = -1;
+    FDk = 0;
+    FSyncCount = 0;
+    FSameFrom = 0;
+    FSameBlocked = true;
+    FOldOpen.clear();
+    for (const TOldRange &range : FPrefixOpen)
+        FOldOpen.push_back(&range);
+    FOldOpenCount = FT0;
+    FNextAdd = FNextClose = 0;
+}
+
+int TSyntResync::MapPos(int P) const
+{
+    if (P < 0)
+        return P;
+    if (P < FLo)
+        return P;
+    if (P >= FHi)
+        return P + FDelta;
+    return Changed;
+}
+
+const TSyntToken *TSyntResync::OldToken(int X) const
+{
+    if (X < FT0 || X >= FOldTokenCount)
+        return nullptr;
+    return static_cast<const TSyntToken *>(FTokens->GetItems(X - FT0));
+}
+
+int TSyntResync::OldWordAfter(int Count) const
+{
+    const auto it = std::upper_bound(FStates.begin(), FStates.end(), Count,
+                                     [](int count, const TStateRecord &r) { return count < r.TokenIndex; });
+    return it == FStates.begin() ? FWordAtCut : std::prev(it)->State;
+}
+
+TSyntResync::TOldSub TSyntResync::OldSub(const TClientSyntAnalyzer &Client, int Index) const
+{
+    const TSubLexerRange *range = Index < FPrefixSubCount ? Client.GetSubLexerRanges(Index)
+                                                          : FOwnSubs[std::size_t(Index - FPrefixSubCount)].get();
+    TOldSub old{range->Rule, range->CondStartPos, range->StartPos, range->EndPos, range->CondEndPos};
+    if (const auto it = FReopenedSubs.find(Index); it != FReopenedSubs.end()) {
+        old.EndPos = it->second.first;
+        old.CondEndPos = it->second.second;
+    } else if (Index < FPrefixSubCount && std::binary_search(FPrefixOpenSubs.begin(), FPrefixOpenSubs.end(), Index)) {
+        // Open in the old analysis; the new one may have ended it since.
+        old.EndPos = old.CondEndPos = -1;
+    }
+    return old;
+}
+
+// ---- Tokens -------------------------------------------------------------------------------------
+
+bool TSyntResync::TryTokens(TClientSyntAnalyzer &Client)
+{
+    if (!FEdited || FTokensTaken)
+        return false;
+    const int count = Client.GetTokenCount();
+    const TSyntToken *token = Client.GetTokens(count - 1);
+    // The token and the character before it (anchors look back one) lie beyond the changed text.
+    const int oldStart = token->StartPos - FDelta;
+    if (oldStart < FHi + 1 || count - 1 < FNewCut)
+        return false;
+    const int at = FTokens->IndexAt(oldStart);
+    if (at < 0)
+        return false;
+    const auto *old = static_cast<const TSyntToken *>(FTokens->GetItems(at));
+    if (old->StartPos != oldStart || old->EndPos + FDelta != token->EndPos || old->Rule != token->Rule
+        || old->TokenType != token->TokenType)
+        return false;
+    const int j = FT0 + at;
+    if (Client.FRuleState != OldWordAfter(j + 1))
+        return false;
+
+    // The sub-lexer ranges that later steps read: those open at the token, the last one. Closed
+    // ranges that still reach beyond the token are not compared: refuse.
+    const int s = token->StartPos;
+    std::vector<TSubLexerRange *> news;
+    for (int i : Client.FLiveRanges) {
+        TSubLexerRange *range = Client.GetSubLexerRanges(i);
+        if (range->IsOpen()) {
+            news.push_back(range);
+            continue;
+        }
+        const bool bounds = range->Rule && range->Rule->IncludeBounds();
+        if ((bounds ? range->CondEndPos > s : range->EndPos > s) || range->StartPos > s)
+            return false;
+    }
+    std::vector<int> olds;
+    int oldLast = -1;
+    auto consider = [&](int index) {
+        const TOldSub sub = OldSub(Client, index);
+        if (sub.CondStartPos > oldStart)
+            return true;
+        oldLast = std::max(oldLast, index);
+        if (sub.EndPos < 0) {
+            olds.push_back(index);
+            return true;
+        }
+        const bool bounds = sub.Rule && sub.Rule->IncludeBounds();
+        if (bounds ? sub.CondEndPos > oldStart : sub.EndPos > oldStart) {
+            if (bounds)
+                return false; // its end match may have begun before the token
+            olds.push_back(index);
+            return true;
+        }
+        return sub.StartPos <= oldStart;
+    };
+    for (int index : FPrefixOpenSubs)
+        if (!consider(index))
+            return false;
+    if (!FPrefixOpenSubs.empty() || FPrefixSubCount > 0)
+        oldLast = std::max(oldLast, FPrefixSubCount - 1);
+    for (int i = 0; i < int(FOwnSubs.size()); ++i) {
+        if (FOwnSubs[std::size_t(i)]->CondStartPos > oldStart)
+            break;
+        if (!consider(FPrefixSubCount + i))
+            return false;
+    }
+    std::sort(olds.begin(), olds.end());
+    if (olds.size() != news.size())
+        return false;
+    for (std::size_t i = 0; i < olds.size(); ++i) {
+        const TOldSub sub = OldSub(Client, olds[i]);
+        const TSubLexerRange *now = news[i];
+        if (sub.Rule != now->Rule || MapPos(sub.CondStartPos) != now->CondStartPos || MapPos(sub.StartPos) != now->StartPos)
+            return false;
+        if ((sub.EndPos >= 0 && MapPos(sub.EndPos) == Changed) || (sub.CondEndPos >= 0 && MapPos(sub.CondEndPos) == Changed))
+            return false;
+    }
+    // The tokenizer asks the last range whether it closed or opened just here.
+    const bool newLastOpen = Client.GetSubLexerRangeCount() > 0 && Client.FSubLexerRanges.back()->IsOpen();
+    const bool oldLastOpen = oldLast >= 0 && !olds.empty() && olds.back() == oldLast;
+    if (newLastOpen != oldLastOpen)
+        return false;
+
+    // Equal: take the rest over.
+    FTokensTaken = true;
+    FDk = count - (j + 1);
+    FSyncCount = count;
+    FSameFrom = count - 1; // the token just compared
+    FSameBlocked = false;
+    for (std::size_t i = 0; i < olds.size(); ++i) {
+        const TOldSub sub = OldSub(Client, olds[i]);
+        news[i]->EndPos = MapPos(sub.EndPos);
+        news[i]->CondEndPos = MapPos(sub.CondEndPos);
+    }
+    for (const auto &sub : FOwnSubs) {
+        if (sub->CondStartPos <= oldStart)
+            continue;
+        auto copy = std::make_unique<TSubLexerRange>(sub->Rule, sub->CondStartPos + FDelta, sub->StartPos + FDelta);
+        copy->EndPos = sub->EndPos < 0 ? -1 : sub->EndPos + FDelta;
+        copy->CondEndPos = sub->CondEndPos < 0 ? -1 : sub->CondEndPos + FDelta;
+        Client.AddSubLexerRange(std::move(copy));
+    }
+    Client.FLiveRangesCount = -1;
+    for (const TStateRecord &record : FStates)
+        if (record.TokenIndex > j + 1)
+            Client.FStateRecords.push_back({record.TokenIndex + FDk, record.State});
+    Client.FRuleState = FStates.empty() ? FWordAtCut : FStates.back().State;
+    FCopyNext = j + 1;
+    return true;
+}
+
+bool TSyntResync::CopyTokens(TClientSyntAnalyzer &Client, int Budget)
+{
+    if (FCopyNext < 0)
+        return true;
+    if (!FMoved) {
+        // All at once out of the old list (cheap), then into the new one in steps.
+        FMoved = true;
+        if (FCopyNext < FOldTokenCount) {
+            TTokenBatch rest;
+            FTokens->TruncateAt(OldToken(FCopyNext)->StartPos, &rest);
+            FMoving = rest.TakeAll();
+        }
+        FOldTokenCount = FCopyNext;
+        FMovingAt = 0;
+        if (FLent)
+            Client.LendOldTokens(Client.GetTokenCount(), FDelta);
+    }
+    const std::size_t end = std::min(FMoving.size(), FMovingAt + std::size_t(std::max(Budget, 1)));
+    for (; FMovingAt < end; ++FMovingAt) {
+        std::unique_ptr<TRange> &token = FMoving[FMovingAt];
+        token->StartPos += FDelta;
+        token->EndPos += FDelta;
+        Client.FTokens.Add(std::move(token));
+    }
+    if (FMovingAt < FMoving.size())
+        return false;
+    FMoving.clear();
+    FCopyNext = -1;
+    Client.FLastPos = FOldLastPos + FDelta;
+    return true;
+}
+
+void TSyntResync::ReturnUnmoved(TClientSyntAnalyzer &Client)
+{
+    if (!FLent || FMovingAt >= FMoving.size())
+        return;
+    std::vector<std::unique_ptr<TRange>> rest(std::make_move_iterator(FMoving.begin() + std::ptrdiff_t(FMovingAt)),
+                                              std::make_move_iterator(FMoving.end()));
+    FMoving.clear();
+    FMovingAt = 0;
+    Client.ReturnOldTokens(std::move(rest));
+}
+
+// ---- Blocks -------------------------------------------------------------------------------------
+
+bool TSyntResync::SameToken(const TClientSyntAnalyzer &Client, int X)
+{
+    if (X >= FSyncCount)
+        return X < Client.GetTokenCount(); // taken over
+    if (X < 0)
+        return false;
+    while (X < FSameFrom) {
+        if (FSameBlocked)
+            return false;
+        // Only tokens read again since the restart can equal old ones shifted; the ones kept
+        // before it keep their indexes.
+        const int y = FSameFrom - 1;
+        const TSyntToken *old = y >= FNewCut ? OldToken(y - FDk) : nullptr;
+        const TSyntToken *now = Client.GetTokens(y);
+        if (!old || old->StartPos < FHi + 1 || old->StartPos + FDelta != now->StartPos
+            || old->EndPos + FDelta != now->EndPos || old->Rule != now->Rule || old->TokenType != now->TokenType) {
+            FSameBlocked = true;
+            return false;
+        }
+        FSameFrom = y;
+    }
+    return true;
+}
+
+int TSyntResync::LowestReach(TClientSyntAnalyzer &Client, int Count)
+{
+    if (Count >= Client.GetTokenCount())
+        return Count; // no later step
+    const QString &text = Client.Lines()->GetTextStr();
+    int lowest = Count;
+    for (TSyntAnalyzer *lexer : Family(Client.Owner())) {
+        const TBlockRuleCollection *rules = lexer->BlockRules();
+        for (int r = 0; r < rules->Count(); ++r) {
+            const TTagBlockCondition *rule = rules->GetItems(r);
+            const TConditionCollection &conds = *rule->ConditionList();
+            if (!rule->Enabled() || conds.Count() == 0)
+                continue;
+            // The lowest walk starts at the lowest newest token; a walk from a later token never
+            // goes lower (a skip stops at the nearest token that ends it, wherever it starts).
+            const int start = Count - rule->BackOffset();
+            int p = start;
+            for (int i = 0; i < conds.Count(); ++i) {
+                if (IsSkipPair(conds, i)) {
+                    const TSingleTagCondition *skip = conds.GetItems(i);
+                    const TSingleTagCondition *next = conds.GetItems(i + 1);
+                    for (;;) {
+                        if (p < 0)
+                            break;
+                        if (!SameToken(Client, p))
+                            return -1;
+                        const TSyntToken &token = *Client.GetTokens(p);
+                        if (next->CheckToken(text, token) || !skip->CheckToken(text, token))
+                            break;
+                        --p;
+                    }
+                    continue;
+                }
+                --p;
+            }
+            const int refIdx = p + 1;
+            const int refPos = rule->RefToCondEnd() ? refIdx : start;
+            int low = std::min(refIdx, refPos);
+            low = std::min(low, refPos - std::max(0, rule->IdentIndex()));
+            // A range's bound token, one lower when a rule closes its own range.
+            low = std::min(low, refPos - std::max(0, rule->BlockOffset()) - 1);
+            low = std::min(low, refIdx - std::max(0, rule->BlockOffset()));
+            lowest = std::min(lowest, low);
+        }
+    }
+    return std::max(lowest, 0);
+}
+
+void TSyntResync::AdvanceOldOpen(int Count)
+{
+    // Ranges made by the steps up to Count, then those the steps up to Count closed: the order
+    // within the list depends only on keys and the order of making.
+    while (FNextAdd < FTailRanges.size() && FTailRanges[FNextAdd].StartCondIdx < Count) {
+        const TOldRange *range = &FTailRanges[FNextAdd++];
+        if (range->EndCondIdx >= 0 && range->EndCondIdx <= range->StartCondIdx)
+            continue; // complete when made
+        const auto at = std::upper_bound(FOldOpen.begin(), FOldOpen.end(), range->Key,
+                                         [](int key, const TOldRange *r) { return key < r->Key; });
+        FOldOpen.insert(at, range);
+    }
+    while (FNextClose < FByClose.size() && FByClose[FNextClose]->EndCondIdx < Count) {
+        const auto it = std::find(FOldOpen.begin(), FOldOpen.end(), FByClose[FNextClose++]);
+        if (it != FOldOpen.end())
+            FOldOpen.erase(it);
+    }
+    FOldOpenCount = Count;
+}
+
+bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
+{
+    if (!FTokensTaken || Copying() || Count < FSyncCount)
+        return false;
+    const int oldCount = Count - FDk;
+    if (oldCount < FOldOpenCount)
+        return false;
+    AdvanceOldOpen(oldCount);
+
+    // Open ranges: the same rules, bound and identifying tokens, in the same order.
+    std::vector<TTextRange *> &opened = Client.FOpened;
+    if (opened.size() != FOldOpen.size() || SameKeys(opened))
+        return false;
+    for (std::size_t i = 1; i < FOldOpen.size(); ++i)
+        if (FOldOpen[i - 1]->Key == FOldOpen[i]->Key)
+            return false;
+    auto sameIdx = [&](int oldIdx, int newIdx) {
+        if (oldIdx < FT0)
+            return oldIdx == newIdx;
+        return MapIdx(oldIdx) == newIdx && SameToken(Client, newIdx);
+    };
+    // From the innermost outwards: a difference is most likely there.
+    for (std::size_t i = opened.size(); i-- > 0;) {
+        const TOldRange &old = *FOldOpen[i];
+        const TTextRange *now = opened[i];
+        if (old.Obj == now)
+            continue;
+        if (old.Rule != now->Rule || !sameIdx(old.StartIdx, now->StartIdx) || !sameIdx(old.IdentIdx, now->IdentIdx))
+            return false;
+    }
+    // Every token the later steps read or change equals the old one.
+    const int reach = LowestReach(Client, Count);
+    if (reach < 0 || !SameToken(Client, reach))
+        return false;
+
+    // What moves in, and the counterparts of the old open ranges.
+    std::map<const TTextRange *, TTextRange *> counterpart;
+    for (std::size_t i = 0; i < opened.size(); ++i)
+        counterpart[FOldOpen[i]->Obj] = opened[i];
+    int before = 0;
+    for (const auto &range : FOwnRanges)
+        before += range->StartCondIdx < oldCount;
+    // Ranges open at the end were open here or are made later: the tail's own from oldCount on.
+    std::vector<TTextRange *> finalOpened;
+    for (TTextRange *old : FFinalOpened) {
+        if (const auto it = counterpart.find(old); it != counterpart.end())
+            finalOpened.push_back(it->second);
+        else if (old->StartCondIdx >= oldCount)
+            finalOpened.push_back(old);
+        else
+            return false; // not expected: the old analysis does not add up
+    }
+    // A range made later has a parent that was open when it was made: open here, or made later.
+    for (const auto &range : FOwnRanges)
+        if (range->StartCondIdx >= oldCount && range->Parent && !counterpart.count(range->Parent)
+            && range->Parent->StartCondIdx < oldCount)
+            return false; // not expected: the old analysis does not add up
+    std::vector<std::unique_ptr<TTextRange>> moving;
+    for (auto &range : FOwnRanges)
+        if (range->StartCondIdx >= oldCount)
+            moving.push_back(std::move(range));
+
+    const int indexShift = Client.GetRangeCount() - (FPrefixRangeCount + before);
+    for (std::size_t i = 0; i < opened.size(); ++i) {
+        const TOldRange &old = *FOldOpen[i];
+        opened[i]->EndIdx = MapIdx(old.EndIdx);
+        opened[i]->EndCondIdx = MapIdx(old.EndCondIdx);
+    }
+    for (auto &range : moving) {
+        range->StartIdx = MapIdx(range->StartIdx);
+        range->IdentIdx = MapIdx(range->IdentIdx);
+        range->StartCondIdx = MapIdx(range->StartCondIdx);
+        range->EndIdx = MapIdx(range->EndIdx);
+        range->EndCondIdx = MapIdx(range->EndCondIdx);
+        range->ShiftKey(FDelta);
+        range->Index += indexShift;
+        if (range->Parent) {
+            if (const auto it = counterpart.find(range->Parent); it != counterpart.end())
+                range->Parent = it->second;
+        }
+    }
+    // Both lists are in key order; at equal keys the ranges made first come first.
+    std::vector<std::unique_ptr<TTextRange>> merged;
+    merged.reserve(Client.FRanges.size() + moving.size());
+    std::merge(std::make_move_iterator(Client.FRanges.begin()), std::make_move_iterator(Client.FRanges.end()),
+               std::make_move_iterator(moving.begin()), std::make_move_iterator(moving.end()), std::back_inserter(merged),
+               [](const std::unique_ptr<TTextRange> &a, const std::unique_ptr<TTextRange> &b) { return a->GetKey() < b->GetKey(); });
+    Client.FRanges = std::move(merged);
+    Client.FOpened = std::move(finalOpened);
+
+    // Line breaks found by the later steps; lines move by as many as the edits added.
+    int lineShift = 0;
+    bool lineShiftKnown = false;
+    const TSyntMemoStrings *lines = Client.Lines();
+    for (std::size_t i = 0; i < FOwnBreaks.size(); ++i) {
+        if (FOwnBreaksFound[i] < oldCount)
+            continue;
+        TLineBreak lineBreak = FOwnBreaks[i];
+        lineBreak.TokenIndex = MapIdx(lineBreak.TokenIndex);
+        if (!lineShiftKnown) {
+            const int line = lines->PosToCaret(Client.GetTokens(lineBreak.TokenIndex)->StartPos).y()
+                             + (lineBreak.Rule && lineBreak.Rule->LinePos() == TTagBlockCondition::lbBottom ? 1 : 0);
+            lineShift = line - lineBreak.Line;
+            lineShiftKnown = true;
+        }
+        lineBreak.Line += lineShift;
+        Client.FLineBreaks.push_back(lineBreak);
+        Client.FLineBreaksFound.push_back(MapIdx(FOwnBreaksFound[i]));
+    }
+    Client.FLastAnalyzed = Client.GetTokenCount() + 1;
+    return true;
+}

@@ -1,0 +1,191 @@
+#pragma once
+// Taking over the rest of the previous analysis after an edit.
+//
+// A restart after an edit cuts the results back to the edit and the tokenizer reads the text again
+// from there. Beyond the changed text the new reading usually falls back in step with the old one:
+// the same tokens, the same rule states, the same open sub-lexer ranges and block ranges. From that
+// point on a fresh analysis would find exactly what the old one found, shifted by the edit, so the
+// old results are taken over instead of being worked out again.
+//
+// TSyntResync keeps what the restart removed from a complete analysis (the tail): tokens, sub-lexer
+// ranges, block ranges, line breaks and state records, together with how the ranges that stayed
+// but were opened again had ended. It follows the edits made after it (the changed stretch of
+// text and the shift behind it) and answers, after each new token and after each step of the
+// block pass, whether the analysis state equals the old one there; if so it splices the rest in.
+//
+// Two phases, as block analysis runs after tokenizing (deferred lexers only):
+//   tokens - after a new token beyond the changed text that coincides with an old token (span
+//            after the shift, rule, type), with equal rule-state word and equal live sub-lexer
+//            ranges: the old state records and sub-lexer ranges behind it are copied in and the
+//            old tokens moved in (in batches, so an idle slice stays short); then tokenizing is
+//            complete. Old tokens that painting still reads are lent, and given back by the
+//            next restart that cuts them;
+//   blocks - after a step of the block pass at or beyond that point, with equal open block ranges
+//            and every token the later steps can look back at equal to the old one: the old block
+//            ranges and line breaks behind it move in, the open ranges take their ends from the
+//            old analysis, and the block pass is complete.
+//
+// Only what can be compared soundly is taken over. Lexers whose later steps may depend on more than
+// the compared state (event handlers, grammar rules, column limits, tag-detect rules, parent tests
+// of token or sub-lexer rules, block analysis in step with tokenizing) never resync; neither does a
+// state where an ambiguity remains (two open ranges with one key, a closed range whose end match
+// reaches over the sync point). Then the analysis simply reads on to the end, as without a tail.
+
+#include "vxLists.h"
+#include "vxSyntAnalResults.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class TClientSyntAnalyzer;
+class TSyntAnalyzer;
+
+// A token list whose tokens can be taken out whole, in order.
+class TTokenBatch : public TRangeList {
+public:
+    TTokenBatch() : TRangeList(false) {}
+    std::vector<std::unique_ptr<TRange>> TakeAll();
+};
+
+class TSyntResync {
+public:
+    // Whether the analysis by Lexer can take over old results: see the header comment.
+    static bool Supports(TSyntAnalyzer *Lexer);
+
+    // ---- Capture, during the restart that cuts a complete analysis -----------------------------
+    // Called first, on the complete analysis: its LastPos and its final open ranges.
+    explicit TSyntResync(const TClientSyntAnalyzer &Client);
+    // A sub-lexer range that the restart removes.
+    void KeepSubRange(std::unique_ptr<TSubLexerRange> Range) { FOwnSubs.insert(FOwnSubs.begin(), std::move(Range)); }
+    // A sub-lexer range that stays but opens again: how it had ended.
+    void NoteReopenedSub(const TSubLexerRange *Range, int EndPos, int CondEndPos);
+    // The tokens the restart removed: the first of them had index FirstIndex. Tokens is either the
+    // client's old tokens (Lent: kept for painting, lent to the analysis when taken over) or this
+    // tail's own list (OwnTokens()).
+    void SetTokens(TRangeList *Tokens, int FirstIndex, bool Lent);
+    TRangeList &OwnTokens() { return FOwnTokens; }
+    // State records the restart drops, and the word the tokenizer resumes with.
+    void SetStates(std::vector<TStateRecord> Records, int WordAtCut);
+    // A block range that the restart deletes (called in key order).
+    void KeepRange(std::unique_ptr<TTextRange> Range) { FOwnRanges.push_back(std::move(Range)); }
+    // A block range that stays but opens again: how it had ended.
+    void NoteReopenedRange(TTextRange *Range, int EndIdx, int EndCondIdx);
+    void KeepLineBreak(const TLineBreak &LineBreak, int FoundIdx);
+    // Called last: the ranges still open and the sub-lexer ranges left after the cut.
+    void FinishCapture(const TClientSyntAnalyzer &Client);
+
+    // ---- Later restarts and edits ----------------------------------------------------------------
+    // The text changed: Count characters inserted (> 0) or deleted (< 0) at Pos of the current text.
+    void NoteEdit(int Pos, int Count);
+    // A later restart cut the new results back to TokenCount tokens and SubCount sub-lexer ranges:
+    // False when the tail can no longer be used (the cut reaches into what the tail relies on).
+    bool Recut(int TokenCount, int SubCount);
+    // A later restart opened sub-lexer range Index again (its current end is the old one).
+    void NoteLaterReopenedSub(int Index, int EndPos, int CondEndPos);
+
+    // ---- Resynchronising -------------------------------------------------------------------------
+    bool TokensTaken() const { return FTokensTaken; }
+    // After the tokenizer step that appended the client's newest token: takes over the old state
+    // records and sub-lexer ranges when the state equals the old one there, and from then on the
+    // old tokens are copied in (CopyTokens) instead of read. True when it did.
+    bool TryTokens(TClientSyntAnalyzer &Client);
+    // Old tokens remain to be moved in.
+    bool Copying() const { return FCopyNext >= 0; }
+    // Moves up to Budget of them, shifted, into the client's tokens (a large text takes a few
+    // steps); true once all are in and tokenizing is complete. Old tokens lent by the client are
+    // given back by the client's next restart.
+    bool CopyTokens(TClientSyntAnalyzer &Client, int Budget);
+    // Tokens were moved out: the tail cannot serve another restart.
+    bool Moved() const { return FMoved; }
+    // Gives the old tokens not yet moved in back to the client's old tokens.
+    void ReturnUnmoved(TClientSyntAnalyzer &Client);
+    // After the block pass for token count Count (tokens taken over already): takes over the old
+    // block results when the state equals the old one there. True when it did (the tail is spent).
+    bool TryBlocks(TClientSyntAnalyzer &Client, int Count);
+
+private:
+    struct TOldRange {
+        TTextRange *Obj = nullptr; // the range object: the tail's own, or one that stayed
+        TTagBlockCondition *Rule = nullptr;
+        int StartIdx = -1;
+        int IdentIdx = -1;
+        int StartCondIdx = -1;
+        int EndIdx = -1;
+        int EndCondIdx = -1;
+        int Key = 0;
+        int Index = 0;
+    };
+    struct TOldSub {
+        TSubAnalyzerRule *Rule = nullptr;
+        int CondStartPos = 0;
+        int StartPos = 0;
+        int EndPos = -1;
+        int CondEndPos = -1;
+    };
+
+    // Positions of the old text in the current one; -2 where the text changed.
+    int MapPos(int P) const;
+    // Old token indexes in the new analysis (tokens taken over).
+    int MapIdx(int X) const { return X < 0 ? X : (X < FT0 ? X : X + FDk); }
+    const TSyntToken *OldToken(int X) const;
+    int OldWordAfter(int Count) const;
+    TOldSub OldSub(const TClientSyntAnalyzer &Client, int Index) const;
+    // New token X is the old one after the shift (tokens from the sync point on always are).
+    bool SameToken(const TClientSyntAnalyzer &Client, int X);
+    // The lowest token index that the block pass for a token count above Count can read or
+    // change, as far as the tokens that are known to equal the old ones tell; -1 when unbounded.
+    int LowestReach(TClientSyntAnalyzer &Client, int Count);
+    // The old open ranges after the pass for count Count.
+    void AdvanceOldOpen(int Count);
+    void ResetPhases();
+
+    // The old analysis.
+    TRangeList *FTokens = nullptr;
+    TRangeList FOwnTokens{false};
+    bool FLent = false;
+    int FT0 = 0;               // index of the first tail token
+    int FOldTokenCount = 0;    // all tokens of the old analysis
+    int FOldLastPos = 0;
+    int FWordAtCut = 0;
+    std::vector<TStateRecord> FStates;
+    std::vector<TTextRange *> FFinalOpened; // open at the end, in list order
+    std::vector<std::unique_ptr<TTextRange>> FOwnRanges; // in key order
+    std::map<TTextRange *, std::pair<int, int>> FReopened;
+    int FPrefixRangeCount = 0;
+    std::vector<TOldRange> FPrefixOpen;  // open at the cut, in list order
+    std::vector<TOldRange> FTailRanges;  // the tail's own, in order of creation
+    std::vector<const TOldRange *> FByClose; // ranges that close later, by closing step
+    std::vector<TLineBreak> FOwnBreaks;
+    std::vector<int> FOwnBreaksFound;
+    int FPrefixSubCount = 0;
+    std::map<int, std::pair<int, int>> FReopenedSubs; // by index
+    std::map<const TSubLexerRange *, std::pair<int, int>> FReopenedSubRanges; // until the cut is done
+    std::vector<int> FPrefixOpenSubs; // prefix sub-lexer ranges open after the cut
+    std::vector<std::unique_ptr<TSubLexerRange>> FOwnSubs;
+
+    // The edits since the capture: old text before FLo is unchanged, old text from FHi on is
+    // unchanged and moved by FDelta.
+    bool FEdited = false;
+    int FLo = 0;
+    int FHi = 0;
+    int FDelta = 0;
+    int FNewCut = 0; // tokens the new analysis kept at its last restart
+
+    // Token phase.
+    bool FTokensTaken = false;
+    int FCopyNext = -1; // the next old token to move in; -1 when none
+    bool FMoved = false;
+    std::vector<std::unique_ptr<TRange>> FMoving; // taken from the old tokens, moved in from FMovingAt on
+    std::size_t FMovingAt = 0;
+    int FDk = 0;         // new token index minus old one behind the sync point
+    int FSyncCount = 0;  // the new token count at the sync point
+    int FSameFrom = 0;         // new tokens from here to the sync point equal the old ones
+    bool FSameBlocked = true;  // ... and the one before FSameFrom does not
+
+    // Block phase: the old open ranges after the step for FOldOpenCount.
+    std::vector<const TOldRange *> FOldOpen;
+    int FOldOpenCount = 0;
+    std::size_t FNextAdd = 0;
+    std::size_t FNextClose = 0;
+};
