@@ -445,28 +445,12 @@ TEST(IncrementalAnalysis, PaintingAnalysesOnlyUpToWhereTheOldTokensTakeOver)
     EXPECT_EQ(fresh.Client().GetTokenCount(), 3);
 }
 
-
 namespace {
-
-// The first line where two descriptions differ, with a few lines of context.
-std::string FirstDifference(const QString &Actual, const QString &Expected)
-{
-    const QStringList a = Actual.split(u'\n');
-    const QStringList e = Expected.split(u'\n');
-    for (qsizetype i = 0; i < std::max(a.size(), e.size()); ++i)
-        if (i >= a.size() || i >= e.size() || a[i] != e[i]) {
-            QString report;
-            for (qsizetype k = std::max<qsizetype>(0, i - 3); k <= i + 3; ++k)
-                report += QStringLiteral("%1: %2 | %3\n").arg(k).arg(k < a.size() ? a[k] : QString(), k < e.size() ? e[k] : QString());
-            return report.toStdString();
-        }
-    return {};
-}
 
 #define EXPECT_LIKE_FRESH(Client, Lexer, Text)                                                                     \
     do {                                                                                                           \
         const QString actual_ = Describe(Client), expected_ = ReferenceAnalysis(Lexer, Text);                      \
-        EXPECT_TRUE(actual_ == expected_) << "incremental | fresh\n" << FirstDifference(actual_, expected_);        \
+        EXPECT_TRUE(actual_ == expected_) << FirstDifference(actual_, expected_).toStdString(); \
     } while (false)
 
 QString Repeated(const QString &Unit, int Times)
