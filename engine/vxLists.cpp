@@ -125,6 +125,11 @@ int TRangeList::CompareAt(int index, int APos) const
 int TRangeList::IndexAtOrBefore(int APos) const
 {
     const int count = GetCount();
+    // Lists grow at their end and lookups follow: the last range answers most of them.
+    if (count > 0 && APos >= FRanges.back()->StartPos) {
+        FCache = count - 1;
+        return count - 1;
+    }
     const int c = FCache;
     if (c >= 0 && c < count - 1 && APos >= FRanges[std::size_t(c)]->StartPos) {
         if (APos < FRanges[std::size_t(c) + 1]->StartPos)
