@@ -232,14 +232,9 @@ TEST(LexerLibraryEdits, SamplesResumeLikeAFreshAnalysis)
 // templates (HTML with islands of PHP, style and script elements), each edited by its own scripts.
 TEST(LexerLibraryEdits, RealPhpFilesResumeLikeAFreshAnalysis)
 {
-    const QString root = qEnvironmentVariable("LEXLIB_PHP_CORPUS", QStringLiteral("/usr/share/php/Symfony"));
-    QStringList files;
-    QDirIterator it(root, {QStringLiteral("*.php")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
+    const QStringList files = synttest::PhpCorpusFiles();
     if (files.isEmpty())
-        GTEST_SKIP() << "no PHP corpus under " << root.toStdString() << " (Debian package php-symfony)";
-    files.sort();
+        GTEST_SKIP() << "no PHP corpus under " << synttest::PhpCorpusRoot().toStdString() << " (Debian package php-symfony)";
 
     ShippedLibrary lib;
     TLibSyntAnalyzer *php = lib.Lexer(QStringLiteral("SyntAnal16"));

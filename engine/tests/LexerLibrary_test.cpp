@@ -304,14 +304,9 @@ TEST(LexerLibraryPhp, LanguagesHandOverAtTheirBounds)
 // is taken so that the sanitizer build stays quick; LEXLIB_CORPUS_ALL=1 takes them all.
 TEST(LexerLibraryCorpus, RealPhpFilesAnalyseToTheEnd)
 {
-    const QString root = qEnvironmentVariable("LEXLIB_PHP_CORPUS", QStringLiteral("/usr/share/php/Symfony"));
-    QStringList files;
-    QDirIterator it(root, {QStringLiteral("*.php")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
+    const QStringList files = synttest::PhpCorpusFiles();
     if (files.isEmpty())
-        GTEST_SKIP() << "no PHP corpus under " << root.toStdString() << " (Debian package php-symfony)";
-    files.sort();
+        GTEST_SKIP() << "no PHP corpus under " << synttest::PhpCorpusRoot().toStdString() << " (Debian package php-symfony)";
     const int step = qEnvironmentVariableIsSet("LEXLIB_CORPUS_ALL") ? 1 : 5;
 
     ShippedLibrary lib;

@@ -6,8 +6,10 @@
 
 #include "ScriptedPrompts.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 
 namespace synttest {
 
@@ -18,6 +20,24 @@ inline QString SourceDir()
 
 inline QString LibraryFile() { return SourceDir() + QStringLiteral("/data/123.lxl"); }
 inline QString SampleFile(const QString &Name) { return SourceDir() + QStringLiteral("/engine/tests/data/lexlib/") + Name; }
+
+// Real PHP code for the tests that read it: a large library from the system's packages, unless
+// LEXLIB_PHP_CORPUS names another folder.
+inline QString PhpCorpusRoot()
+{
+    return qEnvironmentVariable("LEXLIB_PHP_CORPUS", QStringLiteral("/usr/share/php/Symfony"));
+}
+
+// Every PHP file below PhpCorpusRoot, sorted so that samples of it are the same on every machine.
+inline QStringList PhpCorpusFiles()
+{
+    QStringList files;
+    QDirIterator it(PhpCorpusRoot(), {QStringLiteral("*.php")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
 
 struct ShippedLibrary {
     TComponent Form;
@@ -36,6 +56,14 @@ struct ShippedLibrary {
     {
         for (int i = 0; i < Library->AnalyzerCount(); ++i)
             if (Library->Analyzers(i)->objectName() == Name)
+                return Library->Analyzers(i);
+        return nullptr;
+    }
+    // The visible lexer with this menu caption.
+    TLibSyntAnalyzer *LexerByCaption(const QString &Caption) const
+    {
+        for (int i = 0; i < Library->AnalyzerCount(); ++i)
+            if (Library->Analyzers(i)->LexerName() == Caption)
                 return Library->Analyzers(i);
         return nullptr;
     }

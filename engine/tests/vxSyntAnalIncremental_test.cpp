@@ -5,6 +5,7 @@
 // job that tokenizes in slices from the event loop.
 
 #include "AnalysisCompare.h"
+#include "ShippedLexerLibrary.h"
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLibrary.h"
 #include "vxSyntAnalResync.h"
@@ -221,16 +222,8 @@ namespace {
 
 void RunPhpScripts(const std::vector<const char *> &Pieces, unsigned Seeds, bool FromLineStart)
 {
-    const QString root = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../..");
-    TComponent form;
-    TScriptedPrompts prompts;
-    platform::TPromptsGuard guard(prompts);
-    auto *library = new TSyntaxManager(&form);
-    library->LoadFromFile(root + QStringLiteral("/data/123.lxl"));
-    TSyntAnalyzer *php = nullptr;
-    for (int i = 0; i < library->AnalyzerCount(); ++i)
-        if (library->Analyzers(i)->objectName() == QStringLiteral("SyntAnal16"))
-            php = library->Analyzers(i);
+    synttest::ShippedLibrary lib;
+    TSyntAnalyzer *php = lib.Lexer(QStringLiteral("SyntAnal16"));
     if (!php)
         GTEST_SKIP() << "the shipped library has no PHP lexer";
     php->SetRestartFromLineStart(FromLineStart);
@@ -576,28 +569,12 @@ TEST(IncrementalAnalysis, EditsWhileTheCollectionsAreBuiltTakeOverAgain)
     EXPECT_LIKE_FRESH(client, lexers.Main, doc.Text());
 }
 
-namespace {
-
-TSyntAnalyzer *LibraryLexer(TSyntaxManager &Library, const QString &Name)
-{
-    for (int i = 0; i < Library.AnalyzerCount(); ++i)
-        if (Library.Analyzers(i)->LexerName() == Name)
-            return Library.Analyzers(i);
-    return nullptr;
-}
-
-} // namespace
 
 // The shipped lexers whose results can be taken over: random edits of long samples end like a
 // fresh analysis, and most of them take the old results over.
 TEST(IncrementalAnalysis, RandomEditsOfLibrarySamplesTakeTheOldResultsOver)
 {
-    const QString root = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../..");
-    TComponent form;
-    TScriptedPrompts prompts;
-    platform::TPromptsGuard guard(prompts);
-    auto *library = new TSyntaxManager(&form);
-    library->LoadFromFile(root + QStringLiteral("/data/123.lxl"));
+    synttest::ShippedLibrary lib;
     const struct {
         const char *Lexer;
         const char *Sample;
@@ -620,7 +597,7 @@ TEST(IncrementalAnalysis, RandomEditsOfLibrarySamplesTakeTheOldResultsOver)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Lexer);
-        TSyntAnalyzer *lexer = LibraryLexer(*library, QString::fromLatin1(c.Lexer));
+        TSyntAnalyzer *lexer = lib.LexerByCaption(QString::fromLatin1(c.Lexer));
         ASSERT_TRUE(lexer);
         lexer->CanDeferBlocks();
         ASSERT_TRUE(TSyntResync::Supports(lexer));

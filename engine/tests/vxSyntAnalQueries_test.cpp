@@ -5,6 +5,7 @@
 // No event loop runs here, so a complete analysis builds its collections at once and an edit
 // leaves the stale ones in place until the test completes the analysis again.
 
+#include "ShippedLexerLibrary.h"
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLibrary.h"
 #include "vxSyntAnalTokenize.h"
@@ -657,16 +658,8 @@ void CheckLineQueries(TDocument &Doc, QStringList &Faults)
 
 TEST(Queries, PaintingAPhpDocumentBetweenEditsNeverStallsOrStylesTheWrongPlace)
 {
-    const QString root = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../..");
-    TComponent form;
-    TScriptedPrompts prompts;
-    platform::TPromptsGuard guard(prompts);
-    auto *library = new TSyntaxManager(&form);
-    library->LoadFromFile(root + QStringLiteral("/data/123.lxl"));
-    TSyntAnalyzer *php = nullptr;
-    for (int i = 0; i < library->AnalyzerCount(); ++i)
-        if (library->Analyzers(i)->objectName() == QStringLiteral("SyntAnal16"))
-            php = library->Analyzers(i);
+    synttest::ShippedLibrary lib;
+    TSyntAnalyzer *php = lib.Lexer(QStringLiteral("SyntAnal16"));
     if (!php)
         GTEST_SKIP() << "the shipped library has no PHP lexer";
     const QString text = QStringLiteral(

@@ -5,6 +5,8 @@
 
 #include "vxSyntAnalTokenize.h"
 
+#include "ShippedLexerLibrary.h"
+
 #include "vxMemoStrings.h"
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLibrary.h"
@@ -161,14 +163,9 @@ TEST(TokenizerStartFilter, RandomTextGivesTheSameAnalysis)
 // Real PHP code: a spread of the files of a large library from the system's packages.
 TEST(TokenizerStartFilter, RealPhpFilesGiveTheSameAnalysis)
 {
-    const QString root = qEnvironmentVariable("LEXLIB_PHP_CORPUS", QStringLiteral("/usr/share/php/Symfony"));
-    QStringList files;
-    QDirIterator it(root, {QStringLiteral("*.php")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
+    const QStringList files = synttest::PhpCorpusFiles();
     if (files.isEmpty())
-        GTEST_SKIP() << "no PHP corpus under " << root.toStdString() << " (Debian package php-symfony)";
-    files.sort();
+        GTEST_SKIP() << "no PHP corpus under " << synttest::PhpCorpusRoot().toStdString() << " (Debian package php-symfony)";
     TwoLibraries libs;
     const qsizetype step = std::max<qsizetype>(1, files.size() / 60);
     for (qsizetype f = 0; f < files.size(); f += step) {
