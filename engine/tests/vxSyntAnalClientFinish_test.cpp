@@ -36,15 +36,6 @@ public:
     int FinishedCount = 0;
 };
 
-Rule *AddBlock(TSyntAnalyzer &Lexer, const QString &Name, const QString &Words, Rule::TTagBlockType Type = Rule::btRangeStart)
-{
-    Rule *r = Lexer.BlockRules()->Add();
-    r->SetDisplayName(Name);
-    r->SetBlockType(Type);
-    r->ConditionList()->Add()->SetTagText(Words);
-    return r;
-}
-
 struct TFixture {
     TComponent Owner;
     TSyntAnalyzer *Lexer = new TSyntAnalyzer(&Owner);

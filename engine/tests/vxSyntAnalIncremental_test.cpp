@@ -39,16 +39,6 @@ QCoreApplication &App()
     return *static_cast<QCoreApplication *>(app);
 }
 
-Rule *AddBlock(TSyntAnalyzer &Lexer, const QString &Name, const QString &Words, Rule::TTagBlockType Type = Rule::btRangeStart)
-{
-    Rule *r = Lexer.BlockRules()->Add();
-    r->SetDisplayName(Name);
-    r->SetBlockType(Type);
-    Cond *c = r->ConditionList()->Add();
-    c->SetTagText(Words);
-    return r;
-}
-
 // begin/end ranges (styled bounds, staples) and {/} ranges, a separator line after ';'.
 void AddBlocks(TSyntAnalyzer &Lexer, bool EndOfTextClose)
 {

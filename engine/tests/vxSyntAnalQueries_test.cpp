@@ -24,15 +24,6 @@ namespace {
 
 using Rule = TTagBlockCondition;
 
-Rule *AddBlock(TSyntAnalyzer &Lexer, const QString &Name, const QString &Words, Rule::TTagBlockType Type = Rule::btRangeStart)
-{
-    Rule *r = Lexer.BlockRules()->Add();
-    r->SetDisplayName(Name);
-    r->SetBlockType(Type);
-    r->ConditionList()->Add()->SetTagText(Words);
-    return r;
-}
-
 // Words (styled "Word"), symbols (unstyled), begin/end ranges and ';' separators.
 struct TFixture {
     TComponent Owner;

@@ -23,6 +23,17 @@ inline TTokenRule *AddTokenRule(TSyntAnalyzer &Lexer, const QString &Name, const
     return rule;
 }
 
+// A block rule of one condition that matches the given words.
+inline TTagBlockCondition *AddBlock(TSyntAnalyzer &Lexer, const QString &Name, const QString &Words,
+                                    TTagBlockCondition::TTagBlockType Type = TTagBlockCondition::btRangeStart)
+{
+    TTagBlockCondition *r = Lexer.BlockRules()->Add();
+    r->SetDisplayName(Name);
+    r->SetBlockType(Type);
+    r->ConditionList()->Add()->SetTagText(Words);
+    return r;
+}
+
 inline TSubAnalyzerRule *AddSubLexerRule(TSyntAnalyzer &Lexer, TSyntAnalyzer *Sub, const QString &Start, const QString &End,
                                          bool IncludeBounds = false)
 {
