@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <typeinfo>
 
 namespace {
 
@@ -22,6 +23,14 @@ QStringList WordsOf(const QString &Text)
 bool InRange(int Index, int Count)
 {
     return Index >= 0 && Index < Count;
+}
+
+// The client analyzer behind Results, or null; the usual case without a walk of the classes.
+TClientSyntAnalyzer *AsClient(TParserResults *Results)
+{
+    if (Results && typeid(*Results) == typeid(TClientSyntAnalyzer))
+        return static_cast<TClientSyntAnalyzer *>(Results);
+    return dynamic_cast<TClientSyntAnalyzer *>(Results);
 }
 
 char16_t FoldedAscii(char16_t C, bool Fold)
@@ -177,7 +186,8 @@ bool TSingleTagCondition::CheckToken(const QString &Text, const TSyntToken &Toke
         if (!fits)
             return FCondType == tcNotEqual;
     }
-    if (FTagList->Count() == 0)
+    // One mask per list entry: no masks, no entries.
+    if (FMasks.empty())
         return FCondType != tcNotEqual;
     const int start = std::clamp(Token.StartPos, 0, int(Text.size()));
     const int end = std::clamp(Token.EndPos, start, int(Text.size()));
@@ -271,13 +281,6 @@ TTagBlockCondition::TTagBlockCondition(TCollection *Collection)
 TTagBlockCondition::~TTagBlockCondition()
 {
     FPen->OnChange = nullptr;
-}
-
-int TTagBlockCondition::BackOffset() const
-{
-    if (FRefToCondEnd)
-        return 0;
-    return std::max({0, -FIdentIndex, -FBlockOffset});
 }
 
 bool TTagBlockCondition::Check(const QString &Text, TParserResults *Client, int &RefIdx, int TokenCount) const
@@ -677,7 +680,7 @@ void Retag(TParserResults &Client, int Index, TTagBlockCondition *Rule)
 
 void ReportError(TParserResults *Client, TSyntAnalyzer &Lexer, const QString &Message)
 {
-    if (auto *client = dynamic_cast<TClientSyntAnalyzer *>(Client))
+    if (TClientSyntAnalyzer *client = AsClient(Client))
         client->ReportBlockError(&Lexer, Message);
     else
         qWarning("Block rules of lexer %s: %s", qPrintable(Lexer.objectName()), qPrintable(Message));
@@ -757,7 +760,7 @@ bool ApplyBlockRule(TSyntAnalyzer &Lexer, TClientSyntAnalyzer &Client, TTagBlock
 
 void SelectBlockRulesFor(TSyntAnalyzer &Lexer, TParserResults *Client, const QString &Text, int TokenCount, bool OnlyAlways)
 {
-    auto *client = dynamic_cast<TClientSyntAnalyzer *>(Client);
+    TClientSyntAnalyzer *client = AsClient(Client);
     if (!client)
         return;
     if (TokenCount < 0)
@@ -792,7 +795,7 @@ void DetectTagsFor(TSyntAnalyzer &Lexer, TParserResults *Client, const QString &
             int refIdx = -1;
             bool accept = rule->Check(Text, Client, refIdx, tokenCount);
             if (rule->OnBlockCheck().Assigned())
-                RunBlockCheck(*rule, dynamic_cast<TClientSyntAnalyzer *>(Client), Text, refIdx, accept);
+                RunBlockCheck(*rule, AsClient(Client), Text, refIdx, accept);
             if (!accept)
                 return true;
             const int identIdx = rule->RefPos(refIdx, tokenCount) - rule->IdentIndex();

@@ -25,6 +25,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -255,7 +256,7 @@ public:
     // ---- Matching -------------------------------------------------------------------------------
     // How far the match is shifted back so that a later token the offsets name already exists:
     // 0 with RefToCondEnd, else the larger of 0, -IdentIndex and -BlockOffset.
-    int BackOffset() const;
+    int BackOffset() const { return FRefToCondEnd ? 0 : std::max({0, -FIdentIndex, -FBlockOffset}); }
     // Matches the conditions backwards from token TokenCount-1-BackOffset. On success RefIdx is
     // the earliest token the conditions matched. A rule without conditions never matches.
     bool Check(const QString &Text, TParserResults *Client, int &RefIdx, int TokenCount) const;
