@@ -1,14 +1,23 @@
 // The block pass passes over rules that cannot apply at the newest token, and the word lists
-// of conditions compare case-folded words. Every change of the rules that alters what the pass
+// of conditions compare case-folded words. With the shipped lexers the analysis is the same as
+// when every rule is asked at every token; every change of the rules that alters what the pass
 // may pass over is followed; case-insensitive word tests agree with a case-insensitive compare;
 // masks see only the token's own text.
 
 #include "vxSyntAnalClient.h"
+#include "vxSyntAnalLibrary.h"
 #include "vxSyntAnalTokenize.h"
+
+#include "AtomicFile.h"
+#include "ScriptedPrompts.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 
 using namespace synttest;
@@ -58,6 +67,166 @@ std::string Analyse(TSyntAnalyzer &Lexer, const QString &Text)
         words << QStringLiteral("range %1:%2-%3").arg(r->Rule->DisplayName()).arg(r->StartIdx).arg(r->EndIdx);
     }
     return words.join(u' ').toStdString();
+}
+
+// ---- The shipped library ---------------------------------------------------------------------
+
+QString SourceDir() { return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../.."); }
+
+// The shipped library, loaded twice. In the second copy every block rule has a handler that
+// leaves the match as it is: a rule with a handler is never passed over, so that copy asks every
+// rule at every token.
+struct TwoLibraries {
+    TComponent FilteredForm;
+    TComponent PlainForm;
+    TSyntaxManager *Filtered;
+    TSyntaxManager *Plain;
+    TScriptedPrompts Prompts;
+    platform::TPromptsGuard Guard{Prompts};
+
+    TwoLibraries() : Filtered(new TSyntaxManager(&FilteredForm)), Plain(new TSyntaxManager(&PlainForm))
+    {
+        Filtered->LoadFromFile(SourceDir() + QStringLiteral("/data/123.lxl"));
+        Plain->LoadFromFile(SourceDir() + QStringLiteral("/data/123.lxl"));
+        const TMethod keep(QStringLiteral("Keep"),
+                           std::function<TBlockCheckEvent>([](Rule *, TClientSyntAnalyzer *, const QString &, int &, bool &) {}));
+        for (int i = 0; i < Plain->AnalyzerCount(); ++i) {
+            TBlockRuleCollection *rules = Plain->Analyzers(i)->BlockRules();
+            for (int r = 0; r < rules->Count(); ++r)
+                if (!rules->GetItems(r)->OnBlockCheck().Assigned())
+                    rules->GetItems(r)->SetOnBlockCheck(keep);
+        }
+    }
+
+    static TSyntAnalyzer *Lexer(TSyntaxManager *Library, const QString &Name)
+    {
+        for (int i = 0; i < Library->AnalyzerCount(); ++i)
+            if (Library->Analyzers(i)->objectName() == Name)
+                return Library->Analyzers(i);
+        return nullptr;
+    }
+};
+
+// Tokens (span, type, lexer and rule), ranges (rule, tokens, identifier, parent) and line breaks.
+QStringList Describe(TSyntAnalyzer *Lexer, const QString &Text)
+{
+    TSyntMemoStrings lines;
+    lines.SetTextStr(Text);
+    TClientSyntAnalyzer client(Lexer, nullptr, [&lines] { return &lines; });
+    client.CompleteAnalysis();
+    QStringList out;
+    for (int i = 0; i < client.GetTokenCount(); ++i) {
+        const TSyntToken *token = client.GetTokens(i);
+        const TRuleCollectionItem *rule = token->Rule;
+        const TSyntAnalyzer *owner = rule ? rule->GetSyntOwner() : nullptr;
+        out << QStringLiteral("%1-%2 %3 %4.%5")
+                   .arg(token->StartPos)
+                   .arg(token->EndPos)
+                   .arg(token->TokenType)
+                   .arg(owner ? owner->objectName() : QString(), rule ? rule->DisplayName() : QString());
+    }
+    for (int i = 0; i < client.GetRangeCount(); ++i) {
+        const TTextRange *range = client.GetRanges(i);
+        out << QStringLiteral("range %1 %2-%3 @%4 ^%5")
+                   .arg(range->Rule ? range->Rule->DisplayName() : QString())
+                   .arg(range->StartIdx)
+                   .arg(range->EndIdx)
+                   .arg(range->IdentIdx)
+                   .arg(range->Parent ? range->Parent->StartIdx : -1);
+    }
+    for (int i = 0; i < client.GetLineBreakCount(); ++i)
+        out << QStringLiteral("break %1:%2").arg(client.GetLineBreaks(i).TokenIndex).arg(client.GetLineBreaks(i).Line);
+    return out;
+}
+
+void ExpectSameAnalysis(TwoLibraries &Libs, const QString &LexerName, const QString &Text, const QString &What)
+{
+    TSyntAnalyzer *filtered = TwoLibraries::Lexer(Libs.Filtered, LexerName);
+    TSyntAnalyzer *plain = TwoLibraries::Lexer(Libs.Plain, LexerName);
+    ASSERT_TRUE(filtered && plain) << LexerName.toStdString();
+    const QStringList want = Describe(plain, Text);
+    const QStringList got = Describe(filtered, Text);
+    ASSERT_FALSE(want.isEmpty()) << What.toStdString();
+    if (got == want)
+        return;
+    qsizetype i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i])
+        ++i;
+    FAIL() << What.toStdString() << " with " << LexerName.toStdString() << ": first difference at entry " << i << ": filtered \""
+           << (i < got.size() ? got[i].toStdString() : "(end)") << "\", every rule \""
+           << (i < want.size() ? want[i].toStdString() : "(end)") << "\"";
+}
+
+struct Sample {
+    const char *Lexer;
+    const char *File;
+};
+
+const Sample kSamples[] = {
+    {"SyntAnal16", "sample.php"},     {"SyntAnalyzer9", "sample.html"}, {"SyntAnalyzer10", "sample.css"},
+    {"SyntAnalyzer11", "sample.js"},  {"SyntAnalyzer12", "sample.xml"}, {"SyntAnalyzer13", "sample.sql"},
+    {"SyntAnalyzer14", "sample.pl"},  {"SyntAnalyzer15", "sample.py"},  {"SyntAnalyzer17", "sample.rb"},
+    {"SyntAnalyzer18", "sample.tcl"}, {"SyntAnalyzer19", "sample.cfm"},
+};
+
+QString ReadSample(const QString &Name)
+{
+    return QString::fromUtf8(platform::ReadWholeFile(SourceDir() + QStringLiteral("/engine/tests/data/lexlib/") + Name));
+}
+
+// Each lexer on each sample, and random pieces of them strung together through the PHP and the
+// HTML lexers (which reach all the embedded ones).
+TEST(BlockPassLibrary, SamplesAndMixesGiveTheSameAnalysis)
+{
+    TwoLibraries libs;
+    QString all;
+    for (const Sample &sample : kSamples) {
+        const QString text = ReadSample(QLatin1String(sample.File));
+        ASSERT_FALSE(text.isEmpty()) << sample.File;
+        all += text;
+        for (const Sample &lexer : kSamples) {
+            ExpectSameAnalysis(libs, QLatin1String(lexer.Lexer), text, QLatin1String(sample.File));
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    const QString strays = QString::fromUtf16(u"<>?$#/*\"'`\\\r\n\t {}()[];:=-!&|\u00E9\u212A\U0001F600");
+    std::mt19937 random(29);
+    for (int round = 0; round < 30; ++round) {
+        QString text;
+        for (int piece = 0; piece < 12; ++piece) {
+            const int from = std::uniform_int_distribution<int>(0, int(all.size()) - 1)(random);
+            const int len = std::uniform_int_distribution<int>(1, 80)(random);
+            text += all.mid(from, len);
+            text += strays[std::uniform_int_distribution<int>(0, int(strays.size()) - 1)(random)];
+        }
+        for (const char *lexer : {"SyntAnal16", "SyntAnalyzer9"}) {
+            ExpectSameAnalysis(libs, QLatin1String(lexer), text, QStringLiteral("random text %1").arg(round));
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
+// Real PHP code: a spread of the files of a large library from the system's packages
+// (LEXLIB_CORPUS_ALL=1: all of them).
+TEST(BlockPassLibrary, RealPhpFilesGiveTheSameAnalysis)
+{
+    const QString root = qEnvironmentVariable("LEXLIB_PHP_CORPUS", QStringLiteral("/usr/share/php/Symfony"));
+    QStringList files;
+    QDirIterator it(root, {QStringLiteral("*.php")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no PHP corpus under " << root.toStdString() << " (Debian package php-symfony)";
+    files.sort();
+    TwoLibraries libs;
+    const qsizetype step = qEnvironmentVariableIsSet("LEXLIB_CORPUS_ALL") ? 1 : std::max<qsizetype>(1, files.size() / 60);
+    for (qsizetype f = 0; f < files.size(); f += step) {
+        ExpectSameAnalysis(libs, QStringLiteral("SyntAnal16"), QString::fromUtf8(platform::ReadWholeFile(files[f])), files[f]);
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 // What the pass knows of each rule is worked out once; each step changes one thing it depends
