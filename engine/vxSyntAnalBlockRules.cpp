@@ -149,6 +149,20 @@ bool TSingleTagCondition::HasWord(QStringView Word) const
     return FindWord(Word, true);
 }
 
+bool TSingleTagCondition::FirstCharsOfWords(std::uint64_t (&Bits)[2]) const
+{
+    Bits[0] = Bits[1] = 0;
+    if (FCondType != tcEqual || FWords.empty())
+        return false;
+    for (const QString &word : FWords) {
+        const char16_t c = word.isEmpty() ? 0x80 : word.front().unicode();
+        if (c >= 0x80)
+            return false;
+        Bits[c >> 6] |= std::uint64_t(1) << (c & 63);
+    }
+    return true;
+}
+
 bool TSingleTagCondition::FindWord(QStringView Key, bool FoldAscii) const
 {
     const qsizetype length = Key.size();
@@ -587,13 +601,15 @@ void TBlockRuleCollection::FindPassEntries()
         TTagBlockCondition *rule = GetItems(i);
         const TConditionCollection *conditions = rule->ConditionList();
         TPassEntry entry{rule, rule->BackOffset(), 0, conditions->Count() == 0,
-                         rule->OnBlockCheck().Assigned() || (rule->GrammaRule() && rule->Gramma())};
+                         rule->OnBlockCheck().Assigned() || (rule->GrammaRule() && rule->Gramma()), false, false, {0, 0}};
         if (!entry.NoConditions) {
             // A first condition that compares words or masks fails outright on a token of a
             // type it does not admit; a skip condition or a negated one may not.
             const TSingleTagCondition *first = conditions->GetItems(0);
             if (first->CondType() == TSingleTagCondition::tcEqual || first->CondType() == TSingleTagCondition::tcMask)
                 entry.FirstTypes = first->TokenTypes();
+            entry.FirstCharsKnown = first->FirstCharsOfWords(entry.FirstChars);
+            entry.FirstCharsFolded = first->IgnoreCase();
         }
         FPassEntries.push_back(entry);
     }
@@ -617,7 +633,8 @@ namespace {
 
 // True when the rule cannot apply at this token count whatever the client's state: its own
 // conditions cannot match, and neither a handler nor a grammar rule has a say.
-bool RuledOut(const TBlockRuleCollection::TPassEntry &Entry, const TParserResults &Client, int TokenCount)
+bool RuledOut(const TBlockRuleCollection::TPassEntry &Entry, const TParserResults &Client, const QString &Text, int TokenCount,
+              bool TypeChecked)
 {
     if (Entry.Decided)
         return false;
@@ -626,21 +643,29 @@ bool RuledOut(const TBlockRuleCollection::TPassEntry &Entry, const TParserResult
     const int first = TokenCount - 1 - Entry.BackOffset;
     if (first < 0)
         return true;
-    return Entry.FirstTypes != 0 && (Entry.FirstTypes >> (std::uint32_t(Client.GetTokens(first)->TokenType) & 31u) & 1u) == 0;
+    const TSyntToken &token = *Client.GetTokens(first);
+    if (!TypeChecked && Entry.FirstTypes != 0 && (Entry.FirstTypes >> (std::uint32_t(token.TokenType) & 31u) & 1u) == 0)
+        return true;
+    if (!Entry.FirstCharsKnown || token.StartPos < 0 || token.StartPos >= token.EndPos || token.StartPos >= Text.size())
+        return false;
+    // The words all begin below 128: so must the token, unless folding may bring it there.
+    const char16_t c = FoldedAscii(Text[token.StartPos].unicode(), Entry.FirstCharsFolded);
+    return c < 0x80 && (Entry.FirstChars[c >> 6] >> (c & 63) & 1u) == 0;
 }
 
 // Calls Apply with each rule, in rule order, that is not ruled out at this token count, until
 // Apply returns False. Should Apply change the rules, the walk goes on by index over the new
 // entries.
 template <class TApply>
-void ForEachPassRule(TBlockRuleCollection &Rules, const TParserResults &Client, int TokenCount, TApply Apply)
+void ForEachPassRule(TBlockRuleCollection &Rules, const TParserResults &Client, const QString &Text, int TokenCount, TApply Apply)
 {
     int next = 0;
     if (TokenCount > 0) {
         const std::vector<int> &order = Rules.PassOrder(Client.GetTokens(TokenCount - 1)->TokenType);
         for (const int i : order) {
             const TBlockRuleCollection::TPassEntry &entry = Rules.PassEntries()[std::size_t(i)];
-            if (entry.BackOffset != 0 && RuledOut(entry, Client, TokenCount))
+            // The order has sorted out by type the rules that look at the newest token.
+            if ((entry.BackOffset != 0 || entry.FirstCharsKnown) && RuledOut(entry, Client, Text, TokenCount, entry.BackOffset == 0))
                 continue;
             if (!Apply(entry.Rule))
                 return;
@@ -654,7 +679,7 @@ void ForEachPassRule(TBlockRuleCollection &Rules, const TParserResults &Client, 
     }
     for (int i = next; i < Rules.Count(); ++i) {
         const TBlockRuleCollection::TPassEntry &entry = Rules.PassEntries()[std::size_t(i)];
-        if (RuledOut(entry, Client, TokenCount))
+        if (RuledOut(entry, Client, Text, TokenCount, false))
             continue;
         if (!Apply(entry.Rule))
             return;
@@ -771,7 +796,7 @@ void SelectBlockRulesFor(TSyntAnalyzer &Lexer, TParserResults *Client, const QSt
     if (!rules)
         return;
     try {
-        ForEachPassRule(*rules, *client, TokenCount, [&](TTagBlockCondition *Rule) {
+        ForEachPassRule(*rules, *client, Text, TokenCount, [&](TTagBlockCondition *Rule) {
             return ApplyBlockRule(Lexer, *client, Rule, Text, TokenCount, OnlyAlways);
         });
     } catch (const Exception &e) {
@@ -788,7 +813,7 @@ void DetectTagsFor(TSyntAnalyzer &Lexer, TParserResults *Client, const QString &
         return;
     const int tokenCount = Client->GetTokenCount();
     try {
-        ForEachPassRule(*rules, *Client, tokenCount, [&](TTagBlockCondition *rule) {
+        ForEachPassRule(*rules, *Client, Text, tokenCount, [&](TTagBlockCondition *rule) {
             if (!rule->Enabled() || rule->BlockType() != TTagBlockCondition::btTagDetect || rule->Block()
                 || rule->GrammaRule() || (OnlyAlways && !rule->AlwaysEnabled()))
                 return true;

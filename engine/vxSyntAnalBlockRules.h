@@ -85,6 +85,12 @@ public:
 
     void Assign(const TPersistent *Source) override;
 
+    // For a tcEqual condition whose words all begin with a character below 128: sets bit C of
+    // Bits (C < 128) for each character C a word begins with (case-folded when IgnoreCase) and
+    // returns True. A token of such a condition's type passes only if its text begins with one
+    // of them (after the same folding), or with a character from 128 up.
+    bool FirstCharsOfWords(std::uint64_t (&Bits)[2]) const;
+
 private:
     // Rebuilds the word table and the expressions after the list changed.
     void TagListChanged();
@@ -433,6 +439,12 @@ public:
         // A handler or a grammar rule decides instead of (or after) the conditions: the rule is
         // always asked.
         bool Decided;
+        // When FirstCharsKnown: the first condition needs a token whose text begins with one of
+        // these characters (bit C, C < 128; A-Z folded when FirstCharsFolded) or with one from
+        // 128 up (see TSingleTagCondition::FirstCharsOfWords).
+        bool FirstCharsKnown;
+        bool FirstCharsFolded;
+        std::uint64_t FirstChars[2];
     };
 
     explicit TBlockRuleCollection(QObject *Owner = nullptr);

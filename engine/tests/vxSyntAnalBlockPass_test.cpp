@@ -246,6 +246,7 @@ TEST(BlockPassEntries, RuleChangesAreFollowed)
         TSingleTagCondition *first = AddCond(tag, QString(), Cond::tcEqual, TypeBit(ttNumber));
         Rule *other = nullptr;
         TSingleTagCondition *added = nullptr;
+        TSingleTagCondition *words = nullptr;
 
         struct Step {
             const char *What;
@@ -299,10 +300,19 @@ TEST(BlockPassEntries, RuleChangesAreFollowed)
              [&] {
                  other->ConditionList()->BeginUpdate();
                  other->ConditionList()->Clear();
-                 AddCond(other, QStringLiteral("cd"), Cond::tcEqual, TypeBit(ttWord));
+                 words = AddCond(other, QStringLiteral("cd"), Cond::tcEqual, TypeBit(ttWord));
                  other->ConditionList()->EndUpdate();
              },
              "Word:ab Tag:12 Other:cd Symbol:; Tag:34"},
+            {"other words", [&] { words->SetTagText(QStringLiteral("ab zz")); }, "Other:ab Tag:12 Word:cd Symbol:; Tag:34"},
+            {"the words in capitals", [&] { words->SetTagText(QStringLiteral("AB CD")); }, "Word:ab Tag:12 Word:cd Symbol:; Tag:34"},
+            {"case ignored", [&] { words->SetIgnoreCase(true); }, "Other:ab Tag:12 Other:cd Symbol:; Tag:34"},
+            {"a word list changed in place",
+             [&] {
+                 words->TagList()->Clear();
+                 words->TagList()->Add(QStringLiteral("Ab"));
+             },
+             "Other:ab Tag:12 Word:cd Symbol:; Tag:34"},
             {"that rule removed", [&] { delete other; }, "Word:ab Tag:12 Word:cd Symbol:; Tag:34"},
         };
         for (const Step &step : steps) {
