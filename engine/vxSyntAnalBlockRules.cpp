@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <bit>
+#include <typeinfo>
 
 namespace {
 
@@ -21,6 +23,29 @@ QStringList WordsOf(const QString &Text)
 bool InRange(int Index, int Count)
 {
     return Index >= 0 && Index < Count;
+}
+
+// The client analyzer behind Results, or null; the usual case without a walk of the classes.
+TClientSyntAnalyzer *AsClient(TParserResults *Results)
+{
+    if (Results && typeid(*Results) == typeid(TClientSyntAnalyzer))
+        return static_cast<TClientSyntAnalyzer *>(Results);
+    return dynamic_cast<TClientSyntAnalyzer *>(Results);
+}
+
+char16_t FoldedAscii(char16_t C, bool Fold)
+{
+    return Fold && C >= u'A' && C <= u'Z' ? char16_t(C + (u'a' - u'A')) : C;
+}
+
+// FNV-1a over the code units, A-Z folded when Fold: a folded word and any spelling of it that
+// differs in ASCII case only hash alike.
+std::size_t WordHash(QStringView Text, bool Fold)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const QChar c : Text)
+        hash = (hash ^ FoldedAscii(c.unicode(), Fold)) * 16777619u;
+    return hash;
 }
 
 } // namespace
@@ -66,13 +91,21 @@ void TSingleTagCondition::TagListChanged()
         const QString entry = FTagList->Get(i);
         // A list read from a stream may hold entries with blanks: each word counts on its own.
         for (const QString &word : WordsOf(entry))
-            FWords.push_back(word);
+            FWords.push_back(FIgnoreCase ? word.toCaseFolded() : word);
         auto expression = std::make_unique<TLexerExpression>();
         expression->SetExpression(entry);
         FMasks.push_back(std::move(expression));
     }
-    const Qt::CaseSensitivity cs = FIgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    std::sort(FWords.begin(), FWords.end(), [cs](const QString &a, const QString &b) { return a.compare(b, cs) < 0; });
+    FWordLengths = 0;
+    FWordSlots.assign(std::bit_ceil(FWords.size() * 2 + 1), 0);
+    const std::size_t mask = FWordSlots.size() - 1;
+    for (std::size_t w = 0; w < FWords.size(); ++w) {
+        FWordLengths |= std::uint64_t(1) << std::min<qsizetype>(FWords[w].size(), 63);
+        std::size_t slot = WordHash(FWords[w], false) & mask;
+        while (FWordSlots[slot] != 0)
+            slot = (slot + 1) & mask;
+        FWordSlots[slot] = std::uint32_t(w + 1);
+    }
     FRebuilding = false;
     Changed(false);
 }
@@ -106,17 +139,54 @@ void TSingleTagCondition::SetIgnoreCase(bool Value)
 
 bool TSingleTagCondition::HasWord(QStringView Word) const
 {
-    const Qt::CaseSensitivity cs = FIgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    const auto it = std::lower_bound(FWords.begin(), FWords.end(), Word,
-                                     [cs](const QString &a, QStringView b) { return QStringView(a).compare(b, cs) < 0; });
-    return it != FWords.end() && QStringView(*it).compare(Word, cs) == 0;
+    if (!FIgnoreCase)
+        return FindWord(Word, false);
+    // The words are kept case-folded; so is the token. Tokens are nearly always plain ASCII,
+    // which is folded on the way, without a copy.
+    for (const QChar c : Word)
+        if (c.unicode() >= 0x80)
+            return FindWord(Word.toString().toCaseFolded(), false);
+    return FindWord(Word, true);
+}
+
+bool TSingleTagCondition::FirstCharsOfWords(std::uint64_t (&Bits)[2]) const
+{
+    Bits[0] = Bits[1] = 0;
+    if (FCondType != tcEqual || FWords.empty())
+        return false;
+    for (const QString &word : FWords) {
+        const char16_t c = word.isEmpty() ? 0x80 : word.front().unicode();
+        if (c >= 0x80)
+            return false;
+        Bits[c >> 6] |= std::uint64_t(1) << (c & 63);
+    }
+    return true;
+}
+
+bool TSingleTagCondition::FindWord(QStringView Key, bool FoldAscii) const
+{
+    const qsizetype length = Key.size();
+    if ((FWordLengths >> std::min<qsizetype>(length, 63) & 1u) == 0)
+        return false;
+    const std::size_t mask = FWordSlots.size() - 1;
+    for (std::size_t slot = WordHash(Key, FoldAscii) & mask; FWordSlots[slot] != 0; slot = (slot + 1) & mask) {
+        const QString &word = FWords[FWordSlots[slot] - 1];
+        if (word.size() != length)
+            continue;
+        const char16_t *w = reinterpret_cast<const char16_t *>(word.constData());
+        qsizetype i = 0;
+        while (i < length && w[i] == FoldedAscii(Key[i].unicode(), FoldAscii))
+            ++i;
+        if (i == length)
+            return true;
+    }
+    return false;
 }
 
 bool TSingleTagCondition::MatchesMask(QStringView TokenText) const
 {
-    const QString text = TokenText.toString();
     for (const auto &mask : FMasks)
-        if (mask->Match(text, 1) > 0)
+        if (mask->Match(TokenText, 1) > 0)
             return true;
     return false;
 }
@@ -130,7 +200,8 @@ bool TSingleTagCondition::CheckToken(const QString &Text, const TSyntToken &Toke
         if (!fits)
             return FCondType == tcNotEqual;
     }
-    if (FTagList->Count() == 0)
+    // One mask per list entry: no masks, no entries.
+    if (FMasks.empty())
         return FCondType != tcNotEqual;
     const int start = std::clamp(Token.StartPos, 0, int(Text.size()));
     const int end = std::clamp(Token.EndPos, start, int(Text.size()));
@@ -167,8 +238,10 @@ TConditionCollection::TConditionCollection(TTagBlockCondition *Owner)
 void TConditionCollection::Update(TCollectionItem *Item)
 {
     Q_UNUSED(Item);
-    if (auto *rule = qobject_cast<TTagBlockCondition *>(Owner()))
+    if (auto *rule = qobject_cast<TTagBlockCondition *>(Owner())) {
+        rule->PassEntryChanged();
         rule->ItemChanged();
+    }
 }
 
 // ---- TPublishedPen ------------------------------------------------------------------------------
@@ -224,13 +297,6 @@ TTagBlockCondition::~TTagBlockCondition()
     FPen->OnChange = nullptr;
 }
 
-int TTagBlockCondition::BackOffset() const
-{
-    if (FRefToCondEnd)
-        return 0;
-    return std::max({0, -FIdentIndex, -FBlockOffset});
-}
-
 bool TTagBlockCondition::Check(const QString &Text, TParserResults *Client, int &RefIdx, int TokenCount) const
 {
     const int count = FConditionList->Count();
@@ -273,6 +339,18 @@ TBlockRuleCollection *TTagBlockCondition::BlockRuleCollection() const
     return qobject_cast<TBlockRuleCollection *>(Collection());
 }
 
+void TTagBlockCondition::PassEntryChanged()
+{
+    if (TBlockRuleCollection *rules = BlockRuleCollection())
+        rules->ForgetPassEntries();
+}
+
+void TTagBlockCondition::SetIndex(int Value)
+{
+    PassEntryChanged();
+    TRuleCollectionItem::SetIndex(Value);
+}
+
 bool TTagBlockCondition::OwnerLoading() const
 {
     const TSyntAnalyzer *lexer = GetSyntOwner();
@@ -295,8 +373,11 @@ void TTagBlockCondition::SetBlockEndCond(TTagBlockCondition *Rule)
 
 void TTagBlockCondition::ResolveGrammaRule(const TGrammaAnalyzer *Gramma)
 {
+    const TParserRule *rule = Gramma ? Gramma->RuleByName(FGrammaRuleName) : nullptr;
+    if (FGramma != Gramma || FGrammaRule != rule)
+        PassEntryChanged();
     FGramma = Gramma;
-    FGrammaRule = Gramma ? Gramma->RuleByName(FGrammaRuleName) : nullptr;
+    FGrammaRule = rule;
 }
 
 void TTagBlockCondition::SetBlockType(TTagBlockType Value)
@@ -305,6 +386,8 @@ void TTagBlockCondition::SetBlockType(TTagBlockType Value)
         return;
     FBlockType = Value;
     if (Value == btTagDetect || Value == btLineBreak) {
+        if (FBlockOffset != 0)
+            PassEntryChanged();
         FBlockOffset = 0;
         FBlockEndCond = nullptr;
         FBlockEndText.clear();
@@ -318,9 +401,19 @@ void TTagBlockCondition::SetConditionList(TConditionCollection *Value)
         FConditionList->Assign(Value);
 }
 
-void TTagBlockCondition::SetIdentIndex(int Value) { StoreField(FIdentIndex, Value); }
+void TTagBlockCondition::SetIdentIndex(int Value)
+{
+    if (FIdentIndex != Value)
+        PassEntryChanged();
+    StoreField(FIdentIndex, Value);
+}
 void TTagBlockCondition::SetLinePos(TLineBreakPos Value) { StoreField(FLinePos, Value); }
-void TTagBlockCondition::SetBlockOffset(int Value) { StoreField(FBlockOffset, Value); }
+void TTagBlockCondition::SetBlockOffset(int Value)
+{
+    if (FBlockOffset != Value)
+        PassEntryChanged();
+    StoreField(FBlockOffset, Value);
+}
 void TTagBlockCondition::SetEndOfTextClose(bool Value) { StoreField(FEndOfTextClose, Value); }
 void TTagBlockCondition::SetNotCollapsed(bool Value) { StoreField(FNotCollapsed, Value); }
 void TTagBlockCondition::SetSameIdent(bool Value) { StoreField(FSameIdent, Value); }
@@ -329,7 +422,12 @@ void TTagBlockCondition::SetInvertColors(bool Value) { StoreField(FInvertColors,
 void TTagBlockCondition::SetDisplayInTree(bool Value) { StoreField(FDisplayInTree, Value); }
 void TTagBlockCondition::SetNameFmt(const QString &Value) { StoreField(FNameFmt, Value); }
 void TTagBlockCondition::SetGroupFmt(const QString &Value) { StoreField(FGroupFmt, Value); }
-void TTagBlockCondition::SetRefToCondEnd(bool Value) { StoreField(FRefToCondEnd, Value); }
+void TTagBlockCondition::SetRefToCondEnd(bool Value)
+{
+    if (FRefToCondEnd != Value)
+        PassEntryChanged();
+    StoreField(FRefToCondEnd, Value);
+}
 void TTagBlockCondition::SetDynHighlight(TDynamicHighlight Value) { StoreField(FDynHighlight, Value); }
 void TTagBlockCondition::SetHighlightPos(THighlightPos Value) { StoreField(FHighlightPos, Value); }
 void TTagBlockCondition::SetDynSelectMin(bool Value) { StoreField(FDynSelectMin, Value); }
@@ -460,7 +558,7 @@ void TTagBlockCondition::Assign(const TPersistent *Source)
     SetDrawStaple(src->FDrawStaple);
     SetGroupIndex(src->FGroupIndex);
     SetCollapseFmt(src->FCollapseFmt);
-    FOnBlockCheck = src->FOnBlockCheck;
+    SetOnBlockCheck(src->FOnBlockCheck);
     SetSelfClose(src->FSelfClose);
     SetNoEndRule(src->FNoEndRule);
     SetGrammaRuleName(src->FGrammaRuleName);
@@ -483,9 +581,110 @@ TBlockRuleCollection::TBlockRuleCollection(QObject *Owner)
 {
 }
 
+void TBlockRuleCollection::Update(TCollectionItem *Item)
+{
+    ForgetPassEntries();
+    TSyntCollection::Update(Item);
+}
+
+void TBlockRuleCollection::Notify(TCollectionItem *Item, TCollectionNotification Action)
+{
+    ForgetPassEntries();
+    TSyntCollection::Notify(Item, Action);
+}
+
+void TBlockRuleCollection::FindPassEntries()
+{
+    FPassEntries.clear();
+    FPassEntries.reserve(std::size_t(Count()));
+    for (int i = 0; i < Count(); ++i) {
+        TTagBlockCondition *rule = GetItems(i);
+        const TConditionCollection *conditions = rule->ConditionList();
+        TPassEntry entry{rule, rule->BackOffset(), 0, conditions->Count() == 0,
+                         rule->OnBlockCheck().Assigned() || (rule->GrammaRule() && rule->Gramma()), false, false, {0, 0}};
+        if (!entry.NoConditions) {
+            // A first condition that compares words or masks fails outright on a token of a
+            // type it does not admit; a skip condition or a negated one may not.
+            const TSingleTagCondition *first = conditions->GetItems(0);
+            if (first->CondType() == TSingleTagCondition::tcEqual || first->CondType() == TSingleTagCondition::tcMask)
+                entry.FirstTypes = first->TokenTypes();
+            entry.FirstCharsKnown = first->FirstCharsOfWords(entry.FirstChars);
+            entry.FirstCharsFolded = first->IgnoreCase();
+        }
+        FPassEntries.push_back(entry);
+    }
+    for (std::uint32_t type = 0; type < 32; ++type) {
+        std::vector<int> &order = FPassOrders[type];
+        order.clear();
+        for (std::size_t i = 0; i < FPassEntries.size(); ++i) {
+            const TPassEntry &entry = FPassEntries[i];
+            // Rules that look at an earlier token are sorted out when that token is known.
+            if (entry.Decided
+                || (!entry.NoConditions && (entry.BackOffset != 0 || entry.FirstTypes == 0 || (entry.FirstTypes >> type & 1u) != 0)))
+                order.push_back(int(i));
+        }
+    }
+    FPassEntriesKnown = true;
+}
+
 // ---- The passes ---------------------------------------------------------------------------------
 
 namespace {
+
+// True when the rule cannot apply at this token count whatever the client's state: its own
+// conditions cannot match, and neither a handler nor a grammar rule has a say.
+bool RuledOut(const TBlockRuleCollection::TPassEntry &Entry, const TParserResults &Client, const QString &Text, int TokenCount,
+              bool TypeChecked)
+{
+    if (Entry.Decided)
+        return false;
+    if (Entry.NoConditions)
+        return true;
+    const int first = TokenCount - 1 - Entry.BackOffset;
+    if (first < 0)
+        return true;
+    const TSyntToken &token = *Client.GetTokens(first);
+    if (!TypeChecked && Entry.FirstTypes != 0 && (Entry.FirstTypes >> (std::uint32_t(token.TokenType) & 31u) & 1u) == 0)
+        return true;
+    if (!Entry.FirstCharsKnown || token.StartPos < 0 || token.StartPos >= token.EndPos || token.StartPos >= Text.size())
+        return false;
+    // The words all begin below 128: so must the token, unless folding may bring it there.
+    const char16_t c = FoldedAscii(Text[token.StartPos].unicode(), Entry.FirstCharsFolded);
+    return c < 0x80 && (Entry.FirstChars[c >> 6] >> (c & 63) & 1u) == 0;
+}
+
+// Calls Apply with each rule, in rule order, that is not ruled out at this token count, until
+// Apply returns False. Should Apply change the rules, the walk goes on by index over the new
+// entries.
+template <class TApply>
+void ForEachPassRule(TBlockRuleCollection &Rules, const TParserResults &Client, const QString &Text, int TokenCount, TApply Apply)
+{
+    int next = 0;
+    if (TokenCount > 0) {
+        const std::vector<int> &order = Rules.PassOrder(Client.GetTokens(TokenCount - 1)->TokenType);
+        for (const int i : order) {
+            const TBlockRuleCollection::TPassEntry &entry = Rules.PassEntries()[std::size_t(i)];
+            // The order has sorted out by type the rules that look at the newest token.
+            if ((entry.BackOffset != 0 || entry.FirstCharsKnown) && RuledOut(entry, Client, Text, TokenCount, entry.BackOffset == 0))
+                continue;
+            if (!Apply(entry.Rule))
+                return;
+            if (!Rules.PassEntriesKnown()) {
+                next = i + 1;
+                break;
+            }
+        }
+        if (Rules.PassEntriesKnown())
+            return;
+    }
+    for (int i = next; i < Rules.Count(); ++i) {
+        const TBlockRuleCollection::TPassEntry &entry = Rules.PassEntries()[std::size_t(i)];
+        if (RuledOut(entry, Client, Text, TokenCount, false))
+            continue;
+        if (!Apply(entry.Rule))
+            return;
+    }
+}
 
 // Lets the rule's handler override the match.
 void RunBlockCheck(const TTagBlockCondition &Rule, TClientSyntAnalyzer *Client, const QString &Text, int &RefIdx, bool &Accept)
@@ -509,7 +708,7 @@ void Retag(TParserResults &Client, TClientSyntAnalyzer *Analyzer, int Index, TTa
 
 void ReportError(TParserResults *Client, TSyntAnalyzer &Lexer, const QString &Message)
 {
-    if (auto *client = dynamic_cast<TClientSyntAnalyzer *>(Client))
+    if (TClientSyntAnalyzer *client = AsClient(Client))
         client->ReportBlockError(&Lexer, Message);
     else
         qWarning("Block rules of lexer %s: %s", qPrintable(Lexer.objectName()), qPrintable(Message));
@@ -589,20 +788,20 @@ bool ApplyBlockRule(TSyntAnalyzer &Lexer, TClientSyntAnalyzer &Client, TTagBlock
 
 void SelectBlockRulesFor(TSyntAnalyzer &Lexer, TParserResults *Client, const QString &Text, int TokenCount, bool OnlyAlways)
 {
-    auto *client = dynamic_cast<TClientSyntAnalyzer *>(Client);
+    TClientSyntAnalyzer *client = AsClient(Client);
     if (!client)
         return;
     if (TokenCount < 0)
         TokenCount = client->GetTokenCount();
     TokenCount = std::min(TokenCount, client->GetTokenCount());
     client->SetLastAnalyzed(TokenCount + 1);
-    const TSyntCollection *rules = Lexer.BlockRules();
+    TBlockRuleCollection *rules = Lexer.BlockRules();
     if (!rules)
         return;
     try {
-        for (int i = 0; i < rules->Count(); ++i)
-            if (!ApplyBlockRule(Lexer, *client, static_cast<TTagBlockCondition *>(rules->GetItems(i)), Text, TokenCount, OnlyAlways))
-                break;
+        ForEachPassRule(*rules, *client, Text, TokenCount, [&](TTagBlockCondition *Rule) {
+            return ApplyBlockRule(Lexer, *client, Rule, Text, TokenCount, OnlyAlways);
+        });
     } catch (const Exception &e) {
         ReportError(Client, Lexer, e.Message());
     } catch (const std::exception &e) {
@@ -612,29 +811,27 @@ void SelectBlockRulesFor(TSyntAnalyzer &Lexer, TParserResults *Client, const QSt
 
 void DetectTagsFor(TSyntAnalyzer &Lexer, TParserResults *Client, const QString &Text, bool OnlyAlways)
 {
-    const TSyntCollection *rules = Lexer.BlockRules();
+    TBlockRuleCollection *rules = Lexer.BlockRules();
     if (!Client || !rules)
         return;
-    auto *client = dynamic_cast<TClientSyntAnalyzer *>(Client);
     const int tokenCount = Client->GetTokenCount();
     try {
-        for (int i = 0; i < rules->Count(); ++i) {
-            auto *rule = static_cast<TTagBlockCondition *>(rules->GetItems(i));
+        ForEachPassRule(*rules, *Client, Text, tokenCount, [&](TTagBlockCondition *rule) {
             if (!rule->Enabled() || rule->BlockType() != TTagBlockCondition::btTagDetect || rule->Block()
                 || rule->GrammaRule() || (OnlyAlways && !rule->AlwaysEnabled()))
-                continue;
+                return true;
             int refIdx = -1;
             bool accept = rule->Check(Text, Client, refIdx, tokenCount);
-            RunBlockCheck(*rule, client, Text, refIdx, accept);
+            if (rule->OnBlockCheck().Assigned())
+                RunBlockCheck(*rule, AsClient(Client), Text, refIdx, accept);
             if (!accept)
-                continue;
+                return true;
             const int identIdx = rule->RefPos(refIdx, tokenCount) - rule->IdentIndex();
             if (!InRange(identIdx, tokenCount))
-                continue;
-            Retag(*Client, client, identIdx, rule, tokenCount);
-            if (rule->CancelNextRules())
-                break;
-        }
+                return true;
+            Retag(*Client, AsClient(Client), identIdx, rule, tokenCount);
+            return !rule->CancelNextRules();
+        });
     } catch (const Exception &e) {
         ReportError(Client, Lexer, e.Message());
     } catch (const std::exception &e) {

@@ -25,6 +25,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,10 +85,18 @@ public:
 
     void Assign(const TPersistent *Source) override;
 
+    // For a tcEqual condition whose words all begin with a character below 128: sets bit C of
+    // Bits (C < 128) for each character C a word begins with (case-folded when IgnoreCase) and
+    // returns True. A token of such a condition's type passes only if its text begins with one
+    // of them (after the same folding), or with a character from 128 up.
+    bool FirstCharsOfWords(std::uint64_t (&Bits)[2]) const;
+
 private:
     // Rebuilds the word table and the expressions after the list changed.
     void TagListChanged();
     bool HasWord(QStringView Word) const;
+    // Whether Key is one of the words; FoldAscii folds A-Z of Key on the way.
+    bool FindWord(QStringView Key, bool FoldAscii) const;
     bool MatchesMask(QStringView TokenText) const;
 
     TStringList *FTagList;
@@ -95,9 +104,13 @@ private:
     std::uint32_t FTokenTypes = 0;
     bool FIgnoreCase = false;
     bool FRebuilding = false;
-    // What the tests read: every word of the list, sorted by the comparison in force, and for
-    // tcMask one expression per list entry in list order.
+    // What the tests read: every word of the list (case-folded when IgnoreCase), a hash table
+    // of them (slot: word index + 1, 0 when free; a power of two in size), the lengths they come
+    // in (bit L: L code units, bit 63: 63 or more), and for tcMask one expression per list entry
+    // in list order.
     std::vector<QString> FWords;
+    std::vector<std::uint32_t> FWordSlots;
+    std::uint64_t FWordLengths = 0;
     std::vector<std::unique_ptr<TLexerExpression>> FMasks;
 };
 
@@ -249,7 +262,7 @@ public:
     // ---- Matching -------------------------------------------------------------------------------
     // How far the match is shifted back so that a later token the offsets name already exists:
     // 0 with RefToCondEnd, else the larger of 0, -IdentIndex and -BlockOffset.
-    int BackOffset() const;
+    int BackOffset() const { return FRefToCondEnd ? 0 : std::max({0, -FIdentIndex, -FBlockOffset}); }
     // Matches the conditions backwards from token TokenCount-1-BackOffset. On success RefIdx is
     // the earliest token the conditions matched. A rule without conditions never matches.
     bool Check(const QString &Text, TParserResults *Client, int &RefIdx, int TokenCount) const;
@@ -317,7 +330,11 @@ public:
     QString CollapseFmt() const { return FCollapseFmt; }
     void SetCollapseFmt(const QString &Value);
     const TMethod &OnBlockCheck() const { return FOnBlockCheck; }
-    void SetOnBlockCheck(const TMethod &Value) { FOnBlockCheck = Value; }
+    void SetOnBlockCheck(const TMethod &Value)
+    {
+        FOnBlockCheck = Value;
+        PassEntryChanged();
+    }
     bool SelfClose() const { return FSelfClose; }
     void SetSelfClose(bool Value);
     bool NoEndRule() const { return FNoEndRule; }
@@ -350,6 +367,12 @@ public:
     // Resolves the names read from a stream (BlockEnd, tree styles, the inherited ones).
     void Loaded() override;
     void Assign(const TPersistent *Source) override;
+    void SetIndex(int Value) override;
+    bool ClosesOwnRanges() const override { return FSelfClose; }
+
+    // Tells the collection that what the block pass knows of this rule is out of date; also
+    // while the collection holds its change reports back.
+    void PassEntryChanged();
 
 private:
     friend class TSyntAnalyzer; // drops references to deleted rules and styles
@@ -403,9 +426,61 @@ private:
 class TBlockRuleCollection : public TSyntCollection {
     Q_OBJECT
 public:
+    // What the block pass reads of one rule before it asks the rule itself.
+    struct TPassEntry {
+        TTagBlockCondition *Rule;
+        // The rule's BackOffset(): the conditions start at token TokenCount-1-BackOffset.
+        int BackOffset;
+        // Nonzero when the first condition admits only these token types (bit T: type T modulo
+        // 32) at that token, so that a token of another type rules the match out.
+        std::uint32_t FirstTypes;
+        // The rule has no conditions: its own match never succeeds.
+        bool NoConditions;
+        // A handler or a grammar rule decides instead of (or after) the conditions: the rule is
+        // always asked.
+        bool Decided;
+        // When FirstCharsKnown: the first condition needs a token whose text begins with one of
+        // these characters (bit C, C < 128; A-Z folded when FirstCharsFolded) or with one from
+        // 128 up (see TSingleTagCondition::FirstCharsOfWords).
+        bool FirstCharsKnown;
+        bool FirstCharsFolded;
+        std::uint64_t FirstChars[2];
+    };
+
     explicit TBlockRuleCollection(QObject *Owner = nullptr);
     TTagBlockCondition *Add() { return static_cast<TTagBlockCondition *>(TCollection::Add()); }
     TTagBlockCondition *GetItems(int Index) const { return static_cast<TTagBlockCondition *>(Items(Index)); }
+
+    // One entry per rule, in rule order; worked out on first use after any change of the rules,
+    // their conditions, their offsets, their order or their number.
+    const std::vector<TPassEntry> &PassEntries()
+    {
+        if (!FPassEntriesKnown)
+            FindPassEntries();
+        return FPassEntries;
+    }
+    // The indexes of the rules that may apply when the newest token has type NewestType (taken
+    // modulo 32), in rule order; the others are ruled out by their entry.
+    const std::vector<int> &PassOrder(int NewestType)
+    {
+        if (!FPassEntriesKnown)
+            FindPassEntries();
+        return FPassOrders[std::uint32_t(NewestType) & 31u];
+    }
+    bool PassEntriesKnown() const { return FPassEntriesKnown; }
+    // Called when an entry may have changed.
+    void ForgetPassEntries() { FPassEntriesKnown = false; }
+
+protected:
+    void Update(TCollectionItem *Item) override;
+    void Notify(TCollectionItem *Item, TCollectionNotification Action) override;
+
+private:
+    void FindPassEntries();
+
+    std::vector<TPassEntry> FPassEntries;
+    std::vector<int> FPassOrders[32];
+    bool FPassEntriesKnown = false;
 };
 
 // The lexer's handlers that adjust the start and end token of a range (when it closes, for its

@@ -701,8 +701,7 @@ bool TClientSyntAnalyzer::ParentMatches(const TRuleCollectionItem *Rule, const T
         return Block == nullptr;
     int i = GetOpenedCount() - 1;
     // A rule that closes its own ranges looks past its innermost one: that range ends here.
-    const auto *blockRule = qobject_cast<const TTagBlockCondition *>(Rule);
-    if (blockRule && blockRule->SelfClose() && FOpened[std::size_t(i)]->Rule == blockRule)
+    if (Rule->ClosesOwnRanges() && FOpened[std::size_t(i)]->Rule == Rule)
         --i;
     while (i >= 0 && FOpened[std::size_t(i)]->Rule && FOpened[std::size_t(i)]->Rule->IgnoreAsParent())
         --i;

@@ -39,7 +39,7 @@ bool TLexerExpression::IsInvalid() const
     return !Ready();
 }
 
-int TLexerExpression::Match(const QString &Text, int APos)
+int TLexerExpression::Match(QStringView Text, int APos)
 {
     // Most rules are asked at places they cannot begin: answered without a walk.
     if (!CanMatchAt(Text, APos))

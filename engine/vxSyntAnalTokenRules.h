@@ -35,11 +35,12 @@ public:
     void SetExpression(const QString &Value);
     // True when the pattern is empty or does not compile.
     bool IsInvalid() const;
-    // Length of the match anchored at 1-based APos; 0 when there is none.
-    int Match(const QString &Text, int APos);
+    // Length of the match anchored at 1-based APos; 0 when there is none. Text may be a part of
+    // a larger text: the match sees nothing beyond it.
+    int Match(QStringView Text, int APos);
     // False only when Match at APos gives 0 for sure: a look at the first character a match
     // would take (TvxRegExpr::CanMatchAt). False for a pattern that is empty or does not compile.
-    bool CanMatchAt(const QString &Text, int APos)
+    bool CanMatchAt(QStringView Text, int APos)
     {
         return (FState == TState::Ready || Ready()) && FRegExpr.CanMatchAt(Text, APos);
     }
@@ -121,6 +122,9 @@ public:
     std::uint32_t StatesApplied(std::uint32_t Word) const { return (Word & ~FStatesRemove) | FStatesAdd; }
     // True when firing the rule may change a state word.
     bool ChangesStates() const { return FStatesAdd != 0 || FStatesRemove != 0; }
+    // True for a block rule that closes its own innermost range where it matches again: such a
+    // rule looks past that range for its strict parent.
+    virtual bool ClosesOwnRanges() const { return false; }
 
     // Resolves the names read from a stream.
     void Loaded() override;
