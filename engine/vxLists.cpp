@@ -9,10 +9,15 @@ namespace {
 // Keys are compared, never subtracted: far-apart keys would overflow a difference.
 int CompareKeys(int itemKey, int key) { return itemKey < key ? -1 : (itemKey > key ? 1 : 0); }
 
+[[noreturn]] void ThrowIndexError(int index)
+{
+    throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
 void CheckIndex(int index, std::size_t count)
 {
     if (index < 0 || std::size_t(index) >= count)
-        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+        ThrowIndexError(index);
 }
 
 } // namespace
@@ -85,10 +90,9 @@ TRangeList::TRangeList(bool unionSiblings) : FUnionSiblings(unionSiblings) {}
 
 TRangeList::~TRangeList() = default;
 
-TRange *TRangeList::GetItems(int index) const
+void TRangeList::IndexError(int index)
 {
-    CheckIndex(index, FRanges.size());
-    return FRanges[std::size_t(index)].get();
+    ThrowIndexError(index);
 }
 
 void TRangeList::Delete(int index)

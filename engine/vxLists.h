@@ -98,7 +98,13 @@ public:
     TRangeList &operator=(const TRangeList &) = delete;
 
     int GetCount() const { return int(FRanges.size()); }
-    TRange *GetItems(int index) const;
+    // Read for every token the analysis looks at: the check stays, the call goes.
+    TRange *GetItems(int index) const
+    {
+        if (index < 0 || std::size_t(index) >= FRanges.size()) [[unlikely]]
+            IndexError(index);
+        return FRanges[std::size_t(index)].get();
+    }
     bool UnionSiblings() const { return FUnionSiblings; }
     void Delete(int index);
     virtual void Clear();
@@ -142,6 +148,7 @@ protected:
     std::unique_ptr<TRange> Extract(int index);
 
 private:
+    [[noreturn]] static void IndexError(int index);
     // -1/0/+1: whether APos lies after, inside or before range index.
     int CompareAt(int index, int APos) const;
 

@@ -524,12 +524,14 @@ TEST(IncrementalAnalysis, EditsWhileTheCollectionsAreBuiltTakeOverAgain)
     const int unit = int(kFixtureText.size());
     const int tail = int(kFixtureText.indexOf(QStringLiteral("tail"))) + 2;
     const int middle = unit * 100 + tail;
+    // The analysis the old tokens come from, made first: waiting for it runs the event loop, which
+    // must not let the edited document's idle analysis catch up behind the test's back.
+    TDocument before(lexers.Main, text);
+    CompleteNow(before.Client());
     doc.Insert(middle, QStringLiteral("q"));
     const TRangeList &old = client.OldTokens();
     ASSERT_GT(old.GetCount(), 100);
     const int oldEnd = old.GetItems(old.GetCount() - 1)->EndPos;
-    TDocument before(lexers.Main, text); // the analysis the old tokens come from
-    CompleteNow(before.Client());
     for (int edit = 0; edit < 3; ++edit) {
         SCOPED_TRACE(edit);
         client.CompleteAnalysis(); // with an event loop the collections are built by the worker
