@@ -112,7 +112,6 @@ inline QString Describe(const TClientSyntAnalyzer &C)
     return lines.join(u'\n');
 }
 
-// The description of a complete analysis of Text by a new analyzer.
 // Completes the analysis and, where a worker builds the collections, waits for them.
 inline void CompleteNow(TClientSyntAnalyzer &Client)
 {
@@ -123,6 +122,7 @@ inline void CompleteNow(TClientSyntAnalyzer &Client)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// The description of a complete analysis of Text by a new analyzer.
 inline QString ReferenceAnalysis(TSyntAnalyzer *Lexer, const QString &Text)
 {
     TDocument fresh(Lexer, Text);

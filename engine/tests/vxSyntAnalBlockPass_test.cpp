@@ -4,6 +4,8 @@
 // may pass over is followed; case-insensitive word tests agree with a case-insensitive compare;
 // masks see only the token's own text.
 
+#include "AnalysisCompare.h"
+#include "ShippedLexerLibrary.h"
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLibrary.h"
 #include "vxSyntAnalTokenize.h"
@@ -71,78 +73,36 @@ std::string Analyse(TSyntAnalyzer &Lexer, const QString &Text)
 
 // ---- The shipped library ---------------------------------------------------------------------
 
-QString SourceDir() { return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../.."); }
-
 // The shipped library, loaded twice. In the second copy every block rule has a handler that
 // leaves the match as it is: a rule with a handler is never passed over, so that copy asks every
 // rule at every token.
 struct TwoLibraries {
-    TComponent FilteredForm;
-    TComponent PlainForm;
-    TSyntaxManager *Filtered;
-    TSyntaxManager *Plain;
-    TScriptedPrompts Prompts;
-    platform::TPromptsGuard Guard{Prompts};
+    ShippedLibrary Filtered;
+    ShippedLibrary Plain;
 
-    TwoLibraries() : Filtered(new TSyntaxManager(&FilteredForm)), Plain(new TSyntaxManager(&PlainForm))
+    TwoLibraries()
     {
-        Filtered->LoadFromFile(SourceDir() + QStringLiteral("/data/123.lxl"));
-        Plain->LoadFromFile(SourceDir() + QStringLiteral("/data/123.lxl"));
         const TMethod keep(QStringLiteral("Keep"),
                            std::function<TBlockCheckEvent>([](Rule *, TClientSyntAnalyzer *, const QString &, int &, bool &) {}));
-        for (int i = 0; i < Plain->AnalyzerCount(); ++i) {
-            TBlockRuleCollection *rules = Plain->Analyzers(i)->BlockRules();
+        for (int i = 0; i < Plain.Library->AnalyzerCount(); ++i) {
+            TBlockRuleCollection *rules = Plain.Library->Analyzers(i)->BlockRules();
             for (int r = 0; r < rules->Count(); ++r)
                 if (!rules->GetItems(r)->OnBlockCheck().Assigned())
                     rules->GetItems(r)->SetOnBlockCheck(keep);
         }
-    }
-
-    static TSyntAnalyzer *Lexer(TSyntaxManager *Library, const QString &Name)
-    {
-        for (int i = 0; i < Library->AnalyzerCount(); ++i)
-            if (Library->Analyzers(i)->objectName() == Name)
-                return Library->Analyzers(i);
-        return nullptr;
     }
 };
 
 // Tokens (span, type, lexer and rule), ranges (rule, tokens, identifier, parent) and line breaks.
 QStringList Describe(TSyntAnalyzer *Lexer, const QString &Text)
 {
-    TSyntMemoStrings lines;
-    lines.SetTextStr(Text);
-    TClientSyntAnalyzer client(Lexer, nullptr, [&lines] { return &lines; });
-    client.CompleteAnalysis();
-    QStringList out;
-    for (int i = 0; i < client.GetTokenCount(); ++i) {
-        const TSyntToken *token = client.GetTokens(i);
-        const TRuleCollectionItem *rule = token->Rule;
-        const TSyntAnalyzer *owner = rule ? rule->GetSyntOwner() : nullptr;
-        out << QStringLiteral("%1-%2 %3 %4.%5")
-                   .arg(token->StartPos)
-                   .arg(token->EndPos)
-                   .arg(token->TokenType)
-                   .arg(owner ? owner->objectName() : QString(), rule ? rule->DisplayName() : QString());
-    }
-    for (int i = 0; i < client.GetRangeCount(); ++i) {
-        const TTextRange *range = client.GetRanges(i);
-        out << QStringLiteral("range %1 %2-%3 @%4 ^%5")
-                   .arg(range->Rule ? range->Rule->DisplayName() : QString())
-                   .arg(range->StartIdx)
-                   .arg(range->EndIdx)
-                   .arg(range->IdentIdx)
-                   .arg(range->Parent ? range->Parent->StartIdx : -1);
-    }
-    for (int i = 0; i < client.GetLineBreakCount(); ++i)
-        out << QStringLiteral("break %1:%2").arg(client.GetLineBreaks(i).TokenIndex).arg(client.GetLineBreaks(i).Line);
-    return out;
+    return ReferenceAnalysis(Lexer, Text).split(u'\n');
 }
 
 void ExpectSameAnalysis(TwoLibraries &Libs, const QString &LexerName, const QString &Text, const QString &What)
 {
-    TSyntAnalyzer *filtered = TwoLibraries::Lexer(Libs.Filtered, LexerName);
-    TSyntAnalyzer *plain = TwoLibraries::Lexer(Libs.Plain, LexerName);
+    TSyntAnalyzer *filtered = Libs.Filtered.Lexer(LexerName);
+    TSyntAnalyzer *plain = Libs.Plain.Lexer(LexerName);
     ASSERT_TRUE(filtered && plain) << LexerName.toStdString();
     const QStringList want = Describe(plain, Text);
     const QStringList got = Describe(filtered, Text);
@@ -171,7 +131,7 @@ const Sample kSamples[] = {
 
 QString ReadSample(const QString &Name)
 {
-    return QString::fromUtf8(platform::ReadWholeFile(SourceDir() + QStringLiteral("/engine/tests/data/lexlib/") + Name));
+    return QString::fromUtf8(platform::ReadWholeFile(SampleFile(Name)));
 }
 
 // Each lexer on each sample, and random pieces of them strung together through the PHP and the

@@ -5,6 +5,7 @@
 
 #include "vxSyntAnalTokenize.h"
 
+#include "AnalysisCompare.h"
 #include "ShippedLexerLibrary.h"
 
 #include "vxMemoStrings.h"
@@ -22,77 +23,40 @@
 #include <functional>
 #include <random>
 
-namespace {
+using namespace synttest;
 
-QString SourceDir() { return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../.."); }
+namespace {
 
 QString ReadSample(const QString &Name)
 {
-    return QString::fromUtf8(platform::ReadWholeFile(SourceDir() + QStringLiteral("/engine/tests/data/lexlib/") + Name));
+    return QString::fromUtf8(platform::ReadWholeFile(SampleFile(Name)));
 }
 
 // The shipped library, loaded twice: one copy keeps the filter, the other tries every rule.
 struct TwoLibraries {
-    // Component names are unique within their owner: each library has its own.
-    TComponent FilteredForm;
-    TComponent PlainForm;
-    TSyntaxManager *Filtered;
-    TSyntaxManager *Plain;
-    TScriptedPrompts Prompts;
-    platform::TPromptsGuard Guard{Prompts};
+    ShippedLibrary Filtered;
+    ShippedLibrary Plain;
 
-    TwoLibraries() : Filtered(new TSyntaxManager(&FilteredForm)), Plain(new TSyntaxManager(&PlainForm))
+    TwoLibraries()
     {
-        Filtered->LoadFromFile(SourceDir() + QStringLiteral("/data/123.lxl"));
-        Plain->LoadFromFile(SourceDir() + QStringLiteral("/data/123.lxl"));
-        for (int i = 0; i < Plain->AnalyzerCount(); ++i) {
-            TTokenRuleCollection *rules = Plain->Analyzers(i)->TokenRules();
+        for (int i = 0; i < Plain.Library->AnalyzerCount(); ++i) {
+            TTokenRuleCollection *rules = Plain.Library->Analyzers(i)->TokenRules();
             for (int r = 0; r < rules->Count(); ++r)
                 rules->GetItems(r)->SetStartFilter(false);
         }
-    }
-
-    static TSyntAnalyzer *Lexer(TSyntaxManager *Library, const QString &Name)
-    {
-        for (int i = 0; i < Library->AnalyzerCount(); ++i)
-            if (Library->Analyzers(i)->objectName() == Name)
-                return Library->Analyzers(i);
-        return nullptr;
     }
 };
 
 // Tokens (span, type, lexer and rule by name) and ranges (rule, token span) of a full analysis.
 QStringList Analyse(TSyntAnalyzer *Lexer, const QString &Text)
 {
-    TSyntMemoStrings lines;
-    lines.SetTextStr(Text);
-    TClientSyntAnalyzer client(Lexer, nullptr, [&lines] { return &lines; });
-    client.CompleteAnalysis();
-    QStringList out;
-    for (int i = 0; i < client.GetTokenCount(); ++i) {
-        const TSyntToken *token = client.GetTokens(i);
-        const TRuleCollectionItem *rule = token->Rule;
-        const TSyntAnalyzer *owner = rule ? rule->GetSyntOwner() : nullptr;
-        out << QStringLiteral("%1-%2 %3 %4.%5")
-                   .arg(token->StartPos)
-                   .arg(token->EndPos)
-                   .arg(token->TokenType)
-                   .arg(owner ? owner->objectName() : QString(), rule ? rule->DisplayName() : QString());
-    }
-    for (int i = 0; i < client.GetRangeCount(); ++i) {
-        const TTextRange *range = client.GetRanges(i);
-        out << QStringLiteral("range %1 %2-%3")
-                   .arg(range->Rule ? range->Rule->DisplayName() : QString())
-                   .arg(range->StartIdx)
-                   .arg(range->EndIdx);
-    }
-    return out;
+    return ReferenceAnalysis(Lexer, Text).split(u'\n');
 }
 
 void ExpectSameAnalysis(TwoLibraries &Libs, const QString &LexerName, const QString &Text, const QString &What)
 {
-    TSyntAnalyzer *filtered = TwoLibraries::Lexer(Libs.Filtered, LexerName);
-    TSyntAnalyzer *plain = TwoLibraries::Lexer(Libs.Plain, LexerName);
+    TSyntAnalyzer *filtered = Libs.Filtered.Lexer(LexerName);
+    TSyntAnalyzer *plain = Libs.Plain.Lexer(LexerName);
     ASSERT_TRUE(filtered && plain) << LexerName.toStdString();
     const QStringList want = Analyse(plain, Text);
     const QStringList got = Analyse(filtered, Text);
