@@ -18,6 +18,8 @@
 #include <memory>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 namespace synttest {
 
 // One document and its analyzer, edited like an editor edits: the text changes, then the
@@ -149,6 +151,15 @@ inline QString FirstDifference(const QString &Actual, const QString &Expected, i
     for (int k = from; k < std::min<int>(int(e.size()), i + Context + 1); ++k)
         out << (k == i ? QStringLiteral("> ") : QStringLiteral("  ")) + e[k];
     return out.join(u'\n');
+}
+
+// Two lexers that must analyse Text alike: Actual's analysis equals Expected's.
+inline void ExpectSameAnalysis(TSyntAnalyzer *Expected, TSyntAnalyzer *Actual, const QString &Text, const QString &What)
+{
+    const QString want = ReferenceAnalysis(Expected, Text);
+    const QString got = ReferenceAnalysis(Actual, Text);
+    ASSERT_FALSE(want.isEmpty()) << What.toStdString();
+    EXPECT_TRUE(got == want) << What.toStdString() << "\n" << FirstDifference(got, want).toStdString();
 }
 
 } // namespace synttest

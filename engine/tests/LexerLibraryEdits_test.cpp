@@ -199,21 +199,14 @@ TEST(LexerLibraryEdits, FoundFaultsStayFixed)
 TEST(LexerLibraryEdits, SamplesResumeLikeAFreshAnalysis)
 {
     ShippedLibrary lib;
-    const struct {
-        const char *Lexer;
-        const char *Sample;
-    } samples[] = {{"SyntAnal16", "sample.php"},      {"SyntAnalyzer9", "sample.html"},  {"SyntAnalyzer10", "sample.css"},
-                   {"SyntAnalyzer11", "sample.js"},   {"SyntAnalyzer12", "sample.xml"},  {"SyntAnalyzer13", "sample.sql"},
-                   {"SyntAnalyzer14", "sample.pl"},   {"SyntAnalyzer15", "sample.py"},   {"SyntAnalyzer17", "sample.rb"},
-                   {"SyntAnalyzer18", "sample.tcl"},  {"SyntAnalyzer19", "sample.cfm"}};
     const int seeds = EnvInt("LEXLIB_EDIT_SEEDS", 3);
     const int steps = EnvInt("LEXLIB_EDIT_STEPS", 30);
     const int firstSeed = EnvInt("LEXLIB_EDIT_FIRST_SEED", 1);
-    for (const auto &s : samples) {
+    for (const LibrarySample &s : kLibrarySamples) {
         SCOPED_TRACE(s.Sample);
         TLibSyntAnalyzer *lexer = lib.Lexer(QLatin1String(s.Lexer));
         ASSERT_NE(lexer, nullptr);
-        const QString text = QString::fromUtf8(platform::ReadWholeFile(SampleFile(QLatin1String(s.Sample))));
+        const QString text = ReadSample(s.Sample);
         ASSERT_FALSE(text.isEmpty());
         int failures = 0;
         for (int seed = firstSeed; seed < firstSeed + seeds && failures < 2; ++seed) {

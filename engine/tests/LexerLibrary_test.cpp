@@ -172,12 +172,7 @@ TEST(LexerLibraryLookup, ExtensionsFindTheirLexer)
 
 // ---- Golden analyses ----------------------------------------------------------------------------
 
-struct GoldenCase {
-    const char *Lexer;
-    const char *Sample;
-};
-
-class LexerLibraryGolden : public ::testing::TestWithParam<GoldenCase> {};
+class LexerLibraryGolden : public ::testing::TestWithParam<LibrarySample> {};
 
 TEST_P(LexerLibraryGolden, SampleAnalysesAsRecorded)
 {
@@ -200,12 +195,7 @@ TEST_P(LexerLibraryGolden, SampleAnalysesAsRecorded)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LexerLibraryGolden,
-                         ::testing::Values(GoldenCase{"SyntAnal16", "sample.php"}, GoldenCase{"SyntAnalyzer9", "sample.html"},
-                                           GoldenCase{"SyntAnalyzer10", "sample.css"},
-                                           GoldenCase{"SyntAnalyzer11", "sample.js"}, GoldenCase{"SyntAnalyzer12", "sample.xml"},
-                                           GoldenCase{"SyntAnalyzer13", "sample.sql"}, GoldenCase{"SyntAnalyzer14", "sample.pl"},
-                                           GoldenCase{"SyntAnalyzer15", "sample.py"}, GoldenCase{"SyntAnalyzer17", "sample.rb"},
-                                           GoldenCase{"SyntAnalyzer18", "sample.tcl"}, GoldenCase{"SyntAnalyzer19", "sample.cfm"}),
+                         ::testing::ValuesIn(kLibrarySamples),
                          [](const auto &Info) { return std::string(Info.param.Lexer); });
 
 // ---- PHP documents: where one language hands over to another ------------------------------------

@@ -4,6 +4,7 @@
 
 #include "vxSyntAnalLibrary.h"
 
+#include "AtomicFile.h"
 #include "ScriptedPrompts.h"
 
 #include <QDirIterator>
@@ -20,6 +21,23 @@ inline QString SourceDir()
 
 inline QString LibraryFile() { return SourceDir() + QStringLiteral("/data/123.lxl"); }
 inline QString SampleFile(const QString &Name) { return SourceDir() + QStringLiteral("/engine/tests/data/lexlib/") + Name; }
+
+// The sample text of each visible lexer of the library.
+struct LibrarySample {
+    const char *Lexer;
+    const char *Sample;
+};
+inline constexpr LibrarySample kLibrarySamples[] = {
+    {"SyntAnal16", "sample.php"},     {"SyntAnalyzer9", "sample.html"}, {"SyntAnalyzer10", "sample.css"},
+    {"SyntAnalyzer11", "sample.js"},  {"SyntAnalyzer12", "sample.xml"}, {"SyntAnalyzer13", "sample.sql"},
+    {"SyntAnalyzer14", "sample.pl"},  {"SyntAnalyzer15", "sample.py"},  {"SyntAnalyzer17", "sample.rb"},
+    {"SyntAnalyzer18", "sample.tcl"}, {"SyntAnalyzer19", "sample.cfm"},
+};
+
+inline QString ReadSample(const char *Name)
+{
+    return QString::fromUtf8(platform::ReadWholeFile(SampleFile(QLatin1String(Name))));
+}
 
 // Real PHP code for the tests that read it: a large library from the system's packages, unless
 // LEXLIB_PHP_CORPUS names another folder.

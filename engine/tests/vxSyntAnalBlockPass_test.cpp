@@ -93,45 +93,12 @@ struct TwoLibraries {
     }
 };
 
-// Tokens (span, type, lexer and rule), ranges (rule, tokens, identifier, parent) and line breaks.
-QStringList Describe(TSyntAnalyzer *Lexer, const QString &Text)
-{
-    return ReferenceAnalysis(Lexer, Text).split(u'\n');
-}
-
 void ExpectSameAnalysis(TwoLibraries &Libs, const QString &LexerName, const QString &Text, const QString &What)
 {
     TSyntAnalyzer *filtered = Libs.Filtered.Lexer(LexerName);
     TSyntAnalyzer *plain = Libs.Plain.Lexer(LexerName);
     ASSERT_TRUE(filtered && plain) << LexerName.toStdString();
-    const QStringList want = Describe(plain, Text);
-    const QStringList got = Describe(filtered, Text);
-    ASSERT_FALSE(want.isEmpty()) << What.toStdString();
-    if (got == want)
-        return;
-    qsizetype i = 0;
-    while (i < got.size() && i < want.size() && got[i] == want[i])
-        ++i;
-    FAIL() << What.toStdString() << " with " << LexerName.toStdString() << ": first difference at entry " << i << ": filtered \""
-           << (i < got.size() ? got[i].toStdString() : "(end)") << "\", every rule \""
-           << (i < want.size() ? want[i].toStdString() : "(end)") << "\"";
-}
-
-struct Sample {
-    const char *Lexer;
-    const char *File;
-};
-
-const Sample kSamples[] = {
-    {"SyntAnal16", "sample.php"},     {"SyntAnalyzer9", "sample.html"}, {"SyntAnalyzer10", "sample.css"},
-    {"SyntAnalyzer11", "sample.js"},  {"SyntAnalyzer12", "sample.xml"}, {"SyntAnalyzer13", "sample.sql"},
-    {"SyntAnalyzer14", "sample.pl"},  {"SyntAnalyzer15", "sample.py"},  {"SyntAnalyzer17", "sample.rb"},
-    {"SyntAnalyzer18", "sample.tcl"}, {"SyntAnalyzer19", "sample.cfm"},
-};
-
-QString ReadSample(const QString &Name)
-{
-    return QString::fromUtf8(platform::ReadWholeFile(SampleFile(Name)));
+    synttest::ExpectSameAnalysis(plain, filtered, Text, What + QStringLiteral(" with ") + LexerName);
 }
 
 // Each lexer on each sample, and random pieces of them strung together through the PHP and the
@@ -140,12 +107,12 @@ TEST(BlockPassLibrary, SamplesAndMixesGiveTheSameAnalysis)
 {
     TwoLibraries libs;
     QString all;
-    for (const Sample &sample : kSamples) {
-        const QString text = ReadSample(QLatin1String(sample.File));
-        ASSERT_FALSE(text.isEmpty()) << sample.File;
+    for (const LibrarySample &sample : kLibrarySamples) {
+        const QString text = ReadSample(sample.Sample);
+        ASSERT_FALSE(text.isEmpty()) << sample.Sample;
         all += text;
-        for (const Sample &lexer : kSamples) {
-            ExpectSameAnalysis(libs, QLatin1String(lexer.Lexer), text, QLatin1String(sample.File));
+        for (const LibrarySample &lexer : kLibrarySamples) {
+            ExpectSameAnalysis(libs, QLatin1String(lexer.Lexer), text, QLatin1String(sample.Sample));
             if (HasFatalFailure())
                 return;
         }

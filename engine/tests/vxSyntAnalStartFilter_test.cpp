@@ -27,11 +27,6 @@ using namespace synttest;
 
 namespace {
 
-QString ReadSample(const QString &Name)
-{
-    return QString::fromUtf8(platform::ReadWholeFile(SampleFile(Name)));
-}
-
 // The shipped library, loaded twice: one copy keeps the filter, the other tries every rule.
 struct TwoLibraries {
     ShippedLibrary Filtered;
@@ -47,51 +42,23 @@ struct TwoLibraries {
     }
 };
 
-// Tokens (span, type, lexer and rule by name) and ranges (rule, token span) of a full analysis.
-QStringList Analyse(TSyntAnalyzer *Lexer, const QString &Text)
-{
-    return ReferenceAnalysis(Lexer, Text).split(u'\n');
-}
-
 void ExpectSameAnalysis(TwoLibraries &Libs, const QString &LexerName, const QString &Text, const QString &What)
 {
     TSyntAnalyzer *filtered = Libs.Filtered.Lexer(LexerName);
     TSyntAnalyzer *plain = Libs.Plain.Lexer(LexerName);
     ASSERT_TRUE(filtered && plain) << LexerName.toStdString();
-    const QStringList want = Analyse(plain, Text);
-    const QStringList got = Analyse(filtered, Text);
-    ASSERT_FALSE(want.isEmpty()) << What.toStdString();
-    if (got == want)
-        return;
-    qsizetype i = 0;
-    while (i < got.size() && i < want.size() && got[i] == want[i])
-        ++i;
-    FAIL() << What.toStdString() << " with " << LexerName.toStdString() << ": first difference at entry " << i << ": filtered \""
-           << (i < got.size() ? got[i].toStdString() : "(end)") << "\", plain \""
-           << (i < want.size() ? want[i].toStdString() : "(end)") << "\"";
+    synttest::ExpectSameAnalysis(plain, filtered, Text, What + QStringLiteral(" with ") + LexerName);
 }
-
-struct Sample {
-    const char *Lexer;
-    const char *File;
-};
-
-const Sample kSamples[] = {
-    {"SyntAnal16", "sample.php"},     {"SyntAnalyzer9", "sample.html"}, {"SyntAnalyzer10", "sample.css"},
-    {"SyntAnalyzer11", "sample.js"},  {"SyntAnalyzer12", "sample.xml"}, {"SyntAnalyzer13", "sample.sql"},
-    {"SyntAnalyzer14", "sample.pl"},  {"SyntAnalyzer15", "sample.py"},  {"SyntAnalyzer17", "sample.rb"},
-    {"SyntAnalyzer18", "sample.tcl"}, {"SyntAnalyzer19", "sample.cfm"},
-};
 
 // Each lexer on each sample, so that every lexer also meets text of other languages.
 TEST(TokenizerStartFilter, SamplesGiveTheSameAnalysis)
 {
     TwoLibraries libs;
-    for (const Sample &lexer : kSamples)
-        for (const Sample &sample : kSamples) {
-            const QString text = ReadSample(QLatin1String(sample.File));
-            ASSERT_FALSE(text.isEmpty()) << sample.File;
-            ExpectSameAnalysis(libs, QLatin1String(lexer.Lexer), text, QLatin1String(sample.File));
+    for (const LibrarySample &lexer : kLibrarySamples)
+        for (const LibrarySample &sample : kLibrarySamples) {
+            const QString text = ReadSample(sample.Sample);
+            ASSERT_FALSE(text.isEmpty()) << sample.Sample;
+            ExpectSameAnalysis(libs, QLatin1String(lexer.Lexer), text, QLatin1String(sample.Sample));
             if (HasFatalFailure())
                 return;
         }
@@ -103,8 +70,8 @@ TEST(TokenizerStartFilter, RandomTextGivesTheSameAnalysis)
 {
     TwoLibraries libs;
     QString all;
-    for (const Sample &sample : kSamples)
-        all += ReadSample(QLatin1String(sample.File));
+    for (const LibrarySample &sample : kLibrarySamples)
+        all += ReadSample(sample.Sample);
     ASSERT_FALSE(all.isEmpty());
     const QString strays = QString::fromUtf16(u"<>?$#/*\"'`\\\r\n\t {}()[];:=-!&|\u00E9\u212A\U0001F600\u2028");
     std::mt19937 random(91);
