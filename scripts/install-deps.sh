@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of scripts/deps.txt that are missing; does nothing when all are there.
+# Installs the Debian packages of the named lists in scripts/deps/ (program, tests, bench) that are
+# missing; does nothing when all are there. Usage: scripts/install-deps.sh program [tests] [bench]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/deps.txt")
+[[ $# -gt 0 ]] || set -- program
+wanted=()
+for list in "$@"; do
+  file="$here/deps/$list.txt"
+  [[ -f $file ]] || { echo "no package list $file" >&2; exit 2; }
+  mapfile -t -O "${#wanted[@]}" wanted < <(grep -v -E '^\s*(#|$)' "$file")
+done
 missing=()
 for pkg in "${wanted[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
