@@ -10,6 +10,7 @@ int main(int argc, char **argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::setenv("PENDREL_SOURCE_DIR", PENDREL_TEST_SOURCE_DIR, 0);
     ::setenv("PENDREL_PROFILE", PENDREL_TEST_PROFILE, 0);
+    ::setenv("HARWICK_PROFILE", PENDREL_TEST_PROFILE, 0);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
