@@ -67,7 +67,7 @@ class RecordingSystemLog : public SystemLog {
 public:
     struct Shared {
         std::mutex Lock;
-        std::vector<Report> Reports;
+        std::vector<coretest::Report> Reports;
     };
     explicit RecordingSystemLog(std::shared_ptr<Shared> shared) : FShared(std::move(shared)) {}
     void Report(int eventId, const QString &text) override
