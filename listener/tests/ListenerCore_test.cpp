@@ -9,6 +9,7 @@
 #include "SettingsFile.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -211,9 +212,17 @@ TEST_F(CoreTest, BydefaultOnlyThisMachineCanConnect)
     EXPECT_EQ(Core.Sessions().size(), 1u);
 }
 
-TEST_F(CoreTest, AllAddressesAcceptEveryAddressAndWarn)
+TEST_F(CoreTest, AStarInTheFileAcceptsEveryAddressAndWarns)
 {
-    StartOnFreePort("");
+    Port = FreeLoopbackPort();
+    {
+        QFile file(Core.SettingsFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[init]\nport=%1\naddress=*\n").arg(Port).toUtf8());
+    }
+    Core.LoadSettings();
+    EXPECT_TRUE(Core.Settings().Address.isEmpty());
+    ASSERT_TRUE(Core.Start(Core.Settings()));
     ExtensionClient one = ExtensionClient::ConnectTo("127.0.0.1", Port);
     ExtensionClient two = ExtensionClient::ConnectTo("127.0.0.2", Port);
     EXPECT_TRUE(one.IsConnected());
@@ -221,6 +230,10 @@ TEST_F(CoreTest, AllAddressesAcceptEveryAddressAndWarn)
     EXPECT_TRUE(AcceptUntil(2));
     EXPECT_TRUE(Log.Contains(
         {kLogWarning, "Listener is bound to * (all addresses): other machines can open debug sessions"}));
+    ListenerSettings written;
+    GeneralSettings general;
+    ASSERT_TRUE(LoadSaveSettingsIn(Core.SettingsFile(), written, general, true));
+    EXPECT_TRUE(written.Address.isEmpty()) << "\"*\" is written again";
 }
 
 TEST_F(CoreTest, ANamedAddressOutsideLoopbackIsNamedInTheWarning)
