@@ -146,7 +146,9 @@ TEST_F(CoreTest, ReconfigureRebindsOnlyWhenThePortOrTheAddressChanges)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         Core.Stop();
-        Port = FreeLoopbackPort();
+        do
+            Port = FreeLoopbackPort();
+        while (Port == otherPort);
         ASSERT_TRUE(Core.Start(SettingsOn(Port, c.fromAddress)));
         const ino_t before = SocketIdentity(Core.ListenSocket());
         // A connection waiting in the backlog survives only when the socket stays.
