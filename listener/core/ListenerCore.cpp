@@ -8,6 +8,7 @@
 #include "WaitCursor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -16,7 +17,8 @@ namespace listener {
 
 namespace {
 
-ListenerCore *gInstance = nullptr;
+// Read by session threads (to log), set and cleared by the main thread.
+std::atomic<ListenerCore *> gInstance{nullptr};
 
 // The bind addresses compared the way they are meant: "all addresses" (empty) is an address of
 // its own; names and dotted addresses compare ignoring case.
@@ -60,8 +62,8 @@ ListenerCore::~ListenerCore()
     // Ends what is left, in the core's own terms: a subclass is gone by now.
     ListenerCore::StopAll(true);
     CloseListenSocket();
-    if (gInstance == this)
-        gInstance = nullptr;
+    ListenerCore *self = this;
+    gInstance.compare_exchange_strong(self, nullptr);
 }
 
 ListenerCore *ListenerCore::Instance()
