@@ -29,6 +29,7 @@ constexpr TCodeText CodeTexts[] = {
     {SELFREG_E_CLASS, "The server could not register or unregister its classes."},
     {CO_E_NOTINITIALIZED, "The object layer has not been initialised for this thread."},
     {CO_E_CLASSSTRING, "Invalid class string."},
+    {CO_E_DLLNOTFOUND, "The server library could not be found."},
     {CO_E_OBJNOTCONNECTED, "The object is not connected to its server."},
     {CO_E_SERVER_EXEC_FAILURE, "Server execution failed."},
     {RPC_E_CALL_CANCELED, "The call was cancelled."},
