@@ -18,6 +18,12 @@ namespace {
 
 const QString kProfileSwitch = QStringLiteral("--profile");
 
+QString &CurrentProgramName()
+{
+    static QString name = QStringLiteral("Pendrel");
+    return name;
+}
+
 std::optional<TProgramFolders> &CurrentFolders()
 {
     static std::optional<TProgramFolders> folders;
@@ -30,6 +36,16 @@ QString Absolute(const QString &path)
 }
 
 } // namespace
+
+const QString &ProgramName()
+{
+    return CurrentProgramName();
+}
+
+void SetProgramName(const QString &name)
+{
+    CurrentProgramName() = name;
+}
 
 QString TakeProfileArgument(QStringList &arguments)
 {
@@ -57,11 +73,17 @@ QString TakeProfileArgument(QStringList &arguments)
 
 QString ResolveProfileFolder(const QStringList &arguments, const QProcessEnvironment &environment)
 {
+    return ResolveProfileFolder(arguments, environment, ProgramName());
+}
+
+QString ResolveProfileFolder(const QStringList &arguments, const QProcessEnvironment &environment,
+                             const QString &programName)
+{
     QStringList rest = arguments;
     const QString fromArguments = TakeProfileArgument(rest);
     if (!fromArguments.isEmpty())
         return fromArguments;
-    const QString fromEnvironment = environment.value(QStringLiteral("PENDREL_PROFILE"));
+    const QString fromEnvironment = environment.value(programName.toUpper() + QStringLiteral("_PROFILE"));
     if (!fromEnvironment.isEmpty())
         return Absolute(fromEnvironment);
     // A relative XDG_CONFIG_HOME is invalid and ignored.
@@ -72,7 +94,7 @@ QString ResolveProfileFolder(const QStringList &arguments, const QProcessEnviron
             home = QDir::homePath();
         config = home + QStringLiteral("/.config");
     }
-    return Absolute(config + QStringLiteral("/pendrel"));
+    return Absolute(config + QLatin1Char('/') + programName.toLower());
 }
 
 QString ResolveDataFolder(const QString &programDir, const QProcessEnvironment &environment)

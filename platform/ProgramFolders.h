@@ -6,7 +6,9 @@
 //   PENDREL_SOURCE_DIR environment variable.
 // - The profile folder holds everything that is read and written (settings, item files, the lexer
 //   library, registry.ini, tmp/ ...): "--profile DIR" on the command line, else the environment
-//   variable PENDREL_PROFILE, else "$XDG_CONFIG_HOME/pendrel" ("~/.config/pendrel").
+//   variable PENDREL_PROFILE, else "$XDG_CONFIG_HOME/pendrel" ("~/.config/pendrel"). Each program
+//   has a profile of its own, named after it: the listener's is HARWICK_PROFILE or
+//   "$XDG_CONFIG_HOME/harwick".
 // At start-up every shipped file the profile lacks is copied into it; files already there are the
 // user's and are never replaced.
 
@@ -21,12 +23,21 @@ struct TProgramFolders {
     QString Data;
 };
 
+// The program whose folders these are: "Pendrel" unless a program names itself at start-up,
+// before the folders are first used. The profile's environment variable is the name in upper case
+// followed by "_PROFILE", its default folder the name in lower case.
+const QString &ProgramName();
+void SetProgramName(const QString &name);
+
 // Removes "--profile DIR" or "--profile=DIR" from the arguments (argument 0, the program, stays)
 // and answers DIR made absolute, or an empty text when none was given.
 QString TakeProfileArgument(QStringList &arguments);
 
-// The profile folder chosen by the arguments and the environment (absolute, not created).
+// The profile folder chosen by the arguments and the environment (absolute, not created), for the
+// program of this run or for the one named.
 QString ResolveProfileFolder(const QStringList &arguments, const QProcessEnvironment &environment);
+QString ResolveProfileFolder(const QStringList &arguments, const QProcessEnvironment &environment,
+                             const QString &programName);
 // The data folder for a program in `programDir`.
 QString ResolveDataFolder(const QString &programDir, const QProcessEnvironment &environment);
 

@@ -2,6 +2,13 @@
 
 #include "ProgramFolders.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtGlobal>
+
+#include <sys/stat.h>
+
 namespace {
 
 const QLatin1String kString("sz:");
@@ -90,7 +97,34 @@ QString TRegistry::DefaultFileName()
     return platform::ProfileFile(QStringLiteral("registry.ini"));
 }
 
-TRegistry::TRegistry() : TRegistry(DefaultFileName()) {}
+QString TRegistry::ClassesFileName()
+{
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty() || !QDir::isAbsolutePath(data))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return data + QStringLiteral("/yjb/classes.ini");
+}
+
+TRegistry::TRegistry() : TRegistry(DefaultFileName())
+{
+    FClassesFile = std::make_unique<TIniFile>(ClassesFileName(), true);
+}
+
+TIniFile &TRegistry::File()
+{
+    if (FRootKey != TRootKey::HKEY_CLASSES_ROOT || !FClassesFile)
+        return FFile;
+    // The folder is private to the user: the classes it names are started and loaded.
+    const QString folder = QFileInfo(FClassesFile->FileName()).path();
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    return *FClassesFile;
+}
+
+const TIniFile &TRegistry::File() const
+{
+    return FRootKey == TRootKey::HKEY_CLASSES_ROOT && FClassesFile ? *FClassesFile : FFile;
+}
 
 TRegistry::TRegistry(const QString &fileName) : FFile(fileName, true) {}
 
@@ -127,10 +161,10 @@ bool TRegistry::KeyExists(const QString &key) const
     if (path.isEmpty())
         return true;
     const QString section = SectionOf(path);
-    if (FFile.SectionExists(section))
+    if (File().SectionExists(section))
         return true;
     const QString prefix = section + QLatin1Char('\\');
-    for (const QString &name : FFile.ReadSections()) {
+    for (const QString &name : File().ReadSections()) {
         if (name.startsWith(prefix, Qt::CaseInsensitive))
             return true;
     }
@@ -145,7 +179,7 @@ bool TRegistry::OpenKey(const QString &key, bool canCreate)
             return false;
         // An INI section exists only with a line in it: the key is marked by an empty default value
         // unless it gets values of its own. Written so that later readers see the key.
-        FFile.WriteString(SectionOf(path), kDefaultValueName, QString());
+        File().WriteString(SectionOf(path), kDefaultValueName, QString());
     }
     FCurrentPath = path;
     return true;
@@ -163,9 +197,9 @@ bool TRegistry::DeleteKey(const QString &key)
         return false;
     const QString section = SectionOf(path);
     const QString prefix = section + QLatin1Char('\\');
-    for (const QString &name : FFile.ReadSections()) {
+    for (const QString &name : File().ReadSections()) {
         if (name.compare(section, Qt::CaseInsensitive) == 0 || name.startsWith(prefix, Qt::CaseInsensitive))
-            FFile.EraseSection(name);
+            File().EraseSection(name);
     }
     return true;
 }
@@ -174,7 +208,7 @@ QStringList TRegistry::GetKeyNames() const
 {
     const QString prefix = SectionOf(FCurrentPath) + QLatin1Char('\\');
     QStringList names;
-    for (const QString &section : FFile.ReadSections()) {
+    for (const QString &section : File().ReadSections()) {
         if (!section.startsWith(prefix, Qt::CaseInsensitive))
             continue;
         const QString child = section.mid(prefix.size()).section(QLatin1Char('\\'), 0, 0);
@@ -198,9 +232,9 @@ QStringList TRegistry::GetValueNames() const
 {
     QStringList names;
     const QString section = SectionOf(FCurrentPath);
-    for (const QString &stored : FFile.ReadSection(section)) {
+    for (const QString &stored : File().ReadSection(section)) {
         // The marker of a created key is no value.
-        if (stored == kDefaultValueName && FFile.ReadString(section, stored, QString()).isEmpty())
+        if (stored == kDefaultValueName && File().ReadString(section, stored, QString()).isEmpty())
             continue;
         names << ValueName(stored);
     }
@@ -209,7 +243,7 @@ QStringList TRegistry::GetValueNames() const
 
 QString TRegistry::RawValue(const QString &name, TRegDataType &type) const
 {
-    const QString raw = FFile.ReadString(SectionOf(FCurrentPath), StoredName(name), QString());
+    const QString raw = File().ReadString(SectionOf(FCurrentPath), StoredName(name), QString());
     type = TypeOf(raw);
     return raw;
 }
@@ -230,7 +264,7 @@ bool TRegistry::DeleteValue(const QString &name)
 {
     if (!ValueExists(name))
         return false;
-    FFile.DeleteKey(SectionOf(FCurrentPath), StoredName(name));
+    File().DeleteKey(SectionOf(FCurrentPath), StoredName(name));
     return true;
 }
 
@@ -278,7 +312,7 @@ QByteArray TRegistry::ReadBinaryData(const QString &name) const
 
 void TRegistry::WriteRaw(const QString &name, const QString &raw)
 {
-    FFile.WriteString(SectionOf(FCurrentPath), StoredName(name), raw);
+    File().WriteString(SectionOf(FCurrentPath), StoredName(name), raw);
 }
 
 void TRegistry::WriteString(const QString &name, const QString &value)

@@ -9,6 +9,8 @@
 // number, "hex:" and two hexadecimal digits per byte. The unnamed default value is stored as "@".
 // Key and value names compare ignoring case and keep the spelling they were created with.
 // Every write replaces the file at once (see IniFile.h); the file is private to its owner.
+// The keys of HKEY_CLASSES_ROOT (the class registry shared by every program of the product) live in
+// ClassesFileName() instead, when the registry was made with the default form.
 
 #include "Exception.h"
 #include "IniFile.h"
@@ -18,6 +20,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 
 // A value that is missing or of another type than the one read.
 class ERegistryException : public Exception {
@@ -71,6 +74,8 @@ public:
 
     // The file the registry lives in by default: "registry.ini" in the profile folder.
     static QString DefaultFileName();
+    // The class registry: "$XDG_DATA_HOME/yjb/classes.ini" ("~/.local/share/yjb/classes.ini").
+    static QString ClassesFileName();
 
 private:
     static QString NormalizePath(const QString &path);
@@ -81,7 +86,12 @@ private:
     QString RawValue(const QString &name, TRegDataType &type) const;
     void WriteRaw(const QString &name, const QString &raw);
 
+    // The file the current root's keys live in.
+    TIniFile &File();
+    const TIniFile &File() const;
+
     TIniFile FFile;
+    std::unique_ptr<TIniFile> FClassesFile; // default form only
     TRootKey FRootKey = TRootKey::HKEY_CURRENT_USER;
     QString FCurrentPath;
 };

@@ -1,15 +1,54 @@
 // The main of every test executable. It gives the tests the environment they must run in,
 // also when a test binary is started by hand: GUI code offscreen, the source tree for fixtures,
 // and a profile folder of the test's own so that nothing reaches the user's profile.
+// Each run also gets a data folder (the class registry) and a runtime folder (the object layer's
+// sockets) of its own, removed when it ends, so that tests running side by side never meet.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string DataFolder;
+std::string RuntimeFolder;
+
+void RemoveRunFolders()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(DataFolder, ignored);
+    std::filesystem::remove_all(RuntimeFolder, ignored);
+}
+
+// The runtime folder sits in /tmp: socket paths must stay short.
+void SetUpRunFolders()
+{
+    std::uint32_t hash = 2166136261u;
+    for (const char *p = PENDREL_TEST_PROFILE; *p; ++p)
+        hash = (hash ^ std::uint8_t(*p)) * 16777619u;
+    const std::string run = std::to_string(hash) + "-" + std::to_string(::getpid());
+    DataFolder = std::string(PENDREL_TEST_PROFILE) + "-data-" + std::to_string(::getpid());
+    RuntimeFolder = "/tmp/pendrel-run-" + run;
+    ::mkdir(RuntimeFolder.c_str(), 0700);
+    ::setenv("XDG_DATA_HOME", DataFolder.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", RuntimeFolder.c_str(), 1);
+    std::atexit(RemoveRunFolders);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::setenv("PENDREL_SOURCE_DIR", PENDREL_TEST_SOURCE_DIR, 0);
     ::setenv("PENDREL_PROFILE", PENDREL_TEST_PROFILE, 0);
+    ::setenv("HARWICK_PROFILE", PENDREL_TEST_PROFILE, 0);
+    SetUpRunFolders();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
