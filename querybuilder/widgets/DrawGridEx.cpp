@@ -573,7 +573,12 @@ TDrawGridEx::TDrawGridEx(QWidget *parent) : QAbstractScrollArea(parent)
     UpdateScrollBars();
 }
 
-TDrawGridEx::~TDrawGridEx() = default;
+TDrawGridEx::~TDrawGridEx()
+{
+    // The editor goes while the grid is whole: losing the focus, it would still call back.
+    delete FEditor;
+    FEditor = nullptr;
+}
 
 TInplaceEditList *TDrawGridEx::CreateEditor()
 {
@@ -1030,8 +1035,12 @@ void TDrawGridEx::mousePressEvent(QMouseEvent *event)
     if (cell.x() < FFixedCols || cell.y() < FFixedRows)
         return;
     if (cell.x() == FCol && cell.y() == FRow) {
-        if (!EditorMode() && !(FOptions & goRowMoving))
+        // A second click on the current cell edits it; it is no row drag then.
+        if (!EditorMode()) {
             ShowEditor();
+            if (EditorMode())
+                FDragPending = false;
+        }
     } else {
         MoveCurrent(cell.x(), cell.y());
     }
