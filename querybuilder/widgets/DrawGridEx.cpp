@@ -106,6 +106,7 @@ void TPopupListbox::mouseReleaseEvent(QMouseEvent *event)
 TInplaceEditList::TInplaceEditList(TDrawGridEx *grid) : QLineEdit(grid->viewport()), FGrid(grid)
 {
     setFrame(false);
+    setMouseTracking(true); // the arrow cursor over the button
     hide();
     ButtonWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
 }
@@ -151,7 +152,6 @@ void TInplaceEditList::BoundsChanged()
     // The text never runs under the button.
     const bool button = FEditStyle != esSimple;
     setTextMargins(button && RightToLeft() ? ButtonWidth + 2 : 0, 0, button && !RightToLeft() ? ButtonWidth : 0, 0);
-    cursorBackward(false, 0);
 }
 
 void TInplaceEditList::UpdateContents()
@@ -409,6 +409,7 @@ void TInplaceEditList::mouseMoveEvent(QMouseEvent *event)
         }
         return;
     }
+    setCursor(ButtonRect().contains(pos) ? Qt::ArrowCursor : Qt::IBeamCursor);
     QLineEdit::mouseMoveEvent(event);
 }
 

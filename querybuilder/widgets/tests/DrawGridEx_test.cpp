@@ -438,6 +438,12 @@ TEST_F(GridFixture, EllipsisButtonAndCtrlEnterRunTheOwnersAction)
     QTest::mouseDClick(editor, Qt::LeftButton, {}, ButtonCenter(editor));
     QTest::mouseRelease(editor, Qt::LeftButton, {}, ButtonCenter(editor));
     EXPECT_EQ(owner.ButtonClicks, 2) << "a double click on the button does nothing";
+    // The arrow over the button, the text cursor over the text.
+    for (const QPoint &at : {ButtonCenter(editor), editor->EditRect().center()}) {
+        QMouseEvent hover(QEvent::MouseMove, at, editor->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(editor, &hover);
+        EXPECT_EQ(editor->cursor().shape(), at == ButtonCenter(editor) ? Qt::ArrowCursor : Qt::IBeamCursor);
+    }
     // A double click in the text of an ellipsis cell runs the action.
     QTest::mouseDClick(editor, Qt::LeftButton, {}, editor->EditRect().center());
     QTest::mouseRelease(editor, Qt::LeftButton, {}, editor->EditRect().center());

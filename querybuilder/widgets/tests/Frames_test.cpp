@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
@@ -367,6 +368,34 @@ TEST_F(FramesFixture, SortingItemDrawsItsDirection)
         EXPECT_LT(log.indexOf("Brush.Style=bsClear"), log.indexOf(QRegularExpression("TextOut.*")))
             << "the text is drawn without filling again";
     }
+}
+
+TEST_F(FramesFixture, LayoutSharesTheWidthBetweenTheLists)
+{
+    Read(QStringLiteral("SELECT c.name FROM customers c"));
+    Show(order);
+    for (int width : {500, 900}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 600);
+        QApplication::processEvents();
+        const QRect left = order->lbxColumns->geometry();
+        const QRect right = order->lbxGrouping->geometry();
+        EXPECT_LE(std::abs(left.width() - right.width()), 1);
+        for (QToolButton *button : {order->SpeedButton1, order->SpeedButton2}) {
+            EXPECT_GT(button->geometry().left(), left.right());
+            EXPECT_LT(button->geometry().right(), right.left());
+        }
+        for (QToolButton *button : {order->SpeedButton3, order->SpeedButton4, order->SpeedButton6, order->SpeedButton7})
+            EXPECT_GT(button->geometry().left(), right.right());
+        EXPECT_GT(order->edExpr->geometry().top(), right.bottom());
+        EXPECT_EQ(order->edExpr->geometry().left(), right.left());
+        EXPECT_GT(order->SpeedButton5->geometry().left(), order->edExpr->geometry().right());
+        EXPECT_GT(order->Label4->geometry().left(), right.right() - order->Label4->width());
+    }
+    EXPECT_EQ(order->actAddColumn->toolTip(), "Add grouping column");
+    EXPECT_EQ(order->actAddColumn->shortcut(), QKeySequence(Qt::Key_Insert));
+    EXPECT_EQ(order->actDelColumn->shortcut(), QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(order->Label3->text(), "&Sorted By");
 }
 
 TEST_F(FramesFixture, ShortcutsStayInTheirFrame)
