@@ -1,5 +1,6 @@
 #include "DrawGridEx.h"
 
+#include "EventGuard.h"
 #include "TCanvas.h"
 
 #include <QApplication>
@@ -91,6 +92,11 @@ void TPopupListbox::keyPressEvent(QKeyEvent *event)
         return;
     }
     QListWidget::keyPressEvent(event);
+}
+
+bool TPopupListbox::viewportEvent(QEvent *event)
+{
+    return GuardedEvent("TPopupListbox", event, [&] { return QListWidget::viewportEvent(event); });
 }
 
 void TPopupListbox::mouseReleaseEvent(QMouseEvent *event)
@@ -319,7 +325,7 @@ bool TInplaceEditList::event(QEvent *event)
         event->accept();
         return true;
     }
-    return QLineEdit::event(event);
+    return GuardedEvent("TInplaceEditList", event, [&] { return QLineEdit::event(event); });
 }
 
 void TInplaceEditList::keyPressEvent(QKeyEvent *event)
@@ -586,6 +592,16 @@ TInplaceEditList *TDrawGridEx::CreateEditor()
     auto *editor = new TInplaceEditList(this);
     editor->DropDownRows = 10;
     return editor;
+}
+
+bool TDrawGridEx::event(QEvent *event)
+{
+    return GuardedEvent("TDrawGridEx", event, [&] { return QAbstractScrollArea::event(event); });
+}
+
+bool TDrawGridEx::viewportEvent(QEvent *event)
+{
+    return GuardedEvent("TDrawGridEx", event, [&] { return QAbstractScrollArea::viewportEvent(event); });
 }
 
 void TDrawGridEx::SetColCount(int count)

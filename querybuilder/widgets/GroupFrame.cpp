@@ -1,5 +1,7 @@
 #include "GroupFrame.h"
 
+#include "EventGuard.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QGridLayout>
@@ -125,8 +127,10 @@ QAction *TfrGroup::MakeAction(const QString &name, const QString &hint, const QK
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(action);
     connect(action, &QAction::triggered, this, [this, execute] {
-        if (CanRun())
-            (this->*execute)();
+        RunGuarded("TfrGroup", [&] {
+            if (CanRun())
+                (this->*execute)();
+        });
         UpdateActions();
     });
     return action;

@@ -1,5 +1,6 @@
 #include "OrderFrame.h"
 
+#include "EventGuard.h"
 #include "SQLParser.h"
 #include "TCanvas.h"
 
@@ -66,8 +67,10 @@ TfrOrder::TfrOrder(QWidget *parent) : TfrGroup(parent)
         addAction(action);
         const bool descending = action == actSortDesc;
         connect(action, &QAction::triggered, this, [this, descending] {
-            if (CanRun())
-                SetDirection(descending);
+            RunGuarded("TfrOrder", [&] {
+                if (CanRun())
+                    SetDirection(descending);
+            });
             UpdateActions();
         });
     }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <stdexcept>
 #include <tuple>
 
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
@@ -569,6 +570,17 @@ TEST_F(GridFixture, RowDragIsTrackedAndCompletedByTheOwner)
     QTest::mouseMove(viewport, at(8));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, at(8));
     EXPECT_EQ(drops.size(), 1);
+}
+
+TEST_F(GridFixture, AFailingOwnerDoesNotTakeTheGridDown)
+{
+    grid->OnGetPickListitems = [](int, int, TStrings *) { throw std::runtime_error("the server went away"); };
+    TInplaceEditList *editor = Edit(PickCol, 2);
+    QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_FALSE(editor->ListVisible());
+    QTest::keyClicks(editor, "typed");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(owner.Commits, (QVector<Commit>{{PickCol, 2, "typed"}}));
 }
 
 TEST_F(GridFixture, ColumnsAreSizedByDraggingTheHeaderEdge)
