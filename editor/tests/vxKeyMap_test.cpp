@@ -1,0 +1,8 @@
+#include "vxKeyMap.h"
+
+#include <gtest/gtest.h>
+
+TEST(DefaultKeyMapping, HoldsTheTable)
+{
+    EXPECT_EQ(DefaultKeyMapping()->Items()->Count(), 199);
+}
