@@ -1,6 +1,8 @@
 #include "vxKeyMap.h"
 
 #include "Clock.h"
+#include "ComponentReader.h"
+#include "ComponentWriter.h"
 #include "PublishedProperties.h"
 
 #include <QApplication>
@@ -740,4 +742,31 @@ TEST_F(WidgetKeys, KeysTypedIntoAWidgetRunTheirCommands)
     clock.Advance(1001);
     QTest::keyClick(&target, Qt::Key_B);
     EXPECT_EQ(target.Commands, std::vector<int>()) << "too late for the chord";
+}
+
+// The shell's mapping may also stand in a form stream: items, keystrokes and their options are
+// written and read back; AsString is not written.
+TEST(Lookup, StreamsAsAComponent)
+{
+    TSyntKeyMapping source;
+    source.setObjectName("KeyMapping1");
+    source.AddCommand(301, "Standard actions", "&Copy", "Copy selection to clipboard", 0x4043, 0x402D);
+    source.AddCommand(377, "Selection modes", "Mark Selection Start", "Marks the beginning of a block",
+                      Chord(CtrlK, KeyB), 0);
+    source.AddCommand(17, "Navigation, no select", "", "Move cursor to specified position", -1);
+    source.FindCommand(377)->KeyStrokes()->GetItem(0)->KeyDefs()->GetItem(1)->SetOptionalControlKeys(true);
+    source.SetUseFirstControlKeys(true);
+    const QByteArray text = platform::WriteComponentText(&source);
+    EXPECT_FALSE(text.contains("AsString")) << text.toStdString();
+    EXPECT_TRUE(text.contains("ShortCut = 16451")) << text.toStdString();
+
+    TSyntKeyMapping target;
+    platform::ReadComponentText(&target, text);
+    EXPECT_EQ(target.AsString(), source.AsString());
+    EXPECT_TRUE(target.UseFirstControlKeys());
+    EXPECT_TRUE(target.FindCommand(377)->KeyStrokes()->GetItem(0)->KeyDefs()->GetItem(1)->OptionalControlKeys());
+    EXPECT_FALSE(target.FindCommand(17)->Customizable());
+    EXPECT_EQ(target.FindCommand(301)->Caption(), "&Copy");
+    EXPECT_EQ(target.FindCommand(17)->DisplayName(), "Move cursor to specified position");
+    EXPECT_EQ(platform::WriteComponentText(&target), text);
 }
