@@ -89,23 +89,21 @@ void EraseExport(std::uint64_t id)
 
 constexpr std::size_t kCallHeader = 4 + 1 + 8 + 8 + 16 + 4;
 
-TBytes NewReply(std::uint64_t callId, HRESULT hr)
+constexpr std::size_t kReplyHeader = 4 + 1 + 8 + 4;
+
+// Sends a reply; `frame` holds kReplyHeader bytes for the header and then the [out] values.
+void SendReply(TConnection &connection, std::uint64_t callId, HRESULT hr, TBytes &frame)
 {
-    TBytes frame(4);
-    frame.push_back(msgReply);
-    const auto *id = reinterpret_cast<const unsigned char *>(&callId);
-    frame.insert(frame.end(), id, id + 8);
-    const auto *code = reinterpret_cast<const unsigned char *>(&hr);
-    frame.insert(frame.end(), code, code + 4);
-    return frame;
+    frame[4] = msgReply;
+    std::memcpy(&frame[5], &callId, 8);
+    std::memcpy(&frame[13], &hr, 4);
+    connection.Send(frame);
 }
 
-void SendReply(TConnection &connection, std::uint64_t callId, HRESULT hr, const TBytes *outs = nullptr)
+void SendReply(TConnection &connection, std::uint64_t callId, HRESULT hr)
 {
-    TBytes frame = NewReply(callId, hr);
-    if (outs)
-        frame.insert(frame.end(), outs->begin(), outs->end());
-    connection.Send(frame);
+    TBytes frame(kReplyHeader);
+    SendReply(connection, callId, hr, frame);
 }
 
 // Serves one call on the thread of the object called.
@@ -134,6 +132,7 @@ void Serve(const std::shared_ptr<TConnection> &connection, const TBytes &frame)
     const std::size_t argsAt = kCallHeader - 4;
     TWireReader in(frame.data() + argsAt, frame.size() - argsAt, connection.get());
     TWireWriter out(connection.get());
+    out.Bytes().resize(kReplyHeader);
     HRESULT hr = RPC_E_INVALID_DATA;
     if (method == 0 && iid == IUnknown::Iid) {
         const IID wanted = in.Guid();
@@ -158,7 +157,9 @@ void Serve(const std::shared_ptr<TConnection> &connection, const TBytes &frame)
         }
     }
     identity->Release();
-    SendReply(*connection, callId, hr, SUCCEEDED(hr) ? &out.Bytes() : nullptr);
+    if (FAILED(hr))
+        out.Bytes().resize(kReplyHeader);
+    SendReply(*connection, callId, hr, out.Bytes());
 }
 
 // --- proxy/stub tables ---
@@ -456,13 +457,11 @@ ULONG TProxyManager::ProxyRelease()
         remote = RemoteRefs;
     }
     if (remote && !FConnection->Broken()) {
-        TWireWriter message;
-        message.Bytes().resize(4);
-        const std::uint8_t type = msgRelease;
-        message.Raw(&type, 1);
-        message.Hyper(hyper(FRemoteId));
-        message.ULong(remote);
-        FConnection->Send(message.Bytes());
+        TBytes message(4 + 1 + 8 + 4);
+        message[4] = msgRelease;
+        std::memcpy(&message[5], &FRemoteId, 8);
+        std::memcpy(&message[13], &remote, 4);
+        FConnection->Send(message);
     }
     delete this;
     return 0;

@@ -1,7 +1,10 @@
 # Build helpers of the object layer: interface definitions, in-process servers and proxy/stub
 # libraries. The generator is comidl.py (Python 3).
 
-set(PENDREL_COMIDL ${CMAKE_CURRENT_LIST_DIR}/comidl.py)
+# Both are cache entries so that the functions work in every folder of the tree.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(PENDREL_COMIDL ${CMAKE_CURRENT_LIST_DIR}/comidl.py CACHE INTERNAL "interface generator")
+set(PENDREL_PYTHON ${Python3_EXECUTABLE} CACHE INTERNAL "Python 3 for the interface generator")
 
 # pendrel_com_idl(<file.idl> HEADER_DIR <var> SOURCES <var> [DLL_CLSID <guid>])
 # Generates <stem>.h and <stem>_ps.cpp (and <stem>_dll.cpp with DLL_CLSID) into the build tree;
@@ -17,7 +20,7 @@ function(pendrel_com_idl idl)
     list(APPEND args --dll ${I_DLL_CLSID})
   endif()
   add_custom_command(OUTPUT ${outputs}
-    COMMAND ${Python3_EXECUTABLE} ${PENDREL_COMIDL} ${args}
+    COMMAND ${PENDREL_PYTHON} ${PENDREL_COMIDL} ${args}
     DEPENDS ${idl} ${PENDREL_COMIDL}
     COMMENT "Generating interfaces of ${stem}.idl" VERBATIM)
   list(REMOVE_ITEM outputs ${dir}/${stem}.h)

@@ -102,9 +102,8 @@ void Accept(DWORD cookie)
     auto connection = std::make_shared<TConnection>(fd, apartment);
     apartment->AddConnection(connection);
     TWireWriter hello(connection.get());
-    hello.Bytes().resize(4);
-    const std::uint8_t type = msgHello;
-    hello.Raw(&type, 1);
+    hello.Bytes().assign(5, 0);
+    hello.Bytes()[4] = msgHello;
     hello.Interface(IUnknown::Iid, factory.Get());
     connection->Send(hello.Bytes());
     if (singleUse)

@@ -128,8 +128,8 @@ public:
             FBad = true;
             return nullptr;
         }
-        BSTR text = SysAllocStringLen(nullptr, length);
-        std::memcpy(text, FPos, std::size_t(length) * 2);
+        // Copied straight from the buffer (SysAllocStringLen copies bytewise, so alignment is no matter).
+        BSTR text = SysAllocStringLen(reinterpret_cast<const OLECHAR *>(static_cast<const void *>(FPos)), length);
         FPos += std::size_t(length) * 2;
         return text;
     }

@@ -89,6 +89,11 @@ public:
         QThread::msleep(ulong(milliseconds));
         return S_OK;
     }
+    HRESULT Compute(LONG a, LONG b, BSTR text, LONG *result) override
+    {
+        *result = a + b + LONG(SysStringLen(text));
+        return S_OK;
+    }
     HRESULT Crash() override { ::_exit(3); }
     HRESULT Explode() override
     {
