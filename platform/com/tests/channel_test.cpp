@@ -4,6 +4,7 @@
 #include "ChannelFixture.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <atomic>
@@ -243,6 +244,77 @@ TEST_F(ChannelTest, WorkerObjectsRunOnTheirThreadAndWaitsRunNoQtEvents)
     EXPECT_EQ(proxy->Ping(1, &thread), RPC_E_SERVER_UNAVAILABLE);
 }
 
+// The GUI thread's apartment is served by the Qt event loop: a worker's call reaches an object of
+// the GUI thread while that thread runs its loop.
+TEST_F(ChannelTest, GuiThreadApartmentIsServedByTheEventLoop)
+{
+    CoUninitialize(); // enter again once the application exists
+    int argc = 1;
+    char name[] = "gui";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    ASSERT_EQ(CoInitialize(), S_OK);
+    ComPtr<TTestCallback> object(new TTestCallback);
+    IMarshalStream *stream = nullptr;
+    ASSERT_EQ(CoMarshalInterThreadInterfaceInStream(ITestCallback::Iid, object.Get(), &stream), S_OK);
+    std::atomic<LONG> thread{0};
+    std::atomic<HRESULT> result{E_FAIL};
+    std::thread worker([&] {
+        CoInitialize();
+        ComPtr<ITestCallback> proxy;
+        if (SUCCEEDED(CoGetInterfaceAndReleaseStream(stream, ITestCallback::Iid, proxy.OutVoid()))) {
+            LONG t = 0;
+            result = proxy->Ping(1, &t);
+            thread = t;
+        }
+        proxy = nullptr;
+        CoUninitialize();
+        QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(10000, &app, [] { QCoreApplication::quit(); });
+    app.exec();
+    worker.join();
+    EXPECT_EQ(result.load(), S_OK);
+    EXPECT_EQ(DWORD(thread.load()), CoGetCurrentThreadId());
+    object = nullptr;
+}
+
+// A proxy handed to another thread stays the proxy it was: its calls travel over the connection of
+// the thread that made it, which routes the replies (and callbacks) to the calling thread.
+TEST_F(ChannelTest, ProxyHandedToAnotherThreadIsUsedThere)
+{
+    ComPtr<ITestAll> peer = CreatePeer();
+    ASSERT_TRUE(peer);
+    IMarshalStream *stream = nullptr;
+    ASSERT_EQ(CoMarshalInterThreadInterfaceInStream(ITestAll::Iid, peer.Get(), &stream), S_OK);
+    std::atomic<bool> done{false};
+    std::atomic<HRESULT> sameProxy{E_FAIL};
+    std::atomic<HRESULT> called{E_FAIL};
+    std::atomic<LONG> callbackThread{0};
+    std::atomic<DWORD> workerId{0};
+    ITestAll *original = peer.Get();
+    std::thread worker([&] {
+        CoInitialize();
+        workerId = CoGetCurrentThreadId();
+        ComPtr<ITestAll> proxy;
+        if (SUCCEEDED(CoGetInterfaceAndReleaseStream(stream, ITestAll::Iid, proxy.OutVoid()))) {
+            sameProxy = proxy.Get() == original ? S_OK : S_FALSE;
+            ComPtr<TTestCallback> callback(new TTestCallback);
+            LONG thread = 0;
+            called = proxy->CallBack(callback.Get(), 1, &thread);
+            callbackThread = thread;
+        }
+        proxy = nullptr;
+        CoUninitialize();
+        done = true;
+    });
+    EXPECT_TRUE(DispatchUntil([&] { return done.load(); }, 10000));
+    worker.join();
+    EXPECT_EQ(sameProxy.load(), S_OK);
+    EXPECT_EQ(called.load(), S_OK);
+    EXPECT_EQ(DWORD(callbackThread.load()), workerId.load()) << "the worker's object ran on the worker";
+}
+
 TEST_F(ChannelTest, ServerKilledDuringACallFailsItAndEveryLaterCall)
 {
     ComPtr<ITestAll> peer = CreatePeer();
@@ -346,6 +418,17 @@ TEST_F(ServedChannelTest, ReferenceCountsFromTwoClientsAndNoFrameForLocalCountin
     }
     for (TScriptedClient &client : clients)
         EXPECT_TRUE(client.Exit());
+}
+
+TEST_F(ServedChannelTest, RevokingTheClassRemovesItsSocket)
+{
+    const QString socket = ComSocketFolder() + QLatin1Char('/') + GuidToString(CLSID_TestPeer);
+    EXPECT_TRUE(QFileInfo::exists(socket));
+    ASSERT_EQ(CoRevokeClassObject(FCookie), S_OK);
+    EXPECT_FALSE(QFileInfo::exists(socket));
+    EXPECT_EQ(CoRevokeClassObject(FCookie), E_INVALIDARG);
+    ASSERT_EQ(CoRegisterClassObject(CLSID_TestPeer, FFactory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &FCookie),
+              S_OK);
 }
 
 TEST_F(ServedChannelTest, KilledClientReleasesAndDisconnectReachesEveryClient)
