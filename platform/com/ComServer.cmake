@@ -1,10 +1,14 @@
 # Build helpers of the object layer: interface definitions, in-process servers and proxy/stub
 # libraries. The generator is comidl.py (Python 3).
 
-# Both are cache entries so that the functions work in every folder of the tree.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# Both are cache entries so that the functions work in every folder of the tree. The system's
+# Python 3 comes first (a wrapper found earlier on PATH may cost seconds per start).
 set(PENDREL_COMIDL ${CMAKE_CURRENT_LIST_DIR}/comidl.py CACHE INTERNAL "interface generator")
-set(PENDREL_PYTHON ${Python3_EXECUTABLE} CACHE INTERNAL "Python 3 for the interface generator")
+find_program(PENDREL_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH DOC "Python 3 for the interface generator")
+if(NOT PENDREL_PYTHON)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(PENDREL_PYTHON ${Python3_EXECUTABLE} CACHE FILEPATH "Python 3 for the interface generator" FORCE)
+endif()
 
 # pendrel_com_idl(<file.idl> HEADER_DIR <var> SOURCES <var> [DLL_CLSID <guid>])
 # Generates <stem>.h and <stem>_ps.cpp (and <stem>_dll.cpp with DLL_CLSID) into the build tree;
