@@ -146,6 +146,39 @@ TEST_F(ChannelTest, LocalServerIsStartedOnceAndAgainAfterItDied)
     EXPECT_NE(pid3, pid);
 }
 
+// A new registration of a class takes its name over for new activations; the running server keeps
+// its clients. A single-use registration serves one activation from outside.
+TEST_F(ChannelTest, NewRegistrationTakesTheNameOverAndSingleUseServesOnce)
+{
+    ComPtr<ITestAll> first = CreatePeer();
+    ASSERT_TRUE(first);
+    LONG pid = 0;
+    ASSERT_EQ(first->ProcessId(&pid), S_OK);
+
+    ComPtr<IUnknown> factory;
+    ASSERT_EQ(CreateComObject<TClassFactory>(IUnknown::Iid, factory.OutVoid(), &CreateTestAll), S_OK);
+    DWORD cookie = 0;
+    ASSERT_EQ(CoRegisterClassObject(CLSID_TestPeer, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_SINGLEUSE, &cookie), S_OK);
+    {
+        TScriptedClient taken;
+        ASSERT_TRUE(taken.Run(QStringLiteral("create")).startsWith(QLatin1String("ok")));
+        EXPECT_TRUE(DispatchUntil([] { return LiveTestObjects() == 1; }, 3000)) << "served by this process";
+        LONG again = 0;
+        EXPECT_EQ(first->ProcessId(&again), S_OK) << "the earlier server keeps its clients";
+        EXPECT_EQ(again, pid);
+
+        // Used once: the next client's activation starts the registered program instead.
+        TScriptedClient next;
+        ASSERT_TRUE(next.Run(QStringLiteral("create")).startsWith(QLatin1String("ok")));
+        ASSERT_TRUE(next.Run(QStringLiteral("call 0")).startsWith(QLatin1String("ok")));
+        EXPECT_EQ(LiveTestObjects(), 1);
+        EXPECT_TRUE(taken.Exit());
+        EXPECT_TRUE(next.Exit());
+    }
+    EXPECT_TRUE(DispatchUntil([] { return LiveTestObjects() == 0; }, 3000));
+    EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
+}
+
 TEST_F(ChannelTest, ActivationFailures)
 {
     com::UnregisterComClass(CLSID_TestPeer);
