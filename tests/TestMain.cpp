@@ -17,9 +17,13 @@ namespace {
 
 std::string DataFolder;
 std::string RuntimeFolder;
+pid_t RunProcess = 0;
 
 void RemoveRunFolders()
 {
+    // A forked child that exits must not take its parent's folders with it.
+    if (::getpid() != RunProcess)
+        return;
     std::error_code ignored;
     std::filesystem::remove_all(DataFolder, ignored);
     std::filesystem::remove_all(RuntimeFolder, ignored);
@@ -31,7 +35,8 @@ void SetUpRunFolders()
     std::uint32_t hash = 2166136261u;
     for (const char *p = PENDREL_TEST_PROFILE; *p; ++p)
         hash = (hash ^ std::uint8_t(*p)) * 16777619u;
-    const std::string run = std::to_string(hash) + "-" + std::to_string(::getpid());
+    RunProcess = ::getpid();
+    const std::string run = std::to_string(hash) + "-" + std::to_string(RunProcess);
     DataFolder = std::string(PENDREL_TEST_PROFILE) + "-data-" + std::to_string(::getpid());
     RuntimeFolder = "/tmp/pendrel-run-" + run;
     ::mkdir(RuntimeFolder.c_str(), 0700);

@@ -52,3 +52,44 @@ void CoFreeUnusedLibraries();
 // or has no such entry gives CO_E_DLLNOTFOUND / E_FAIL.
 HRESULT RegisterServerLibrary(const QString &library);
 HRESULT UnregisterServerLibrary(const QString &library);
+
+// Cuts `object` from every client in other processes and threads: their calls answer
+// RPC_E_DISCONNECTED, and the references held for them are released.
+HRESULT CoDisconnectObject(IUnknown *object, DWORD reserved = 0);
+
+// Handing an interface pointer to another thread of the process. The stream keeps what the
+// other thread needs; CoGetInterfaceAndReleaseStream, called there, gives a pointer to use on
+// that thread (a proxy stays the proxy it was; an object of this thread is reached through a
+// proxy that runs each call on this thread) and releases the stream. A stream released unused
+// gives its reference back.
+class IMarshalStream : public IUnknown {
+public:
+    using Base = IUnknown;
+    static constexpr IID Iid = MakeGuid("{5B8E3F40-2C1A-4D7B-9E55-0A7C3D9B1F21}");
+
+protected:
+    ~IMarshalStream() = default;
+};
+HRESULT CoMarshalInterThreadInterfaceInStream(REFIID iid, IUnknown *object, IMarshalStream **stream);
+HRESULT CoGetInterfaceAndReleaseStream(IMarshalStream *stream, REFIID iid, void **object);
+
+// The id of the calling thread, for CoCancelCall.
+DWORD CoGetCurrentThreadId();
+// Makes every call the thread `threadId` waits in return RPC_E_CALL_CANCELED; the thread goes on.
+// E_INVALIDARG when that thread has no apartment.
+HRESULT CoCancelCall(DWORD threadId);
+
+// A worker thread's apartment: a descriptor that becomes readable when something arrived for it,
+// to wait on beside the thread's own, and the call that serves what arrived. (The GUI thread's
+// apartment is served by the Qt event loop.)
+int CoApartmentDescriptor();
+void CoDispatchApartment();
+
+// Checks (and creates, mode 0700) the folder of the channel's sockets: "$XDG_RUNTIME_DIR/yjb-com",
+// else "/tmp/yjb-com-<uid>". It must be a real folder (no link) owned by this user with mode 0700;
+// else the answer is E_ACCESSDENIED and no socket is made or reached there.
+HRESULT CoInitializeSecurity();
+QString ComSocketFolder();
+
+// How long activation waits for a started local server to register its class (30 s).
+void SetLocalServerStartTimeout(int milliseconds);

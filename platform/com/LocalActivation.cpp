@@ -1,9 +1,350 @@
 #include "LocalActivation.h"
 
-namespace com {
+#include "Apartment.h"
+#include "Channel.h"
+#include "Com.h"
+#include "ComRegistry.h"
 
-HRESULT PublishClassObject(DWORD, REFCLSID, IUnknown *, DWORD) { return S_OK; }
-void WithdrawClassObject(DWORD) {}
-HRESULT LocalGetClassObject(REFCLSID, REFIID, void **) { return REGDB_E_CLASSNOTREG; }
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace com {
+namespace {
+
+struct TPublished {
+    DWORD Cookie = 0;
+    CLSID Clsid;
+    ComPtr<IUnknown> Factory;
+    DWORD Flags = 0;
+    int Fd = -1;
+    QByteArray Path;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    TApartment *Owner = nullptr;
+};
+
+std::mutex PublishedMutex;
+std::vector<TPublished> Published;
+std::atomic<int> StartTimeoutMs{30000};
+
+bool SameUser(int fd)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == ::getuid();
+}
+
+bool Address(const QByteArray &path, sockaddr_un &address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (std::size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    return true;
+}
+
+QByteArray SocketPath(REFCLSID clsid)
+{
+    return QFile::encodeName(ComSocketFolder() + QLatin1Char('/') + GuidToString(clsid));
+}
+
+void Withdraw(TPublished &entry)
+{
+    if (entry.Owner)
+        entry.Owner->RemoveListener(entry.Fd);
+    ::close(entry.Fd);
+    // Only our own socket goes: a later server may have taken the name over.
+    struct stat st {};
+    if (::lstat(entry.Path.constData(), &st) == 0 && st.st_dev == entry.Device && st.st_ino == entry.Inode)
+        ::unlink(entry.Path.constData());
+}
+
+void Accept(DWORD cookie)
+{
+    ComPtr<IUnknown> factory;
+    int listener = -1;
+    bool singleUse = false;
+    {
+        std::lock_guard lock(PublishedMutex);
+        for (const TPublished &entry : Published) {
+            if (entry.Cookie == cookie) {
+                factory = entry.Factory;
+                listener = entry.Fd;
+                singleUse = entry.Flags == REGCLS_SINGLEUSE;
+            }
+        }
+    }
+    if (listener < 0)
+        return;
+    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (!SameUser(fd)) {
+        ::close(fd);
+        return;
+    }
+    TApartment *apartment = TApartment::Current();
+    auto connection = std::make_shared<TConnection>(fd, apartment);
+    apartment->AddConnection(connection);
+    TWireWriter hello(connection.get());
+    hello.Bytes().assign(5, 0);
+    hello.Bytes()[4] = msgHello;
+    hello.Interface(IUnknown::Iid, factory.Get());
+    connection->Send(hello.Bytes());
+    if (singleUse)
+        WithdrawClassObject(cookie);
+}
+
+enum class TConnect { Connected, None, Refused };
+
+// Connects to the class's socket. A socket nobody listens on any more (its server died) is
+// removed and counts as none.
+TConnect Connect(const QByteArray &path, int &fd)
+{
+    sockaddr_un address;
+    if (!Address(path, address))
+        return TConnect::None;
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return TConnect::None;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+        if (SameUser(fd))
+            return TConnect::Connected;
+        ::close(fd);
+        fd = -1;
+        return TConnect::Refused;
+    }
+    const int error = errno;
+    ::close(fd);
+    fd = -1;
+    if (error == ECONNREFUSED) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+            ::unlink(path.constData());
+    }
+    return TConnect::None;
+}
+
+// Takes the class object from a new connection's greeting.
+HRESULT Greet(int fd, REFIID iid, void **object)
+{
+    TApartment *apartment = TApartment::Current();
+    auto connection = std::make_shared<TConnection>(fd, apartment);
+    apartment->AddConnection(connection);
+    TBytes frame;
+    HRESULT hr = CO_E_SERVER_EXEC_FAILURE;
+    if (connection->ReadFrameBlocking(frame, 10000) && !frame.empty() && frame[0] == msgHello) {
+        TWireReader reader(frame.data() + 1, frame.size() - 1, connection.get());
+        void *factory = nullptr;
+        hr = connection->ReadInterface(reader, IUnknown::Iid, &factory);
+        if (SUCCEEDED(hr) && factory) {
+            hr = static_cast<IUnknown *>(factory)->QueryInterface(iid, object);
+            static_cast<IUnknown *>(factory)->Release();
+        } else if (SUCCEEDED(hr)) {
+            hr = CO_E_SERVER_EXEC_FAILURE;
+        }
+    }
+    if (FAILED(hr) && connection->Imports.empty())
+        connection->Break();
+    return hr;
+}
+
+// Starts the program without a shell as {path, "-Embedding"}, detached from this process (so that
+// it leaves no zombie behind). False when it could not be started.
+bool Start(const QString &program)
+{
+    const QByteArray path = QFile::encodeName(program);
+    const char *argv[] = {path.constData(), "-Embedding", nullptr};
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
+    }
+    if (child == 0) {
+        ::setsid();
+        if (::fork() == 0) {
+            ::execv(argv[0], const_cast<char *const *>(argv));
+            const int error = errno;
+            [[maybe_unused]] const ssize_t ignored = ::write(report[1], &error, sizeof error);
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int error = 0;
+    ssize_t n;
+    while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    return n == 0;
+}
+
+} // namespace
+
+HRESULT PublishClassObject(DWORD cookie, REFCLSID clsid, IUnknown *factory, DWORD flags)
+{
+    TApartment *apartment = TApartment::Current();
+    if (!apartment)
+        return CO_E_NOTINITIALIZED;
+    const HRESULT secure = CoInitializeSecurity();
+    if (FAILED(secure))
+        return secure;
+    TPublished entry;
+    entry.Cookie = cookie;
+    entry.Clsid = clsid;
+    entry.Factory = factory;
+    entry.Flags = flags;
+    entry.Path = SocketPath(clsid);
+    entry.Owner = apartment;
+    sockaddr_un address;
+    if (!Address(entry.Path, address))
+        return E_INVALIDARG;
+    entry.Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (entry.Fd < 0)
+        return E_OUTOFMEMORY;
+    // A live server of the class keeps its clients; new activations come here.
+    ::unlink(entry.Path.constData());
+    struct stat st {};
+    if (::bind(entry.Fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(entry.Fd, 64) != 0 || ::lstat(entry.Path.constData(), &st) != 0) {
+        ::close(entry.Fd);
+        return E_ACCESSDENIED;
+    }
+    ::chmod(entry.Path.constData(), 0600);
+    entry.Device = st.st_dev;
+    entry.Inode = st.st_ino;
+    apartment->AddListener(entry.Fd, [cookie] { Accept(cookie); });
+    std::lock_guard lock(PublishedMutex);
+    Published.push_back(entry);
+    return S_OK;
+}
+
+void WithdrawClassObject(DWORD cookie)
+{
+    TPublished entry;
+    {
+        std::lock_guard lock(PublishedMutex);
+        for (auto it = Published.begin(); it != Published.end(); ++it) {
+            if (it->Cookie == cookie) {
+                entry = *it;
+                Published.erase(it);
+                break;
+            }
+        }
+    }
+    if (entry.Fd >= 0)
+        Withdraw(entry);
+}
+
+void WithdrawApartmentClassObjects(TApartment *apartment)
+{
+    std::vector<TPublished> leaving;
+    {
+        std::lock_guard lock(PublishedMutex);
+        for (auto it = Published.begin(); it != Published.end();) {
+            if (it->Owner == apartment) {
+                leaving.push_back(*it);
+                it = Published.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (TPublished &entry : leaving)
+        Withdraw(entry);
+}
+
+HRESULT LocalGetClassObject(REFCLSID clsid, REFIID iid, void **object)
+{
+    const HRESULT secure = CoInitializeSecurity();
+    if (FAILED(secure))
+        return secure;
+    const QByteArray path = SocketPath(clsid);
+    int fd = -1;
+    switch (Connect(path, fd)) {
+    case TConnect::Connected: {
+        // A server that dies before it greets counts as none.
+        const HRESULT hr = Greet(fd, iid, object);
+        if (hr != CO_E_SERVER_EXEC_FAILURE)
+            return hr;
+        break;
+    }
+    case TConnect::Refused:
+        return E_ACCESSDENIED;
+    case TConnect::None:
+        break;
+    }
+    const QString program = LocalServerOf(clsid);
+    if (program.isEmpty())
+        return REGDB_E_CLASSNOTREG;
+    if (!QDir::isAbsolutePath(program) || !Start(program))
+        return CO_E_SERVER_EXEC_FAILURE;
+    QElapsedTimer timer;
+    timer.start();
+    int pause = 2;
+    while (timer.elapsed() < StartTimeoutMs.load()) {
+        switch (Connect(path, fd)) {
+        case TConnect::Connected:
+            return Greet(fd, iid, object);
+        case TConnect::Refused:
+            return E_ACCESSDENIED;
+        case TConnect::None:
+            break;
+        }
+        QThread::msleep(ulong(pause));
+        pause = std::min(pause * 2, 50);
+    }
+    return CO_E_SERVER_EXEC_FAILURE;
+}
 
 } // namespace com
+
+QString ComSocketFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+        return runtime + QStringLiteral("/yjb-com");
+    return QStringLiteral("/tmp/yjb-com-%1").arg(::getuid());
+}
+
+HRESULT CoInitializeSecurity()
+{
+    const QByteArray folder = QFile::encodeName(ComSocketFolder());
+    struct stat st {};
+    if (::lstat(folder.constData(), &st) != 0) {
+        if (errno != ENOENT)
+            return E_ACCESSDENIED;
+        const QByteArray parent = QFile::encodeName(QFileInfo(ComSocketFolder()).path());
+        ::mkdir(parent.constData(), 0700);
+        if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+            return E_ACCESSDENIED;
+        if (::lstat(folder.constData(), &st) != 0)
+            return E_ACCESSDENIED;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 07777) != 0700)
+        return E_ACCESSDENIED;
+    return S_OK;
+}
+
+void SetLocalServerStartTimeout(int milliseconds) { com::StartTimeoutMs = milliseconds; }

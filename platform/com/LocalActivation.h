@@ -14,3 +14,9 @@ void WithdrawClassObject(DWORD cookie);
 HRESULT LocalGetClassObject(REFCLSID clsid, REFIID iid, void **object);
 
 } // namespace com
+
+namespace com {
+class TApartment;
+// Withdraws the class objects the apartment published (when it is left).
+void WithdrawApartmentClassObjects(TApartment *apartment);
+} // namespace com

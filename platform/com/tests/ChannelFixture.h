@@ -1,0 +1,136 @@
+#pragma once
+// What the channel tests share: a class registry with the test proxy/stub library and the peer
+// program registered, an apartment for the test's thread, and peer processes started and stopped.
+
+#include "ChannelStatistics.h"
+#include "Com.h"
+#include "ComRegistry.h"
+#include "Registry.h"
+#include "TestPeerClass.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+#include <poll.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+inline QString TestServerDir() { return QStringLiteral(COM_TEST_SERVER_DIR); }
+inline QString PeerProgram() { return TestServerDir() + QStringLiteral("/ComTestPeer"); }
+
+class ChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile::remove(TRegistry::ClassesFileName());
+        ASSERT_EQ(CoInitialize(), S_OK);
+        ASSERT_EQ(RegisterServerLibrary(TestServerDir() + QStringLiteral("/libComTestPS.so")), S_OK);
+        RegisterPeer(PeerProgram());
+    }
+    void TearDown() override
+    {
+        for (pid_t pid : FServers)
+            ::kill(pid, SIGKILL);
+        CoUninitialize();
+    }
+
+    static void RegisterPeer(const QString &program)
+    {
+        com::TClassRegistration r;
+        r.Clsid = CLSID_TestPeer;
+        r.Description = QStringLiteral("Channel test peer");
+        r.LocalServer = program;
+        com::RegisterComClass(r);
+    }
+
+    // An object of the peer program, started on demand; the server is killed after the test.
+    ComPtr<ITestAll> CreatePeer(HRESULT *result = nullptr)
+    {
+        ComPtr<ITestAll> object;
+        const HRESULT hr =
+            CoCreateInstance(CLSID_TestPeer, nullptr, CLSCTX_LOCAL_SERVER, ITestAll::Iid, object.OutVoid());
+        if (result)
+            *result = hr;
+        if (object) {
+            LONG pid = 0;
+            if (SUCCEEDED(object->ProcessId(&pid)))
+                FServers.push_back(pid_t(pid));
+        }
+        return object;
+    }
+
+    // Serves this thread's apartment for a while (or until `done` holds).
+    template <class Done>
+    static bool DispatchUntil(Done done, int timeoutMs = 5000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            pollfd p{CoApartmentDescriptor(), POLLIN, 0};
+            ::poll(&p, 1, 10);
+            CoDispatchApartment();
+        }
+        return true;
+    }
+
+    std::vector<pid_t> FServers;
+};
+
+// A peer program in client mode, driven line by line; this thread's apartment is served while
+// it waits for an answer.
+class TScriptedClient {
+public:
+    TScriptedClient()
+    {
+        FProcess.setProgram(PeerProgram());
+        FProcess.setArguments({QStringLiteral("client")});
+        FProcess.start();
+        FProcess.waitForStarted();
+    }
+    ~TScriptedClient()
+    {
+        if (FProcess.state() != QProcess::NotRunning) {
+            FProcess.kill();
+            FProcess.waitForFinished();
+        }
+    }
+    // The answer to one command: "ok <frames>" or "fail <code>".
+    QString Run(const QString &command)
+    {
+        FProcess.write((command + QLatin1Char('\n')).toUtf8());
+        FProcess.waitForBytesWritten();
+        QElapsedTimer timer;
+        timer.start();
+        while (!FProcess.canReadLine() && timer.elapsed() < 10000) {
+            pollfd p{CoApartmentDescriptor(), POLLIN, 0};
+            ::poll(&p, 1, 2);
+            CoDispatchApartment();
+            FProcess.waitForReadyRead(1);
+        }
+        return QString::fromUtf8(FProcess.readLine()).trimmed();
+    }
+    qint64 Pid() const { return FProcess.processId(); }
+    void Kill()
+    {
+        FProcess.kill();
+        FProcess.waitForFinished();
+    }
+    bool Exit()
+    {
+        FProcess.write("exit\n");
+        return FProcess.waitForFinished(5000);
+    }
+
+private:
+    QProcess FProcess;
+};

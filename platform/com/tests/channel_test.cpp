@@ -1,0 +1,490 @@
+// Calls across processes and threads through generated proxies and stubs, against the peer
+// program of the tests: values, activation, re-entrancy, faults and reference counts.
+
+#include "ChannelFixture.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+TEST_F(ChannelTest, EveryTypeRoundTripsExactly)
+{
+    ComPtr<ITestAll> peer = CreatePeer();
+    ASSERT_TRUE(peer);
+
+    struct TNumbers {
+        LONG A;
+        ULONG B;
+        hyper C;
+        TestMode Mode;
+    };
+    const TNumbers numbers[] = {
+        {0, 0, 0, TestModeLow},
+        {-1, 0xFFFFFFFFu, hyper(0x00000001'80000000), TestModeHigh}, // low word's top bit set
+        {INT32_MIN, 0x80000000u, INT64_MIN, TestMode(40000)},
+        {INT32_MAX, 1, INT64_MAX, TestMode(-5)},
+    };
+    for (const TNumbers &n : numbers) {
+        LONG a = 7;
+        ULONG b = 7;
+        hyper c = 7;
+        TestMode mode = TestModeLow;
+        ASSERT_EQ(peer->Numbers(n.A, n.B, n.C, n.Mode, &a, &b, &c, &mode), S_OK);
+        EXPECT_EQ(a, n.A);
+        EXPECT_EQ(b, n.B);
+        EXPECT_EQ(c, n.C);
+        EXPECT_EQ(mode, n.Mode);
+    }
+
+    // Strings: null, empty, a lone surrogate with an embedded zero, 1 MB.
+    QString big(512 * 1024, QChar(u'x'));
+    for (qsizetype i = 0; i < big.size(); i += 97)
+        big[i] = QChar(char16_t(0x4E00 + i % 500));
+    const QString lone = QString(QChar(0xDC00)) + QChar(0) + QStringLiteral("tail") + QChar(0xD83D);
+    struct TText {
+        const char *What;
+        QString Text;
+    };
+    const TText texts[] = {{"null", QString()}, {"empty", QStringLiteral("")}, {"surrogate", lone}, {"1 MB", big}};
+    for (const TText &t : texts) {
+        TBstr in(t.Text);
+        TBstr echo;
+        ULONG length = 99;
+        LONG isNull = 99;
+        ASSERT_EQ(peer->Strings(in.Get(), echo.Out(), &length, &isNull), S_OK) << t.What;
+        EXPECT_EQ(isNull, t.Text.isNull() ? 1 : 0) << t.What;
+        EXPECT_EQ(length, ULONG(t.Text.size())) << t.What;
+        EXPECT_EQ(echo.IsNull(), t.Text.isNull()) << t.What;
+        EXPECT_TRUE(echo.ToQString() == t.Text) << t.What;
+    }
+
+    const GUID guid = MakeGuid("{01234567-89AB-CDEF-FEDC-BA9876543210}");
+    GUID back;
+    ASSERT_EQ(peer->Guids(guid, &back), S_OK);
+    EXPECT_EQ(back, guid);
+
+    // A structure with a string and an interface member, both ways; the callback in it is called
+    // during the call.
+    ComPtr<TTestCallback> mine(new TTestCallback);
+    TestRecord record;
+    record.Number = 41;
+    record.Text = BstrFromQString(QStringLiteral("ab"));
+    record.Callback = mine.Get();
+    TestRecord answer;
+    ASSERT_EQ(peer->Records(record, &answer), S_OK);
+    SysFreeString(record.Text);
+    EXPECT_EQ(answer.Number, 42);
+    EXPECT_EQ(BstrToQString(answer.Text), QStringLiteral("abab"));
+    EXPECT_EQ(mine->Pings.load(), 1);
+    ASSERT_NE(answer.Callback, nullptr);
+    TBstr echoed;
+    ASSERT_EQ(answer.Callback->Echo(TBstr(QStringLiteral("over")).Get(), echoed.Out()), S_OK);
+    EXPECT_EQ(echoed.ToQString(), QStringLiteral("over"));
+    ClearTestRecord(answer);
+
+    // An interface [in] and back [out]: our own object comes back as itself, not as a proxy.
+    ASSERT_EQ(peer->Keep(mine.Get()), S_OK);
+    ComPtr<ITestCallback> returned;
+    ASSERT_EQ(peer->GiveBack(returned.Out()), S_OK);
+    EXPECT_EQ(returned.Get(), static_cast<ITestCallback *>(mine.Get()));
+    ASSERT_EQ(peer->Keep(nullptr), S_OK);
+    ASSERT_EQ(peer->GiveBack(returned.Out()), S_OK);
+    EXPECT_FALSE(returned);
+
+    // An [out] interface of the server, and a proxy's answers.
+    ComPtr<ITestAll> second;
+    ASSERT_EQ(peer->MakeObject(second.Out()), S_OK);
+    ASSERT_TRUE(second);
+    LONG live = 0;
+    ASSERT_EQ(second->LiveObjects(&live), S_OK);
+    EXPECT_EQ(live, 2);
+    EXPECT_EQ(second->Explode(), E_FAIL) << "an exception in the server arrives as E_FAIL";
+    EXPECT_EQ(peer->Numbers(1, 2, 3, TestModeLow, nullptr, nullptr, nullptr, nullptr), E_POINTER);
+    ComPtr<IUnknown> a = peer.As<IUnknown>();
+    ComPtr<IUnknown> b = peer.As<ITestAll>().As<IUnknown>();
+    EXPECT_EQ(a.Get(), b.Get()) << "one identity for a proxy";
+    HRESULT hr = S_OK;
+    EXPECT_FALSE(peer.As<ITestCallback>(&hr));
+    EXPECT_EQ(hr, E_NOINTERFACE);
+    second = nullptr;
+    ASSERT_EQ(peer->LiveObjects(&live), S_OK);
+    EXPECT_EQ(live, 1) << "the last release reached the server";
+}
+
+TEST_F(ChannelTest, LocalServerIsStartedOnceAndAgainAfterItDied)
+{
+    HRESULT hr = E_FAIL;
+    ComPtr<ITestAll> first = CreatePeer(&hr);
+    ASSERT_EQ(hr, S_OK);
+    LONG pid = 0;
+    ASSERT_EQ(first->ProcessId(&pid), S_OK);
+    EXPECT_NE(pid_t(pid), ::getpid()) << "started as a program of its own";
+
+    ComPtr<ITestAll> second = CreatePeer(&hr);
+    ASSERT_EQ(hr, S_OK);
+    LONG pid2 = 0;
+    ASSERT_EQ(second->ProcessId(&pid2), S_OK);
+    EXPECT_EQ(pid2, pid) << "a running server serves the second activation";
+
+    // Killed, it leaves its socket behind: the next activation starts a new server.
+    first = nullptr;
+    second = nullptr;
+    ::kill(pid_t(pid), SIGKILL);
+    QElapsedTimer gone;
+    gone.start();
+    while (::kill(pid_t(pid), 0) == 0 && gone.elapsed() < 5000)
+        QThread::msleep(5);
+    ComPtr<ITestAll> third = CreatePeer(&hr);
+    ASSERT_EQ(hr, S_OK);
+    LONG pid3 = 0;
+    ASSERT_EQ(third->ProcessId(&pid3), S_OK);
+    EXPECT_NE(pid3, pid);
+}
+
+// A new registration of a class takes its name over for new activations; the running server keeps
+// its clients. A single-use registration serves one activation from outside.
+TEST_F(ChannelTest, NewRegistrationTakesTheNameOverAndSingleUseServesOnce)
+{
+    ComPtr<ITestAll> first = CreatePeer();
+    ASSERT_TRUE(first);
+    LONG pid = 0;
+    ASSERT_EQ(first->ProcessId(&pid), S_OK);
+
+    ComPtr<IUnknown> factory;
+    ASSERT_EQ(CreateComObject<TClassFactory>(IUnknown::Iid, factory.OutVoid(), &CreateTestAll), S_OK);
+    DWORD cookie = 0;
+    ASSERT_EQ(CoRegisterClassObject(CLSID_TestPeer, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_SINGLEUSE, &cookie), S_OK);
+    {
+        TScriptedClient taken;
+        ASSERT_TRUE(taken.Run(QStringLiteral("create")).startsWith(QLatin1String("ok")));
+        EXPECT_TRUE(DispatchUntil([] { return LiveTestObjects() == 1; }, 3000)) << "served by this process";
+        LONG again = 0;
+        EXPECT_EQ(first->ProcessId(&again), S_OK) << "the earlier server keeps its clients";
+        EXPECT_EQ(again, pid);
+
+        // Used once: the next client's activation starts the registered program instead.
+        TScriptedClient next;
+        ASSERT_TRUE(next.Run(QStringLiteral("create")).startsWith(QLatin1String("ok")));
+        ASSERT_TRUE(next.Run(QStringLiteral("call 0")).startsWith(QLatin1String("ok")));
+        EXPECT_EQ(LiveTestObjects(), 1);
+        EXPECT_TRUE(taken.Exit());
+        EXPECT_TRUE(next.Exit());
+    }
+    EXPECT_TRUE(DispatchUntil([] { return LiveTestObjects() == 0; }, 3000));
+    EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
+}
+
+TEST_F(ChannelTest, ActivationFailures)
+{
+    com::UnregisterComClass(CLSID_TestPeer);
+    HRESULT hr = S_OK;
+    EXPECT_FALSE(CreatePeer(&hr));
+    EXPECT_EQ(hr, REGDB_E_CLASSNOTREG);
+
+    RegisterPeer(TestServerDir() + QStringLiteral("/no-such-program"));
+    EXPECT_FALSE(CreatePeer(&hr));
+    EXPECT_EQ(hr, CO_E_SERVER_EXEC_FAILURE);
+
+    // A program that never registers its class: the wait ends at the bound.
+    RegisterPeer(PeerProgram());
+    ::setenv("COM_TEST_PEER_IDLE", "1", 1);
+    SetLocalServerStartTimeout(800);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(CreatePeer(&hr));
+    ::unsetenv("COM_TEST_PEER_IDLE");
+    SetLocalServerStartTimeout(30000);
+    EXPECT_EQ(hr, CO_E_SERVER_EXEC_FAILURE);
+    EXPECT_GE(timer.elapsed(), 800);
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+// A calls B, B calls an object of A back during the call, and so on three deep: every callback
+// runs on A's waiting thread.
+TEST_F(ChannelTest, CallbacksNestOnTheWaitingThread)
+{
+    ComPtr<ITestAll> peer = CreatePeer();
+    ASSERT_TRUE(peer);
+    ComPtr<TTestCallback> callback(new TTestCallback);
+    callback->Server = peer;
+    LONG thread = 0;
+    ASSERT_EQ(peer->CallBack(callback.Get(), 3, &thread), S_OK);
+    EXPECT_EQ(callback->Pings.load(), 3);
+    EXPECT_EQ(DWORD(thread), CoGetCurrentThreadId());
+    EXPECT_EQ(DWORD(callback->LastThread.load()), CoGetCurrentThreadId());
+    callback->Server = nullptr;
+}
+
+// A worker thread's object is called on the worker only, also when the call comes from the main
+// thread, and a thread waiting for a reply runs no Qt event.
+TEST_F(ChannelTest, WorkerObjectsRunOnTheirThreadAndWaitsRunNoQtEvents)
+{
+    int argc = 1;
+    char name[] = "channel";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+
+    std::atomic<bool> stop{false};
+    std::atomic<DWORD> workerId{0};
+    IMarshalStream *stream = nullptr;
+    std::atomic<bool> ready{false};
+    TTestCallback *object = nullptr;
+    std::thread worker([&] {
+        CoInitialize();
+        workerId = CoGetCurrentThreadId();
+        ComPtr<TTestCallback> callback(new TTestCallback);
+        object = callback.Get();
+        CoMarshalInterThreadInterfaceInStream(ITestCallback::Iid, callback.Get(), &stream);
+        ready = true;
+        while (!stop) {
+            pollfd p{CoApartmentDescriptor(), POLLIN, 0};
+            ::poll(&p, 1, 20);
+            CoDispatchApartment();
+        }
+        callback = nullptr;
+        CoUninitialize();
+    });
+    while (!ready)
+        QThread::msleep(1);
+
+    ComPtr<ITestCallback> proxy;
+    ASSERT_EQ(CoGetInterfaceAndReleaseStream(stream, ITestCallback::Iid, proxy.OutVoid()), S_OK);
+    EXPECT_NE(static_cast<void *>(proxy.Get()), static_cast<void *>(static_cast<ITestCallback *>(object)));
+
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    LONG thread = 0;
+    ASSERT_EQ(proxy->Ping(1, &thread), S_OK);
+    EXPECT_EQ(DWORD(thread), workerId.load());
+
+    // Through the other process too: the peer calls the worker's object back.
+    ComPtr<ITestAll> peer = CreatePeer();
+    ASSERT_TRUE(peer);
+    ASSERT_EQ(peer->CallBack(proxy.Get(), 1, &thread), S_OK);
+    EXPECT_EQ(DWORD(thread), workerId.load());
+    EXPECT_FALSE(timerRan) << "no Qt event ran while waiting";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(timerRan);
+
+    // The worker leaves its apartment: its object is cut off from this thread.
+    stop = true;
+    worker.join();
+    EXPECT_EQ(proxy->Ping(1, &thread), RPC_E_SERVER_UNAVAILABLE);
+}
+
+// The GUI thread's apartment is served by the Qt event loop: a worker's call reaches an object of
+// the GUI thread while that thread runs its loop.
+TEST_F(ChannelTest, GuiThreadApartmentIsServedByTheEventLoop)
+{
+    CoUninitialize(); // enter again once the application exists
+    int argc = 1;
+    char name[] = "gui";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    ASSERT_EQ(CoInitialize(), S_OK);
+    ComPtr<TTestCallback> object(new TTestCallback);
+    IMarshalStream *stream = nullptr;
+    ASSERT_EQ(CoMarshalInterThreadInterfaceInStream(ITestCallback::Iid, object.Get(), &stream), S_OK);
+    std::atomic<LONG> thread{0};
+    std::atomic<HRESULT> result{E_FAIL};
+    std::thread worker([&] {
+        CoInitialize();
+        ComPtr<ITestCallback> proxy;
+        if (SUCCEEDED(CoGetInterfaceAndReleaseStream(stream, ITestCallback::Iid, proxy.OutVoid()))) {
+            LONG t = 0;
+            result = proxy->Ping(1, &t);
+            thread = t;
+        }
+        proxy = nullptr;
+        CoUninitialize();
+        QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(10000, &app, [] { QCoreApplication::quit(); });
+    app.exec();
+    worker.join();
+    EXPECT_EQ(result.load(), S_OK);
+    EXPECT_EQ(DWORD(thread.load()), CoGetCurrentThreadId());
+    object = nullptr;
+}
+
+// A proxy handed to another thread stays the proxy it was: its calls travel over the connection of
+// the thread that made it, which routes the replies (and callbacks) to the calling thread.
+TEST_F(ChannelTest, ProxyHandedToAnotherThreadIsUsedThere)
+{
+    ComPtr<ITestAll> peer = CreatePeer();
+    ASSERT_TRUE(peer);
+    IMarshalStream *stream = nullptr;
+    ASSERT_EQ(CoMarshalInterThreadInterfaceInStream(ITestAll::Iid, peer.Get(), &stream), S_OK);
+    std::atomic<bool> done{false};
+    std::atomic<HRESULT> sameProxy{E_FAIL};
+    std::atomic<HRESULT> called{E_FAIL};
+    std::atomic<LONG> callbackThread{0};
+    std::atomic<DWORD> workerId{0};
+    ITestAll *original = peer.Get();
+    std::thread worker([&] {
+        CoInitialize();
+        workerId = CoGetCurrentThreadId();
+        ComPtr<ITestAll> proxy;
+        if (SUCCEEDED(CoGetInterfaceAndReleaseStream(stream, ITestAll::Iid, proxy.OutVoid()))) {
+            sameProxy = proxy.Get() == original ? S_OK : S_FALSE;
+            ComPtr<TTestCallback> callback(new TTestCallback);
+            LONG thread = 0;
+            called = proxy->CallBack(callback.Get(), 1, &thread);
+            callbackThread = thread;
+        }
+        proxy = nullptr;
+        CoUninitialize();
+        done = true;
+    });
+    EXPECT_TRUE(DispatchUntil([&] { return done.load(); }, 10000));
+    worker.join();
+    EXPECT_EQ(sameProxy.load(), S_OK);
+    EXPECT_EQ(called.load(), S_OK);
+    EXPECT_EQ(DWORD(callbackThread.load()), workerId.load()) << "the worker's object ran on the worker";
+}
+
+TEST_F(ChannelTest, ServerKilledDuringACallFailsItAndEveryLaterCall)
+{
+    ComPtr<ITestAll> peer = CreatePeer();
+    ASSERT_TRUE(peer);
+    ComPtr<ITestAll> other;
+    ASSERT_EQ(peer->MakeObject(other.Out()), S_OK);
+    QElapsedTimer timer;
+    timer.start();
+    const HRESULT hr = peer->Crash();
+    EXPECT_EQ(hr, RPC_E_SERVER_UNAVAILABLE);
+    EXPECT_EQ(HRESULT_CODE(hr), 1722u);
+    EXPECT_LT(timer.elapsed(), 1000);
+    LONG pid = 0;
+    EXPECT_EQ(peer->ProcessId(&pid), RPC_E_SERVER_UNAVAILABLE);
+    EXPECT_EQ(other->ProcessId(&pid), RPC_E_SERVER_UNAVAILABLE);
+}
+
+TEST_F(ChannelTest, CancelledCallReturnsAndTheCallerGoesOn)
+{
+    ComPtr<ITestAll> peer = CreatePeer();
+    ASSERT_TRUE(peer);
+    const DWORD me = CoGetCurrentThreadId();
+    EXPECT_EQ(CoCancelCall(me), E_FAIL) << "no call to cancel";
+    std::thread canceller([me] {
+        QThread::msleep(150);
+        CoCancelCall(me);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(peer->Sleep(3000), RPC_E_CALL_CANCELED);
+    EXPECT_LT(timer.elapsed(), 2500);
+    canceller.join();
+    LONG pid = 0;
+    EXPECT_EQ(peer->ProcessId(&pid), S_OK) << "the connection stays usable";
+}
+
+// This process serves the class itself: clients in other processes see its objects.
+class ServedChannelTest : public ChannelTest {
+protected:
+    void SetUp() override
+    {
+        ChannelTest::SetUp();
+        ASSERT_EQ(CreateComObject<TClassFactory>(IUnknown::Iid, FFactory.OutVoid(), &CreateSingleton), S_OK);
+        ASSERT_EQ(CoRegisterClassObject(CLSID_TestPeer, FFactory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
+                                        &FCookie),
+                  S_OK);
+    }
+    void TearDown() override
+    {
+        CoRevokeClassObject(FCookie);
+        FFactory = nullptr;
+        Singleton = nullptr;
+        ChannelTest::TearDown();
+    }
+    // Every client gets the one object (while it lives).
+    static HRESULT CreateSingleton(REFIID iid, void **object)
+    {
+        if (!Singleton || LiveTestObjects() == 0) {
+            HRESULT hr = CreateTestAll(ITestAll::Iid, reinterpret_cast<void **>(&Singleton));
+            if (FAILED(hr))
+                return hr;
+            const HRESULT answer = Singleton->QueryInterface(iid, object);
+            Singleton->Release(); // the clients hold it; Singleton stays a weak pointer
+            return answer;
+        }
+        return Singleton->QueryInterface(iid, object);
+    }
+
+    static inline ITestAll *Singleton = nullptr;
+    ComPtr<IUnknown> FFactory;
+    DWORD FCookie = 0;
+};
+
+TEST_F(ServedChannelTest, ReferenceCountsFromTwoClientsAndNoFrameForLocalCounting)
+{
+    struct TStep {
+        int Client;
+        const char *Command;
+        bool LocalOnly; // sends no frame
+        int LiveAfter;
+    };
+    // Slot numbers are per client: "create" makes slot 0, "qi 0" slot 1.
+    const TStep steps[] = {
+        {0, "create", false, 1},   {1, "create", false, 1},  {0, "addref 0", true, 1}, {0, "qi 0", true, 1},
+        {0, "release 0", true, 1}, {0, "release 1", true, 1}, {0, "call 0", false, 1}, {0, "release 0", false, 1},
+        {1, "addref 0", true, 1},  {1, "release 0", true, 1}, {1, "release 0", false, 0},
+    };
+    TScriptedClient clients[2];
+    quint64 frames[2] = {0, 0};
+    for (const TStep &step : steps) {
+        const QString answer = clients[step.Client].Run(QString::fromLatin1(step.Command));
+        ASSERT_TRUE(answer.startsWith(QLatin1String("ok "))) << step.Command << ": " << answer.toStdString();
+        const quint64 sent = answer.mid(3).toULongLong();
+        if (step.LocalOnly)
+            EXPECT_EQ(sent, frames[step.Client]) << step.Command << " sent a frame";
+        else
+            EXPECT_GT(sent, frames[step.Client]) << step.Command;
+        frames[step.Client] = sent;
+        EXPECT_TRUE(DispatchUntil([&] { return LiveTestObjects() == step.LiveAfter; }, 3000))
+            << step.Command << ": " << LiveTestObjects() << " live, " << step.LiveAfter << " expected";
+    }
+    for (TScriptedClient &client : clients)
+        EXPECT_TRUE(client.Exit());
+}
+
+TEST_F(ServedChannelTest, RevokingTheClassRemovesItsSocket)
+{
+    const QString socket = ComSocketFolder() + QLatin1Char('/') + GuidToString(CLSID_TestPeer);
+    EXPECT_TRUE(QFileInfo::exists(socket));
+    ASSERT_EQ(CoRevokeClassObject(FCookie), S_OK);
+    EXPECT_FALSE(QFileInfo::exists(socket));
+    EXPECT_EQ(CoRevokeClassObject(FCookie), E_INVALIDARG);
+    ASSERT_EQ(CoRegisterClassObject(CLSID_TestPeer, FFactory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &FCookie),
+              S_OK);
+}
+
+TEST_F(ServedChannelTest, KilledClientReleasesAndDisconnectReachesEveryClient)
+{
+    {
+        TScriptedClient client;
+        ASSERT_TRUE(client.Run(QStringLiteral("create")).startsWith(QLatin1String("ok")));
+        ASSERT_TRUE(client.Run(QStringLiteral("addref 0")).startsWith(QLatin1String("ok")));
+        EXPECT_EQ(LiveTestObjects(), 1);
+        client.Kill();
+        EXPECT_TRUE(DispatchUntil([] { return LiveTestObjects() == 0; }, 3000)) << "released when the client died";
+    }
+
+    TScriptedClient clients[2];
+    for (TScriptedClient &client : clients)
+        ASSERT_TRUE(client.Run(QStringLiteral("create")).startsWith(QLatin1String("ok")));
+    ComPtr<ITestAll> object(Singleton);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(CoDisconnectObject(object.Get()), S_OK);
+    for (TScriptedClient &client : clients)
+        EXPECT_EQ(client.Run(QStringLiteral("call 0")), QStringLiteral("fail 80010108"));
+    object = nullptr;
+    EXPECT_EQ(LiveTestObjects(), 0) << "the clients' references were released";
+}
+
+} // namespace
