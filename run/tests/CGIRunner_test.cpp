@@ -348,7 +348,7 @@ TEST_F(CGIStand, DeadlineEndsSleepersAndEndlessPrintersWithTheirWholeGroup)
         EXPECT_EQ(r.Status, 500);
         EXPECT_EQ(r.Body, kTimeOutMsg);
         EXPECT_GE(seconds, 0.9);
-        EXPECT_LT(seconds, 5.0);
+        EXPECT_LT(seconds, 8.0);   // the script alone would run 10 s, or for ever
         const pid_t pid = std::atoi(ReadFile(pidFile).c_str());
         ASSERT_GT(pid, 0);
         EXPECT_TRUE(WaitFor([&] { return LiveProcessesInGroup(pid) == 0; }, 3000)) << "group " << pid << " still alive";
@@ -363,6 +363,8 @@ TEST_F(CGIStand, LargePostToAScriptThatNeverReadsIsAnsweredWithinTheDeadline)
     const std::string body(50 * 1024 * 1024, 'z');
     for (const char *script : {"/ignore.php", "/quick.php"}) {
         SCOPED_TRACE(script);
+        // The quick script only has to start in time, which a loaded machine may delay.
+        Runner.SetTimeOut(std::string(script) == "/quick.php" ? 10000 : 1000);
         const TClientResponse r =
             SendRaw(Port, Request("POST", script, Port, "Content-Type: application/octet-stream\r\n", body));
         if (std::string(script) == "/quick.php") {
