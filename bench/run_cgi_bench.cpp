@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -47,6 +48,9 @@ struct TRoot {
     {
         std::ofstream(Path + "/ok.php") << "<?php echo 'ok';";
         std::ofstream(Path + "/big.php") << "<?php $s = str_repeat('x', 1048576); for ($i = 0; $i < 10; $i++) echo $s;";
+        // A CGI program far cheaper to start than php-cgi, so that our own share shows.
+        std::ofstream(Path + "/tiny-cgi") << "#!/bin/sh\nprintf 'Content-Type: text/plain\\r\\n\\r\\nok'\n";
+        ::chmod((Path + "/tiny-cgi").c_str(), 0755);
     }
     ~TRoot() { platform::RemoveFolderTree(Path); }
 };
@@ -65,7 +69,8 @@ struct TOurs {
     {
         Runner.SetServer(&Server);
         Server.SetHandler([this](const THttpRequest &rq, THttpResponse &rs) {
-            Runner.Execute(QString::fromStdString(Program), rq, rs, QString::fromStdString(Root()), QString());
+            const std::string program = rq.Path == "/tiny.php" ? Root() + "/tiny-cgi" : Program;
+            Runner.Execute(QString::fromStdString(program), rq, rs, QString::fromStdString(Root()), QString());
         });
         Server.Start("127.0.0.1", 0);
     }
@@ -198,6 +203,41 @@ void BM_DirectPhpCgi(benchmark::State &state)
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_DirectPhpCgi)->UseRealTime()->MinTime(3.0);
+
+// The same pair with a program that costs little to start: the difference is our share of a
+// request (server, spawn set-up, environment, pipes, parsing).
+void BM_OursTinyCgi(benchmark::State &state)
+{
+    const uint16_t p = OurPort();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Fetch(p, "/tiny.php"));
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+void BM_DirectTinyCgi(benchmark::State &state)
+{
+    platform::TSpawnOptions o;
+    o.Program = Root() + "/tiny-cgi";
+    o.Environment = std::vector<std::string>{"REDIRECT_STATUS=200"};
+    o.WorkingFolder = Root();
+    char buf[4096];
+    for (auto _ : state) {
+        platform::TChildProcess child(o);
+        child.CloseInput();
+        for (;;) {
+            pollfd p{child.OutputFd(), POLLIN, 0};
+            ::poll(&p, 1, 10000);
+            const ssize_t n = ::read(child.OutputFd(), buf, sizeof buf);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n <= 0)
+                break;
+        }
+        child.Reap();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_OursTinyCgi)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_DirectTinyCgi)->UseRealTime()->MinTime(3.0);
 
 void FirstByte(benchmark::State &state, uint16_t (*port)(), const char *path)
 {

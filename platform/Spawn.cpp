@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <pthread.h>
 #include <spawn.h>
+#include <mutex>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +72,37 @@ struct TSpawnSetup {
     }
 };
 
+// The private folder children start in: made once per process (made again should anything have
+// removed it), and removed when the process ends. Children never write into it: php-cgi, for
+// one, moves to its script's folder before it runs anything.
+class TSharedFolder {
+public:
+    ~TSharedFolder()
+    {
+        if (!FPath.empty())
+            RemoveFolderTree(FPath);
+    }
+    std::string Get()
+    {
+        std::lock_guard lock(FMutex);
+        struct stat st{};
+        if (FPath.empty() || ::lstat(FPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+            (st.st_mode & 0777) != 0700)
+            FPath = MakePrivateFolder("yjb-run-");
+        return FPath;
+    }
+
+private:
+    std::mutex FMutex;
+    std::string FPath;
+};
+
+TSharedFolder &SharedFolder()
+{
+    static TSharedFolder folder;
+    return folder;
+}
+
 } // namespace
 
 std::string MakePrivateFolder(const char *Prefix)
@@ -129,13 +162,19 @@ TChildProcess::TChildProcess(const TSpawnOptions &Options)
         MakePipe(in);
         MakePipe(out);
         MakePipe(err);
-        if (Options.WorkingFolder.empty())
-            FPrivateFolder = MakePrivateFolder("yjb-run-");
     } catch (...) {
         closeAll();
         throw;
     }
-    const std::string &folder = Options.WorkingFolder.empty() ? FPrivateFolder : Options.WorkingFolder;
+    std::string folder = Options.WorkingFolder;
+    if (folder.empty()) {
+        try {
+            folder = SharedFolder().Get();
+        } catch (...) {
+            closeAll();
+            throw;
+        }
+    }
 
     TSpawnSetup setup;
     posix_spawn_file_actions_adddup2(&setup.Actions, in[0], 0);
@@ -173,8 +212,6 @@ TChildProcess::TChildProcess(const TSpawnOptions &Options)
     CloseFd(err[1]);
     if (rc != 0) {
         closeAll();
-        if (!FPrivateFolder.empty())
-            RemoveFolderTree(FPrivateFolder);
         FPid = -1;
         throw ESpawnError(QStringLiteral("Cannot start %1: %2")
                               .arg(QString::fromLocal8Bit(Options.Program.c_str()), SystemReason(rc)));
@@ -198,8 +235,6 @@ TChildProcess::~TChildProcess()
     CloseOutput();
     CloseError();
     CloseFd(FPidFd);
-    if (!FPrivateFolder.empty())
-        RemoveFolderTree(FPrivateFolder);
 }
 
 void TChildProcess::CloseInput() { CloseFd(FInput); }

@@ -6,8 +6,8 @@
 // mean nothing special. It leads a process group of its own, so that one kill ends it together
 // with whatever it started. It inherits no descriptor but the three standard ones, so a child
 // never holds a listening socket or another child's pipe open. Unless told otherwise it starts
-// in a private, empty folder (mode 0700) made for it and removed with it: programs that read a
-// configuration file from their working folder then find none planted there.
+// in a private, empty folder (mode 0700, made once per process and removed at its end): programs
+// that read a configuration file from their working folder then find none planted there.
 
 #include "Exception.h"
 
@@ -29,13 +29,13 @@ struct TSpawnOptions {
     std::vector<std::string> Arguments;  // argv[1..]; argv[0] is Program
     // "NAME=value" entries, exactly these; none given means this process's environment.
     std::optional<std::vector<std::string>> Environment;
-    // The child's working folder; empty means a private, empty folder made for it.
+    // The child's working folder; empty means the private, empty folder.
     std::string WorkingFolder;
 };
 
 // One started child with pipes on its standard input, output and error. The ends held here are
 // non-blocking and close-on-exec. Destroying the object kills the child's group if the child has
-// not been reaped yet, reaps it, closes the pipes and removes the private folder.
+// not been reaped yet, reaps it and closes the pipes.
 class TChildProcess {
 public:
     // Raises ESpawnError with the system's reason (a missing program among them).
@@ -74,7 +74,6 @@ private:
     int FError = -1;
     bool FReaped = false;
     int FWaitStatus = 0;
-    std::string FPrivateFolder;
 };
 
 // Makes a private, empty folder (mode 0700) in the temporary folder; raises ESpawnError.

@@ -20,7 +20,6 @@
 #include "HttpMessages.h"
 #include "Methods.h"
 
-#include <QPointer>
 #include <QString>
 #include <cstdint>
 

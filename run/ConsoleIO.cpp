@@ -3,6 +3,8 @@
 #include "CodePage.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
 
 #include <csignal>
 #include <unistd.h>

@@ -21,12 +21,10 @@
 #include "Utf8StreamDecoder.h"
 
 #include <QChar>
-#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <optional>
 
 // Start while running, or a failure to start, to write or to make pipes; the message says why.
@@ -151,5 +149,4 @@ private:
     QString FReceiveBuffer;           // output received but not reported yet
     run::TUtf8StreamDecoder FOutputDecoder;
     run::TUtf8StreamDecoder FErrorDecoder;
-    QTimer *FKillTimer = nullptr;
 };

@@ -95,7 +95,6 @@ TEST(Spawn, ChildLeadsItsGroupInAPrivateFolderAndInheritsNoDescriptor)
         child.Reap();
     }
     ::close(leaked);
-    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST(Spawn, KillGroupEndsGrandchildrenAndDestructionReaps)

@@ -559,3 +559,26 @@ TEST_F(CGIStand, ProgramPathWithABlankRuns)
     EXPECT_EQ(r.Body, "ran");
 }
 
+
+TEST_F(CGIStand, AClientLeavingInTheMiddleOfASpooledBodyHarmsNothing)
+{
+    Runner.SetOutputMemoryLimit(1024 * 1024);
+    Runner.SetTimeOut(60000);
+    Script("big.php", "<?php $s = str_repeat('y', 1048576); for ($i = 0; $i < 64; $i++) echo $s;");
+    Script("ok.php", "<?php echo 'still here';");
+    const int fd = Connect("127.0.0.1", Port, 30000);
+    ASSERT_GE(fd, 0);
+    const std::string req = Request("GET", "/big.php", Port);
+    ASSERT_EQ(::send(fd, req.data(), req.size(), MSG_NOSIGNAL), ssize_t(req.size()));
+    char buf[65536];
+    ssize_t got = 0;
+    while (got < 4 * 65536) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ASSERT_GT(n, 0);
+        got += n;
+    }
+    ::close(fd);   // the browser tab is closed mid-download
+    EXPECT_EQ(Get("/ok.php").Body, "still here");
+}
