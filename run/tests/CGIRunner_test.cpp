@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <poll.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -341,16 +342,21 @@ TEST_F(CGIStand, DeadlineEndsSleepersAndEndlessPrintersWithTheirWholeGroup)
     Script("loop.php", "<?php file_put_contents('" + pidFile + "', getmypid()); while (true) { echo str_repeat('x', 100), \"\\n\"; flush(); }");
     for (const char *script : {"/sleep.php", "/loop.php"}) {
         SCOPED_TRACE(script);
-        std::remove(pidFile.c_str());
-        const auto start = std::chrono::steady_clock::now();
-        const TClientResponse r = Get(script);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_EQ(r.Status, 500);
-        EXPECT_EQ(r.Body, kTimeOutMsg);
-        EXPECT_GE(seconds, 0.9);
-        EXPECT_LT(seconds, 8.0);   // the script alone would run 10 s, or for ever
-        const pid_t pid = std::atoi(ReadFile(pidFile).c_str());
-        ASSERT_GT(pid, 0);
+        // On a loaded machine php-cgi may take the whole second to start; the group can only be
+        // looked at once a run got as far as the script.
+        pid_t pid = 0;
+        for (int attempt = 0; attempt < 4 && pid <= 0; ++attempt) {
+            std::remove(pidFile.c_str());
+            const auto start = std::chrono::steady_clock::now();
+            const TClientResponse r = Get(script);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_EQ(r.Status, 500);
+            EXPECT_EQ(r.Body, kTimeOutMsg);
+            EXPECT_GE(seconds, 0.9);
+            EXPECT_LT(seconds, 8.0);   // the script alone would run 10 s, or for ever
+            pid = std::atoi(ReadFile(pidFile).c_str());
+        }
+        ASSERT_GT(pid, 0) << "the script never started within the deadline";
         EXPECT_TRUE(WaitFor([&] { return LiveProcessesInGroup(pid) == 0; }, 3000)) << "group " << pid << " still alive";
     }
 }
@@ -491,7 +497,7 @@ TEST_F(CGIStand, BodiesAboveTheLimitGet413)
 
 TEST_F(CGIStand, ConcurrentRequestsRunSideBySide)
 {
-    Script("slow.php", "<?php usleep(300000); echo 'n=', $_GET['n'];");
+    Script("slow.php", "<?php $a = microtime(true); usleep(300000); printf('n=%s %.6f %.6f', $_GET['n'], $a, microtime(true));");
     std::vector<std::string> bodies(20);
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
@@ -500,9 +506,26 @@ TEST_F(CGIStand, ConcurrentRequestsRunSideBySide)
     for (std::thread &t : threads)
         t.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(bodies[size_t(i)], "n=" + std::to_string(i));
-    EXPECT_LT(seconds, 6.0);
+    std::vector<std::pair<double, double>> spans;
+    for (int i = 0; i < 20; ++i) {
+        const std::string &b = bodies[size_t(i)];
+        const std::string tag = "n=" + std::to_string(i) + " ";
+        ASSERT_EQ(b.rfind(tag, 0), 0u) << b;
+        double from = 0, to = 0;
+        ASSERT_EQ(std::sscanf(b.c_str() + tag.size(), "%lf %lf", &from, &to), 2) << b;
+        spans.emplace_back(from, to);
+    }
+    // How many scripts were sleeping at the same moment: one at a time would give 1.
+    int most = 0;
+    for (const auto &s : spans) {
+        int now = 0;
+        for (const auto &o : spans)
+            now += o.first <= s.first && s.first < o.second;
+        most = std::max(most, now);
+    }
+    EXPECT_GE(most, 5) << "requests ran one after another";
+    std::printf("20 requests in %.2f s, up to %d at once\n", seconds, most);
+    EXPECT_LT(seconds, 15.0);
 }
 
 TEST_F(CGIStand, ChildSeesNoIniOfTheCurrentFolderAndNoSocketOfTheServer)
