@@ -1,0 +1,350 @@
+#include "HttpServer.h"
+
+#include <QDebug>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace platform::http {
+
+// Per request: created when the request line arrives, freed when the request is done.
+struct THttpServer::TConnection {
+    std::string RawUri;
+    std::string Path;
+    bool HeadersSeen = false;
+    bool Answered = false;
+    bool TooLarge = false;
+    std::string Body;
+};
+
+namespace {
+
+const char kInternalError[] = "<html><head><title>Error</title></head><body><h1>Internal Server Error</h1></body></html>";
+
+void AddressText(const sockaddr *sa, std::string &address, uint16_t &port)
+{
+    char buf[INET6_ADDRSTRLEN] = {0};
+    if (!sa)
+        return;
+    if (sa->sa_family == AF_INET) {
+        const auto *in = reinterpret_cast<const sockaddr_in *>(sa);
+        ::inet_ntop(AF_INET, &in->sin_addr, buf, sizeof buf);
+        port = ntohs(in->sin_port);
+    } else if (sa->sa_family == AF_INET6) {
+        const auto *in6 = reinterpret_cast<const sockaddr_in6 *>(sa);
+        ::inet_ntop(AF_INET6, &in6->sin6_addr, buf, sizeof buf);
+        port = ntohs(in6->sin6_port);
+    }
+    address = buf;
+}
+
+MHD_Result QueueText(MHD_Connection *c, unsigned status, const char *text)
+{
+    MHD_Response *r = MHD_create_response_from_buffer(std::strlen(text), const_cast<char *>(text),
+                                                      MHD_RESPMEM_PERSISTENT);
+    if (!r)
+        return MHD_NO;
+    MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, "text/html");
+    const MHD_Result rc = MHD_queue_response(c, status, r);
+    MHD_destroy_response(r);
+    return rc;
+}
+
+MHD_Result CollectHeader(void *cls, MHD_ValueKind, const char *key, const char *value)
+{
+    static_cast<THeaderList *>(cls)->emplace_back(key ? key : "", value ? value : "");
+    return MHD_YES;
+}
+
+MHD_Result QueueResponse(MHD_Connection *c, THttpResponse &response)
+{
+    MHD_Response *r = nullptr;
+    if (response.HasBodyFile()) {
+        off_t offset = 0;
+        uint64_t size = 0;
+        const int fd = response.TakeBodyFile(offset, size);
+        r = MHD_create_response_from_fd_at_offset64(size, fd, uint64_t(offset));
+        if (!r)
+            ::close(fd);
+    } else {
+        auto *body = new std::string(response.TakeBody());
+        r = MHD_create_response_from_buffer_with_free_callback_cls(
+            body->size(), body->data(), [](void *p) { delete static_cast<std::string *>(p); }, body);
+        if (!r)
+            delete body;
+    }
+    if (!r)
+        return MHD_NO;
+    for (const auto &h : response.HeaderLines) {
+        // MHD refuses what it must own itself (a Content-Length, say); the line is dropped then.
+        if (MHD_add_response_header(r, h.first.c_str(), h.second.c_str()) != MHD_YES)
+            qWarning("HTTP server: header line \"%s\" not sent", h.first.c_str());
+    }
+    if (!response.HasHeader("Content-Type") && !response.ContentType.empty())
+        MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, response.ContentType.c_str());
+    const int status = response.StatusCode >= 100 && response.StatusCode <= 999 ? response.StatusCode : 500;
+    const MHD_Result rc = MHD_queue_response(c, unsigned(status), r);
+    MHD_destroy_response(r);
+    return rc;
+}
+
+} // namespace
+
+// The C callbacks of the daemon, with access to the server's private parts.
+struct THandlerGlue {
+    static void *UriLog(void *, const char *uri, MHD_Connection *)
+    {
+        auto *conn = new THttpServer::TConnection;
+        conn->RawUri = uri ? uri : "";
+        return conn;
+    }
+
+    // Paths are decoded by the server itself, so that a decoded NUL cannot cut one short.
+    static size_t KeepEscapes(void *, MHD_Connection *, char *s) { return std::strlen(s); }
+
+    static void Completed(void *, MHD_Connection *, void **con_cls, MHD_RequestTerminationCode)
+    {
+        delete static_cast<THttpServer::TConnection *>(*con_cls);
+        *con_cls = nullptr;
+    }
+
+    static void Log(void *, const char *fmt, va_list ap)
+    {
+        char buf[512];
+        std::vsnprintf(buf, sizeof buf, fmt, ap);
+        qWarning("HTTP server: %s", buf);
+    }
+
+    static MHD_Result Access(void *cls, MHD_Connection *c, const char *url, const char *method,
+                             const char *version, const char *upload_data, size_t *upload_data_size,
+                             void **con_cls)
+    {
+        auto *server = static_cast<THttpServer *>(cls);
+        auto *conn = static_cast<THttpServer::TConnection *>(*con_cls);
+        if (!conn) {
+            conn = new THttpServer::TConnection;
+            *con_cls = conn;
+        }
+        if (!conn->HeadersSeen) {
+            conn->HeadersSeen = true;
+            const char *host = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
+            if (host && !THttpServer::IsLoopbackHost(host)) {
+                conn->Answered = true;
+                return QueueText(c, MHD_HTTP_FORBIDDEN,
+                                 "<html><head><title>Error</title></head><body><h1>Forbidden</h1></body></html>");
+            }
+            if (!THttpServer::DecodePath(url ? url : "", conn->Path)) {
+                conn->Answered = true;
+                return QueueText(c, MHD_HTTP_BAD_REQUEST,
+                                 "<html><head><title>Error</title></head><body><h1>Bad Request</h1></body></html>");
+            }
+            if (const char *length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH)) {
+                if (std::strtoull(length, nullptr, 10) > server->MaxBodySize())
+                    conn->TooLarge = true;
+            }
+            if (conn->TooLarge) {
+                conn->Answered = true;
+                return QueueText(c, MHD_HTTP_CONTENT_TOO_LARGE,
+                                 "<html><head><title>Error</title></head><body><h1>Request Entity Too Large</h1></body></html>");
+            }
+            return MHD_YES;
+        }
+        if (*upload_data_size != 0) {
+            // A chunked body announces no length: it is read on, and dropped once too large.
+            if (!conn->TooLarge) {
+                if (conn->Body.size() + *upload_data_size > server->MaxBodySize()) {
+                    conn->TooLarge = true;
+                    std::string().swap(conn->Body);
+                } else {
+                    conn->Body.append(upload_data, *upload_data_size);
+                }
+            }
+            *upload_data_size = 0;
+            return MHD_YES;
+        }
+        if (conn->Answered)
+            return MHD_YES;
+        conn->Answered = true;
+        if (conn->TooLarge)
+            return QueueText(c, MHD_HTTP_CONTENT_TOO_LARGE,
+                             "<html><head><title>Error</title></head><body><h1>Request Entity Too Large</h1></body></html>");
+
+        THttpRequest request;
+        request.Method = method ? method : "";
+        request.Path = std::move(conn->Path);
+        request.RawPath = url ? url : "";
+        if (const size_t q = conn->RawUri.find('?'); q != std::string::npos)
+            request.Query = conn->RawUri.substr(q + 1);
+        request.Version = version ? version : "";
+        MHD_get_connection_values(c, MHD_HEADER_KIND, &CollectHeader, &request.Headers);
+        request.Body = std::move(conn->Body);
+        if (const MHD_ConnectionInfo *info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
+            AddressText(info->client_addr, request.ClientAddress, request.ClientPort);
+        if (const MHD_ConnectionInfo *info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD)) {
+            sockaddr_storage local{};
+            socklen_t len = sizeof local;
+            if (::getsockname(info->connect_fd, reinterpret_cast<sockaddr *>(&local), &len) == 0)
+                AddressText(reinterpret_cast<sockaddr *>(&local), request.LocalAddress, request.LocalPort);
+        }
+
+        THttpResponse response;
+        try {
+            if (server->FHandler)
+                server->FHandler(request, response);
+            else
+                response.StatusCode = 404;
+        } catch (const std::exception &e) {
+            qWarning("HTTP server: request handler failed: %s", e.what());
+            return QueueText(c, MHD_HTTP_INTERNAL_SERVER_ERROR, kInternalError);
+        } catch (...) {
+            qWarning("HTTP server: request handler failed");
+            return QueueText(c, MHD_HTTP_INTERNAL_SERVER_ERROR, kInternalError);
+        }
+        return QueueResponse(c, response);
+    }
+};
+
+THttpServer::THttpServer(QObject *AOwner) : TComponent(AOwner) {}
+
+THttpServer::~THttpServer() { Stop(); }
+
+QString THttpServer::SoftwareName() { return QStringLiteral("YJB PHP Editor HTTP Server"); }
+
+void THttpServer::Start(const std::string &Address, uint16_t Port)
+{
+    if (FDaemon)
+        throw EHttpServerError(QStringLiteral("The server is already listening"));
+    std::string host = Address;
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    sockaddr_storage addr{};
+    socklen_t addrLen = 0;
+    auto *in4 = reinterpret_cast<sockaddr_in *>(&addr);
+    auto *in6 = reinterpret_cast<sockaddr_in6 *>(&addr);
+    if (::inet_pton(AF_INET, host.c_str(), &in4->sin_addr) == 1) {
+        in4->sin_family = AF_INET;
+        in4->sin_port = htons(Port);
+        addrLen = sizeof(sockaddr_in);
+    } else if (::inet_pton(AF_INET6, host.c_str(), &in6->sin6_addr) == 1) {
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(Port);
+        addrLen = sizeof(sockaddr_in6);
+    } else {
+        throw EHttpServerError(QStringLiteral("Cannot listen on %1: not a numeric address")
+                                   .arg(QString::fromStdString(Address)));
+    }
+    const QString where = QStringLiteral("%1 port %2").arg(QString::fromStdString(Address)).arg(Port);
+    const int fd = ::socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw EHttpServerError(QStringLiteral("Cannot listen on %1: %2").arg(where, QString::fromLocal8Bit(std::strerror(errno))));
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (addr.ss_family == AF_INET6)
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), addrLen) != 0 || ::listen(fd, 64) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw EHttpServerError(QStringLiteral("Cannot listen on %1: %2").arg(where, QString::fromLocal8Bit(std::strerror(err))));
+    }
+    sockaddr_storage bound{};
+    socklen_t boundLen = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &boundLen);
+    std::string boundAddress;
+    uint16_t boundPort = 0;
+    AddressText(reinterpret_cast<sockaddr *>(&bound), boundAddress, boundPort);
+
+    unsigned flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ERROR_LOG;
+    if (addr.ss_family == AF_INET6)
+        flags |= MHD_USE_IPv6;
+    FDaemon = MHD_start_daemon(
+        flags, 0, nullptr, nullptr, &THandlerGlue::Access, this,
+        MHD_OPTION_EXTERNAL_LOGGER, &THandlerGlue::Log, this,
+        MHD_OPTION_LISTEN_SOCKET, fd,
+        MHD_OPTION_URI_LOG_CALLBACK, &THandlerGlue::UriLog, this,
+        MHD_OPTION_UNESCAPE_CALLBACK, &THandlerGlue::KeepEscapes, this,
+        MHD_OPTION_NOTIFY_COMPLETED, &THandlerGlue::Completed, this,
+        MHD_OPTION_CONNECTION_TIMEOUT, 120u,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(256 * 1024),
+        MHD_OPTION_END);
+    if (!FDaemon) {
+        ::close(fd);
+        throw EHttpServerError(QStringLiteral("Cannot listen on %1: the server could not start").arg(where));
+    }
+    FAddress = boundAddress;
+    FPort = boundPort;
+}
+
+void THttpServer::Stop()
+{
+    if (!FDaemon)
+        return;
+    MHD_stop_daemon(FDaemon);
+    FDaemon = nullptr;
+    FPort = 0;
+}
+
+bool THttpServer::IsLoopbackHost(std::string_view Host)
+{
+    if (Host.empty())
+        return true;
+    std::string_view name = Host;
+    std::string_view port;
+    if (Host.front() == '[') {
+        const size_t close = Host.find(']');
+        if (close == std::string_view::npos)
+            return false;
+        name = Host.substr(0, close + 1);
+        port = Host.substr(close + 1);
+    } else if (const size_t colon = Host.find(':'); colon != std::string_view::npos) {
+        name = Host.substr(0, colon);
+        port = Host.substr(colon);
+    }
+    if (!port.empty()) {
+        if (port.size() < 2 || port.front() != ':')
+            return false;
+        for (char ch : port.substr(1))
+            if (ch < '0' || ch > '9')
+                return false;
+    }
+    return SameTextAscii(name, "localhost") || name == "127.0.0.1" || name == "[::1]";
+}
+
+bool THttpServer::DecodePath(std::string_view Raw, std::string &Decoded)
+{
+    auto hex = [](char ch) -> int {
+        if (ch >= '0' && ch <= '9')
+            return ch - '0';
+        if (ch >= 'a' && ch <= 'f')
+            return ch - 'a' + 10;
+        if (ch >= 'A' && ch <= 'F')
+            return ch - 'A' + 10;
+        return -1;
+    };
+    Decoded.clear();
+    Decoded.reserve(Raw.size());
+    for (size_t i = 0; i < Raw.size(); ++i) {
+        unsigned char ch = static_cast<unsigned char>(Raw[i]);
+        if (ch == '%') {
+            if (i + 2 >= Raw.size())
+                return false;
+            const int hi = hex(Raw[i + 1]), lo = hex(Raw[i + 2]);
+            if (hi < 0 || lo < 0)
+                return false;
+            ch = static_cast<unsigned char>(hi * 16 + lo);
+            i += 2;
+        }
+        if (ch < 0x20 || ch == 0x7F)
+            return false;
+        Decoded.push_back(static_cast<char>(ch));
+    }
+    return true;
+}
+
+} // namespace platform::http

@@ -1,0 +1,78 @@
+#pragma once
+// The editor's built-in HTTP server: one listening binding, one thread per connection, and a
+// handler called on that thread with the whole request.
+//
+// Before the handler sees a request the server turns away what no page of this machine's own
+// browser would send: a Host other than localhost, 127.0.0.1 or [::1] (with or without a port)
+// gets 403, so that a page of another site cannot reach the server through a name that it
+// points at 127.0.0.1; a path that decodes to a NUL or another control character gets 400; a body
+// above MaxBodySize gets 413. An exception leaving the handler gives a plain 500.
+
+#include "Components.h"
+#include "Exception.h"
+#include "HttpMessages.h"
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct MHD_Daemon;
+
+namespace platform::http {
+
+// The server could not start (address not numeric, port in use, ...); the message says why.
+class EHttpServerError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Called on the connection's thread, several at once.
+using THttpHandler = std::function<void(const THttpRequest &Request, THttpResponse &Response)>;
+
+class THttpServer : public TComponent {
+    Q_OBJECT
+public:
+    explicit THttpServer(QObject *AOwner = nullptr);
+    ~THttpServer() override;
+
+    // Set before Start; the handler is not changed while the server runs.
+    void SetHandler(THttpHandler Handler) { FHandler = std::move(Handler); }
+
+    // Listens on the numeric Address (e.g. "127.0.0.1", "::1") and Port (0: any free port).
+    // Raises EHttpServerError when the address cannot be bound, naming the system's reason.
+    void Start(const std::string &Address, uint16_t Port);
+    // Stops listening, waits for the connection threads and closes their connections.
+    void Stop();
+    bool Active() const { return FDaemon != nullptr; }
+    // The port listened on (the one chosen by the system when Start was given 0).
+    uint16_t Port() const { return FPort; }
+    const std::string &Address() const { return FAddress; }
+
+    // Largest request body accepted; larger ones get 413. 256 MB unless changed.
+    uint64_t MaxBodySize() const { return FMaxBodySize.load(); }
+    void SetMaxBodySize(uint64_t Value) { FMaxBodySize.store(Value); }
+
+    // The software name programs are told the server runs (SERVER_SOFTWARE of a CGI run).
+    static QString SoftwareName();
+
+    // Whether a Host header value names this machine's loopback ("localhost", "127.0.0.1" or
+    // "[::1]", each optionally with ":port"); empty (no Host) is accepted.
+    static bool IsLoopbackHost(std::string_view Host);
+    // Decodes %XX escapes of a path; false for a decoded NUL or control character, or a
+    // malformed escape.
+    static bool DecodePath(std::string_view Raw, std::string &Decoded);
+
+private:
+    struct TConnection;
+    friend struct THandlerGlue;
+
+    THttpHandler FHandler;
+    MHD_Daemon *FDaemon = nullptr;
+    std::string FAddress;
+    uint16_t FPort = 0;
+    std::atomic<uint64_t> FMaxBodySize{256ull * 1024 * 1024};
+};
+
+} // namespace platform::http

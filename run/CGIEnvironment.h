@@ -1,0 +1,31 @@
+#pragma once
+// The CGI/1.1 environment of one run: a fixed list of variables in a fixed order, every one
+// present even when empty, and nothing else of the editor's environment.
+
+#include "HttpMessages.h"
+
+#include <string>
+#include <vector>
+
+namespace run {
+
+struct TCGIEnvironmentInput {
+    const platform::http::THttpRequest *Request = nullptr;
+    std::string Program;          // the CGI program (SCRIPT_FILENAME)
+    std::string DocumentRoot;     // as given (DOCUMENT_ROOT)
+    std::string PathTranslated;   // the root followed by the request path, expanded
+    std::string PathInfo;         // the extra path; empty means the request path
+    bool HasServer = false;
+    std::string ServerSoftware;
+    bool PHPSupport = true;
+    std::string PHPIniPath;
+    std::string ServerAdmin;
+};
+
+// "NAME=value" entries in their order.
+std::vector<std::string> BuildCGIEnvironment(const TCGIEnvironmentInput &In);
+
+// The host of a Host header value without its port ("[::1]:8080" gives "[::1]").
+std::string HostWithoutPort(const std::string &Host);
+
+} // namespace run
