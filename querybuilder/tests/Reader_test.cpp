@@ -1,8 +1,8 @@
-// Reading statements into the query model: what the model holds, and the positioned errors.
+// Reading statements into the query model: what the model holds, and the positioned errors. The
+// tables are the fixture schema held in memory: no server is needed here.
 
-#include "MyMetaData.h"
+#include "FixtureSchema.h"
 #include "SQLParser.h"
-#include "TestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,6 @@ namespace {
 
 class ReaderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { UseMySqlDialect(); }
-    void SetUp() override
-    {
-        Connection = ConnectTestServer();
-        MetaData.SetQuery(Connection.get());
-    }
     std::unique_ptr<TSelect> Read(const char *sql)
     {
         auto select = std::make_unique<TSelect>(&MetaData);
@@ -32,8 +26,7 @@ protected:
         return select.Where->Children[0];
     }
 
-    std::unique_ptr<platform::MySqlConnection> Connection;
-    TMyMetaData MetaData;
+    TFixtureMetaData MetaData;
 };
 
 TEST_F(ReaderTest, LoneStarInAnyCase)
@@ -265,8 +258,6 @@ const ErrorCase Errors[] = {
     {"SELECT id FROM 'orders'", "SQL [1, 16]: Invalid table name"},
     {"SELECT id FROM TABLE(x)", "SQL [1, 16]: Table collection expression not supported"},
     {"SELECT id FROM orders WHERE (id = 1 AND status = 'x'", "SQL [1, 53]: Missing right parenthesis"},
-    {"SELECT id FROM orders WHERE id = 1 CONNECT BY id", "SQL [1, 36]: Hierarchical query clause not supported"},
-    {"SELECT id FROM orders GROUP BY id START WITH id", "SQL [1, 35]: Hierarchical query clause not supported"},
     {"SELECT id FROM orders GROUP id", "SQL [1, 29]: Missing BY keyword"},
     {"SELECT id FROM orders ORDER id", "SQL [1, 29]: Missing BY keyword"},
     {"SELECT id FROM orders UNION SELECT id FROM customers", "SQL [1, 23]: Set operators (UNION, INTERSECT, MINUS) not supported"},
@@ -286,16 +277,11 @@ const ErrorCase Errors[] = {
 };
 // clang-format on
 
-class ErrorTable : public ::testing::TestWithParam<ErrorCase> {
-protected:
-    static void SetUpTestSuite() { UseMySqlDialect(); }
-};
+class ErrorTable : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ErrorTable, MessageAndPosition)
 {
-    auto connection = ConnectTestServer();
-    TMyMetaData metaData;
-    metaData.SetQuery(connection.get());
+    TFixtureMetaData metaData;
     TSelect select(&metaData);
     try {
         ReadSelect(QString::fromUtf8(GetParam().Sql), select);
@@ -307,5 +293,25 @@ TEST_P(ErrorTable, MessageAndPosition)
 }
 
 INSTANTIATE_TEST_SUITE_P(Reader, ErrorTable, ::testing::ValuesIn(Errors));
+
+// MySQL has no hierarchical queries and does not reserve CONNECT and START; the general dialect
+// keeps refusing them.
+TEST(GeneralDialect, RefusesHierarchicalQueries)
+{
+    const ErrorCase cases[] = {
+        {"SELECT id FROM orders WHERE id = 1 CONNECT BY id", "SQL [1, 36]: Hierarchical query clause not supported"},
+        {"SELECT id FROM orders GROUP BY id START WITH id", "SQL [1, 35]: Hierarchical query clause not supported"},
+    };
+    TFixtureMetaData metaData;
+    for (const ErrorCase &c : cases) {
+        TSelect select(&metaData, TSQLDialect::General());
+        try {
+            ReadSelect(QString::fromUtf8(c.Sql), select);
+            ADD_FAILURE() << "no error: " << c.Sql;
+        } catch (const ESQLError &error) {
+            EXPECT_EQ(error.Message().toStdString(), c.Message);
+        }
+    }
+}
 
 } // namespace
