@@ -120,7 +120,8 @@ TCriterion *GetVisibleItem(const TCriteria &criteria, int n);
 
 class TCriterion {
 public:
-    enum : quint8 { KindSimple = 0, KindAnd = 1, KindOr = 2 };
+    // KindXor: conditions joined by XOR, which binds between AND and OR.
+    enum : quint8 { KindSimple = 0, KindAnd = 1, KindOr = 2, KindXor = 3 };
 
     TCriterion *GetEffective();
     bool IsLeaf() const { return VisibleCount(Children) == 0; }

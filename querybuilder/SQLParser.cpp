@@ -442,6 +442,13 @@ private:
     int UniqueSelectName(const QString &name, TSelectListItem **found) const;
     void ReadConditionRoot(std::unique_ptr<TCriterion> &root);
     void ReadConditions(std::unique_ptr<TCriterion> &root);
+    struct TLevelResult {
+        std::unique_ptr<TCriterion> Node;
+        bool Group = false; // a group this level made, not a parenthesised one
+    };
+    TLevelResult ReadLevel(int level);
+    int Connective(const TSQLToken &t) const;
+    void SkipConnective();
     void ReadOneCondition(std::unique_ptr<TCriterion> &node);
     void ReadSimpleCondition(TCriterion &node);
     void Normalise(TCriterion &node);
@@ -500,7 +507,7 @@ bool TReader::StartsJoin(const TSQLToken &t)
 
 bool TReader::IsConditionEnd(const TSQLToken &t)
 {
-    if (IsClauseEnd(t) || t.IsSymbol(scClose) || t.IsKeyword(kwAND) || t.IsKeyword(kwOR))
+    if (IsClauseEnd(t) || t.IsSymbol(scClose) || Connective(t) != 0)
         return true;
     // An ON condition ends where the next FROM entry starts.
     return FInOn && (t.IsSymbol(scComma) || StartsJoin(t));
@@ -656,6 +663,8 @@ void TReader::Run()
         ReadLimit();
     if (T().IsKeyword(kwUNION) || T().IsKeyword(kwINTERSECT) || T().IsKeyword(kwEXCEPT))
         Fail("Set operators (UNION, INTERSECT, MINUS) not supported");
+    if (D.MySql && T().Kind == TSQLTokenKind::Identifier && !T().Quoted && IsClauseEnd(T()))
+        P.RaiseError(T().Name.toUpper() + QStringLiteral(" clause not supported"));
     if (T().Kind != TSQLTokenKind::End)
         Fail("SQL command not properly ended");
 }
@@ -1035,12 +1044,16 @@ int TReader::UniqueSelectName(const QString &name, TSelectListItem **found) cons
 {
     int count = 0;
     *found = nullptr;
-    for (const auto &item : S.SelectList)
+    for (const auto &item : S.SelectList) {
+        // A function of a column is not called by the column's name.
+        if (item->Alias.isEmpty() && !item->Expression.Aggregate.isEmpty())
+            continue;
         if (TSelect::SelectItemName(item.get()).compare(name, Qt::CaseInsensitive) == 0) {
             if (!*found)
                 *found = item.get();
             ++count;
         }
+    }
     return count;
 }
 
@@ -1201,50 +1214,73 @@ void TReader::ReadConditionRoot(std::unique_ptr<TCriterion> &root)
 
 void TReader::ReadConditions(std::unique_ptr<TCriterion> &root)
 {
-    TCriterion *current = root.get();
-    for (;;) {
-        auto node = std::make_unique<TCriterion>();
-        try {
-            ReadOneCondition(node);
-        } catch (...) {
-            current->Children.Add(std::move(node)); // the tree stays owned by the model
-            throw;
-        }
-        if (T().IsKeyword(kwAND)) {
-            if (current->Kind == TCriterion::KindSimple) {
-                current->Kind = TCriterion::KindAnd;
-            } else if (current->Kind == TCriterion::KindOr) {
-                auto group = std::make_unique<TCriterion>();
-                group->Kind = TCriterion::KindAnd;
-                current = root->Children.Add(std::move(group));
-            }
-            current->Children.Add(std::move(node));
-        } else if (T().IsKeyword(kwOR)) {
-            if (current->Kind == TCriterion::KindSimple) {
-                current->Kind = TCriterion::KindOr;
-                current->Children.Add(std::move(node));
-            } else if (current->Kind == TCriterion::KindAnd && current == root.get()) {
-                current->Children.Add(std::move(node));
-                auto newRoot = std::make_unique<TCriterion>();
-                newRoot->Kind = TCriterion::KindOr;
-                newRoot->Children.Add(std::move(root));
-                root = std::move(newRoot);
-                current = root.get();
-            } else if (current->Kind == TCriterion::KindAnd) {
-                current->Children.Add(std::move(node));
-                current = root.get();
-            } else {
-                current->Children.Add(std::move(node));
-            }
-        } else {
-            // ")" or the end of the clause
-            current->Children.Add(std::move(node));
-            return;
-        }
-        Next();
+    TLevelResult top = ReadLevel(0);
+    if (top.Group) {
+        root->Kind = top.Node->Kind;
+        while (top.Node->Children.Count() > 0)
+            root->Children.Add(top.Node->Children.Extract(0));
+    } else {
+        root->Children.Add(std::move(top.Node));
+    }
+}
+
+// Conditions joined by the connectives of one level, weakest first: OR (and ||), XOR, AND (and &&).
+// A list of more than one condition becomes a group of that kind.
+TReader::TLevelResult TReader::ReadLevel(int level)
+{
+    static const quint8 kinds[] = {TCriterion::KindOr, TCriterion::KindXor, TCriterion::KindAnd};
+    const auto operand = [&]() -> TLevelResult {
+        if (level < 2)
+            return ReadLevel(level + 1);
+        TLevelResult single;
+        single.Node = std::make_unique<TCriterion>();
+        ReadOneCondition(single.Node);
+        return single;
+    };
+    TLevelResult result = operand();
+    if (Connective(T()) != kinds[level])
+        return result; // a lone operand passes through, group or not
+    auto group = std::make_unique<TCriterion>();
+    group->Kind = kinds[level];
+    group->Children.Add(std::move(result.Node));
+    while (Connective(T()) == kinds[level]) {
+        SkipConnective();
         if (IsConditionEnd(T()))
             Fail("Missing expression");
+        group->Children.Add(operand().Node);
     }
+    result.Node = std::move(group);
+    result.Group = true;
+    return result;
+}
+
+int TReader::Connective(const TSQLToken &t) const
+{
+    if (t.IsKeyword(kwAND))
+        return TCriterion::KindAnd;
+    if (t.IsKeyword(kwOR))
+        return TCriterion::KindOr;
+    if (!D.MySql)
+        return 0;
+    if (IsWord(t, "XOR"))
+        return TCriterion::KindXor;
+    // || and && are MySQL's spellings of OR and AND
+    if (t.Kind == TSQLTokenKind::Other && t.End < P.SourceText().size()) {
+        const QStringView pair = QStringView(P.SourceText()).mid(t.Start, 2);
+        if (pair == QLatin1String("||"))
+            return TCriterion::KindOr;
+        if (pair == QLatin1String("&&"))
+            return TCriterion::KindAnd;
+    }
+    return 0;
+}
+
+void TReader::SkipConnective()
+{
+    const bool pair = T().Kind == TSQLTokenKind::Other;
+    Next();
+    if (pair)
+        Next();
 }
 
 void TReader::ReadOneCondition(std::unique_ptr<TCriterion> &node)
@@ -1391,7 +1427,7 @@ void TReader::Normalise(TCriterion &node)
     TCriteria &children = node.Children;
     if (children.Count() == 0)
         return;
-    bool allNegated = true;
+    bool allNegated = node.Kind != TCriterion::KindXor;
     for (const auto &child : children)
         allNegated = allNegated && child->Negated;
     if (allNegated) {
@@ -1561,6 +1597,8 @@ int GroupBinding(const TCriterion *node)
         return bindAnd;
     if (node->Kind == TCriterion::KindOr)
         return bindOr;
+    if (node->Kind == TCriterion::KindXor)
+        return bindXor;
     return bindAtom;
 }
 
@@ -1669,6 +1707,8 @@ QString NodeText(const TCriterion *criterion, bool negated, const TSelect *selec
         connective = QStringLiteral("AND");
     else if (criterion->Kind == TCriterion::KindOr)
         connective = QStringLiteral("OR");
+    else if (criterion->Kind == TCriterion::KindXor)
+        connective = QStringLiteral("XOR");
     const QString breakText = lineBreak + childPrefix;
     const QString joiner = QLatin1Char(' ') + connective + IfEmpty(breakText, QStringLiteral(" "));
     const QString body = texts.join(joiner);
