@@ -139,11 +139,21 @@ void TSelect::LinkOrderByItem(TSelectListItem *item) const
 
 void TSelect::LinkSelectItem(TOrderByItem *entry) const
 {
-    for (const auto &item : SelectList)
-        if (!item->OrderByItem && SortsBy(entry, item.get())) {
+    // An entry without alias is what a written column names, so it is preferred: reading the
+    // written text again links the same entry.
+    TSelectListItem *aliased = nullptr;
+    for (const auto &item : SelectList) {
+        if (!SortsBy(entry, item.get()))
+            continue;
+        if (item->Alias.isEmpty()) {
             entry->SetSelectItem(item.get());
             return;
         }
+        if (!aliased)
+            aliased = item.get();
+    }
+    if (aliased)
+        entry->SetSelectItem(aliased);
 }
 
 QString TSelect::GetSQL() const

@@ -1146,7 +1146,11 @@ bool TReader::ResolveColumnNumber(TOrderByItem &entry, double number)
     int n = static_cast<int>(std::trunc(number));
     // The positions a star covers are known only when its tables' columns are; otherwise the
     // number stays as written.
-    auto known = [](const TDataTable *table) { return table->ColumnCount() > 1; };
+    // NATURAL and USING joins merge columns, so a star's columns are not its tables' columns.
+    bool merged = false;
+    for (const auto &from : S.FromList)
+        merged = merged || !from->UsingColumns.isEmpty() || from->JoinKeywords.contains(kwNATURAL);
+    auto known = [merged](const TDataTable *table) { return !merged && table->ColumnCount() > 1; };
     auto walkTables = [&](const TSelectListItem *item) -> int {
         // Returns 0 when found (entry set), -1 when unknown, else the positions covered.
         int covered = 0;
@@ -1158,6 +1162,7 @@ bool TReader::ResolveColumnNumber(TOrderByItem &entry, double number)
                 entry.Expression.Column = from->Table->GetColumn(n - covered);
                 entry.Expression.FromItem = from.get();
                 (void)item;
+                S.LinkSelectItem(&entry); // as the written column will be when read again
                 return 0;
             }
             covered += real;
@@ -1181,6 +1186,7 @@ bool TReader::ResolveColumnNumber(TOrderByItem &entry, double number)
             if (n <= real) {
                 entry.Expression.Column = column->Table->GetColumn(n);
                 entry.Expression.FromItem = item->Expression.FromItem;
+                S.LinkSelectItem(&entry);
                 return true;
             }
             n -= real;
