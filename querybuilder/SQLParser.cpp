@@ -343,7 +343,14 @@ bool IsWord(const TSQLToken &t, const char *word)
 // An unquoted word MySQL reserves: it can never be a bare name, so never a column or an alias.
 bool IsReservedWord(const TSQLToken &t, const TSQLDialect &dialect)
 {
-    return dialect.MySql && t.Kind == TSQLTokenKind::Identifier && !t.Quoted && SQLIsReservedWord(t.Name);
+    if (!dialect.MySql || t.Kind != TSQLTokenKind::Identifier || t.Quoted)
+        return false;
+    // The name list also holds the general dialect's words, which MySQL leaves free.
+    static const QLatin1String free[] = {QLatin1String("CONNECT"), QLatin1String("START"), QLatin1String("MINUS")};
+    for (const QLatin1String &word : free)
+        if (t.Name.compare(word, Qt::CaseInsensitive) == 0)
+            return false;
+    return SQLIsReservedWord(t.Name);
 }
 
 // Reserved words that stand for a value, so a name after them can be an alias (CURRENT_DATE d).
@@ -1381,7 +1388,7 @@ void TReader::ReadSimpleCondition(TCriterion &node)
         }
         const TSQLToken &prev = P.Previous();
         if (IsIdentifier(t)) {
-            if (IsIdentifier(prev) || N.Depth > 0 || IsReservedWord(t, D))
+            if ((IsIdentifier(prev) && t.Start != N.Start) || N.Depth > 0 || IsReservedWord(t, D))
                 N.Complex = true;
             N.Column = t.Name;
         } else if (t.IsSymbol(scDot)) {
@@ -1779,9 +1786,25 @@ int PositionNumber(const TSelect &select, const TSelectListItem *item)
 // Whether no other select entry is known by the entry's alias, so that ORDER BY can name it.
 bool AliasIsUnique(const TSelect &select, const TSelectListItem *item)
 {
-    for (const auto &other : select.SelectList)
-        if (other.get() != item && TSelect::SelectItemName(other.get()).compare(item->Alias, Qt::CaseInsensitive) == 0)
+    // A star brings its tables' column names into the result as well.
+    const auto starHas = [&](const TDataTable *table) {
+        return table->ColumnCount() <= 1 || table->FindColumn(item->Alias) != nullptr;
+    };
+    for (const auto &other : select.SelectList) {
+        if (other.get() == item)
+            continue;
+        const TExpression &expression = other->Expression;
+        if (expression.Column && expression.Column->Index() == 0) {
+            if (starHas(expression.Column->Table))
+                return false;
+        } else if (!expression.Column && expression.Text == QLatin1String("*") && expression.Aggregate.isEmpty()) {
+            for (const auto &from : select.FromList)
+                if (starHas(from->Table))
+                    return false;
+        } else if (TSelect::SelectItemName(other.get()).compare(item->Alias, Qt::CaseInsensitive) == 0) {
             return false;
+        }
+    }
     return true;
 }
 

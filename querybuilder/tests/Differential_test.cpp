@@ -211,7 +211,10 @@ QString Generator::Aggregate()
 
 QString Generator::Alias()
 {
-    const QString name = QStringLiteral("x%1").arg(Aliases.size() + Pick(2)); // sometimes twice the same
+    // Sometimes twice the same, sometimes the name of a column: both are traps for name lookup.
+    static const char *const columnNames[] = {"a", "b", "c", "id", "amount", "name"};
+    const QString name = Chance(25) ? QString::fromLatin1(columnNames[Pick(6)])
+                                    : QStringLiteral("x%1").arg(Aliases.size() + Pick(2));
     Aliases << name;
     switch (Pick(4)) {
     case 0: return QStringLiteral(" AS ") + name;
@@ -307,7 +310,7 @@ QString Generator::Head()
         for (const QString &column : GroupColumns)
             items << column + (Chance(30) ? Alias() : QString());
         items << Aggregate() + (Chance(60) ? Alias() : QString());
-        group = QStringLiteral(" GROUP BY ") + GroupColumns.join(QStringLiteral(", "));
+        group = QStringLiteral(" GROUP BY ") + (Chance(15) ? QStringLiteral("1") : GroupColumns.join(QStringLiteral(", ")));
     } else {
         if (Chance(12))
             items << (Chance(50) ? QStringLiteral("*") : From[0].Ref + QStringLiteral(".*"));
@@ -349,7 +352,7 @@ QString Generator::Tail(int resultColumns)
         else if (kind == 1)
             item = Aliases[Pick(static_cast<int>(Aliases.size()))];
         else if (kind == 2 && !Grouped)
-            item = ColumnRef();
+            item = Chance(30) ? QString::fromLatin1(Any(From[0].T->Columns).Name) : ColumnRef();
         else if (!Grouped)
             item = QStringLiteral("COALESCE(%1, 0) * 2").arg(ColumnRef(nullptr, true));
         else
