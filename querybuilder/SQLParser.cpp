@@ -496,6 +496,9 @@ bool TReader::IsClauseEnd(const TSQLToken &t) const
             return false;
         }
     }
+    // The statement's closing ";"
+    if (D.MySql && t.Kind == TSQLTokenKind::Other && P.SourceText().at(t.Start) == QLatin1Char(';'))
+        return true;
     // MySQL clauses the model has no place for; they end the clause before them and are refused.
     return D.MySql && (IsWord(t, "FOR") || IsWord(t, "LOCK") || IsWord(t, "INTO") || IsWord(t, "PROCEDURE") ||
                        IsWord(t, "WINDOW"));
@@ -672,6 +675,8 @@ void TReader::Run()
         Fail("Set operators (UNION, INTERSECT, MINUS) not supported");
     if (D.MySql && T().Kind == TSQLTokenKind::Identifier && !T().Quoted && IsClauseEnd(T()))
         P.RaiseError(T().Name.toUpper() + QStringLiteral(" clause not supported"));
+    if (D.MySql && T().Kind == TSQLTokenKind::Other && IsClauseEnd(T()))
+        Next(); // one closing ";" ends the statement
     if (T().Kind != TSQLTokenKind::End)
         Fail("SQL command not properly ended");
 }
