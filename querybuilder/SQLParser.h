@@ -2,9 +2,10 @@
 // Reading one SELECT statement into the query model and writing a model back as laid-out SQL.
 //
 // The reader keeps every expression as the text the user wrote and only recognises plain column
-// references, which it resolves through the metadata cache; conditions become trees of AND/OR
-// groups. The writer puts one clause keyword per line with indented items and qualifies every
-// resolved column.
+// references, which it resolves through the metadata cache; conditions become trees of AND, OR
+// and XOR groups. The writer puts one clause keyword per line with indented items, qualifies every
+// resolved column and puts a group or condition in parentheses wherever it binds more weakly than
+// the operator it stands under. Both work in the dialect the statement carries (TSelect::Dialect).
 
 #include "Exception.h"
 #include "QueryStruct.h"
