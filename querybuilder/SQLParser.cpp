@@ -1624,6 +1624,12 @@ int GroupBinding(const TCriterion *node)
 int TextBinding(const QString &text, const TSQLDialect &dialect)
 {
     int weakest = bindAtom;
+    // Most conditions hold none of the weaker operators: no need to read them token by token.
+    static const QLatin1String hints[] = {QLatin1String("|"), QLatin1String("&"), QLatin1String(":"),
+                                          QLatin1String("and"), QLatin1String("or"), QLatin1String("not")};
+    if (std::none_of(std::begin(hints), std::end(hints),
+                     [&](const QLatin1String &hint) { return text.contains(hint, Qt::CaseInsensitive); }))
+        return weakest;
     try {
         TSQLParser p(text, dialect);
         int depth = 0, openCase = 0;

@@ -37,6 +37,7 @@ const std::vector<Table> Tables = {
     {"orders", {{"id", 'i'}, {"customer_id", 'i'}, {"amount", 'i'}, {"status", 's'}, {"created", 'd'}}},
     {"customers", {{"id", 'i'}, {"name", 's'}, {"city", 's'}}},
     {"pairs", {{"a", 'i'}, {"b", 'i'}}},
+    {"posts", {{"id", 'i'}, {"title", 's'}, {"created", 'd'}, {"start", 'i'}}},
 };
 
 struct FromEntry {

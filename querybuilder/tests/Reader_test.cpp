@@ -325,6 +325,18 @@ TEST_F(ReaderTest, WriterParenthesisesByPrecedence)
     }
 }
 
+TEST_F(ReaderTest, InnerParenthesesKeepTheLayoutOfTheirLevel)
+{
+    auto s = Read("SELECT a FROM pairs WHERE NOT (a = 1 OR b = 2) OR NOT a = 3");
+    EXPECT_EQ(s->GetSQL().toStdString(), "SELECT\r\n  pairs.a\r\nFROM\r\n  pairs\r\nWHERE\r\n"
+                                         "  NOT (\r\n"
+                                         "    ( pairs.a = 1 OR\r\n"
+                                         "      pairs.b = 2\r\n"
+                                         "    ) AND\r\n"
+                                         "    pairs.a = 3\r\n"
+                                         "  )");
+}
+
 TEST(DialectValue, EachStatementReadsInItsOwnDialect)
 {
     // "x" is a string in MySQL and a quoted name in the general dialect; both are in use at once.
