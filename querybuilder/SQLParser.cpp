@@ -1775,19 +1775,30 @@ QString ConditionClause(const QString &keyword, const TCriterion *root, const TS
     return text.isEmpty() ? QString() : keyword + separator + indent + text;
 }
 
+// The entry's position in the result, or 0 when a star before it covers columns that cannot be
+// counted (NATURAL and USING joins merge columns; a derived table may have unknown columns).
 int PositionNumber(const TSelect &select, const TSelectListItem *item)
 {
+    bool merged = false;
+    for (const auto &from : select.FromList)
+        merged = merged || !from->UsingColumns.isEmpty() || from->JoinKeywords.contains(kwNATURAL);
+    const auto countable = [&](const TDataTable *table) { return !merged && table->ColumnCount() > 1; };
     int position = select.SelectList.IndexOf(item) + 1;
     for (const auto &earlier : select.SelectList) {
         if (earlier.get() == item)
             break;
         const TColumn *column = earlier->Expression.Column;
         if (column && column->Index() == 0) {
+            if (!countable(column->Table))
+                return 0;
             position += column->Table->ColumnCount() - 1 - 1;
         } else if (!column && earlier->Expression.Text == QLatin1String("*") && earlier->Expression.Aggregate.isEmpty()) {
             // A bare "*" covers the columns of every table.
-            for (const auto &from : select.FromList)
+            for (const auto &from : select.FromList) {
+                if (!countable(from->Table))
+                    return 0;
                 position += from->Table->ColumnCount() - 1;
+            }
             position -= 1;
         }
     }
@@ -1893,7 +1904,8 @@ QString WriteSelect(const TSelect &select, const QString &lineBreak, const QStri
             if (!item->Alias.isEmpty() && AliasIsUnique(select, item))
                 text = SQLQuoteName(item->Alias);
             else if (!item->Alias.isEmpty() || !item->Expression.Column || !item->Expression.Aggregate.isEmpty())
-                text = QString::number(PositionNumber(select, item));
+                text = PositionNumber(select, item) > 0 ? QString::number(PositionNumber(select, item))
+                                                        : ExpressionText(entry->Expression, &select);
             else
                 text = ExpressionText(item->Expression, &select);
         } else {

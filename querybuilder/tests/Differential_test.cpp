@@ -323,7 +323,13 @@ QString Generator::Head()
             case 0: item = Operand(&type); break;
             case 1: item = QStringLiteral("MONTHNAME(%1)").arg(ColumnRef()); break;
             case 2: item = QStringLiteral("(SELECT COUNT(*) FROM t3 WHERE t3.id = %1)").arg(ColumnRef(nullptr, true)); break;
-            case 3: item = QStringLiteral("SUM(%1) OVER (ORDER BY %2)").arg(ColumnRef(nullptr, true), ColumnRef()); break;
+            case 3:
+                // (window functions over a derived table have crashed the server)
+                if (From[0].Ref != QLatin1String("d")) {
+                    item = QStringLiteral("SUM(%1) OVER (ORDER BY %2)").arg(ColumnRef(nullptr, true), ColumnRef());
+                    break;
+                }
+                [[fallthrough]];
             default: item = ColumnRef(); break;
             }
             items << item + (Chance(40) ? Alias() : QString());
@@ -394,6 +400,11 @@ TEST(Differential, WrittenStatementsReturnTheSameRows)
         int columns = 0;
         try {
             columns = static_cast<int>(server.Connection().Query(sql + QStringLiteral(" LIMIT 0")).FieldNames.size());
+        } catch (const platform::EMySqlError &error) {
+            if (error.Code() >= 2000)
+                FAIL() << "lost the server: " << error.Message().toStdString() << " (seed " << seed << ")";
+            ++rejectedByServer;
+            continue;
         } catch (const Exception &) {
             ++rejectedByServer;
             continue;
@@ -422,6 +433,13 @@ TEST(Differential, WrittenStatementsReturnTheSameRows)
         QVector<QStringList> actual;
         try {
             actual = server.Rows(written, true);
+        } catch (const platform::EMySqlError &error) {
+            // Codes from 2000 on are the client's own: the connection is gone, nothing more to learn.
+            if (error.Code() >= 2000)
+                FAIL() << "lost the server: " << error.Message().toStdString() << "\n" << where();
+            ADD_FAILURE() << "the server rejects the written text: " << error.Message().toStdString() << "\n" << where();
+            ++failures;
+            continue;
         } catch (const Exception &error) {
             ADD_FAILURE() << "the server rejects the written text: " << error.Message().toStdString() << "\n" << where();
             ++failures;
