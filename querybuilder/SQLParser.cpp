@@ -1690,7 +1690,8 @@ int TextBinding(const QString &text, const TSQLDialect &dialect)
 QString NodeText(const TCriterion *criterion, bool negated, const TSelect *select, bool allowNot, bool all,
                  bool parens, const QString &prefix, const QString &step, const QString &lineBreak, int context)
 {
-    const TSQLDialect dialect = select ? select->Dialect : TSQLDialect::MySQL();
+    static const TSQLDialect mySql = TSQLDialect::MySQL();
+    const TSQLDialect &dialect = select ? select->Dialect : mySql;
     QVector<const TCriterion *> children;
     for (const auto &child : criterion->Children)
         if (all || !child->Hidden)

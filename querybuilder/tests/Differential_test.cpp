@@ -401,7 +401,7 @@ TEST(Differential, WrittenStatementsReturnTheSameRows)
         try {
             columns = static_cast<int>(server.Connection().Query(sql + QStringLiteral(" LIMIT 0")).FieldNames.size());
         } catch (const platform::EMySqlError &error) {
-            if (error.Code() >= 2000)
+            if (error.Code() >= 2000 && error.Code() < 3000)
                 FAIL() << "lost the server: " << error.Message().toStdString() << " (seed " << seed << ")";
             ++rejectedByServer;
             continue;
@@ -434,8 +434,8 @@ TEST(Differential, WrittenStatementsReturnTheSameRows)
         try {
             actual = server.Rows(written, true);
         } catch (const platform::EMySqlError &error) {
-            // Codes from 2000 on are the client's own: the connection is gone, nothing more to learn.
-            if (error.Code() >= 2000)
+            // Codes 2000 to 2999 are the client's own: the connection is gone, nothing more to learn.
+            if (error.Code() >= 2000 && error.Code() < 3000)
                 FAIL() << "lost the server: " << error.Message().toStdString() << "\n" << where();
             ADD_FAILURE() << "the server rejects the written text: " << error.Message().toStdString() << "\n" << where();
             ++failures;
