@@ -43,7 +43,6 @@ QString LongStatement(int conditions)
 
 void BM_ReadSelect(benchmark::State &state, const QString &sql)
 {
-    UseMySqlDialect();
     BenchMetaData metaData;
     for (auto _ : state) {
         TSelect select(&metaData);
@@ -55,7 +54,6 @@ void BM_ReadSelect(benchmark::State &state, const QString &sql)
 
 void BM_WriteSelect(benchmark::State &state, const QString &sql)
 {
-    UseMySqlDialect();
     BenchMetaData metaData;
     TSelect select(&metaData);
     ReadSelect(sql, select);

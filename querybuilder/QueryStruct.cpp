@@ -114,12 +114,24 @@ void TSelect::DeleteSelectItem(TSelectListItem *item)
     SelectList.Remove(item);
 }
 
+namespace {
+
+// An ORDER BY entry sorts by a select entry only when that entry is exactly the column (not a
+// function of it) reached through the same FROM entry (a self-join has the column twice).
+bool SortsBy(const TOrderByItem *entry, const TSelectListItem *item)
+{
+    const TExpression &sorted = entry->Expression;
+    const TExpression &selected = item->Expression;
+    return sorted.Column && sorted.Column == selected.Column && selected.Aggregate.isEmpty() &&
+           (!sorted.FromItem || !selected.FromItem || sorted.FromItem == selected.FromItem);
+}
+
+} // namespace
+
 void TSelect::LinkOrderByItem(TSelectListItem *item) const
 {
-    if (!item->Expression.Column)
-        return;
     for (const auto &entry : OrderBy)
-        if (entry->Expression.Column == item->Expression.Column) {
+        if (!entry->SelectItem && SortsBy(entry.get(), item)) {
             entry->SetSelectItem(item);
             return;
         }
@@ -127,13 +139,21 @@ void TSelect::LinkOrderByItem(TSelectListItem *item) const
 
 void TSelect::LinkSelectItem(TOrderByItem *entry) const
 {
-    if (!entry->Expression.Column)
-        return;
-    for (const auto &item : SelectList)
-        if (item->Expression.Column == entry->Expression.Column) {
+    // An entry without alias is what a written column names, so it is preferred: reading the
+    // written text again links the same entry.
+    TSelectListItem *aliased = nullptr;
+    for (const auto &item : SelectList) {
+        if (!SortsBy(entry, item.get()))
+            continue;
+        if (item->Alias.isEmpty()) {
             entry->SetSelectItem(item.get());
             return;
         }
+        if (!aliased)
+            aliased = item.get();
+    }
+    if (aliased)
+        entry->SetSelectItem(aliased);
 }
 
 QString TSelect::GetSQL() const

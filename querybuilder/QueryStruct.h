@@ -5,14 +5,14 @@
 // is a plain reference that is never freed through it.
 
 #include "MetaData.h"
+#include "SQLDialect.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <algorithm>
 #include <memory>
 #include <vector>
-
-using TIntegerArray = QVector<qint32>;
 
 // A list that owns its items: deleting, replacing or dropping an item frees it.
 template <typename T>
@@ -98,6 +98,10 @@ public:
     std::unique_ptr<TCriterion> OnCriterion;
     TDataTable *Table;
     QString Alias;
+    // The columns of a JOIN ... USING (a, b) in place of an ON condition, as written.
+    QStringList UsingColumns;
+    // Index hints written after the table (USE INDEX (i), FORCE KEY FOR JOIN (i) ...), verbatim.
+    QString IndexHints;
 };
 
 class TOrderByItem {
@@ -116,7 +120,8 @@ TCriterion *GetVisibleItem(const TCriteria &criteria, int n);
 
 class TCriterion {
 public:
-    enum : quint8 { KindSimple = 0, KindAnd = 1, KindOr = 2 };
+    // KindXor: conditions joined by XOR, which binds between AND and OR.
+    enum : quint8 { KindSimple = 0, KindAnd = 1, KindOr = 2, KindXor = 3 };
 
     TCriterion *GetEffective();
     bool IsLeaf() const { return VisibleCount(Children) == 0; }
@@ -141,7 +146,11 @@ using TAvailableColumns = QVector<TAvailableColumn>;
 
 class TSelect {
 public:
-    explicit TSelect(TMetaData *metaData) : MetaData(metaData) {}
+    // The builder is for MySQL, so that is the dialect unless another is given.
+    explicit TSelect(TMetaData *metaData, TSQLDialect dialect = TSQLDialect::MySQL())
+        : MetaData(metaData), Dialect(std::move(dialect))
+    {
+    }
     TSelect(const TSelect &) = delete;
     TSelect &operator=(const TSelect &) = delete;
 
@@ -171,4 +180,12 @@ public:
     TOwningList<TFromListItem> FromList;
     std::unique_ptr<TCriterion> Having;
     TOwningList<TExpression> GroupBy;
+
+    TSQLDialect Dialect;
+    // Select modifiers other than DISTINCT, upper case, in the order written (HIGH_PRIORITY,
+    // STRAIGHT_JOIN, SQL_CALC_FOUND_ROWS ...).
+    QStringList Modifiers;
+    // LIMIT row count and offset as written (numbers); empty when there is no LIMIT / no offset.
+    QString LimitCount;
+    QString LimitOffset;
 };

@@ -3,8 +3,10 @@
 #include "SQLNames.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 // ---------------------------------------------------------------------------------------------
 // Tables and dialect
@@ -21,8 +23,22 @@ const QHash<QString, int> &KeywordCodes()
         {"MINUS", kwMINUS}, {"NOT", kwNOT}, {"NULL", kwNULL}, {"ON", kwON}, {"OR", kwOR},
         {"ORDER", kwORDER}, {"OUTER", kwOUTER}, {"RIGHT", kwRIGHT}, {"SELECT", kwSELECT},
         {"START", kwSTART}, {"TABLE", kwTABLE}, {"UNION", kwUNION}, {"UNIQUE", kwUNIQUE},
-        {"WHERE", kwWHERE}};
+        {"WHERE", kwWHERE},
+        // MySQL's own reserved words that the reader needs (never bare names there)
+        {"CROSS", kwCROSS}, {"NATURAL", kwNATURAL}, {"STRAIGHT_JOIN", kwSTRAIGHT_JOIN}, {"USING", kwUSING},
+        {"LIMIT", kwLIMIT}, {"EXCEPT", kwEXCEPT}};
     return table;
+}
+
+// Which keyword codes a dialect knows. MySQL does not reserve CONNECT, START and MINUS (a column may
+// be called start there); the general dialect knows only the first table.
+bool DialectKnows(const TSQLDialect &dialect, int code)
+{
+    if (code >= kwCROSS)
+        return dialect.MySql;
+    if (dialect.MySql)
+        return code != kwCONNECT && code != kwSTART && code != kwMINUS;
+    return true;
 }
 
 int SymbolCode(QChar c)
@@ -45,20 +61,14 @@ int SymbolCode(QChar c)
     }
 }
 
-TSQLDialect &MutableDialect()
-{
-    static TSQLDialect dialect;
-    return dialect;
-}
-
 bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 bool IsIdentStart(QChar c) { return c == QLatin1Char('_') || c.isLetter(); }
 
-bool IsIdentPart(QChar c)
+bool IsIdentPart(QChar c, bool mySql)
 {
     if (IsIdentStart(c) || IsDigit(c) || c == QLatin1Char('$'))
         return true;
-    return c == QLatin1Char('#') && !SQLDialect().MySql;
+    return c == QLatin1Char('#') && !mySql;
 }
 
 bool IsHexDigit(QChar c)
@@ -69,17 +79,14 @@ bool IsHexDigit(QChar c)
 
 } // namespace
 
-const TSQLDialect &SQLDialect() { return MutableDialect(); }
-
-void UseMySqlDialect()
+TSQLDialect TSQLDialect::MySQL()
 {
-    TSQLDialect &dialect = MutableDialect();
+    TSQLDialect dialect;
     dialect.MySql = true;
     dialect.OuterJoinMark.clear();
-    dialect.JoinKeywords = {kwINNER, kwJOIN, kwLEFT, kwOUTER, kwRIGHT};
+    dialect.JoinKeywords = {kwINNER, kwJOIN, kwLEFT, kwOUTER, kwRIGHT, kwCROSS, kwNATURAL, kwSTRAIGHT_JOIN};
+    return dialect;
 }
-
-void UseGeneralDialect() { MutableDialect() = TSQLDialect(); }
 
 QString SQLKeywordText(int code)
 {
@@ -104,7 +111,10 @@ ESQLError::ESQLError(const QString &text, int line, int column)
 // ---------------------------------------------------------------------------------------------
 // Tokenizer
 
-TSQLParser::TSQLParser(QString text) : FText(std::move(text)) { Next(); }
+TSQLParser::TSQLParser(QString text, const TSQLDialect &dialect) : FText(std::move(text)), FDialect(dialect)
+{
+    Next();
+}
 
 void TSQLParser::Restore(const TState &state)
 {
@@ -138,7 +148,7 @@ void TSQLParser::SkipLineBreak()
 void TSQLParser::SkipBlanksAndComments()
 {
     const int size = static_cast<int>(FText.size());
-    const bool mySql = SQLDialect().MySql;
+    const bool mySql = FDialect.MySql;
     while (FPos < size) {
         const QChar c = FText[FPos];
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
@@ -149,6 +159,12 @@ void TSQLParser::SkipBlanksAndComments()
             const int start = FPos;
             const int startLineBreaks = FLineBreaks;
             const int startLineStart = FLineStart;
+            // The server runs what stands in /*! ... */ (and /*M! ... */): it is code, not a comment,
+            // and the model has no place for it.
+            if (mySql && FPos + 2 < size &&
+                (FText[FPos + 2] == QLatin1Char('!') ||
+                 (FText[FPos + 2] == QLatin1Char('M') && FPos + 3 < size && FText[FPos + 3] == QLatin1Char('!'))))
+                RaiseAt(QStringLiteral("Executable comments (/*! ... */) not supported"), start);
             FPos += 2;
             for (;;) {
                 if (FPos >= size) {
@@ -236,7 +252,7 @@ void TSQLParser::Next()
         return;
     }
     const QChar c = FText[FPos];
-    const bool mySql = SQLDialect().MySql;
+    const bool mySql = FDialect.MySql;
     if (IsIdentStart(c) || IsDigit(c)) {
         bool number = IsDigit(c);
         if (number && c == QLatin1Char('0') && FPos + 2 < size &&
@@ -265,10 +281,10 @@ void TSQLParser::Next()
             }
         }
         // A name may start with digits; letters right after a number make the whole a name.
-        if (FPos < size && IsIdentPart(FText[FPos]))
+        if (FPos < size && IsIdentPart(FText[FPos], mySql))
             number = false;
         if (!number)
-            while (FPos < size && IsIdentPart(FText[FPos]))
+            while (FPos < size && IsIdentPart(FText[FPos], mySql))
                 ++FPos;
         FToken.End = FPos;
         const QString text = FText.mid(token.Start, FPos - token.Start);
@@ -279,7 +295,7 @@ void TSQLParser::Next()
         }
         FToken.Name = text;
         const auto keyword = KeywordCodes().constFind(text.toUpper());
-        if (keyword != KeywordCodes().constEnd()) {
+        if (keyword != KeywordCodes().constEnd() && DialectKnows(FDialect, keyword.value())) {
             FToken.Kind = TSQLTokenKind::Keyword;
             FToken.Code = keyword.value();
         } else {
@@ -316,24 +332,47 @@ void TSQLParser::Next()
 
 namespace {
 
-bool IsClauseEnd(const TSQLToken &t)
+bool IsIdentifier(const TSQLToken &t) { return t.Kind == TSQLTokenKind::Identifier; }
+
+// An unquoted identifier spelled as word (upper case).
+bool IsWord(const TSQLToken &t, const char *word)
 {
-    if (t.Kind == TSQLTokenKind::End)
-        return true;
-    if (t.Kind != TSQLTokenKind::Keyword)
-        return false;
-    switch (t.Code) {
-    case kwCONNECT: case kwGROUP: case kwINTERSECT: case kwMINUS: case kwORDER: case kwSTART:
-    case kwUNION: case kwWHERE:
-        return true;
-    default:
-        return false;
-    }
+    return t.Kind == TSQLTokenKind::Identifier && !t.Quoted && t.Name.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
 
-bool IsConditionEnd(const TSQLToken &t)
+// An unquoted word MySQL reserves: it can never be a bare name, so never a column or an alias.
+bool IsReservedWord(const TSQLToken &t, const TSQLDialect &dialect)
 {
-    return IsClauseEnd(t) || t.IsSymbol(scClose) || t.IsKeyword(kwAND) || t.IsKeyword(kwOR);
+    if (!dialect.MySql || t.Kind != TSQLTokenKind::Identifier || t.Quoted)
+        return false;
+    // The name list also holds the general dialect's words, which MySQL leaves free.
+    static const QLatin1String free[] = {QLatin1String("CONNECT"), QLatin1String("START"), QLatin1String("MINUS")};
+    for (const QLatin1String &word : free)
+        if (t.Name.compare(word, Qt::CaseInsensitive) == 0)
+            return false;
+    return SQLIsReservedWord(t.Name);
+}
+
+// Reserved words that stand for a value, so a name after them can be an alias (CURRENT_DATE d).
+bool IsValueWord(const TSQLToken &t)
+{
+    static const char *const words[] = {"CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER",
+                                        "CURRENT_ROLE", "LOCALTIME", "LOCALTIMESTAMP", "UTC_DATE", "UTC_TIME",
+                                        "UTC_TIMESTAMP", "TRUE", "FALSE"};
+    for (const char *word : words)
+        if (IsWord(t, word))
+            return true;
+    return false;
+}
+
+bool IsIntervalUnit(const TSQLToken &t)
+{
+    static const char *const units[] = {"MICROSECOND", "SECOND", "MINUTE", "HOUR", "DAY", "WEEK", "MONTH",
+                                        "QUARTER", "YEAR"};
+    for (const char *unit : units)
+        if (IsWord(t, unit))
+            return true;
+    return false;
 }
 
 bool IsOperatorToken(const TSQLToken &t)
@@ -347,13 +386,6 @@ bool IsOperatorToken(const TSQLToken &t)
     return false;
 }
 
-bool IsJoinKeyword(const TSQLToken &t)
-{
-    return t.Kind == TSQLTokenKind::Keyword && SQLDialect().JoinKeywords.contains(t.Code);
-}
-
-bool IsIdentifier(const TSQLToken &t) { return t.Kind == TSQLTokenKind::Identifier; }
-
 struct TSelectRecord {
     QString Owner, Table, Column, Alias, Text, FunctionName;
     bool IsFunction = false;
@@ -362,7 +394,7 @@ struct TSelectRecord {
 
 class TReader {
 public:
-    TReader(const QString &text, TSelect &select) : P(text), S(select) {}
+    TReader(const QString &text, TSelect &select) : D(select.Dialect), P(text, D), S(select) {}
     void Run();
 
 private:
@@ -389,30 +421,107 @@ private:
     QString SourceUpToHere() const { return SourceTo(N.Start, P.Previous().End); }
     void Resolve(TExpression &expression, const QString &owner, const QString &table, const QString &column) const;
     void ResolveSlots(TExpression &expression) const { Resolve(expression, N.Owner, N.Table, N.Column); }
+    // The token after the current one, without moving.
+    TSQLToken PeekNext();
 
+    bool IsClauseEnd(const TSQLToken &t) const;
+    bool IsConditionEnd(const TSQLToken &t);
+    bool IsJoinKeyword(const TSQLToken &t) const
+    {
+        return t.Kind == TSQLTokenKind::Keyword && D.JoinKeywords.contains(t.Code);
+    }
+    // A join keyword where it starts the next FROM entry (LEFT( and RIGHT( are functions).
+    bool StartsJoin(const TSQLToken &t);
+
+    void ReadModifiers();
     TSelectRecord ReadSelectEntry(bool first);
     void ReadFromList();
+    QString ReadIndexHints();
+    void ReadUsing(TFromListItem &entry);
     // Reads the tokens of one GROUP BY or ORDER BY entry into the slots, up to where atEnd
     // says the entry ends; an empty entry is "Missing expression".
     template <class AtEnd>
     void ScanEntry(const AtEnd &atEnd);
     void ReadGroupBy();
     void ReadOrderBy();
-    void ResolveColumnNumber(TOrderByItem &entry, double number);
+    void ReadLimit();
+    bool ResolveColumnNumber(TOrderByItem &entry, double number);
+    int UniqueSelectName(const QString &name, TSelectListItem **found) const;
     void ReadConditionRoot(std::unique_ptr<TCriterion> &root);
     void ReadConditions(std::unique_ptr<TCriterion> &root);
+    struct TLevelResult {
+        std::unique_ptr<TCriterion> Node;
+        bool Group = false; // a group this level made, not a parenthesised one
+    };
+    TLevelResult ReadLevel(int level);
+    int Connective(const TSQLToken &t) const;
+    void SkipConnective();
     void ReadOneCondition(std::unique_ptr<TCriterion> &node);
     void ReadSimpleCondition(TCriterion &node);
     void Normalise(TCriterion &node);
     void TakeJoinsFromWhere();
 
+    const TSQLDialect D;
     TSQLParser P;
     TSelect &S;
     TSlots N;
     bool FLoneStar = false;
+    bool FInOn = false;     // reading an ON condition: "," and join keywords end it
+    bool FInHaving = false; // reading HAVING: a bare name of a select alias means the alias
     static constexpr int MaxNesting = 200;
     int FNesting = 0;
 };
+
+TSQLToken TReader::PeekNext()
+{
+    const TSQLParser::TState state = P.Save();
+    P.Next();
+    TSQLToken next = P.Token();
+    P.Restore(state);
+    return next;
+}
+
+bool TReader::IsClauseEnd(const TSQLToken &t) const
+{
+    if (t.Kind == TSQLTokenKind::End)
+        return true;
+    if (t.Kind == TSQLTokenKind::Keyword) {
+        switch (t.Code) {
+        case kwCONNECT: case kwGROUP: case kwINTERSECT: case kwMINUS: case kwORDER: case kwSTART:
+        case kwUNION: case kwWHERE:
+            return true;
+        case kwHAVING: case kwLIMIT: case kwEXCEPT:
+            return D.MySql;
+        default:
+            return false;
+        }
+    }
+    // The statement's closing ";"
+    if (D.MySql && t.Kind == TSQLTokenKind::Other && P.SourceText().at(t.Start) == QLatin1Char(';'))
+        return true;
+    // MySQL clauses the model has no place for; they end the clause before them and are refused.
+    return D.MySql && (IsWord(t, "FOR") || IsWord(t, "LOCK") || IsWord(t, "INTO") || IsWord(t, "PROCEDURE") ||
+                       IsWord(t, "WINDOW"));
+}
+
+bool TReader::StartsJoin(const TSQLToken &t)
+{
+    if (!IsJoinKeyword(t))
+        return false;
+    if (t.Code == kwIN)
+        return t.Name.compare(QLatin1String("INNER"), Qt::CaseInsensitive) == 0;
+    if (t.Code == kwLEFT || t.Code == kwRIGHT)
+        return !PeekNext().IsSymbol(scOpen);
+    return true;
+}
+
+bool TReader::IsConditionEnd(const TSQLToken &t)
+{
+    if (IsClauseEnd(t) || t.IsSymbol(scClose) || Connective(t) != 0)
+        return true;
+    // An ON condition ends where the next FROM entry starts.
+    return FInOn && (t.IsSymbol(scComma) || StartsJoin(t));
+}
 
 void TReader::Dot(bool insideCondition)
 {
@@ -428,17 +537,77 @@ void TReader::Resolve(TExpression &expression, const QString &owner, const QStri
 {
     if (column.isEmpty())
         return;
+    const bool bare = owner.isEmpty() && table.isEmpty();
+    // In HAVING a bare name that a select entry is called by means that entry, not a column.
+    if (bare && FInHaving)
+        for (const auto &item : S.SelectList)
+            if (item->Alias.compare(column, Qt::CaseInsensitive) == 0)
+                return;
+    TFromListItem *foundEntry = nullptr;
+    TColumn *found = nullptr;
     for (const auto &entry : S.FromList) {
         if (!owner.isEmpty() && owner.compare(entry->Table->Owner, Qt::CaseInsensitive) != 0)
             continue;
         if (!table.isEmpty() && table.compare(entry->Name(), Qt::CaseInsensitive) != 0)
             continue;
-        if (TColumn *found = entry->Table->FindColumn(column)) {
-            expression.Column = found;
-            expression.FromItem = entry.get();
-            expression.Text = found->Name;
-            return;
+        if (TColumn *candidate = entry->Table->FindColumn(column)) {
+            if (found) {
+                // The name is in two FROM entries (or joined by USING / NATURAL): which one the
+                // server takes is its own business, so the text stays as written.
+                return;
+            }
+            found = candidate;
+            foundEntry = entry.get();
+            if (!bare)
+                break;
         }
+    }
+    if (!found)
+        return;
+    expression.Column = found;
+    expression.FromItem = foundEntry;
+    expression.Text = found->Name;
+}
+
+void TReader::ReadModifiers()
+{
+    if (!D.MySql) {
+        if (T().IsKeyword(kwALL) || T().IsKeyword(kwDISTINCT) || T().IsKeyword(kwUNIQUE)) {
+            S.Distinct = !T().IsKeyword(kwALL);
+            Next();
+        }
+        return;
+    }
+    static const char *const modifiers[] = {"HIGH_PRIORITY", "SQL_SMALL_RESULT", "SQL_BIG_RESULT",
+                                            "SQL_BUFFER_RESULT", "SQL_CACHE", "SQL_NO_CACHE",
+                                            "SQL_CALC_FOUND_ROWS"};
+    bool all = false;
+    for (;;) {
+        const TSQLToken &t = T();
+        if (t.IsKeyword(kwALL) || t.IsKeyword(kwDISTINCT) || t.IsKeyword(kwUNIQUE) || IsWord(t, "DISTINCTROW")) {
+            const bool isAll = t.IsKeyword(kwALL);
+            if ((isAll && S.Distinct) || (!isAll && all))
+                Fail("Incorrect usage of ALL and DISTINCT");
+            all = all || isAll;
+            S.Distinct = S.Distinct || !isAll;
+            Next();
+            continue;
+        }
+        if (t.IsKeyword(kwSTRAIGHT_JOIN)) {
+            S.Modifiers << QStringLiteral("STRAIGHT_JOIN");
+            Next();
+            continue;
+        }
+        bool known = false;
+        for (const char *modifier : modifiers)
+            if (IsWord(t, modifier)) {
+                S.Modifiers << QString::fromLatin1(modifier);
+                known = true;
+                break;
+            }
+        if (!known)
+            return;
+        Next();
     }
 }
 
@@ -447,10 +616,7 @@ void TReader::Run()
     if (!T().IsKeyword(kwSELECT))
         Fail("Missing SELECT keyword");
     Next();
-    if (T().IsKeyword(kwALL) || T().IsKeyword(kwDISTINCT) || T().IsKeyword(kwUNIQUE)) {
-        S.Distinct = !T().IsKeyword(kwALL);
-        Next();
-    }
+    ReadModifiers();
     if (T().Kind == TSQLTokenKind::End)
         Fail("Unexpected end of SQL command");
 
@@ -474,7 +640,9 @@ void TReader::Run()
         item->Expression.Text = record.Text;
         if (record.IsFunction)
             item->Expression.Aggregate = record.FunctionName;
-        if (!record.IsComplex && !FLoneStar)
+        // A bare "*" stands for the columns of every table, not for the first table's.
+        const bool bareStar = record.Owner.isEmpty() && record.Table.isEmpty() && record.Text == QLatin1String("*");
+        if (!record.IsComplex && !bareStar)
             Resolve(item->Expression, record.Owner, record.Table, record.Column);
     }
 
@@ -490,10 +658,25 @@ void TReader::Run()
         if (T().IsKeyword(kwCONNECT) || T().IsKeyword(kwSTART))
             Fail("Hierarchical query clause not supported");
     }
-    if (T().IsKeyword(kwUNION) || T().IsKeyword(kwINTERSECT) || T().IsKeyword(kwMINUS))
+    if (D.MySql && T().IsKeyword(kwHAVING)) {
+        // HAVING without GROUP BY
+        Next();
+        FInHaving = true;
+        ReadConditionRoot(S.Having);
+        FInHaving = false;
+    }
+    if (T().IsKeyword(kwUNION) || T().IsKeyword(kwINTERSECT) || T().IsKeyword(kwMINUS) || T().IsKeyword(kwEXCEPT))
         Fail("Set operators (UNION, INTERSECT, MINUS) not supported");
     if (T().IsKeyword(kwORDER))
         ReadOrderBy();
+    if (T().IsKeyword(kwLIMIT))
+        ReadLimit();
+    if (T().IsKeyword(kwUNION) || T().IsKeyword(kwINTERSECT) || T().IsKeyword(kwEXCEPT))
+        Fail("Set operators (UNION, INTERSECT, MINUS) not supported");
+    if (D.MySql && T().Kind == TSQLTokenKind::Identifier && !T().Quoted && IsClauseEnd(T()))
+        P.RaiseError(T().Name.toUpper() + QStringLiteral(" clause not supported"));
+    if (D.MySql && T().Kind == TSQLTokenKind::Other && IsClauseEnd(T()))
+        Next(); // one closing ";" ends the statement
     if (T().Kind != TSQLTokenKind::End)
         Fail("SQL command not properly ended");
 }
@@ -510,9 +693,18 @@ TSelectRecord TReader::ReadSelectEntry(bool first)
     int firstCloseStart = -1;
     int firstCloseTextEnd = 0; // end of the token before the first ")"
     QString functionName;
+    int openCase = 0;          // CASE ... END at depth 0 still open
+    bool openInterval = false; // INTERVAL at depth 0 still waiting for its unit
 
     auto atEntryEnd = [&] {
         return N.Depth == 0 && (T().IsSymbol(scComma) || T().IsKeyword(kwAS) || T().IsKeyword(kwFROM));
+    };
+    // Whether the token before an identifier ends an operand, so that the identifier may be an alias.
+    auto endsOperand = [&](const TSQLToken &prev) {
+        if (IsIdentifier(prev))
+            return !IsReservedWord(prev, D) || IsValueWord(prev);
+        return prev.Kind == TSQLTokenKind::Number || prev.Kind == TSQLTokenKind::String || prev.IsSymbol(scClose) ||
+               prev.IsKeyword(kwNULL) || (!D.MySql && prev.Kind == TSQLTokenKind::Other);
     };
     bool endedByAs = false;
     while (!atEntryEnd()) {
@@ -521,10 +713,21 @@ TSelectRecord TReader::ReadSelectEntry(bool first)
             Fail("Unexpected end of SQL command");
         const TSQLToken &prev = P.Previous();
         if (IsIdentifier(t)) {
-            const bool afterValue = IsIdentifier(prev) || prev.Kind == TSQLTokenKind::Number ||
-                                    prev.Kind == TSQLTokenKind::String || prev.Kind == TSQLTokenKind::Other ||
-                                    prev.IsSymbol(scClose);
-            if (afterValue && N.Depth == 0) {
+            bool partOfExpression = IsReservedWord(t, D);
+            if (N.Depth == 0 && D.MySql && !t.Quoted) {
+                if (IsWord(t, "CASE")) {
+                    ++openCase;
+                } else if (IsWord(t, "END") && openCase > 0) {
+                    --openCase;
+                    partOfExpression = true;
+                } else if (IsWord(t, "INTERVAL")) {
+                    openInterval = true;
+                } else if (openInterval && IsIntervalUnit(t)) {
+                    openInterval = false;
+                    partOfExpression = true;
+                }
+            }
+            if (!partOfExpression && N.Depth == 0 && t.Start != N.Start && endsOperand(prev)) {
                 const QString alias = t.Name;
                 const int textEnd = prev.End;
                 const int prevStart = prev.Start;
@@ -543,6 +746,11 @@ TSelectRecord TReader::ReadSelectEntry(bool first)
                 }
                 continue; // the token after the dropped alias is read by the rules below
             }
+            // A name is a column only as the first token, after "." or as a call's argument.
+            const bool plainPlace = t.Start == N.Start || prev.IsSymbol(scDot) ||
+                                    (prev.IsSymbol(scOpen) && functionCandidate && N.Depth == 1);
+            if (!plainPlace || partOfExpression)
+                N.Complex = true;
             N.Column = t.Name;
             Next();
             continue;
@@ -551,7 +759,7 @@ TSelectRecord TReader::ReadSelectEntry(bool first)
             if (!N.Complex && (first || (N.Dots > 0 && prev.IsSymbol(scDot)))) {
                 N.Column = QStringLiteral("*");
                 Next();
-                if (T().IsKeyword(kwFROM) || (T().IsSymbol(scComma) && N.Dots >= 1))
+                if (T().IsKeyword(kwFROM) || (T().IsSymbol(scComma) && (N.Dots >= 1 || D.MySql)))
                     break;
                 N.Complex = true;
                 if (T().IsSymbol(scComma) || T().IsKeyword(kwAS))
@@ -614,6 +822,12 @@ TSelectRecord TReader::ReadSelectEntry(bool first)
     if (record.IsFunction) {
         record.Text = SourceTo(functionTextStart, firstCloseTextEnd);
         record.FunctionName = functionName;
+        // A function without an argument (NOW()) keeps its whole text.
+        if (record.Text.isEmpty()) {
+            record.IsFunction = false;
+            record.Text = SourceTo(N.Start, aliasTaken ? aliasTextEnd : P.Previous().End);
+            N.Complex = true;
+        }
     } else {
         record.Text = SourceTo(N.Start, aliasTaken ? aliasTextEnd : P.Previous().End);
         // A call that is no plain function keeps its whole text; its argument is no column.
@@ -627,8 +841,11 @@ TSelectRecord TReader::ReadSelectEntry(bool first)
 
     if (endedByAs) {
         Next();
-        if (IsIdentifier(T())) {
+        if (IsIdentifier(T()) && !IsReservedWord(T(), D)) {
             record.Alias = T().Name;
+            Next();
+        } else if (D.MySql && T().Kind == TSQLTokenKind::String) {
+            record.Alias = T().Name; // AS 'x' names the column x
             Next();
         }
         if (!T().IsSymbol(scComma) && !T().IsKeyword(kwFROM))
@@ -637,13 +854,64 @@ TSelectRecord TReader::ReadSelectEntry(bool first)
     return record;
 }
 
+QString TReader::ReadIndexHints()
+{
+    QStringList hints;
+    while (IsWord(T(), "USE") || IsWord(T(), "FORCE") || IsWord(T(), "IGNORE")) {
+        const int start = T().Start;
+        Next();
+        while (!T().IsSymbol(scOpen)) {
+            if (T().Kind == TSQLTokenKind::End)
+                Fail("Unexpected end of SQL command");
+            if (!IsIdentifier(T()) && !T().IsKeyword(kwJOIN) && !T().IsKeyword(kwORDER) && !T().IsKeyword(kwGROUP) &&
+                !T().IsKeyword(kwBY))
+                Fail("Invalid index hint");
+            Next();
+        }
+        int depth = 0;
+        do {
+            if (T().Kind == TSQLTokenKind::End)
+                Fail("Unexpected end of SQL command");
+            if (T().IsSymbol(scOpen))
+                ++depth;
+            else if (T().IsSymbol(scClose))
+                --depth;
+            Next();
+        } while (depth > 0);
+        hints << SourceTo(start, P.Previous().End);
+    }
+    return hints.join(QLatin1Char(' '));
+}
+
+void TReader::ReadUsing(TFromListItem &entry)
+{
+    Next(); // USING
+    if (!T().IsSymbol(scOpen))
+        Fail("Invalid USING column list");
+    Next();
+    for (;;) {
+        if (!IsIdentifier(T()) || IsReservedWord(T(), D))
+            Fail("Invalid USING column list");
+        entry.UsingColumns << T().Name;
+        Next();
+        if (T().IsSymbol(scClose))
+            break;
+        if (!T().IsSymbol(scComma))
+            Fail("Invalid USING column list");
+        Next();
+    }
+    Next();
+}
+
 void TReader::ReadFromList()
 {
     TIntegerArray pending;
     for (;;) {
         QString owner, name, alias, derived;
         bool isDerived = false;
-        if (IsIdentifier(T())) {
+        if (IsWord(T(), "DUAL") && pending.isEmpty() && S.FromList.IsEmpty()) {
+            Fail("FROM DUAL not supported");
+        } else if (IsIdentifier(T()) && !IsReservedWord(T(), D)) {
             name = T().Name;
             Next();
             if (T().IsSymbol(scDot)) {
@@ -658,6 +926,9 @@ void TReader::ReadFromList()
             const int start = T().End;
             int depth = 1;
             Next();
+            // A list of joins in parentheses would need a nesting the model does not have.
+            if (D.MySql && !T().IsKeyword(kwSELECT) && !T().IsSymbol(scOpen))
+                Fail("Joins in parentheses not supported");
             for (;;) {
                 if (T().Kind == TSQLTokenKind::End)
                     Fail("Unexpected end of SQL command");
@@ -675,10 +946,16 @@ void TReader::ReadFromList()
         } else {
             Fail("Invalid table name");
         }
-        if (IsIdentifier(T())) {
+        if (D.MySql && T().IsKeyword(kwAS)) {
+            Next();
+            if (!IsIdentifier(T()) || IsReservedWord(T(), D))
+                Fail("Invalid table name");
+        }
+        if (IsIdentifier(T()) && !IsReservedWord(T(), D)) {
             alias = T().Name;
             Next();
         }
+        const QString hints = D.MySql && !isDerived ? ReadIndexHints() : QString();
         TDataTable *table = nullptr;
         if (S.MetaData)
             table = isDerived ? S.MetaData->GetSubqueryTable(derived) : S.MetaData->GetTable(owner, name);
@@ -686,13 +963,18 @@ void TReader::ReadFromList()
             Fail("Invalid table name");
         auto *entry = S.FromList.Add(std::make_unique<TFromListItem>(alias, table));
         entry->JoinKeywords = pending;
+        entry->IndexHints = hints;
         pending.clear();
 
         if (T().IsKeyword(kwON)) {
             Next();
+            FInOn = true;
             ReadConditionRoot(entry->OnCriterion);
+            FInOn = false;
             if (entry->OnCriterion->Children.Count() > 0)
                 S.JoinCriteria.append(entry->OnCriterion->Children[0]);
+        } else if (T().IsKeyword(kwUSING)) {
+            ReadUsing(*entry);
         }
         if (T().IsSymbol(scComma)) {
             Next();
@@ -719,7 +1001,8 @@ void TReader::ScanEntry(const AtEnd &atEnd)
         if (t.Kind == TSQLTokenKind::End)
             Fail("Unexpected end of SQL command");
         if (IsIdentifier(t)) {
-            if (IsIdentifier(P.Previous()))
+            if (IsIdentifier(P.Previous()) || IsReservedWord(t, D) ||
+                (t.Start != N.Start && !P.Previous().IsSymbol(scDot)))
                 N.Complex = true;
             N.Column = t.Name;
         } else if (t.IsSymbol(scDot)) {
@@ -762,8 +1045,28 @@ void TReader::ReadGroupBy()
     }
     if (T().IsKeyword(kwHAVING)) {
         Next();
+        FInHaving = true;
         ReadConditionRoot(S.Having);
+        FInHaving = false;
     }
+}
+
+// How many select entries are called name; found is the first.
+int TReader::UniqueSelectName(const QString &name, TSelectListItem **found) const
+{
+    int count = 0;
+    *found = nullptr;
+    for (const auto &item : S.SelectList) {
+        // A function of a column is not called by the column's name.
+        if (item->Alias.isEmpty() && !item->Expression.Aggregate.isEmpty())
+            continue;
+        if (TSelect::SelectItemName(item.get()).compare(name, Qt::CaseInsensitive) == 0) {
+            if (!*found)
+                *found = item.get();
+            ++count;
+        }
+    }
+    return count;
 }
 
 void TReader::ReadOrderBy()
@@ -799,9 +1102,13 @@ void TReader::ReadOrderBy()
             if (number) {
                 ResolveColumnNumber(*added, *number);
             } else if (N.Owner.isEmpty() && N.Table.isEmpty()) {
-                if (TSelectListItem *item = S.FindSelectItem(N.Column)) {
+                // The server looks for a select entry of that name first; with two of that name
+                // the text stays as written.
+                TSelectListItem *item = nullptr;
+                const int count = UniqueSelectName(N.Column, &item);
+                if (count == 1) {
                     added->SetSelectItem(item);
-                } else {
+                } else if (count == 0) {
                     ResolveSlots(added->Expression);
                     S.LinkSelectItem(added);
                 }
@@ -818,38 +1125,94 @@ void TReader::ReadOrderBy()
     }
 }
 
-void TReader::ResolveColumnNumber(TOrderByItem &entry, double number)
+void TReader::ReadLimit()
+{
+    Next(); // LIMIT
+    auto number = [&] {
+        if (T().Kind != TSQLTokenKind::Number || T().Name.contains(QLatin1Char('.')) ||
+            T().Name.contains(QLatin1Char('e'), Qt::CaseInsensitive) || T().Name.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+            Fail("Invalid LIMIT clause: numbers expected");
+        const QString value = T().Name;
+        Next();
+        return value;
+    };
+    const QString first = number();
+    if (T().IsSymbol(scComma)) {
+        Next();
+        S.LimitOffset = first;
+        S.LimitCount = number();
+    } else if (IsWord(T(), "OFFSET")) {
+        Next();
+        S.LimitCount = first;
+        S.LimitOffset = number();
+    } else {
+        S.LimitCount = first;
+    }
+}
+
+bool TReader::ResolveColumnNumber(TOrderByItem &entry, double number)
 {
     const char *message = "ORDER BY item must be the number of a SELECT-list expression";
     if (!(number >= 1.0) || number > static_cast<double>(std::numeric_limits<int>::max()))
         Fail(message);
     int n = static_cast<int>(std::trunc(number));
-    if (FLoneStar) {
+    // The positions a star covers are known only when its tables' columns are; otherwise the
+    // number stays as written.
+    // NATURAL and USING joins merge columns, so a star's columns are not its tables' columns.
+    bool merged = false;
+    for (const auto &from : S.FromList)
+        merged = merged || !from->UsingColumns.isEmpty() || from->JoinKeywords.contains(kwNATURAL);
+    auto known = [merged](const TDataTable *table) { return !merged && table->ColumnCount() > 1; };
+    auto walkTables = [&](const TSelectListItem *item) -> int {
+        // Returns 0 when found (entry set), -1 when unknown, else the positions covered.
+        int covered = 0;
         for (const auto &from : S.FromList) {
+            if (!known(from->Table))
+                return -1;
             const int real = from->Table->ColumnCount() - 1;
-            if (n <= real) {
-                entry.Expression.Column = from->Table->GetColumn(n);
+            if (n - covered <= real) {
+                entry.Expression.Column = from->Table->GetColumn(n - covered);
                 entry.Expression.FromItem = from.get();
-                return;
+                (void)item;
+                S.LinkSelectItem(&entry); // as the written column will be when read again
+                return 0;
             }
-            n -= real;
+            covered += real;
         }
+        return covered;
+    };
+    if (FLoneStar) {
+        const int covered = walkTables(nullptr);
+        if (covered == 0)
+            return true;
+        if (covered < 0)
+            return false;
         Fail(message);
     }
     for (const auto &item : S.SelectList) {
         const TColumn *column = item->Expression.Column;
         if (column && column->Index() == 0) {
+            if (!known(column->Table))
+                return false;
             const int real = column->Table->ColumnCount() - 1;
             if (n <= real) {
                 entry.Expression.Column = column->Table->GetColumn(n);
                 entry.Expression.FromItem = item->Expression.FromItem;
-                return;
+                S.LinkSelectItem(&entry);
+                return true;
             }
             n -= real;
+        } else if (!column && item->Expression.Text == QLatin1String("*") && item->Expression.Aggregate.isEmpty()) {
+            const int covered = walkTables(item.get());
+            if (covered == 0)
+                return true;
+            if (covered < 0)
+                return false;
+            n -= covered;
         } else {
             if (n == 1) {
                 entry.SetSelectItem(item.get());
-                return;
+                return true;
             }
             --n;
         }
@@ -869,50 +1232,73 @@ void TReader::ReadConditionRoot(std::unique_ptr<TCriterion> &root)
 
 void TReader::ReadConditions(std::unique_ptr<TCriterion> &root)
 {
-    TCriterion *current = root.get();
-    for (;;) {
-        auto node = std::make_unique<TCriterion>();
-        try {
-            ReadOneCondition(node);
-        } catch (...) {
-            current->Children.Add(std::move(node)); // the tree stays owned by the model
-            throw;
-        }
-        if (T().IsKeyword(kwAND)) {
-            if (current->Kind == TCriterion::KindSimple) {
-                current->Kind = TCriterion::KindAnd;
-            } else if (current->Kind == TCriterion::KindOr) {
-                auto group = std::make_unique<TCriterion>();
-                group->Kind = TCriterion::KindAnd;
-                current = root->Children.Add(std::move(group));
-            }
-            current->Children.Add(std::move(node));
-        } else if (T().IsKeyword(kwOR)) {
-            if (current->Kind == TCriterion::KindSimple) {
-                current->Kind = TCriterion::KindOr;
-                current->Children.Add(std::move(node));
-            } else if (current->Kind == TCriterion::KindAnd && current == root.get()) {
-                current->Children.Add(std::move(node));
-                auto newRoot = std::make_unique<TCriterion>();
-                newRoot->Kind = TCriterion::KindOr;
-                newRoot->Children.Add(std::move(root));
-                root = std::move(newRoot);
-                current = root.get();
-            } else if (current->Kind == TCriterion::KindAnd) {
-                current->Children.Add(std::move(node));
-                current = root.get();
-            } else {
-                current->Children.Add(std::move(node));
-            }
-        } else {
-            // ")" or the end of the clause
-            current->Children.Add(std::move(node));
-            return;
-        }
-        Next();
+    TLevelResult top = ReadLevel(0);
+    if (top.Group) {
+        root->Kind = top.Node->Kind;
+        while (top.Node->Children.Count() > 0)
+            root->Children.Add(top.Node->Children.Extract(0));
+    } else {
+        root->Children.Add(std::move(top.Node));
+    }
+}
+
+// Conditions joined by the connectives of one level, weakest first: OR (and ||), XOR, AND (and &&).
+// A list of more than one condition becomes a group of that kind.
+TReader::TLevelResult TReader::ReadLevel(int level)
+{
+    static const quint8 kinds[] = {TCriterion::KindOr, TCriterion::KindXor, TCriterion::KindAnd};
+    const auto operand = [&]() -> TLevelResult {
+        if (level < 2)
+            return ReadLevel(level + 1);
+        TLevelResult single;
+        single.Node = std::make_unique<TCriterion>();
+        ReadOneCondition(single.Node);
+        return single;
+    };
+    TLevelResult result = operand();
+    if (Connective(T()) != kinds[level])
+        return result; // a lone operand passes through, group or not
+    auto group = std::make_unique<TCriterion>();
+    group->Kind = kinds[level];
+    group->Children.Add(std::move(result.Node));
+    while (Connective(T()) == kinds[level]) {
+        SkipConnective();
         if (IsConditionEnd(T()))
             Fail("Missing expression");
+        group->Children.Add(operand().Node);
     }
+    result.Node = std::move(group);
+    result.Group = true;
+    return result;
+}
+
+int TReader::Connective(const TSQLToken &t) const
+{
+    if (t.IsKeyword(kwAND))
+        return TCriterion::KindAnd;
+    if (t.IsKeyword(kwOR))
+        return TCriterion::KindOr;
+    if (!D.MySql)
+        return 0;
+    if (IsWord(t, "XOR"))
+        return TCriterion::KindXor;
+    // || and && are MySQL's spellings of OR and AND
+    if (t.Kind == TSQLTokenKind::Other && t.End < P.SourceText().size()) {
+        const QStringView pair = QStringView(P.SourceText()).mid(t.Start, 2);
+        if (pair == QLatin1String("||"))
+            return TCriterion::KindOr;
+        if (pair == QLatin1String("&&"))
+            return TCriterion::KindAnd;
+    }
+    return 0;
+}
+
+void TReader::SkipConnective()
+{
+    const bool pair = T().Kind == TSQLTokenKind::Other;
+    Next();
+    if (pair)
+        Next();
 }
 
 void TReader::ReadOneCondition(std::unique_ptr<TCriterion> &node)
@@ -924,7 +1310,8 @@ void TReader::ReadOneCondition(std::unique_ptr<TCriterion> &node)
         if (IsConditionEnd(T()))
             Fail("Missing expression");
     }
-    if (T().IsSymbol(scOpen)) {
+    // A parenthesised subquery is an operand, never a list of conditions.
+    if (T().IsSymbol(scOpen) && !PeekNext().IsKeyword(kwSELECT)) {
         // Each level of parentheses is one level of recursion here and in the writer.
         if (FNesting >= MaxNesting)
             Fail("Conditions nested too deeply");
@@ -934,10 +1321,20 @@ void TReader::ReadOneCondition(std::unique_ptr<TCriterion> &node)
             ~TLevel() { --Nesting; }
         } level(FNesting);
         const TSQLParser::TState atOpen = P.Save();
+        const bool inOn = FInOn;
+        FInOn = false; // inside parentheses only ")" ends the list
         Next();
-        if (IsConditionEnd(T()))
+        if (IsConditionEnd(T())) {
+            FInOn = inOn;
             Fail("Missing expression");
-        ReadConditions(node);
+        }
+        try {
+            ReadConditions(node);
+        } catch (...) {
+            FInOn = inOn;
+            throw;
+        }
+        FInOn = inOn;
         if (!T().IsSymbol(scClose))
             Fail("Missing right parenthesis");
         Next();
@@ -959,16 +1356,23 @@ void TReader::ReadSimpleCondition(TCriterion &node)
     Reset();
     int operatorStart = 0;
     bool betweenPending = false;
+    int openCase = 0; // CASE ... END holds whole conditions of its own
     for (;;) {
         const TSQLToken &t = T();
-        if (N.Depth == 0 && IsConditionEnd(t)) {
+        if (N.Depth == 0 && D.MySql && IsWord(t, "CASE"))
+            ++openCase;
+        else if (N.Depth == 0 && openCase > 0 && IsWord(t, "END"))
+            --openCase;
+        if (N.Depth == 0 && openCase == 0 && IsConditionEnd(t)) {
             if (!(betweenPending && t.IsKeyword(kwAND) && phase == RightSide))
                 break;
             betweenPending = false; // the AND of BETWEEN belongs to the condition
         } else if (t.Kind == TSQLTokenKind::End) {
             Fail("Unexpected end of SQL command");
         }
-        if (phase != RightSide && N.Depth == 0 && IsOperatorToken(t)) {
+        // ":=" is an assignment, not a comparison: the condition is kept whole.
+        const bool assignment = t.IsSymbol(scEqual) && P.Previous().IsSymbol(scColon) && P.Previous().End == t.Start;
+        if (phase != RightSide && N.Depth == 0 && openCase == 0 && IsOperatorToken(t) && !assignment) {
             if (phase == LeftSide) {
                 node.Left.Text = SourceUpToHere();
                 if (!N.Complex)
@@ -989,7 +1393,7 @@ void TReader::ReadSimpleCondition(TCriterion &node)
         }
         const TSQLToken &prev = P.Previous();
         if (IsIdentifier(t)) {
-            if (IsIdentifier(prev) || N.Depth > 0)
+            if ((IsIdentifier(prev) && t.Start != N.Start) || N.Depth > 0 || IsReservedWord(t, D))
                 N.Complex = true;
             N.Column = t.Name;
         } else if (t.IsSymbol(scDot)) {
@@ -1041,7 +1445,7 @@ void TReader::Normalise(TCriterion &node)
     TCriteria &children = node.Children;
     if (children.Count() == 0)
         return;
-    bool allNegated = true;
+    bool allNegated = node.Kind != TCriterion::KindXor;
     for (const auto &child : children)
         allNegated = allNegated && child->Negated;
     if (allNegated) {
@@ -1201,9 +1605,93 @@ QString ExpressionText(const TExpression &expression, const TSelect *select)
 
 namespace {
 
-QString NodeText(const TCriterion *criterion, bool negated, const TSelect *select, bool allowNot, bool all,
-                 bool parens, const QString &prefix, const QString &step, const QString &lineBreak)
+// How strongly the operators of a condition bind, weakest first: the writer puts a condition or a
+// group in parentheses when it binds more weakly than the operator it stands under.
+enum TBinding : int { bindAssign = 0, bindOr = 1, bindXor = 2, bindAnd = 3, bindNot = 4, bindAtom = 5 };
+
+int GroupBinding(const TCriterion *node)
 {
+    if (node->Kind == TCriterion::KindAnd)
+        return bindAnd;
+    if (node->Kind == TCriterion::KindOr)
+        return bindOr;
+    if (node->Kind == TCriterion::KindXor)
+        return bindXor;
+    return bindAtom;
+}
+
+// The weakest operator at the top level of a condition's text (outside parentheses and CASE).
+int TextBinding(const QString &text, const TSQLDialect &dialect)
+{
+    int weakest = bindAtom;
+    // Most conditions hold none of the weaker operators: no need to read them token by token.
+    static const QLatin1String hints[] = {QLatin1String("|"), QLatin1String("&"), QLatin1String(":"),
+                                          QLatin1String("and"), QLatin1String("or"), QLatin1String("not")};
+    if (std::none_of(std::begin(hints), std::end(hints),
+                     [&](const QLatin1String &hint) { return text.contains(hint, Qt::CaseInsensitive); }))
+        return weakest;
+    try {
+        TSQLParser p(text, dialect);
+        int depth = 0, openCase = 0;
+        bool between = false, first = true;
+        for (; p.Token().Kind != TSQLTokenKind::End; p.Next(), first = false) {
+            const TSQLToken &t = p.Token();
+            const TSQLToken &prev = p.Previous();
+            if (t.IsSymbol(scOpen)) {
+                ++depth;
+                continue;
+            }
+            if (t.IsSymbol(scClose)) {
+                --depth;
+                continue;
+            }
+            if (depth > 0)
+                continue;
+            if (IsWord(t, "CASE")) {
+                ++openCase;
+                continue;
+            }
+            if (IsWord(t, "END") && openCase > 0) {
+                --openCase;
+                continue;
+            }
+            if (openCase > 0)
+                continue;
+            const bool adjacent = !first && prev.End == t.Start;
+            if (t.IsKeyword(kwBETWEEN))
+                between = true;
+            else if (t.IsKeyword(kwAND) && between)
+                between = false;
+            else if (t.IsKeyword(kwAND))
+                weakest = std::min<int>(weakest, bindAnd);
+            else if (t.IsKeyword(kwOR))
+                weakest = std::min<int>(weakest, bindOr);
+            else if (IsWord(t, "XOR"))
+                weakest = std::min<int>(weakest, bindXor);
+            else if (first && t.IsKeyword(kwNOT))
+                weakest = std::min<int>(weakest, bindNot);
+            else if (t.IsSymbol(scEqual) && adjacent && prev.IsSymbol(scColon))
+                weakest = std::min<int>(weakest, bindAssign);
+            else if (dialect.MySql && adjacent && t.Kind == TSQLTokenKind::Other && prev.Kind == TSQLTokenKind::Other &&
+                     p.SourceText().mid(prev.Start, 2) == QLatin1String("||"))
+                weakest = std::min<int>(weakest, bindOr);
+            else if (adjacent && t.Kind == TSQLTokenKind::Other && prev.Kind == TSQLTokenKind::Other &&
+                     p.SourceText().mid(prev.Start, 2) == QLatin1String("&&"))
+                weakest = std::min<int>(weakest, bindAnd);
+        }
+    } catch (const ESQLError &) {
+        return bindAssign; // unreadable text: keep it apart from its neighbours
+    }
+    return weakest;
+}
+
+// context: how strongly the operator around the node binds (0 at the top of a clause and right
+// inside parentheses).
+QString NodeText(const TCriterion *criterion, bool negated, const TSelect *select, bool allowNot, bool all,
+                 bool parens, const QString &prefix, const QString &step, const QString &lineBreak, int context)
+{
+    static const TSQLDialect mySql = TSQLDialect::MySQL();
+    const TSQLDialect &dialect = select ? select->Dialect : mySql;
     QVector<const TCriterion *> children;
     for (const auto &child : criterion->Children)
         if (all || !child->Hidden)
@@ -1212,27 +1700,40 @@ QString NodeText(const TCriterion *criterion, bool negated, const TSelect *selec
     const bool writeNot = negated && allowNot;
     const QString head = writeNot ? QStringLiteral("NOT ") : QString();
     if (n == 0) {
-        const QString &mark = SQLDialect().OuterJoinMark;
-        return head + JoinNonEmpty({ExpressionText(criterion->Left, select),
-                                    criterion->LeftOuterMark ? mark : QString(), criterion->Operator,
-                                    ExpressionText(criterion->Right, select),
-                                    criterion->RightOuterMark ? mark : QString()},
-                                   QStringLiteral(" "));
+        const QString &mark = dialect.OuterJoinMark;
+        const QString body = JoinNonEmpty({ExpressionText(criterion->Left, select),
+                                           criterion->LeftOuterMark ? mark : QString(), criterion->Operator,
+                                           ExpressionText(criterion->Right, select),
+                                           criterion->RightOuterMark ? mark : QString()},
+                                          QStringLiteral(" "));
+        const int needed = writeNot ? bindNot : context;
+        if (!body.isEmpty() && TextBinding(body, dialect) < needed)
+            return head + QLatin1Char('(') + body + QLatin1Char(')');
+        return head + body;
     }
     // NOT over a lone group of several conditions is written as that group negated: without the
     // parentheses NOT would bind to its first condition only.
     if (writeNot && n == 1 && !children[0]->Negated && children[0]->Children.Count() > 1)
-        return NodeText(children[0], true, select, allowNot, all, parens, prefix, step, lineBreak);
-    const bool withParens = (negated && n > 1) || (parens && (criterion->Kind == TCriterion::KindOr || n == 1));
+        return NodeText(children[0], true, select, allowNot, all, parens, prefix, step, lineBreak, context);
+    const bool withParens = (negated && n > 1) || (parens && (criterion->Kind == TCriterion::KindOr || n == 1)) ||
+                            (n > 1 && GroupBinding(criterion) < (writeNot ? bindNot : context));
     const QString childPrefix = withParens ? prefix + step : prefix;
+    int childContext = GroupBinding(criterion);
+    if (n == 1)
+        childContext = withParens ? 0 : (writeNot ? bindNot : context);
     QStringList texts;
     for (const TCriterion *child : children)
-        texts << CriterionText(child, select, true, all, !withParens, childPrefix, step, lineBreak);
+        texts << ((!all && child->Hidden)
+                      ? QString()
+                      : NodeText(child, child->Negated, select, true, all, !withParens, childPrefix, step, lineBreak,
+                                 childContext));
     QString connective;
     if (criterion->Kind == TCriterion::KindAnd)
         connective = QStringLiteral("AND");
     else if (criterion->Kind == TCriterion::KindOr)
         connective = QStringLiteral("OR");
+    else if (criterion->Kind == TCriterion::KindXor)
+        connective = QStringLiteral("XOR");
     const QString breakText = lineBreak + childPrefix;
     const QString joiner = QLatin1Char(' ') + connective + IfEmpty(breakText, QStringLiteral(" "));
     const QString body = texts.join(joiner);
@@ -1258,7 +1759,7 @@ QString CriterionText(const TCriterion *criterion, const TSelect *select, bool a
 {
     if (!criterion || (!all && criterion->Hidden))
         return QString();
-    return NodeText(criterion, criterion->Negated, select, allowNot, all, parens, prefix, step, lineBreak);
+    return NodeText(criterion, criterion->Negated, select, allowNot, all, parens, prefix, step, lineBreak, 0);
 }
 
 namespace {
@@ -1275,17 +1776,59 @@ QString ConditionClause(const QString &keyword, const TCriterion *root, const TS
     return text.isEmpty() ? QString() : keyword + separator + indent + text;
 }
 
+// The entry's position in the result, or 0 when a star before it covers columns that cannot be
+// counted (NATURAL and USING joins merge columns; a derived table may have unknown columns).
 int PositionNumber(const TSelect &select, const TSelectListItem *item)
 {
+    bool merged = false;
+    for (const auto &from : select.FromList)
+        merged = merged || !from->UsingColumns.isEmpty() || from->JoinKeywords.contains(kwNATURAL);
+    const auto countable = [&](const TDataTable *table) { return !merged && table->ColumnCount() > 1; };
     int position = select.SelectList.IndexOf(item) + 1;
     for (const auto &earlier : select.SelectList) {
         if (earlier.get() == item)
             break;
         const TColumn *column = earlier->Expression.Column;
-        if (column && column->Index() == 0)
+        if (column && column->Index() == 0) {
+            if (!countable(column->Table))
+                return 0;
             position += column->Table->ColumnCount() - 1 - 1;
+        } else if (!column && earlier->Expression.Text == QLatin1String("*") && earlier->Expression.Aggregate.isEmpty()) {
+            // A bare "*" covers the columns of every table.
+            for (const auto &from : select.FromList) {
+                if (!countable(from->Table))
+                    return 0;
+                position += from->Table->ColumnCount() - 1;
+            }
+            position -= 1;
+        }
     }
     return position;
+}
+
+// Whether no other select entry is known by the entry's alias, so that ORDER BY can name it.
+bool AliasIsUnique(const TSelect &select, const TSelectListItem *item)
+{
+    // A star brings its tables' column names into the result as well.
+    const auto starHas = [&](const TDataTable *table) {
+        return table->ColumnCount() <= 1 || table->FindColumn(item->Alias) != nullptr;
+    };
+    for (const auto &other : select.SelectList) {
+        if (other.get() == item)
+            continue;
+        const TExpression &expression = other->Expression;
+        if (expression.Column && expression.Column->Index() == 0) {
+            if (starHas(expression.Column->Table))
+                return false;
+        } else if (!expression.Column && expression.Text == QLatin1String("*") && expression.Aggregate.isEmpty()) {
+            for (const auto &from : select.FromList)
+                if (starHas(from->Table))
+                    return false;
+        } else if (TSelect::SelectItemName(other.get()).compare(item->Alias, Qt::CaseInsensitive) == 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -1307,6 +1850,14 @@ QString WriteSelect(const TSelect &select, const QString &lineBreak, const QStri
                                     QStringLiteral("."));
         if (!entry->Alias.isEmpty())
             name += QLatin1Char(' ') + SQLQuoteName(entry->Alias);
+        if (!entry->IndexHints.isEmpty())
+            name += QLatin1Char(' ') + entry->IndexHints;
+        if (!entry->UsingColumns.isEmpty()) {
+            QStringList names;
+            for (const QString &column : entry->UsingColumns)
+                names << SQLQuoteName(column);
+            name += QStringLiteral(" USING (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
         if (entry->OnCriterion)
             name += QStringLiteral(" ON ") +
                     CriterionText(entry->OnCriterion.get(), &select, true, true, false, QString(), QString(), QString());
@@ -1318,7 +1869,11 @@ QString WriteSelect(const TSelect &select, const QString &lineBreak, const QStri
     if (fromText.isEmpty())
         return QString();
 
-    const QString head = select.Distinct ? QStringLiteral("SELECT DISTINCT") : QStringLiteral("SELECT");
+    QStringList headParts{QStringLiteral("SELECT")};
+    if (select.Distinct)
+        headParts << QStringLiteral("DISTINCT");
+    headParts << select.Modifiers;
+    const QString head = headParts.join(QLatin1Char(' '));
 
     QStringList items;
     for (const auto &item : select.SelectList) {
@@ -1338,20 +1893,20 @@ QString WriteSelect(const TSelect &select, const QString &lineBreak, const QStri
         for (const auto &expression : select.GroupBy)
             groups << indent + ExpressionText(*expression, &select);
         groupText = QStringLiteral("GROUP BY") + separator + groups.join(QLatin1Char(',') + separator);
-        const QString havingText = ConditionClause(QStringLiteral("HAVING"), select.Having.get(), select, false, true,
-                                                   separator, lineBreak, indent);
-        if (!havingText.isEmpty())
-            groupText += separator + havingText;
     }
+    // HAVING stands also without GROUP BY: conditions entered for groups are never dropped.
+    const QString havingText = ConditionClause(QStringLiteral("HAVING"), select.Having.get(), select, false, true,
+                                               separator, lineBreak, indent);
 
     QStringList orders;
     for (const auto &entry : select.OrderBy) {
         QString text;
         if (const TSelectListItem *item = entry->SelectItem) {
-            if (!item->Alias.isEmpty())
+            if (!item->Alias.isEmpty() && AliasIsUnique(select, item))
                 text = SQLQuoteName(item->Alias);
-            else if (!item->Expression.Column || !item->Expression.Aggregate.isEmpty())
-                text = QString::number(PositionNumber(select, item));
+            else if (!item->Alias.isEmpty() || !item->Expression.Column || !item->Expression.Aggregate.isEmpty())
+                text = PositionNumber(select, item) > 0 ? QString::number(PositionNumber(select, item))
+                                                        : ExpressionText(entry->Expression, &select);
             else
                 text = ExpressionText(item->Expression, &select);
         } else {
@@ -1364,5 +1919,14 @@ QString WriteSelect(const TSelect &select, const QString &lineBreak, const QStri
     const QString orderText =
         orders.isEmpty() ? QString() : QStringLiteral("ORDER BY") + separator + orders.join(QLatin1Char(',') + separator);
 
-    return JoinNonEmpty({head, selectText, QStringLiteral("FROM"), fromText, whereText, groupText, orderText}, separator);
+    QString limitText;
+    if (!select.LimitCount.isEmpty()) {
+        limitText = QStringLiteral("LIMIT") + separator + indent + select.LimitCount;
+        if (!select.LimitOffset.isEmpty())
+            limitText += QStringLiteral(" OFFSET ") + select.LimitOffset;
+    }
+
+    return JoinNonEmpty({head, selectText, QStringLiteral("FROM"), fromText, whereText, groupText, havingText, orderText,
+                         limitText},
+                        separator);
 }

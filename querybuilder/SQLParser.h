@@ -2,9 +2,10 @@
 // Reading one SELECT statement into the query model and writing a model back as laid-out SQL.
 //
 // The reader keeps every expression as the text the user wrote and only recognises plain column
-// references, which it resolves through the metadata cache; conditions become trees of AND/OR
-// groups. The writer puts one clause keyword per line with indented items and qualifies every
-// resolved column.
+// references, which it resolves through the metadata cache; conditions become trees of AND, OR
+// and XOR groups. The writer puts one clause keyword per line with indented items, qualifies every
+// resolved column and puts a group or condition in parentheses wherever it binds more weakly than
+// the operator it stands under. Both work in the dialect the statement carries (TSelect::Dialect).
 
 #include "Exception.h"
 #include "QueryStruct.h"
@@ -12,27 +13,17 @@
 #include <QString>
 #include <QStringList>
 
-// Token codes: symbols 1..13, keywords 14..45. "IN" and "INNER" share one code.
+// Token codes: symbols 1..13, keywords 14..45 and, for MySQL's own words, 46 on. "IN" and
+// "INNER" share one code.
 enum TSQLCode : int {
     scStar = 1, scEqual, scColon, scComma, scDot, scSlash, scOpen, scClose, scLess, scGreater,
     scExclamation, scCaret, scPlus,
     kwALL = 14, kwAND, kwAS, kwASC, kwBETWEEN, kwBY, kwCONNECT, kwDESC, kwDISTINCT, kwFROM, kwGROUP,
     kwHAVING, kwIN, kwINTERSECT, kwIS, kwJOIN, kwLEFT, kwLIKE, kwMINUS, kwNOT, kwNULL, kwON, kwOR,
     kwORDER, kwOUTER, kwRIGHT, kwSELECT, kwSTART, kwTABLE, kwUNION, kwUNIQUE, kwWHERE,
+    kwCROSS, kwNATURAL, kwSTRAIGHT_JOIN, kwUSING, kwLIMIT, kwEXCEPT,
     kwINNER = kwIN,
 };
-
-// The unit-wide dialect. The general dialect takes "..." as a quoted name and knows no join
-// keywords; the MySQL dialect takes "..." as a string, "#" and "-- " as line comments, the join
-// keywords INNER, JOIN, LEFT, OUTER and RIGHT, and writes no outer-join marker.
-struct TSQLDialect {
-    bool MySql = false;
-    QString OuterJoinMark = QStringLiteral("(+)");
-    TIntegerArray JoinKeywords;
-};
-const TSQLDialect &SQLDialect();
-void UseMySqlDialect();
-void UseGeneralDialect();
 
 // The text of a keyword or symbol code, upper case ("INNER" for code 26).
 QString SQLKeywordText(int code);
@@ -66,7 +57,7 @@ struct TSQLToken {
 // The tokenizer: blanks and comments are skipped, so the reader sees only tokens.
 class TSQLParser {
 public:
-    explicit TSQLParser(QString text);
+    TSQLParser(QString text, const TSQLDialect &dialect);
 
     const QString &SourceText() const { return FText; }
     const TSQLToken &Token() const { return FToken; }
@@ -95,9 +86,12 @@ private:
     int FPos = 0;
     int FLineBreaks = 0;
     int FLineStart = 0;
+    TSQLDialect FDialect;
 };
 
-// Reads text into the given empty statement. Throws ESQLError; the model then keeps what was read.
+// Reads text into the given empty statement, in the statement's dialect. Throws ESQLError; the
+// model then keeps what was read. A statement that is read is one the writer gives back with the
+// same meaning; what the model cannot hold is refused with a positioned error.
 void ReadSelect(const QString &text, TSelect &select);
 
 // Each run of blanks and control characters becomes one blank; the last character is kept as is.

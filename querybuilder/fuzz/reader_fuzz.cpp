@@ -36,8 +36,6 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool dialect = (UseMySqlDialect(), true);
-    (void)dialect;
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     FuzzMetaData metaData;
     QString first;

@@ -17,13 +17,8 @@ QStringList ColumnNames(const TDataTable *table)
 
 class MetaDataTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Connection = ConnectTestServer();
-        MetaData.SetQuery(Connection.get());
-    }
-    std::unique_ptr<platform::MySqlConnection> Connection;
-    TMyMetaData MetaData;
+    TTestServer Server;
+    TMyMetaData &MetaData = Server.MetaData;
 };
 
 TEST_F(MetaDataTest, ColumnsComeFromTheServerAfterTheStar)
@@ -87,7 +82,7 @@ TEST_F(MetaDataTest, TableNamesCompareAsTheServerDoes)
     // A server that ignores case finds the loaded table under any spelling, without asking again.
     TMyMetaData ignoring;
     ignoring.TableNamesIgnoreCase = true;
-    ignoring.SetQuery(Connection.get());
+    ignoring.SetQuery(&Server.Connection());
     TDataTable *first = ignoring.GetTable(QString(), QStringLiteral("orders"));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(ignoring.GetTable(QString(), QStringLiteral("ORDERS")), first);

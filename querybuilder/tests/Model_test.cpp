@@ -31,7 +31,6 @@ private:
 
 class ModelTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { UseMySqlDialect(); }
     FixedMetaData MetaData{QStringLiteral("SHOP")};
     TDataTable *Orders = MetaData.Add(QStringLiteral("SHOP"), QStringLiteral("orders"), {"id", "amount", "status"});
     TDataTable *Items = MetaData.Add(QStringLiteral("SHOP"), QStringLiteral("items"), {"id", "order_id"});
@@ -164,7 +163,6 @@ TEST_F(ModelTest, OrderByWritesAliasPositionOrExpression)
 
 TEST(Writer, DefaultOwnerDecidesTheOwnerPart)
 {
-    UseMySqlDialect();
     // The owner part is left out only when the upper-cased owner equals the default owner.
     FixedMetaData metaData(QStringLiteral("test"));
     metaData.Add(QStringLiteral("test"), QStringLiteral("orders"), {"id"});
@@ -178,7 +176,6 @@ TEST(Writer, DefaultOwnerDecidesTheOwnerPart)
 
 TEST(Writer, OneLineAndQuotedNames)
 {
-    UseMySqlDialect();
     FixedMetaData metaData(QStringLiteral("SHOP"));
     metaData.Add(QStringLiteral("SHOP"), QStringLiteral("my table"), {"select", "x`y", "ok"});
     metaData.Add(QStringLiteral("other db"), QStringLiteral("t"), {"id"});

@@ -1,8 +1,8 @@
-// Reading statements into the query model: what the model holds, and the positioned errors.
+// Reading statements into the query model: what the model holds, and the positioned errors. The
+// tables are the fixture schema held in memory: no server is needed here.
 
-#include "MyMetaData.h"
+#include "FixtureSchema.h"
 #include "SQLParser.h"
-#include "TestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,6 @@ namespace {
 
 class ReaderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { UseMySqlDialect(); }
-    void SetUp() override
-    {
-        Connection = ConnectTestServer();
-        MetaData.SetQuery(Connection.get());
-    }
     std::unique_ptr<TSelect> Read(const char *sql)
     {
         auto select = std::make_unique<TSelect>(&MetaData);
@@ -32,8 +26,7 @@ protected:
         return select.Where->Children[0];
     }
 
-    std::unique_ptr<platform::MySqlConnection> Connection;
-    TMyMetaData MetaData;
+    TFixtureMetaData MetaData;
 };
 
 TEST_F(ReaderTest, LoneStarInAnyCase)
@@ -133,6 +126,16 @@ TEST_F(ReaderTest, GroupingOfAndOr)
         {"NOT (a = 1 OR b = 2)", "NOT (OR(a = 1, b = 2))"},
         {"(a = 1 AND b = 2) AND a = 3", "AND(a = 1, b = 2, a = 3)"},
         {"a BETWEEN 1 AND 5 AND b = 2", "AND(a BETWEEN 1 AND 5, b = 2)"},
+        // MySQL's XOR binds between AND and OR; || and && are its OR and AND
+        {"a = 1 XOR b = 2 AND a = 3", "XOR(a = 1, AND(b = 2, a = 3))"},
+        {"a = 1 OR b = 2 XOR a = 3 XOR b = 4", "OR(a = 1, XOR(b = 2, a = 3, b = 4))"},
+        {"a = 1 || b = 2 && a = 3", "OR(a = 1, AND(b = 2, a = 3))"},
+        {"NOT a = 1 XOR NOT b = 2", "XOR(NOT a = 1, NOT b = 2)"},
+        {"(a = 1 XOR b = 2) XOR a = 3", "XOR(a = 1, b = 2, a = 3)"},
+        // a subquery in parentheses is an operand; := is no comparison
+        {"(SELECT COUNT(*) FROM t2 WHERE b > 1) > 0 AND a = 1", "AND((SELECT COUNT(*) FROM t2 WHERE b > 1) > 0, a = 1)"},
+        {"@n := a OR b = 1", "OR(@n := a, b = 1)"},
+        {"CASE WHEN a = 1 AND b = 2 THEN 1 END = 1 OR b = 3", "OR(CASE WHEN a = 1 AND b = 2 THEN 1 END = 1, b = 3)"},
     };
     std::function<QString(const TCriterion *)> shape = [&](const TCriterion *c) {
         QString text = c->Negated ? QStringLiteral("NOT ") : QString();
@@ -141,7 +144,10 @@ TEST_F(ReaderTest, GroupingOfAndOr)
         QStringList parts;
         for (const auto &child : c->Children)
             parts << shape(child.get());
-        const char *kind = c->Kind == TCriterion::KindAnd ? "AND" : c->Kind == TCriterion::KindOr ? "OR" : "";
+        const char *kind = c->Kind == TCriterion::KindAnd  ? "AND"
+                           : c->Kind == TCriterion::KindOr ? "OR"
+                           : c->Kind == TCriterion::KindXor ? "XOR"
+                                                            : "";
         return text + QString::fromLatin1(kind) + QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
     };
     for (const Case &c : cases) {
@@ -228,6 +234,125 @@ TEST_F(ReaderTest, CollapseBlanksKeepsTheLastCharacter)
     EXPECT_EQ(CollapseBlanks(QString()), "");
 }
 
+TEST_F(ReaderTest, MySqlClausesAreHeldInTheModel)
+{
+    auto s = Read("SELECT DISTINCTROW HIGH_PRIORITY SQL_NO_CACHE t1.id FROM t1 NATURAL LEFT JOIN t2 AS y "
+                  "CROSS JOIN t3 x USE INDEX (i) IGNORE KEY FOR ORDER BY (j) STRAIGHT_JOIN emp ON emp.id = x.id "
+                  "JOIN t2 USING (id, `b`) LIMIT 5 OFFSET 2");
+    EXPECT_TRUE(s->Distinct);
+    EXPECT_EQ(s->Modifiers, (QStringList{"HIGH_PRIORITY", "SQL_NO_CACHE"}));
+    ASSERT_EQ(s->FromList.Count(), 5);
+    EXPECT_EQ(s->FromList[1]->JoinKeywords, (TIntegerArray{kwNATURAL, kwLEFT, kwJOIN}));
+    EXPECT_EQ(s->FromList[1]->Alias, "y");
+    EXPECT_EQ(s->FromList[2]->JoinKeywords, (TIntegerArray{kwCROSS, kwJOIN}));
+    EXPECT_EQ(s->FromList[2]->IndexHints, "USE INDEX (i) IGNORE KEY FOR ORDER BY (j)");
+    EXPECT_EQ(s->FromList[3]->JoinKeywords, TIntegerArray{kwSTRAIGHT_JOIN});
+    EXPECT_EQ(s->FromList[4]->UsingColumns, (QStringList{"id", "b"}));
+    EXPECT_EQ(s->LimitCount, "5");
+    EXPECT_EQ(s->LimitOffset, "2");
+    EXPECT_EQ(WriteSelect(*s, QString(), QString()).toStdString(),
+              "SELECT DISTINCT HIGH_PRIORITY SQL_NO_CACHE t1.id FROM t1 NATURAL LEFT JOIN t2 y CROSS JOIN "
+              "t3 x USE INDEX (i) IGNORE KEY FOR ORDER BY (j) STRAIGHT_JOIN emp ON emp.id = x.id JOIN t2 USING (id, b) "
+              "LIMIT 5 OFFSET 2");
+
+    auto comma = Read("SELECT a FROM t LIMIT 3, 4");
+    EXPECT_EQ(comma->LimitOffset, "3");
+    EXPECT_EQ(comma->LimitCount, "4");
+}
+
+TEST_F(ReaderTest, NamesAndAliasesWhereTheServerReadsThem)
+{
+    struct Case {
+        const char *Sql;
+        const char *Written; // one line
+    };
+    const Case cases[] = {
+        // the last word of an expression is no alias
+        {"SELECT a - b, CASE WHEN a > 1 THEN 1 END, BINARY c FROM t",
+         "SELECT a - b, CASE WHEN a > 1 THEN 1 END, BINARY c FROM t"},
+        {"SELECT created + INTERVAL 1 DAY, created - INTERVAL (id + 1) MONTH m FROM orders",
+         "SELECT created + INTERVAL 1 DAY, created - INTERVAL (id + 1) MONTH AS m FROM orders"},
+        {"SELECT SUM(b) OVER w, a x, a AS 'y z', CURRENT_DATE d FROM t",
+         "SELECT SUM(b) OVER w, t.a AS x, t.a AS `y z`, CURRENT_DATE AS d FROM t"},
+        // a bare star is every table's; a bare name in two tables stays as written
+        {"SELECT *, id, a FROM t1, t2", "SELECT *, id, t1.a FROM t1, t2"},
+        // HAVING means the alias; ORDER BY never names a function of the column
+        {"SELECT customer_id, SUM(amount) AS amount FROM orders GROUP BY customer_id HAVING amount > 1 ORDER BY customer_id",
+         "SELECT orders.customer_id, SUM(orders.amount) AS amount FROM orders GROUP BY orders.customer_id HAVING amount > 1 ORDER BY orders.customer_id"},
+        {"SELECT MONTHNAME(created) FROM posts ORDER BY created", "SELECT MONTHNAME(posts.created) FROM posts ORDER BY posts.created"},
+        // self-join sides; two entries of one name; a star before a position
+        {"SELECT e.name, m.name FROM emp e JOIN emp m ON m.id = e.manager_id ORDER BY m.name",
+         "SELECT e.name, m.name FROM emp e JOIN emp m ON m.id = e.manager_id ORDER BY m.name"},
+        {"SELECT a AS x, b AS x FROM t ORDER BY b, x", "SELECT t.a AS x, t.b AS x FROM t ORDER BY 2, x"},
+        {"SELECT *, a FROM t ORDER BY 2", "SELECT *, t.a FROM t ORDER BY t.b"},
+        {"SELECT * FROM t1 JOIN t2 USING (id) ORDER BY 3", "SELECT * FROM t1 JOIN t2 USING (id) ORDER BY 3"},
+        // modifiers and HAVING without GROUP BY
+        {"SELECT ALL ALL a FROM t", "SELECT t.a FROM t"},
+        {"SELECT COUNT(*) n FROM t HAVING n > 1", "SELECT COUNT(*) AS n FROM t HAVING n > 1"},
+        // a column named like a keyword of another dialect
+        {"SELECT start FROM posts WHERE start > 2", "SELECT posts.`start` FROM posts WHERE posts.`start` > 2"},
+    };
+    for (const Case &c : cases) {
+        auto s = Read(c.Sql);
+        EXPECT_EQ(WriteSelect(*s, QString(), QString()).toStdString(), c.Written) << c.Sql;
+    }
+}
+
+TEST_F(ReaderTest, WriterParenthesisesByPrecedence)
+{
+    struct Case {
+        const char *Where;
+        const char *Written;
+    };
+    const Case cases[] = {
+        {"NOT (a = 1 OR b = 2) OR NOT a = 3", "NOT ((pairs.a = 1 OR pairs.b = 2) AND pairs.a = 3)"},
+        {"NOT (a = 1 XOR b = 1) OR NOT a = 3", "NOT ((pairs.a = 1 XOR pairs.b = 1) AND pairs.a = 3)"},
+        {"NOT (a = 1 || b = 2) OR NOT a = 3", "NOT ((pairs.a = 1 OR pairs.b = 2) AND pairs.a = 3)"},
+        {"(a = 1 OR b = 2) XOR a = 3", "(pairs.a = 1 OR pairs.b = 2) XOR pairs.a = 3"},
+        {"a = 1 XOR b = 2 AND a = 3", "pairs.a = 1 XOR pairs.b = 2 AND pairs.a = 3"},
+        {"(a = 1 XOR b = 2) AND a = 3", "(pairs.a = 1 XOR pairs.b = 2) AND pairs.a = 3"},
+        {"@n := a AND b = 1", "(@n := a) AND pairs.b = 1"},
+        {"(SELECT 1)", "(SELECT 1)"},
+        {"NOT (SELECT 0)", "NOT (SELECT 0)"},
+    };
+    for (const Case &c : cases) {
+        auto s = Read(QStringLiteral("SELECT a FROM pairs WHERE %1").arg(QString::fromLatin1(c.Where)).toUtf8().constData());
+        const QString written = WriteSelect(*s, QString(), QString());
+        EXPECT_EQ(written.mid(written.indexOf(QLatin1String("WHERE ")) + 6).toStdString(), c.Written) << c.Where;
+        // and reads back to itself
+        auto again = Read(written.toUtf8().constData());
+        EXPECT_EQ(WriteSelect(*again, QString(), QString()), written) << c.Where;
+    }
+}
+
+TEST_F(ReaderTest, InnerParenthesesKeepTheLayoutOfTheirLevel)
+{
+    auto s = Read("SELECT a FROM pairs WHERE NOT (a = 1 OR b = 2) OR NOT a = 3");
+    EXPECT_EQ(s->GetSQL().toStdString(), "SELECT\r\n  pairs.a\r\nFROM\r\n  pairs\r\nWHERE\r\n"
+                                         "  NOT (\r\n"
+                                         "    ( pairs.a = 1 OR\r\n"
+                                         "      pairs.b = 2\r\n"
+                                         "    ) AND\r\n"
+                                         "    pairs.a = 3\r\n"
+                                         "  )");
+}
+
+TEST(DialectValue, EachStatementReadsInItsOwnDialect)
+{
+    // "x" is a string in MySQL and a quoted name in the general dialect; both are in use at once.
+    TFixtureMetaData metaData;
+    TSelect mySql(&metaData);
+    TSelect general(&metaData, TSQLDialect::General());
+    ReadSelect(QStringLiteral("SELECT \"a\" FROM t"), mySql);
+    ReadSelect(QStringLiteral("SELECT \"a\" FROM t"), general);
+    EXPECT_EQ(mySql.SelectList[0]->Expression.Column, nullptr);
+    ASSERT_NE(general.SelectList[0]->Expression.Column, nullptr);
+    EXPECT_EQ(general.SelectList[0]->Expression.Column->Name, "a");
+    // The general dialect knows no MySQL join words: NATURAL is read there as an alias.
+    TSelect natural(&metaData, TSQLDialect::General());
+    EXPECT_THROW(ReadSelect(QStringLiteral("SELECT a FROM t1 NATURAL JOIN t2"), natural), ESQLError);
+}
+
 struct ErrorCase {
     const char *Sql;
     const char *Message;
@@ -265,8 +390,6 @@ const ErrorCase Errors[] = {
     {"SELECT id FROM 'orders'", "SQL [1, 16]: Invalid table name"},
     {"SELECT id FROM TABLE(x)", "SQL [1, 16]: Table collection expression not supported"},
     {"SELECT id FROM orders WHERE (id = 1 AND status = 'x'", "SQL [1, 53]: Missing right parenthesis"},
-    {"SELECT id FROM orders WHERE id = 1 CONNECT BY id", "SQL [1, 36]: Hierarchical query clause not supported"},
-    {"SELECT id FROM orders GROUP BY id START WITH id", "SQL [1, 35]: Hierarchical query clause not supported"},
     {"SELECT id FROM orders GROUP id", "SQL [1, 29]: Missing BY keyword"},
     {"SELECT id FROM orders ORDER id", "SQL [1, 29]: Missing BY keyword"},
     {"SELECT id FROM orders UNION SELECT id FROM customers", "SQL [1, 23]: Set operators (UNION, INTERSECT, MINUS) not supported"},
@@ -274,6 +397,22 @@ const ErrorCase Errors[] = {
     {"SELECT id, status FROM orders ORDER BY 3 DESC", "SQL [1, 46]: ORDER BY item must be the number of a SELECT-list expression"},
     {"SELECT * FROM pairs ORDER BY 3", "SQL [1, 31]: ORDER BY item must be the number of a SELECT-list expression"},
     {"SELECT id FROM orders WHERE id = 1)", "SQL [1, 35]: SQL command not properly ended"},
+    // What the model cannot hold is refused, never changed
+    {"SELECT a /*!, b */ FROM t", "SQL [1, 10]: Executable comments (/*! ... */) not supported"},
+    {"SELECT a /*M!100000 , b */ FROM t", "SQL [1, 10]: Executable comments (/*! ... */) not supported"},
+    {"SELECT 1 FROM DUAL", "SQL [1, 15]: FROM DUAL not supported"},
+    {"SELECT * FROM (t1 JOIN t2 ON t1.id = t2.id)", "SQL [1, 16]: Joins in parentheses not supported"},
+    {"SELECT a FROM t LIMIT x", "SQL [1, 23]: Invalid LIMIT clause: numbers expected"},
+    {"SELECT a FROM t LIMIT 1.5", "SQL [1, 23]: Invalid LIMIT clause: numbers expected"},
+    {"SELECT a FROM t1 JOIN t2 USING id", "SQL [1, 32]: Invalid USING column list"},
+    {"SELECT a FROM t1 JOIN t2 USING (id,)", "SQL [1, 36]: Invalid USING column list"},
+    {"SELECT DISTINCT ALL a FROM t", "SQL [1, 17]: Incorrect usage of ALL and DISTINCT"},
+    {"SELECT a FROM t INTO @x", "SQL [1, 17]: INTO clause not supported"},
+    {"SELECT a FROM t WHERE a = 1 LOCK IN SHARE MODE", "SQL [1, 29]: LOCK clause not supported"},
+    {"SELECT a FROM t ORDER BY a LIMIT 1 FOR UPDATE", "SQL [1, 36]: FOR clause not supported"},
+    {"SELECT a FROM t EXCEPT SELECT b FROM t", "SQL [1, 17]: Set operators (UNION, INTERSECT, MINUS) not supported"},
+    {"SELECT a FROM t LIMIT 1 UNION SELECT b FROM t", "SQL [1, 25]: Set operators (UNION, INTERSECT, MINUS) not supported"},
+    {"SELECT a FROM t USE INDEX", "SQL [1, 26]: Unexpected end of SQL command"},
     // Errors of the tokenizer itself
     {"SELECT 'abc FROM orders", "SQL [1, 8]: Unterminated string literal"},
     {"SELECT `abc FROM orders", "SQL [1, 8]: Unterminated quoted name"},
@@ -286,16 +425,11 @@ const ErrorCase Errors[] = {
 };
 // clang-format on
 
-class ErrorTable : public ::testing::TestWithParam<ErrorCase> {
-protected:
-    static void SetUpTestSuite() { UseMySqlDialect(); }
-};
+class ErrorTable : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ErrorTable, MessageAndPosition)
 {
-    auto connection = ConnectTestServer();
-    TMyMetaData metaData;
-    metaData.SetQuery(connection.get());
+    TFixtureMetaData metaData;
     TSelect select(&metaData);
     try {
         ReadSelect(QString::fromUtf8(GetParam().Sql), select);
@@ -307,5 +441,25 @@ TEST_P(ErrorTable, MessageAndPosition)
 }
 
 INSTANTIATE_TEST_SUITE_P(Reader, ErrorTable, ::testing::ValuesIn(Errors));
+
+// MySQL has no hierarchical queries and does not reserve CONNECT and START; the general dialect
+// keeps refusing them.
+TEST(GeneralDialect, RefusesHierarchicalQueries)
+{
+    const ErrorCase cases[] = {
+        {"SELECT id FROM orders WHERE id = 1 CONNECT BY id", "SQL [1, 36]: Hierarchical query clause not supported"},
+        {"SELECT id FROM orders GROUP BY id START WITH id", "SQL [1, 35]: Hierarchical query clause not supported"},
+    };
+    TFixtureMetaData metaData;
+    for (const ErrorCase &c : cases) {
+        TSelect select(&metaData, TSQLDialect::General());
+        try {
+            ReadSelect(QString::fromUtf8(c.Sql), select);
+            ADD_FAILURE() << "no error: " << c.Sql;
+        } catch (const ESQLError &error) {
+            EXPECT_EQ(error.Message().toStdString(), c.Message);
+        }
+    }
+}
 
 } // namespace

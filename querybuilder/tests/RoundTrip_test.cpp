@@ -116,30 +116,10 @@ QString WriteBack(const QString &input, TMetaData &metaData)
     return select.GetSQL();
 }
 
-QVector<QStringList> RowsOf(platform::MySqlConnection &connection, const QString &sql, bool keepOrder)
-{
-    QVector<QStringList> rows;
-    for (const auto &row : connection.Query(sql).Rows) {
-        QStringList values;
-        for (const auto &value : row)
-            values << (value ? *value : QStringLiteral("<NULL>"));
-        rows.append(values);
-    }
-    if (!keepOrder)
-        std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
 class RoundTripTest : public ::testing::TestWithParam<RoundTrip> {
 protected:
-    static void SetUpTestSuite() { UseMySqlDialect(); }
-    void SetUp() override
-    {
-        Connection = ConnectTestServer();
-        MetaData.SetQuery(Connection.get());
-    }
-    std::unique_ptr<platform::MySqlConnection> Connection;
-    TMyMetaData MetaData;
+    TTestServer Server;
+    TMyMetaData &MetaData = Server.MetaData;
 };
 
 TEST_P(RoundTripTest, WritesExpectedTextIdempotentlyWithTheSameRows)
@@ -153,7 +133,7 @@ TEST_P(RoundTripTest, WritesExpectedTextIdempotentlyWithTheSameRows)
 
     if (c.Check != Rows::NotRun) {
         const bool keepOrder = c.Check == Rows::SameOrder;
-        EXPECT_EQ(RowsOf(*Connection, output, keepOrder), RowsOf(*Connection, QString::fromUtf8(c.Input), keepOrder));
+        EXPECT_EQ(Server.Rows(output, keepOrder), Server.Rows(QString::fromUtf8(c.Input), keepOrder));
     }
 }
 

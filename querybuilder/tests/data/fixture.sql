@@ -55,6 +55,27 @@ INSERT INTO `group` VALUES (1, 'a', 5), (2, 'b', 6), (3, 'c', 7);
 CREATE TABLE pairs (a INT NOT NULL, b INT NOT NULL);
 INSERT INTO pairs VALUES (1, 2), (2, 2), (3, 1), (4, 8), (5, 5);
 
+-- Small tables for statements of the kind users write by hand: duplicates, NULLs, a self-join.
+CREATE TABLE t (a INT NULL, b INT NULL, c VARCHAR(10) NULL);
+INSERT INTO t VALUES (1, 2, 'x'), (1, 2, 'x'), (2, 3, 'y'), (3, NULL, 'z'), (NULL, 1, 'x'), (4, 4, NULL), (0, 5, 'y');
+
+CREATE TABLE t1 (id INT NOT NULL, a INT NULL);
+INSERT INTO t1 VALUES (1, 10), (2, 20), (3, NULL), (4, 10), (6, 30);
+
+CREATE TABLE t2 (id INT NOT NULL, b INT NULL, KEY ib (b));
+INSERT INTO t2 VALUES (1, 100), (2, 200), (2, 201), (5, NULL), (6, 300);
+
+CREATE TABLE t3 (id INT NOT NULL, c VARCHAR(10) NULL);
+INSERT INTO t3 VALUES (1, 'p'), (3, 'q'), (6, 'r'), (7, NULL);
+
+CREATE TABLE emp (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL, manager_id INT NULL);
+INSERT INTO emp VALUES (1, 'Zed', NULL), (2, 'Amy', 1), (3, 'Bob', 1), (4, 'Cat', 2), (5, 'Abe', 3);
+
+CREATE TABLE posts (id INT PRIMARY KEY, title VARCHAR(20) NOT NULL, created DATE NOT NULL, start INT NULL);
+INSERT INTO posts VALUES
+  (1, 'one', '2024-01-31', 5), (2, 'two', '2024-02-01', 3), (3, 'three', '2024-12-24', NULL),
+  (4, 'four', '2024-08-15', 1), (5, 'five', '2024-04-10', 9);
+
 USE qbother;
 CREATE TABLE regions (id INT PRIMARY KEY, city VARCHAR(40) NOT NULL, label VARCHAR(20) NOT NULL);
 INSERT INTO regions VALUES (1, 'Oslo', 'north'), (2, 'Lima', 'south'), (3, 'Rome', 'south');

@@ -1,6 +1,7 @@
 #include "TestServer.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QString>
 #include <cstdlib>
 #include <stdexcept>
@@ -37,4 +38,23 @@ std::unique_ptr<platform::MySqlConnection> ConnectTestServer(const QString &data
     auto connection = std::make_unique<platform::MySqlConnection>();
     connection->Open(TestServerParams(database));
     return connection;
+}
+
+TTestServer::TTestServer(const QString &database) : FConnection(ConnectTestServer(database))
+{
+    MetaData.SetQuery(FConnection.get());
+}
+
+QVector<QStringList> TTestServer::Rows(const QString &sql, bool keepOrder)
+{
+    QVector<QStringList> rows;
+    for (const auto &row : FConnection->Query(sql).Rows) {
+        QStringList values;
+        for (const auto &value : row)
+            values << (value ? *value : QStringLiteral("<NULL>"));
+        rows.append(values);
+    }
+    if (!keepOrder)
+        std::sort(rows.begin(), rows.end());
+    return rows;
 }

@@ -1,0 +1,1 @@
+SELECT *, a - b, CASE WHEN a > 1 AND b < 2 THEN 1 END, created + INTERVAL 1 DAY FROM t, orders WHERE a = 1 && b = 2 OR NOT c IS NULL ORDER BY 3 LIMIT 5 OFFSET 1
