@@ -49,8 +49,6 @@ struct FramesFixture : ::testing::Test {
     TfrGroup *group = new TfrGroup;
     TfrOrder *order = new TfrOrder;
 
-    static void SetUpTestSuite() { UseMySqlDialect(); }
-
     FramesFixture()
     {
         Connection = ConnectTestServer();
