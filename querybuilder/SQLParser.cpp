@@ -1201,28 +1201,61 @@ QString ExpressionText(const TExpression &expression, const TSelect *select)
 
 namespace {
 
-QString NodeText(const TCriterion *criterion, bool negated, const TSelect *select, bool allowNot, bool all,
-                 bool parens, const QString &prefix, const QString &step, const QString &lineBreak)
+bool WritesText(const TCriterion *node, bool all);
+
+// The children that write text: a condition added in the grid but never filled in writes nothing,
+// so that it can neither leave a dangling AND nor a lone NOT behind.
+QVector<const TCriterion *> WrittenChildren(const TCriterion *criterion, bool all)
 {
     QVector<const TCriterion *> children;
     for (const auto &child : criterion->Children)
-        if (all || !child->Hidden)
+        if ((all || !child->Hidden) && WritesText(child.get(), all))
             children.append(child.get());
+    return children;
+}
+
+int VisibleOrAll(const TCriterion *criterion, bool all)
+{
+    return all ? criterion->Children.Count() : VisibleCount(criterion->Children);
+}
+
+QString SimpleText(const TCriterion *criterion, const TSelect *select)
+{
+    const QString &mark = SQLDialect().OuterJoinMark;
+    return JoinNonEmpty({ExpressionText(criterion->Left, select), criterion->LeftOuterMark ? mark : QString(),
+                         criterion->Operator, ExpressionText(criterion->Right, select),
+                         criterion->RightOuterMark ? mark : QString()},
+                        QStringLiteral(" "));
+}
+
+bool WritesText(const TCriterion *node, bool all)
+{
+    for (const auto &child : node->Children)
+        if ((all || !child->Hidden) && WritesText(child.get(), all))
+            return true;
+    auto written = [](const TExpression &e) { return !e.Text.isEmpty() || e.Column || !e.Aggregate.isEmpty(); };
+    const bool marks = (node->LeftOuterMark || node->RightOuterMark) && !SQLDialect().OuterJoinMark.isEmpty();
+    return written(node->Left) || written(node->Right) || !node->Operator.isEmpty() || marks;
+}
+
+QString NodeText(const TCriterion *criterion, bool negated, const TSelect *select, bool allowNot, bool all,
+                 bool parens, const QString &prefix, const QString &step, const QString &lineBreak)
+{
+    const QVector<const TCriterion *> children = WrittenChildren(criterion, all);
     const int n = static_cast<int>(children.size());
     const bool writeNot = negated && allowNot;
     const QString head = writeNot ? QStringLiteral("NOT ") : QString();
     if (n == 0) {
-        const QString &mark = SQLDialect().OuterJoinMark;
-        return head + JoinNonEmpty({ExpressionText(criterion->Left, select),
-                                    criterion->LeftOuterMark ? mark : QString(), criterion->Operator,
-                                    ExpressionText(criterion->Right, select),
-                                    criterion->RightOuterMark ? mark : QString()},
-                                   QStringLiteral(" "));
+        const QString text = SimpleText(criterion, select);
+        return text.isEmpty() ? QString() : head + text;
     }
     // NOT over a lone group of several conditions is written as that group negated: without the
     // parentheses NOT would bind to its first condition only.
-    if (writeNot && n == 1 && !children[0]->Negated && children[0]->Children.Count() > 1)
+    if (writeNot && n == 1 && !children[0]->Negated && WrittenChildren(children[0], all).size() > 1)
         return NodeText(children[0], true, select, allowNot, all, parens, prefix, step, lineBreak);
+    // A group whose other children write nothing stands for its one written child.
+    if (n == 1 && VisibleOrAll(criterion, all) > 1)
+        return head + CriterionText(children[0], select, true, all, writeNot || parens, prefix, step, lineBreak);
     const bool withParens = (negated && n > 1) || (parens && (criterion->Kind == TCriterion::KindOr || n == 1));
     const QString childPrefix = withParens ? prefix + step : prefix;
     QStringList texts;
