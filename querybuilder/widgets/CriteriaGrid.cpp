@@ -251,6 +251,8 @@ TCriteriaGrid::TCriteriaGrid(QWidget *parent) : TDrawGridEx(parent)
     SetColWidth(1, 400);
     SetDefaultRowHeight(18);
     SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing | goEditing | goThumbTracking);
+    // Without a fixed column the first scrollable column is column 0: bring the view back to it.
+    scrollContentsBy(0, 0);
     OnGetPickListitems = [this](int, int, TStrings *items) { FillPickList(items); };
     OnGetListValue = [this](int, int, TStrings *, int itemIndex, QString &value) { TakeListValue(itemIndex, value); };
 }
@@ -500,7 +502,9 @@ void TCriteriaGrid::DrawLogical(int index, const QRect &rect, TCanvas &canvas)
         }
     }
 
-    canvas.TextOut(indent + 33, top + 2, FLogic.LeftText(index));
+    const QString left = FLogic.LeftText(index);
+    if (!left.isEmpty())
+        canvas.TextOut(indent + 33, top + 2, left);
     const QString right = FLogic.RightText(index);
     if (!right.isEmpty())
         canvas.TextOut(x0 + rect.width() - 3 - canvas.TextWidth(right), top + 2, right);
