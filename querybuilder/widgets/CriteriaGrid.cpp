@@ -4,6 +4,7 @@
 #include "TCanvas.h"
 
 #include <QKeyEvent>
+#include <QStyle>
 #include <QPainter>
 
 #include <algorithm>
@@ -68,6 +69,40 @@ void TInplaceEditPartition::LoadPartList()
         FActiveList->clear();
     DoGetPickListItems();
     FButtonVisible = EditStyle() == esPickList && FActiveList && FActiveList->count() > 0;
+}
+
+void TInplaceEditPartition::PlaceList()
+{
+    TPopupListbox *list = ActiveList();
+    if (!ListVisible() || !list)
+        return;
+    const QRect edit = EditRect();
+    const QFontMetrics metrics(list->font());
+    int widest = 0;
+    for (int i = 0; i < list->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(list->item(i)->text()));
+    const int margin = 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 4 +
+                       2 * list->frameWidth() +
+                       (list->count() > DropDownRows ? list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
+    const int x = mapToGlobal(QPoint(edit.left() - 2, 0)).x();
+    list->setGeometry(x, list->geometry().y(), std::max(edit.width() + 2, widest + margin), list->height());
+}
+
+bool TInplaceEditPartition::DoDropDownKeys(QKeyEvent *event)
+{
+    const bool wasVisible = ListVisible();
+    const bool used = TInplaceEditList::DoDropDownKeys(event);
+    if (!wasVisible)
+        PlaceList();
+    return used;
+}
+
+void TInplaceEditPartition::mousePressEvent(QMouseEvent *event)
+{
+    const bool wasVisible = ListVisible();
+    TInplaceEditList::mousePressEvent(event);
+    if (!wasVisible)
+        PlaceList();
 }
 
 void TInplaceEditPartition::mouseMoveEvent(QMouseEvent *event)

@@ -32,7 +32,11 @@ protected:
     void BoundsChanged() override;
     // Fetches the current part's list again and shows or hides the button with it.
     void LoadPartList();
+    // Puts an open list under the edit field of the part rather than under the whole cell.
+    void PlaceList();
 
+    bool DoDropDownKeys(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 

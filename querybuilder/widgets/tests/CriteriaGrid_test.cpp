@@ -209,6 +209,22 @@ TEST_F(GridFixture, PartsOfTheEditor)
             EXPECT_EQ(editor->ButtonRect().right(), partRect.right());
         }
     }
+    // The list opens under the part's edit field, 2 pixels to its left, at least as wide as it.
+    editor->SetActivePart(1);
+    QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(editor->ListVisible());
+    const QRect listRect = editor->ActiveList()->geometry();
+    EXPECT_EQ(listRect.left(), editor->mapToGlobal(QPoint(editor->EditRect().left() - 2, 0)).x());
+    EXPECT_GE(listRect.width(), editor->EditRect().width() + 2);
+    EXPECT_LT(listRect.width(), w);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(editor->ListVisible());
+    // A click on the part's button opens it there too.
+    QTest::mouseClick(editor, Qt::LeftButton, {}, editor->ButtonRect().center());
+    ASSERT_TRUE(editor->ListVisible());
+    EXPECT_EQ(editor->ActiveList()->geometry().left(), listRect.left());
+    QTest::keyClick(editor, Qt::Key_Escape);
+
     // Ctrl+Right never goes beyond the right part, Ctrl+Left never before the left one.
     editor->SetActivePart(0);
     for (int i = 0; i < 3; ++i)
