@@ -1685,6 +1685,27 @@ int TextBinding(const QString &text, const TSQLDialect &dialect)
     return weakest;
 }
 
+bool WritesText(const TCriterion *node, bool all, const TSQLDialect &dialect)
+{
+    for (const auto &child : node->Children)
+        if ((all || !child->Hidden) && WritesText(child.get(), all, dialect))
+            return true;
+    auto written = [](const TExpression &e) { return !e.Text.isEmpty() || e.Column || !e.Aggregate.isEmpty(); };
+    const bool marks = (node->LeftOuterMark || node->RightOuterMark) && !dialect.OuterJoinMark.isEmpty();
+    return written(node->Left) || written(node->Right) || !node->Operator.isEmpty() || marks;
+}
+
+// The children that write text: a condition added in the grid but never filled in writes nothing,
+// so that it can neither leave a dangling AND nor a lone NOT behind.
+QVector<const TCriterion *> WrittenChildren(const TCriterion *criterion, bool all, const TSQLDialect &dialect)
+{
+    QVector<const TCriterion *> children;
+    for (const auto &child : criterion->Children)
+        if ((all || !child->Hidden) && WritesText(child.get(), all, dialect))
+            children.append(child.get());
+    return children;
+}
+
 // context: how strongly the operator around the node binds (0 at the top of a clause and right
 // inside parentheses).
 QString NodeText(const TCriterion *criterion, bool negated, const TSelect *select, bool allowNot, bool all,
@@ -1692,10 +1713,7 @@ QString NodeText(const TCriterion *criterion, bool negated, const TSelect *selec
 {
     static const TSQLDialect mySql = TSQLDialect::MySQL();
     const TSQLDialect &dialect = select ? select->Dialect : mySql;
-    QVector<const TCriterion *> children;
-    for (const auto &child : criterion->Children)
-        if (all || !child->Hidden)
-            children.append(child.get());
+    const QVector<const TCriterion *> children = WrittenChildren(criterion, all, dialect);
     const int n = static_cast<int>(children.size());
     const bool writeNot = negated && allowNot;
     const QString head = writeNot ? QStringLiteral("NOT ") : QString();
@@ -1706,15 +1724,22 @@ QString NodeText(const TCriterion *criterion, bool negated, const TSelect *selec
                                            ExpressionText(criterion->Right, select),
                                            criterion->RightOuterMark ? mark : QString()},
                                           QStringLiteral(" "));
+        if (body.isEmpty())
+            return QString();
         const int needed = writeNot ? bindNot : context;
-        if (!body.isEmpty() && TextBinding(body, dialect) < needed)
+        if (TextBinding(body, dialect) < needed)
             return head + QLatin1Char('(') + body + QLatin1Char(')');
         return head + body;
     }
     // NOT over a lone group of several conditions is written as that group negated: without the
     // parentheses NOT would bind to its first condition only.
-    if (writeNot && n == 1 && !children[0]->Negated && children[0]->Children.Count() > 1)
+    if (writeNot && n == 1 && !children[0]->Negated && WrittenChildren(children[0], all, dialect).size() > 1)
         return NodeText(children[0], true, select, allowNot, all, parens, prefix, step, lineBreak, context);
+    // A group whose other children write nothing stands for its one written child.
+    const int shown = all ? criterion->Children.Count() : VisibleCount(criterion->Children);
+    if (n == 1 && shown > 1)
+        return head + NodeText(children[0], children[0]->Negated, select, true, all, parens, prefix, step, lineBreak,
+                               writeNot ? bindNot : context);
     const bool withParens = (negated && n > 1) || (parens && (criterion->Kind == TCriterion::KindOr || n == 1)) ||
                             (n > 1 && GroupBinding(criterion) < (writeNot ? bindNot : context));
     const QString childPrefix = withParens ? prefix + step : prefix;
