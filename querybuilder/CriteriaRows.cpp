@@ -41,9 +41,20 @@ bool TCriteriaRows::ShowsParens(const TCriterion *node) const
            !(Root && Root->Hidden && !Root->Negated && Root->Children.Count() == 1 && Root->Children[0] == node);
 }
 
+// The word that joins the members of a group (XOR comes from statements read, never from the grid).
+QString TCriteriaRows::ConnectiveText(quint8 kind)
+{
+    switch (kind) {
+    case TCriterion::KindAnd: return QStringLiteral("AND");
+    case TCriterion::KindOr: return QStringLiteral("OR");
+    case TCriterion::KindXor: return QStringLiteral("XOR");
+    default: return QString();
+    }
+}
+
 bool TCriteriaRows::IsParenGroup(const TCriterion *group)
 {
-    return group && VisibleCount(group->Children) > 1 && (group->Kind == TCriterion::KindOr || group->Negated);
+    return group && VisibleCount(group->Children) > 1 && (group->Kind != TCriterion::KindAnd || group->Negated);
 }
 
 void TCriteriaRows::SetRoot(TCriterion *root)
@@ -214,7 +225,7 @@ QString TCriteriaRows::GroupLineText(const TCriterion *node) const
             if (const QString text = CriterionText(child.get(), Select, true, false, true, QString(), QString(), QString());
                 !text.isEmpty())
                 texts << text;
-    const QString joined = texts.join(node->Kind == TCriterion::KindOr ? QStringLiteral(" OR ") : QStringLiteral(" AND "));
+    const QString joined = texts.join(QLatin1Char(' ') + ConnectiveText(node->Kind) + QLatin1Char(' '));
     return texts.size() > 1 && IsParenGroup(node) ? QLatin1Char('(') + joined + QLatin1Char(')') : joined;
 }
 
@@ -250,11 +261,8 @@ QString TCriteriaRows::LeftText(int index) const
         const int parent = row.Parent;
         const bool firstUnder = index == parent + 1 && !FirstShown(parent);
         if (!firstUnder) {
-            const quint8 kind = Effective(parent)->Kind;
-            if (kind == TCriterion::KindAnd)
-                parts << QStringLiteral("AND");
-            else if (kind == TCriterion::KindOr)
-                parts << QStringLiteral("OR");
+            if (const QString connective = ConnectiveText(Effective(parent)->Kind); !connective.isEmpty())
+                parts << connective;
         }
     }
     const TCriterion *node = row.Criterion;

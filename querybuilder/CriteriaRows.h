@@ -85,6 +85,7 @@ public:
 
     // True for an OR group, or a negated group of several conditions: the groups shown in "( )".
     static bool IsParenGroup(const TCriterion *group);
+    static QString ConnectiveText(quint8 kind);
     // Whether a group of one is shown in "( )": as the writer puts it.
     bool ShowsParens(const TCriterion *node) const;
 
