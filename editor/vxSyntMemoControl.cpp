@@ -52,6 +52,7 @@ void TCustomSyntaxMemo::CreateSubObjects()
     FSpareLineInfo = std::make_unique<TLineInfo>();
 
     FOwnLines = std::make_unique<TSyntMemoStrings>();
+    FOwnLines->SetUndoLimit(1000);
     FOwnLines->OnChange = [this](TSyntMemoStrings *Sender, int Pos, int Count, int LineChange) {
         TextChanged(Sender, Pos, Count, LineChange);
     };
