@@ -172,8 +172,15 @@ void TUserRanges::Relist(TUserRange *Range, bool Remove)
 void TUserRanges::Notify(TCollectionItem *Item, TCollectionNotification Action)
 {
     TCollection::Notify(Item, Action);
-    if (Action != cnAdded)
-        Relist(static_cast<TUserRange *>(Item), true);
+    if (Action == cnAdded)
+        return;
+    // Compared by address only: an item freed directly is no longer a whole range here.
+    auto drop = [Item](QList<TUserRange *> &List) {
+        List.removeIf([Item](TUserRange *Range) { return static_cast<TCollectionItem *>(Range) == Item; });
+    };
+    drop(FStyled);
+    drop(FCollapsible);
+    drop(FLineBreakRanges);
 }
 
 void TUserRanges::Update(TCollectionItem *Item)

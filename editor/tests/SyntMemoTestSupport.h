@@ -22,6 +22,11 @@ inline QApplication &App()
     return *app;
 }
 
+// A base for fixtures that hold widgets as members: the application exists before them.
+struct WithApp {
+    WithApp() { App(); }
+};
+
 // Runs the event loop until Done() holds or the time is up; false on time-out.
 template <class Condition>
 bool WaitFor(Condition Done, int Milliseconds = 20000)
