@@ -47,3 +47,25 @@ void TLineNumbers::LineCountChanged(int LineCount)
     if (FAutoSize && FVisible && OnSizeChange)
         OnSizeChange();
 }
+
+QString TLineNumbers::GetLineNumberString(int Line, bool CollapsedHead, bool CaretLine) const
+{
+    if ((FNumberingStart > 0 && Line + 1 < FNumberingStart) || (FNumberingEnd > 0 && Line + 1 > FNumberingEnd))
+        return QString();
+    int n = Line + FFirstLineNumber;
+    if (FNumberingStart > 0)
+        n += 1 - FNumberingStart;
+    const QString number = QString::number(n);
+    switch (FNumberingStyle) {
+    case lsBDS:
+        if (n % 10 == 0 || CollapsedHead || CaretLine)
+            return number;
+        return n % 5 == 0 ? QStringLiteral("-") : QStringLiteral(".");
+    case lsEach5:
+        return n % 5 == 0 || CollapsedHead || CaretLine ? number : QStringLiteral(".");
+    case lsOnlyCurent:
+        return CaretLine ? number : QString();
+    default:
+        return number;
+    }
+}

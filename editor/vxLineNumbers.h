@@ -71,6 +71,10 @@ public:
 
     void Assign(const TPersistent *Source) override;
 
+    // The number shown for the 0-based Line: empty outside NumberingStart .. NumberingEnd; by
+    // NumberingStyle only some lines show it (always a collapsed-range head and the caret line).
+    QString GetLineNumberString(int Line, bool CollapsedHead, bool CaretLine) const;
+
     // The control's text now has LineCount lines (a whole new text or a line change).
     void LineCountChanged(int LineCount);
     int LineCount() const { return FLineCount; }

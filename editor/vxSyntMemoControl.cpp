@@ -17,6 +17,7 @@
 #include "vxUserRanges.h"
 
 #include "vxMemoStrings.h"
+#include "vxStrUtils.h"
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLexer.h"
 #include "vxSyntAnalStyles.h"
@@ -29,6 +30,7 @@
 #include <QFocusEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -832,6 +834,59 @@ void TCustomSyntaxMemo::Loaded()
         FClientAnalyzer->Clear();
 }
 
+// ---- Small overridable steps ---------------------------------------------------------------------------
+
+bool TCustomSyntaxMemo::IsWordChar(QChar C)
+{
+    bool isWord = ::IsWordChar(C);
+    FOnCheckChar.Invoke<void(QObject *, char16_t, bool &)>(this, C.unicode(), isWord);
+    return isWord;
+}
+
+void TCustomSyntaxMemo::DoGetTokenHint(int TokenIndex, QString &HintText)
+{
+    FOnGetTokenHint.Invoke<TGetTokenHintEvent>(this, TokenIndex, HintText);
+}
+
+void TCustomSyntaxMemo::GetLineNumberStr(int Line, QString &Text)
+{
+    const bool collapsedHead = FCollapsed->ByLine(Line) != nullptr;
+    Text = FLineNumbers->GetLineNumberString(Line, collapsedHead, Line == FCaretPos.y());
+    FOnGetLineNumberStr.Invoke<TGetLineNumberStringEvent>(this, Line, Text);
+}
+
+const QList<int> &TCustomSyntaxMemo::DoGetGutterImage(int Line)
+{
+    FGutterImages.clear();
+    FOnGetGutterImage.Invoke<TGetGutterImageEvent>(this, Line, FGutterImages);
+    return FGutterImages;
+}
+
+void TCustomSyntaxMemo::DoMouseEnter() { FOnMouseEnter.Invoke<TMemoNotifyEvent>(this); }
+
+void TCustomSyntaxMemo::DoMouseLeave() { FOnMouseLeave.Invoke<TMemoNotifyEvent>(this); }
+
+// ---- What an edit control answers ---------------------------------------------------------------------
+
+int TCustomSyntaxMemo::LineFromPos(int Pos) const
+{
+    return Pos == -1 ? FCaretPos.y() : PosToCaret(Pos).y();
+}
+
+int TCustomSyntaxMemo::LineIndex(int Line) const
+{
+    const TSyntMemoStrings *lines = GetLines();
+    if (Line == -1)
+        Line = FCaretPos.y();
+    if (lines->GetCount() == 0 || Line < 0 || Line >= lines->GetCount())
+        return 0;
+    return lines->GetLineStart(Line) - 1;
+}
+
+void TCustomSyntaxMemo::SetText(const QString &Value) { GetLines()->SetTextStr(Value); }
+
+void TCustomSyntaxMemo::SelectAll() { SetSelection(0, GetTextLength()); }
+
 // ---- Widget events ---------------------------------------------------------------------------------
 
 void TCustomSyntaxMemo::focusInEvent(QFocusEvent *Event)
@@ -853,6 +908,27 @@ void TCustomSyntaxMemo::resizeEvent(QResizeEvent *Event)
 {
     QAbstractScrollArea::resizeEvent(Event);
     Guarded("resize", [this] { FOnResize.Invoke<TMemoNotifyEvent>(this); });
+}
+
+void TCustomSyntaxMemo::enterEvent(QEnterEvent *Event)
+{
+    QAbstractScrollArea::enterEvent(Event);
+    Guarded("mouse enter", [this] { DoMouseEnter(); });
+}
+
+void TCustomSyntaxMemo::leaveEvent(QEvent *Event)
+{
+    QAbstractScrollArea::leaveEvent(Event);
+    Guarded("mouse leave", [this] {
+        CancelHint();
+        DoMouseLeave();
+    });
+}
+
+void TCustomSyntaxMemo::keyReleaseEvent(QKeyEvent *Event)
+{
+    QAbstractScrollArea::keyReleaseEvent(Event);
+    Guarded("key up", [this] { CancelHint(); });
 }
 
 void TCustomSyntaxMemo::paintEvent(QPaintEvent *Event)

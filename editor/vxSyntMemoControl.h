@@ -223,6 +223,29 @@ public:
     // Stops the hint timer and hides the hint window.
     void CancelHint();
 
+    // ---- Small overridable steps ------------------------------------------------------------------
+    // The utilities' word-character test, then OnCheckChar may change the answer.
+    virtual bool IsWordChar(QChar C);
+    // Fires OnGetTokenHint.
+    virtual void DoGetTokenHint(int TokenIndex, QString &HintText);
+    // The line-number band's text for Line, then OnGetLineNumberStr may replace it.
+    virtual void GetLineNumberStr(int Line, QString &Text);
+    // Fires OnGetGutterImage with the gutter image list (emptied first) and answers it.
+    virtual const QList<int> &DoGetGutterImage(int Line);
+    virtual void DoMouseEnter();
+    virtual void DoMouseLeave();
+
+    // ---- What an edit control answers -------------------------------------------------------------
+    // The line holding Pos (-1: the caret line).
+    int LineFromPos(int Pos) const;
+    // The offset of the first character of Line (-1: the caret line); 0 without lines or for a
+    // line past the last.
+    int LineIndex(int Line) const;
+    // The whole text is replaced by Value.
+    void SetText(const QString &Value);
+    // Selects the whole text.
+    void SelectAll();
+
     // ---- Plug-ins ---------------------------------------------------------------------------------
     // Adds Component once (null ignored); a destroyed plug-in leaves the list.
     void AddPlugin(QObject *Component);
@@ -458,6 +481,9 @@ protected:
     void focusOutEvent(QFocusEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
     void paintEvent(QPaintEvent *Event) override;
+    void enterEvent(QEnterEvent *Event) override;
+    void leaveEvent(QEvent *Event) override;
+    void keyReleaseEvent(QKeyEvent *Event) override;
     // Settings were read from a stream: every line is laid out again, line states reset and the
     // analysis restarts.
     void Loaded();

@@ -160,7 +160,11 @@ TEST_F(SyntMemoProperties, AnOptionsSetReadsBackAndWritesIdentically)
                                        "  Options = [soOverwriteBlocks, soEnableBlockSel]\n"
                                        "  OptionsEx = [soKeepSearchMarks, soDisableAutoClose]\n"
                                        "  TabMode = tmTabChar\n"
+                                       "  Lines.Strings = (\n"
+                                       "    'first'\n"
+                                       "    'second')\n"
                                        "end\n");
+    EXPECT_EQ(memo.GetText(), QStringLiteral("first\r\nsecond\r\n"));
     EXPECT_EQ(memo.Options(), TSyntaxMemoOptions(soOverwriteBlocks | soEnableBlockSel));
     EXPECT_EQ(memo.OptionsEx(), TSyntaxMemoOptionsEx(soKeepSearchMarks | soDisableAutoClose));
     EXPECT_EQ(memo.TabMode(), tmTabChar);

@@ -190,4 +190,65 @@ TEST_F(SyntMemoText, OptionsThatChangeTheSelection)
     EXPECT_EQ(Memo.SelLength(), 0);
 }
 
+TEST_F(SyntMemoText, TheAnswersOfAnEditControl)
+{
+    Memo.SetText(QStringLiteral("one\r\ntwo\r\nthree"));
+    EXPECT_EQ(Memo.LineCount(), 3);
+    EXPECT_EQ(Memo.LineIndex(2), 10);
+    EXPECT_EQ(Memo.LineIndex(3), 0);
+    EXPECT_EQ(Memo.LineFromPos(6), 1);
+    Memo.SetCaretPos(QPoint(1, 2));
+    EXPECT_EQ(Memo.LineFromPos(-1), 2);
+    EXPECT_EQ(Memo.LineIndex(-1), 10);
+    EXPECT_EQ(Memo.GetCaretOffset(), 11);
+    Memo.SetCaretOffset(5);
+    EXPECT_EQ(Memo.CaretPos(), QPoint(0, 1));
+    Memo.SelectAll();
+    EXPECT_EQ(Memo.GetSelText(), Memo.GetText());
+}
+
+TEST_F(SyntMemoText, OverridableStepsAskTheirEvents)
+{
+    EXPECT_TRUE(Memo.IsWordChar(QLatin1Char('a')));
+    EXPECT_FALSE(Memo.IsWordChar(QLatin1Char('-')));
+    Memo.SetOnCheckChar(TMethod(QStringLiteral("Dash"), std::function<void(QObject *, char16_t, bool &)>(
+                                                            [](QObject *, char16_t C, bool &IsWord) { IsWord = IsWord || C == u'-'; })));
+    EXPECT_TRUE(Memo.IsWordChar(QLatin1Char('-')));
+
+    Memo.SetOnGetGutterImage(TMethod(QStringLiteral("Images"), std::function<TGetGutterImageEvent>(
+                                                                   [](TCustomSyntaxMemo *, int Line, QList<int> &List) { List << Line << 7; })));
+    EXPECT_EQ(Memo.DoGetGutterImage(3), (QList<int>{3, 7}));
+    EXPECT_EQ(Memo.DoGetGutterImage(4), (QList<int>{4, 7})) << "the list starts empty each time";
+
+    // Line numbers by style; the handler has the last word.
+    Memo.SetText(QString(QStringLiteral("x\r\n")).repeated(30));
+    struct Case {
+        TLineNumbers::TLineNumberingStyle Style;
+        int Line;
+        const char *Text;
+    } cases[] = {
+        {TLineNumbers::lsDefault, 3, "4"}, {TLineNumbers::lsBDS, 3, "."},  {TLineNumbers::lsBDS, 4, "-"},
+        {TLineNumbers::lsBDS, 9, "10"},   {TLineNumbers::lsBDS, 0, "1"},  {TLineNumbers::lsEach5, 4, "5"},
+        {TLineNumbers::lsEach5, 5, "."},  {TLineNumbers::lsOnlyCurent, 5, ""}, {TLineNumbers::lsOnlyCurent, 0, "1"},
+    };
+    Memo.SetCaretPos(QPoint(0, 0));
+    for (const Case &c : cases) {
+        Memo.LineNumbers()->SetNumberingStyle(c.Style);
+        QString text;
+        Memo.GetLineNumberStr(c.Line, text);
+        EXPECT_EQ(text, QString::fromLatin1(c.Text)) << c.Style << " line " << c.Line;
+    }
+    Memo.LineNumbers()->SetNumberingStyle(TLineNumbers::lsDefault);
+    Memo.LineNumbers()->SetNumberingStart(5);
+    QString text;
+    Memo.GetLineNumberStr(3, text);
+    EXPECT_EQ(text, QString());
+    Memo.GetLineNumberStr(4, text);
+    EXPECT_EQ(text, QStringLiteral("1"));
+    Memo.SetOnGetLineNumberStr(TMethod(QStringLiteral("Roman"), std::function<TGetLineNumberStringEvent>(
+                                                                    [](TCustomSyntaxMemo *, int, QString &Number) { Number = QStringLiteral("i"); })));
+    Memo.GetLineNumberStr(4, text);
+    EXPECT_EQ(text, QStringLiteral("i"));
+}
+
 } // namespace
