@@ -275,6 +275,9 @@ public:
     // The line cache (one entry per text line, or empty).
     std::vector<std::unique_ptr<TLineInfo>> &LineInfos() { return FLineInfos; }
     void ExpandRanges(int AStart, int AEnd);
+    // After an analysis: collapsed ranges that edits moved find their block range (or user range)
+    // again and take its new span; those that find none open.
+    void UpdateCollapsedRanges();
 
     // ---- Sub-objects and settings ---------------------------------------------------------------
     TGutter *Gutter() const { return FGutter; }
