@@ -171,6 +171,10 @@ TEST_F(SyntMemoBinding, AttachingKeepsTheSharedAnalysisAndReportsAModifiedChange
     memo.SetTextSource(nullptr);
     EXPECT_EQ(modifiedChanges, 2);
     EXPECT_EQ(memo.GetText(), QString());
+    source.GetLines()->SetModified(true); // no longer shown: not reported
+    EXPECT_EQ(modifiedChanges, 2);
+    memo.SetModified(true); // its own text is
+    EXPECT_EQ(modifiedChanges, 3);
 }
 
 TEST_F(SyntMemoBinding, AFreedTextSourceIsDetached)
