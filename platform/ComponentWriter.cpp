@@ -30,7 +30,7 @@ private:
     void Properties(const QObject *object, const QString &prefix, std::vector<TTextProperty> &out) const
     {
         const QMetaObject *cls = object->metaObject();
-        for (int i = PublishedBegin(); i < cls->propertyCount(); ++i) {
+        for (int i = PublishedBegin(cls); i < cls->propertyCount(); ++i) {
             const QMetaProperty property = cls->property(i);
             if (!property.isStored() || !property.isReadable())
                 continue;

@@ -137,6 +137,17 @@ int PublishedBegin()
     return QObject::staticMetaObject.propertyCount();
 }
 
+int PublishedBegin(const QMetaObject *Class)
+{
+    // Qt's own classes are named Q followed by a capital; ours never are.
+    for (const QMetaObject *c = Class; c; c = c->superClass()) {
+        const char *name = c->className();
+        if (name[0] == 'Q' && name[1] >= 'A' && name[1] <= 'Z')
+            return c->propertyCount();
+    }
+    return PublishedBegin();
+}
+
 int FindPublishedProperty(const QMetaObject *Class, QStringView Name)
 {
     ClassTables &t = Tables();
@@ -144,7 +155,7 @@ int FindPublishedProperty(const QMetaObject *Class, QStringView Name)
     auto it = t.Names.find(Class);
     if (it == t.Names.end()) {
         QHash<QString, int> names;
-        for (int i = PublishedBegin(); i < Class->propertyCount(); ++i)
+        for (int i = PublishedBegin(Class); i < Class->propertyCount(); ++i)
             names.insert(QString::fromLatin1(Class->property(i).name()).toLower(), i);
         it = t.Names.insert(Class, names);
     }
@@ -392,7 +403,7 @@ const QByteArray *DeclaredDefault(const QMetaObject *Class, int PropertyIndex)
 QStringList CheckPublishedProperties(const QMetaObject *Class)
 {
     QStringList problems;
-    for (int i = PublishedBegin(); i < Class->propertyCount(); ++i) {
+    for (int i = PublishedBegin(Class); i < Class->propertyCount(); ++i) {
         const QMetaProperty property = Class->property(i);
         if (property.isStored() && KindOf(property) == TPropertyKind::Unsupported)
             problems.append(QStringLiteral("%1.%2 has a type the streams do not know: %3")
@@ -454,7 +465,7 @@ void AssignPublishedProperties(QObject *Dest, const QObject *Source)
         return;
     const QMetaObject *destClass = Dest->metaObject();
     const QMetaObject *sourceClass = Source->metaObject();
-    for (int i = PublishedBegin(); i < destClass->propertyCount(); ++i) {
+    for (int i = PublishedBegin(destClass); i < destClass->propertyCount(); ++i) {
         const QMetaProperty to = destClass->property(i);
         const int from = FindPublishedProperty(sourceClass, QString::fromLatin1(to.name()));
         if (from < 0)

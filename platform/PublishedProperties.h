@@ -52,6 +52,10 @@ TPropertyKind KindOf(const QMetaProperty &Property);
 
 // Index range of the published properties of a class: [PublishedBegin(), propertyCount()).
 int PublishedBegin();
+// The same for one class: the properties declared below its nearest base class from the Qt
+// library (QObject for components, QAbstractScrollArea for a control built on it), so that a
+// widget publishes only what it declares itself.
+int PublishedBegin(const QMetaObject *Class);
 // The published property of that name (ignoring case), or -1.
 int FindPublishedProperty(const QMetaObject *Class, QStringView Name);
 

@@ -1,0 +1,44 @@
+#pragma once
+// Test support for the editor control: the application object widgets need, the shipped lexer
+// library, and a recording plug-in.
+
+#include "vxSyntMemo.h"
+
+#include "../../engine/tests/ShippedLexerLibrary.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace memotest {
+
+// The one application object of the test process (widgets need it).
+inline QApplication &App()
+{
+    static int argc = 1;
+    static char name[] = "editor_tests";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = new QApplication(argc, argv);
+    return *app;
+}
+
+// A base for fixtures that hold widgets as members: the application exists before them.
+struct WithApp {
+    WithApp() { App(); }
+};
+
+// Runs the event loop until Done() holds or the time is up; false on time-out.
+template <class Condition>
+bool WaitFor(Condition Done, int Milliseconds = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!Done()) {
+        if (timer.elapsed() > Milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+} // namespace memotest

@@ -1,0 +1,592 @@
+// The update bracket, the text primitives and the bookkeeping of every text change: the one shift
+// rule applied to everything that holds a position, and the notifications that follow.
+
+#include "vxSyntMemoControl.h"
+
+#include "vxCollapsedRanges.h"
+#include "vxHorzRuler.h"
+#include "vxLineNumbers.h"
+#include "vxSyncEdit.h"
+#include "vxUserRanges.h"
+
+#include "vxMemoStrings.h"
+#include "vxStrUtils.h"
+#include "vxSyntAnalClient.h"
+
+#include <algorithm>
+
+namespace {
+
+// An offset after an edit of Count characters at Pos.
+inline int Shifted(int X, int Pos, int Count)
+{
+    return X <= Pos ? X : std::max(X + Count, Pos);
+}
+
+// Closes the bracket however the steps inside it end.
+class TUpdateBracket {
+public:
+    explicit TUpdateBracket(TCustomSyntaxMemo *Memo) : FMemo(Memo), FAlive(Memo->AliveToken()) { Memo->BeginUpdate(); }
+    ~TUpdateBracket()
+    {
+        if (!FAlive.expired())
+            TCustomSyntaxMemo::Guarded("closing an update", [this] { FMemo->EndUpdate(); });
+    }
+    TUpdateBracket(const TUpdateBracket &) = delete;
+    TUpdateBracket &operator=(const TUpdateBracket &) = delete;
+
+private:
+    TCustomSyntaxMemo *FMemo;
+    std::weak_ptr<bool> FAlive;
+};
+
+} // namespace
+
+// ---- Update bracket ----------------------------------------------------------------------------------
+
+void TCustomSyntaxMemo::BeginUpdate()
+{
+    if (FUpdateCount == 0)
+        GetLines()->BeginUndoGroup();
+    ++FUpdateCount;
+}
+
+void TCustomSyntaxMemo::EndUpdate()
+{
+    if (FUpdateCount > 1) {
+        --FUpdateCount;
+        return;
+    }
+    const bool wasOpen = FUpdateCount == 1;
+    FUpdateCount = 0;
+    if (wasOpen)
+        GetLines()->EndUndoGroup();
+    FSyncEditing->Refresh();
+    UpdateEditor();
+}
+
+void TCustomSyntaxMemo::UpdateEditor()
+{
+    if (FUpdateCount > 0)
+        return;
+    // Layout, scroll bars and the caret are refreshed here as that work arrives.
+    viewport()->update();
+}
+
+// ---- Primitives ----------------------------------------------------------------------------------------
+
+void TCustomSyntaxMemo::DoInsertText(int Pos, const QString &Text)
+{
+    FCaretMoved = false;
+    GetLines()->InsertText(Text, Pos);
+}
+
+void TCustomSyntaxMemo::DoDeleteText(int Pos, int Count)
+{
+    FCaretMoved = false;
+    GetLines()->DeleteText(Pos, Count);
+}
+
+bool TCustomSyntaxMemo::CanInsertText(int Pos)
+{
+    Q_UNUSED(Pos);
+    // Read-only styles are asked here once style gathering exists.
+    return !ReadOnly();
+}
+
+bool TCustomSyntaxMemo::CanDeleteText(int Pos, int Count)
+{
+    Q_UNUSED(Pos);
+    Q_UNUSED(Count);
+    return !ReadOnly();
+}
+
+bool TCustomSyntaxMemo::DoBeforeInsert(int &Pos, QString &Text)
+{
+    bool accept = CanInsertText(Pos);
+    FOnBeforeInsert.Invoke<TBeforeInsertEvent>(this, Pos, Text, accept);
+    return accept;
+}
+
+bool TCustomSyntaxMemo::DoBeforeDelete(int &Pos, int &Count)
+{
+    bool accept = CanDeleteText(Pos, Count);
+    FOnBeforeDelete.Invoke<TBeforeDeleteEvent>(this, Pos, Count, accept);
+    return accept;
+}
+
+void TCustomSyntaxMemo::TrimTrailingBlanks(bool WithUndo)
+{
+    TSyntMemoStrings *lines = GetLines();
+    if (ReadOnly() || lines->GetCount() == 0)
+        return;
+    {
+        TUpdateBracket bracket(this);
+        for (int line = lines->GetCount() - 1; line >= 0; --line) {
+            const QString text = lines->Get(line);
+            int blanks = 0;
+            while (blanks < text.size() && IsSpaceChar(text[text.size() - 1 - blanks]))
+                ++blanks;
+            if (blanks == 0)
+                continue;
+            const int pos = lines->GetLineStart(line) - 1 + int(text.size()) - blanks;
+            if (WithUndo)
+                lines->AddUndo(1, QString(), text.right(blanks), pos, false);
+            DoDeleteText(pos, blanks);
+        }
+    }
+    if (!WithUndo)
+        lines->ClearUndo();
+}
+
+// ---- Text changes --------------------------------------------------------------------------------------
+
+void TCustomSyntaxMemo::TextChanged(TSyntMemoStrings *Sender, int Pos, int Count, int LineChange)
+{
+    if (FDestroying)
+        return;
+    const std::weak_ptr<bool> alive = FAlive;
+    FBlockStartMark = -1;
+    TUpdateBracket bracket(this);
+
+    if (Pos == -1) {
+        FSelStart = 0;
+        FSelLength = 0;
+        FSelAnchor = 0;
+        FSelRect = QRect();
+        FScrollPosX = 0;
+        FTopLine = 0;
+        FTopSubLine = 0;
+        ResetAnalysis();
+    } else {
+        const int line = PosToCaret(Pos).y();
+        // The text source's analysis has heard of the change from the source itself.
+        if (FClientAnalyzer)
+            FClientAnalyzer->TextChanged(Pos, Count, line, LineChange);
+        ShiftSelection(Pos, Count, LineChange, line);
+        ShiftRecords(Pos, Count, LineChange, line);
+    }
+    ShiftSearchMarks(Pos, Count);
+    FSyncEditing->TextChanged(Pos, Count);
+
+    if (!ForEachPlugin<IvxTextClient>([&](IvxTextClient *Client) {
+            Client->TextChanged(Sender, Pos, Count, LineChange);
+            return false;
+        }))
+        return;
+    FOnTextChanged.Invoke<TMemoTextChangedEvent>(this, Pos, Count, LineChange);
+    if (alive.expired())
+        return;
+    if (Pos == -1 || LineChange != 0)
+        LineCountChanged();
+    DoChange();
+}
+
+void TCustomSyntaxMemo::ShiftSelection(int Pos, int Count, int LineChange, int Line)
+{
+    if (!FOptions.testFlag(soPersistentBlocks) || LineCount() == 0) {
+        ResetSelection();
+        return;
+    }
+    if (FSelectionMode == msColumn) {
+        if (LineChange != 0 && FSelRect.top() >= Line) {
+            const int last = std::max(LineCount() - 1, 0);
+            const int top = std::min(FSelRect.top() + LineChange, last);
+            const int bottom = std::min(FSelRect.bottom() + LineChange, last);
+            FSelRect.setCoords(FSelRect.left(), std::max(top, 0), FSelRect.right(), std::max(bottom, 0));
+        }
+        return;
+    }
+    const int start = Shifted(FSelStart, Pos, Count);
+    const int end = Shifted(FSelStart + FSelLength, Pos, Count);
+    FSelStart = start;
+    FSelLength = std::max(end - start, 0);
+    FSelAnchor = Shifted(FSelAnchor, Pos, Count);
+}
+
+void TCustomSyntaxMemo::ShiftRecords(int Pos, int Count, int LineChange, int Line)
+{
+    // Bookmarks, last first: a removable one in a deleted stretch goes unless a handler keeps it.
+    for (int i = FBookmarks->Count() - 1; i >= 0; --i) {
+        if (i >= FBookmarks->Count())
+            continue;
+        TBookmark *bookmark = FBookmarks->Items(i);
+        const int at = bookmark->Position();
+        if (bookmark->Removable() && Count < 0 && Pos <= at && at < Pos - Count) {
+            bool allowDelete = true;
+            const QPointer<TBookmark> guard(bookmark);
+            FOnDeleteBookmark.Invoke<TBookmarkDeleteEvent>(this, bookmark, allowDelete);
+            if (!guard)
+                continue;
+            if (allowDelete) {
+                delete bookmark;
+                continue;
+            }
+        }
+        bookmark->SetPosition(Shifted(at, Pos, Count));
+    }
+
+    for (const std::unique_ptr<TMarker> &marker : FMarkers)
+        marker->Position = Shifted(marker->Position, Pos, Count);
+
+    if (FCollapsed->TextChanged(Pos, Count, LineChange))
+        MarkLinesDirty(false);
+
+    // User ranges, last first: a range left with no text is freed. The setters keep the lines.
+    for (int i = FUserRanges->Count() - 1; i >= 0; --i) {
+        TUserRange *range = FUserRanges->Items(i);
+        const int start = Shifted(range->StartPos(), Pos, Count);
+        const int end = Shifted(range->EndPos(), Pos, Count);
+        if (start >= end) {
+            delete range;
+            continue;
+        }
+        if (start != range->StartPos() || LineChange != 0)
+            range->SetStartPos(start);
+        if (end != range->EndPos() || LineChange != 0)
+            range->SetEndPos(end);
+    }
+
+    ShiftLineInfos(Line, LineChange);
+    if (FTopLine >= LineCount())
+        FTopLine = std::max(LineCount() - 1, 0);
+}
+
+void TCustomSyntaxMemo::ShiftSearchMarks(int Pos, int Count)
+{
+    if (FSearchMarks.GetCount() == 0)
+        return;
+    if (!FOptionsEx.testFlag(soKeepSearchMarks) || Pos == -1) {
+        FSearchMarks.Clear();
+        return;
+    }
+    // Marks ending at or before Pos keep both ends; the first one that can move is found by
+    // binary search, so an edit costs the marks after it, not the whole list.
+    int first = FSearchMarks.IndexAtOrBefore(Pos);
+    if (first < 0)
+        first = 0;
+    while (first > 0 && FSearchMarks.GetItems(first - 1)->EndPos > Pos)
+        --first;
+    const int count = FSearchMarks.GetCount();
+    bool emptied = false;
+    for (int i = first; i < count; ++i) {
+        TRange *mark = FSearchMarks.GetItems(i);
+        mark->StartPos = Shifted(mark->StartPos, Pos, Count);
+        mark->EndPos = Shifted(mark->EndPos, Pos, Count);
+        emptied = emptied || mark->StartPos >= mark->EndPos;
+    }
+    if (!emptied)
+        return;
+    // A deletion emptied marks: the marks from the first moved one on are taken off the end of
+    // the list and the non-empty ones appended again, in one pass however many went.
+    std::vector<std::pair<int, int>> kept;
+    kept.reserve(std::size_t(count - first));
+    for (int i = first; i < count; ++i) {
+        const TRange *mark = FSearchMarks.GetItems(i);
+        if (mark->StartPos < mark->EndPos)
+            kept.emplace_back(mark->StartPos, mark->EndPos);
+    }
+    for (int i = count - 1; i >= first; --i)
+        FSearchMarks.Delete(i);
+    for (const auto &[start, end] : kept)
+        FSearchMarks.Add(std::make_unique<TRange>(start, end));
+}
+
+void TCustomSyntaxMemo::ShiftLineInfos(int Line, int LineChange)
+{
+    if (FLineInfos.empty())
+        return;
+    const std::size_t at = std::min<std::size_t>(std::size_t(std::max(Line, 0)), FLineInfos.size() - 1);
+    if (FLineInfos[at])
+        FLineInfos[at]->Dirty = true;
+    if (LineChange > 0) {
+        std::vector<std::unique_ptr<TLineInfo>> added;
+        added.resize(std::size_t(LineChange));
+        FLineInfos.insert(FLineInfos.begin() + std::ptrdiff_t(at) + 1, std::make_move_iterator(added.begin()),
+                          std::make_move_iterator(added.end()));
+    } else if (LineChange < 0) {
+        const std::size_t from = at + 1;
+        const std::size_t to = std::min(FLineInfos.size(), from + std::size_t(-LineChange));
+        if (from < to)
+            FLineInfos.erase(FLineInfos.begin() + std::ptrdiff_t(from), FLineInfos.begin() + std::ptrdiff_t(to));
+    }
+}
+
+void TCustomSyntaxMemo::LineCountChanged()
+{
+    FLineNumbers->LineCountChanged(LineCount());
+}
+
+void TCustomSyntaxMemo::ResetAnalysis()
+{
+    TUpdateBracket bracket(this);
+    if (FClientAnalyzer && !FAttachingSource)
+        FClientAnalyzer->Clear();
+    FLineInfos.clear();
+    FLineInfos.resize(std::size_t(LineCount()));
+}
+
+void TCustomSyntaxMemo::ResetDocumentObjects()
+{
+    FCollapsed->Clear();
+    FMarkers.clear();
+    FBookmarks->Clear();
+    FUserRanges->Clear();
+    GetLines()->ClearUndo();
+    MarkLinesDirty(false);
+}
+
+void TCustomSyntaxMemo::MarkLinesDirty(bool DropWordBreaks)
+{
+    for (const std::unique_ptr<TLineInfo> &info : FLineInfos) {
+        if (!info)
+            continue;
+        info->Dirty = true;
+        if (DropWordBreaks)
+            info->WordBreaks.clear();
+    }
+}
+
+void TCustomSyntaxMemo::ExpandRanges(int AStart, int AEnd)
+{
+    if (FCollapsed->Count() == 0)
+        return;
+    if (AStart == 0 && AEnd == -1) {
+        FCollapsed->Clear();
+    } else {
+        if (AEnd == -1)
+            AEnd = GetTextLength();
+        for (int i = FCollapsed->Count() - 1; i >= 0; --i) {
+            const int start = FCollapsed->Items(i)->StartPos;
+            if (start >= AStart && start < AEnd)
+                FCollapsed->Delete(i);
+        }
+    }
+    MarkLinesDirty(false);
+    UpdateEditor();
+}
+
+void TCustomSyntaxMemo::UpdateCollapsedRanges()
+{
+    TClientSyntAnalyzer *client = GetClientAnalyzer();
+    if (!client)
+        return;
+    bool changed = false;
+    for (int i = FCollapsed->Count() - 1; i >= 0; --i) {
+        TCollapsedRange *range = FCollapsed->Items(i);
+        if (range->Valid || range->Manual)
+            continue;
+        const TTextRange *block = client->RangeByStartToken(range->StartPos);
+        const TUserRange *user = FUserRanges->RangeAtPos(range->StartPos);
+        if (!block && !user) {
+            FCollapsed->Delete(i);
+            changed = true;
+            continue;
+        }
+        const QPoint span = block ? client->GetRangeBound(block) : QPoint(user->StartPos(), user->EndPos());
+        if (span.x() >= 0 && span.x() == span.y())
+            continue;
+        const int first = PosToCaret(span.x()).y();
+        const int last = PosToCaret(span.y()).y();
+        if (span.x() >= 0 && first < last) {
+            range->Valid = true;
+            range->Line = first;
+            range->EndPos = span.y();
+            range->LineCount = last - first + 1;
+        } else {
+            FCollapsed->Delete(i);
+        }
+        changed = true;
+    }
+    if (!changed)
+        return;
+    // Lines may have moved: sort the ranges again and hide their lines anew.
+    TCollapsedRanges sorted;
+    sorted.Assign(FCollapsed);
+    FCollapsed->Assign(&sorted);
+    MarkLinesDirty(false);
+}
+
+void TCustomSyntaxMemo::FormatChanged()
+{
+    MarkLinesDirty(true);
+    viewport()->update();
+    ForEachPlugin<IvxSyntClient>([](IvxSyntClient *Client) {
+        Client->FormatChanged();
+        return false;
+    });
+}
+
+void TCustomSyntaxMemo::Finished()
+{
+    if (FDestroying)
+        return;
+    MarkLinesDirty(false);
+    UpdateCollapsedRanges();
+    viewport()->update();
+    // Changing the letter case of styled text after analysis arrives with the case work; until
+    // then every pass counts as one that changed nothing.
+    if (!ForEachPlugin<IvxSyntClient>([](IvxSyntClient *Client) {
+            Client->Finished();
+            return false;
+        }))
+        return;
+    FOnFinishAnalysis.Invoke<TMemoNotifyEvent>(this);
+}
+
+void TCustomSyntaxMemo::DoChange() { FOnChange.Invoke<TMemoNotifyEvent>(this); }
+
+void TCustomSyntaxMemo::DoSelectionChanged() { FOnSelectionChanged.Invoke<TMemoNotifyEvent>(this); }
+
+void TCustomSyntaxMemo::DoScroll()
+{
+    const std::weak_ptr<bool> alive = FAlive;
+    FOnScroll.Invoke<TMemoNotifyEvent>(this);
+    if (alive.expired())
+        return;
+    if (!ForEachPlugin<IvxScrollListener>([](IvxScrollListener *Listener) {
+            Listener->ScrollChanged();
+            return false;
+        }))
+        return;
+    if (auto *listener = dynamic_cast<IvxScrollListener *>(static_cast<QObject *>(FTextSource.data())))
+        listener->ScrollChanged();
+}
+
+void TCustomSyntaxMemo::PrepareTo(int Pos)
+{
+    if (TClientSyntAnalyzer *client = GetClientAnalyzer())
+        client->AnalyzeToPosEx(Pos);
+    ForEachPlugin<IvxStyleProvider>([Pos](IvxStyleProvider *Provider) {
+        Provider->PrepareTo(Pos);
+        return false;
+    });
+}
+
+// ---- Caret and selection -------------------------------------------------------------------------------
+
+void TCustomSyntaxMemo::SetCaretPos(QPoint Value)
+{
+    if (!FMultiLine)
+        Value.setY(0);
+    if (FOptions.testFlag(soKeepCaretInText) && !FOptionsEx.testFlag(soVirtualCaretPos))
+        Value.setX(std::min(Value.x(), std::max(LineLength(Value.y()), 0)));
+    Value.setX(std::max(Value.x(), 0));
+    Value.setY(std::max(Value.y(), 0));
+    if (Value == FCaretPos)
+        return;
+    FCaretPos = Value;
+    if (DoCaretPosChanged())
+        viewport()->update();
+}
+
+int TCustomSyntaxMemo::GetCaretOffset() const { return CaretToPos(FCaretPos); }
+
+void TCustomSyntaxMemo::SetCaretOffset(int Offset) { SetCaretPos(PosToCaret(Offset)); }
+
+bool TCustomSyntaxMemo::DoCaretPosChanged()
+{
+    const std::weak_ptr<bool> alive = FAlive;
+    FCaretMoved = true;
+    bool result = FSyncEditing->CaretPosChanged();
+    FHorzRuler->UpdateCurrentPos();
+    if (!ForEachPlugin<IvxCaretListener>([&result](IvxCaretListener *Listener) {
+            if (result)
+                return true;
+            result = Listener->CaretPosChanged();
+            return result;
+        }))
+        return false;
+    FOnCaretPosChanged.Invoke<TMemoNotifyEvent>(this);
+    if (alive.expired())
+        return false;
+    return result;
+}
+
+void TCustomSyntaxMemo::SetSelection(int Start, int Length)
+{
+    Start = std::clamp(Start, 0, GetTextLength());
+    Length = std::clamp(Length, 0, GetTextLength() - Start);
+    if (FOptions.testFlag(soDisableSelection))
+        Length = 0;
+    const bool changed = Start != FSelStart || Length != FSelLength || FSelectionMode == msColumn;
+    FSelStart = Start;
+    FSelLength = Length;
+    FSelAnchor = Start;
+    if (FSelectionMode != msLine)
+        FSelectionMode = Length > 0 ? msNormal : msNone;
+    if (changed) {
+        viewport()->update();
+        DoSelectionChanged();
+    }
+}
+
+void TCustomSyntaxMemo::ResetSelection()
+{
+    const bool had = HasSelection();
+    FSelLength = 0;
+    FSelRect = QRect();
+    FSelectionMode = msNone;
+    if (had)
+        DoSelectionChanged();
+}
+
+bool TCustomSyntaxMemo::HasSelection() const
+{
+    if (FSelectionMode == msColumn)
+        return FSelRect.isValid() && (FSelRect.left() < FSelRect.right() || FSelRect.top() < FSelRect.bottom());
+    return FSelLength > 0;
+}
+
+void TCustomSyntaxMemo::SetSelRect(QRect Value)
+{
+    TUpdateBracket bracket(this);
+    // The corners as given (QRect keeps them raw); reversed ones are swapped.
+    int left, top, right, bottom;
+    Value.getCoords(&left, &top, &right, &bottom);
+    FSelRect.setCoords(std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom));
+    FSelLength = 0;
+    FSelectionMode = msColumn;
+    if (!FOptions.testFlag(soEnableBlockSel))
+        FSelectionMode = msNone;
+    viewport()->update();
+    DoSelectionChanged();
+}
+
+void TCustomSyntaxMemo::SetSelectionMode(TSyntSelectionMode Mode)
+{
+    if (Mode == FSelectionMode || (Mode == msColumn && !FOptions.testFlag(soEnableBlockSel)))
+        return;
+    FSelectionMode = Mode;
+    if (Mode == msColumn) {
+        FSelLength = 0;
+        if (FOptions.testFlag(soGreedySelect)) {
+            const QPoint display = CaretToDisplay(FCaretPos);
+            FSelRect.setCoords(display.x(), display.y(), display.x() + 1, display.y());
+        }
+    }
+    viewport()->update();
+}
+
+void TCustomSyntaxMemo::SetScrollPosX(int Value)
+{
+    Value = std::max(Value, 0);
+    if (Value == FScrollPosX)
+        return;
+    FScrollPosX = Value;
+    viewport()->update();
+    DoScroll();
+}
+
+void TCustomSyntaxMemo::SetTopLine(int Value)
+{
+    Value = std::clamp(Value, 0, std::max(LineCount() - 1, 0));
+    if (!FMultiLine)
+        Value = 0;
+    if (Value == FTopLine)
+        return;
+    FTopLine = Value;
+    FTopSubLine = 0;
+    viewport()->update();
+    DoScroll();
+}

@@ -1,0 +1,640 @@
+#pragma once
+// TCustomSyntaxMemo: the syntax-aware editor control. It shows one document, either a text of its
+// own or the shared text of a TSyntTextSource, analysed by the client analyzer of its lexer, and
+// holds everything that other editor work hangs on:
+//
+//   - the sub-objects (gutter, line numbers, tab list, non-printed marks, ruler, text margins,
+//     collapsed ranges, user ranges, hints, synchronous editing ...), created in one fixed order;
+//   - the shared state: caret, selection, scroll position, search marks, bookmarks, markers;
+//   - the update bracket (one undo group, one refresh) and the two text primitives;
+//   - the reaction to every text change, which moves every position-bearing object by one rule;
+//   - the plug-in list through which tools attach and hear of changes;
+//   - the command dispatch frame.
+//
+// The shift rule: after Count characters were inserted (> 0) or deleted (< 0) at Pos, an offset
+// X <= Pos stays; a later one becomes max(X + Count, Pos). A position exactly at Pos therefore
+// stays before inserted text, and positions inside a deleted stretch collapse onto Pos.
+//
+// Published properties and events are declared by TSyntaxMemo (vxSyntMemoPublished.h); events are
+// TMethod members here so that hot paths read them directly.
+
+#include "vxBookmarks.h"
+#include "vxHintProps.h"
+#include "vxKeyMap.h"
+#include "vxSyntMemoPlugins.h"
+#include "vxSyntMemoTypes.h"
+
+#include "vxLists.h"
+#include "vxSyntAnalLexer.h"
+#include "vxSyntAnalStyles.h"
+#include "vxSyntAnalViews.h"
+#include "vxSyntTextSource.h"
+
+#include "Methods.h"
+
+#include <QAbstractScrollArea>
+#include <QList>
+#include <QMenu>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+class QMenu;
+class QTimer;
+class TClientSyntAnalyzer;
+class TCollapsedRanges;
+class TDefaultStyles;
+class TFont;
+class TGutter;
+class THintProps;
+class TKeyQueue;
+class TLineNumbers;
+class TLineStateDisplay;
+class TNonPrinted;
+class TPublishedPen;
+class TStrings;
+class TSyntAnalyzer;
+class TSyntAnimation;
+class TSyntHintWindow;
+class TSyntKeyMapping;
+class TSyntMemoStrings;
+class TSyntStyles;
+class TSyntSyncEdit;
+class TSyntTextSource;
+class TSyntTextSourceLines;
+class TSyntaxFormat;
+class TTabList;
+class TUserRanges;
+class TvxBackGround;
+class TvxCaret;
+class TvxHorzRuler;
+class TvxTextMargins;
+
+// The layout of one text line. The line cache holds one per line (or none); the layout work fills
+// in the rest, here it only carries the marks that edits and settings set.
+class TLineInfo {
+public:
+    bool Dirty = true;           // to be laid out again
+    std::vector<int> WordBreaks; // columns where word wrap breaks the line
+};
+
+#define VX_MEMO_EVENT(Name)                                                                         \
+public:                                                                                             \
+    const TMethod &Name() const { return F##Name; }                                                 \
+    void Set##Name(const TMethod &Value) { F##Name = Value; }                                       \
+                                                                                                    \
+protected:                                                                                          \
+    TMethod F##Name;
+
+class TCustomSyntaxMemo : public QAbstractScrollArea, public IvxSyntClient, public IvxTextClient {
+    Q_OBJECT
+public:
+    explicit TCustomSyntaxMemo(QWidget *Parent = nullptr);
+    ~TCustomSyntaxMemo() override;
+
+    // ---- The text and its analysis ------------------------------------------------------------
+    // The text every operation reads and writes: the text source's, else the control's own.
+    TSyntMemoStrings *GetLines() const;
+    // The text as a string list (the published Lines); writing copies the given lines.
+    TStrings *LinesStrings() const;
+    void SetLinesStrings(TStrings *Value);
+    TSyntAnalyzer *SyntaxAnalyzer() const { return FSyntaxAnalyzer; }
+    // A different lexer replaces the control's client analyzer (see vxSyntMemoControl.cpp).
+    void SetSyntaxAnalyzer(TSyntAnalyzer *Value);
+    TSyntTextSource *TextSource() const { return FTextSource; }
+    // Attaches a shared document (null: back to the control's own text).
+    void SetTextSource(TSyntTextSource *Value);
+    // The control's own client analyzer, else the text source's, else null.
+    TClientSyntAnalyzer *GetClientAnalyzer() const;
+    // True only while a text source is being attached.
+    bool AttachingTextSource() const { return FAttachingSource; }
+
+    QPoint PosToCaret(int Pos) const;
+    int CaretToPos(QPoint Caret) const;
+    int LineLength(int Line) const;
+    int GetTextLength() const;
+    QString GetText() const;
+    int LineCount() const;
+    bool GetModified() const;
+    // False also empties the undo history.
+    void SetModified(bool Value);
+    // Stored by the text source when one is attached.
+    bool ReadOnly() const;
+    void SetReadOnly(bool Value);
+    // Stored in the text; a change also sets the font's character set and re-lays out.
+    int Charset() const;
+    void SetCharset(int Value);
+    // The style of the lexer rule that made the token at Pos (analysing up to there), else null.
+    TSyntaxFormat *GetTokenStyleAt(int Pos);
+
+    // ---- Caret, selection and scroll position (stored state) ------------------------------------
+    QPoint CaretPos() const { return FCaretPos; }
+    // Stores the caret and runs DoCaretPosChanged when it moved.
+    virtual void SetCaretPos(QPoint Value);
+    int GetCaretOffset() const;
+    void SetCaretOffset(int Offset);
+    int SelStart() const { return FSelStart; }
+    void SetSelStart(int Value) { SetSelection(Value, FSelLength); }
+    int SelLength() const { return FSelLength; }
+    void SetSelLength(int Value) { SetSelection(FSelStart, Value); }
+    // A stream selection (msNormal unless in line mode); the anchor stays at its start.
+    virtual void SetSelection(int Start, int Length);
+    // Drops any selection.
+    void ResetSelection();
+    bool HasSelection() const;
+    int SelAnchor() const { return FSelAnchor; }
+    void SetSelAnchor(int Value) { FSelAnchor = Value; }
+    // The column block: Left and Right in display columns, Top and Bottom in lines.
+    QRect SelRect() const { return FSelRect; }
+    // Takes the rectangle with reversed corners swapped and selects it as a column block.
+    void SetSelRect(QRect Value);
+    TSyntSelectionMode SelectionMode() const { return FSelectionMode; }
+    // Refuses msColumn without soEnableBlockSel.
+    void SetSelectionMode(TSyntSelectionMode Mode);
+    // The selected text; a column block gives each of its line parts followed by CR LF.
+    QString GetSelText() const;
+    int ScrollPosX() const { return FScrollPosX; }
+    void SetScrollPosX(int Value);
+    int TopLine() const { return FTopLine; }
+    // Clamped to the lines of the text.
+    void SetTopLine(int Value);
+    int TopSubLine() const { return FTopSubLine; }
+    // The offset remembered by the command that marks a selection start; -1 none.
+    int BlockStartMark() const { return FBlockStartMark; }
+    void SetBlockStartMark(int Value) { FBlockStartMark = Value; }
+
+    // ---- Display columns (tabs expanded to the tab list's stops) --------------------------------
+    // The display column of character column X of Text; columns past its end count one each.
+    int LinePosToColumn(const QString &Text, int X) const;
+    // (display column, line) of a caret position; a line outside the text keeps the column.
+    QPoint CaretToDisplay(QPoint Caret) const;
+    // The caret position of (display column, line): a column inside a tab maps to the tab, one
+    // past the line end to the line length plus the remaining columns.
+    QPoint ColumnToCaretPos(QPoint Display) const;
+
+    // ---- Update bracket and text primitives -----------------------------------------------------
+    // Nesting brackets; the outermost one opens one undo group in the text and its end refreshes
+    // layout, scroll bars, caret and painting once.
+    void BeginUpdate();
+    void EndUpdate();
+    int UpdateCount() const { return FUpdateCount; }
+    // Refreshes layout, scroll bars and caret and repaints, unless a bracket is open.
+    virtual void UpdateEditor();
+    // Insert and delete without checks or undo records; they clear the caret-moved flag.
+    virtual void DoInsertText(int Pos, const QString &Text);
+    virtual void DoDeleteText(int Pos, int Count);
+    // Set by every caret move, cleared by the primitives.
+    bool CaretMoved() const { return FCaretMoved; }
+    // Accept := CanInsertText(Pos), then OnBeforeInsert may change Pos, Text and Accept.
+    virtual bool DoBeforeInsert(int &Pos, QString &Text);
+    virtual bool DoBeforeDelete(int &Pos, int &Count);
+    virtual bool CanInsertText(int Pos);
+    virtual bool CanDeleteText(int Pos, int Count);
+    // Deletes the blanks at every line end (before saving); nothing when read-only.
+    void TrimTrailingBlanks(bool WithUndo);
+
+    // ---- Reactions ------------------------------------------------------------------------------
+    // Every change of the text: moves every position-bearing object, restarts the analysis,
+    // tells the plug-ins and fires OnTextChanged and OnChange.
+    void TextChanged(TSyntMemoStrings *Sender, int Pos, int Count, int LineChange) override;
+    void FormatChanged() override;
+    void Finished() override;
+    // Runs for every caret move; True when the whole control must be repainted.
+    virtual bool DoCaretPosChanged();
+    // Text up to Pos is about to be laid out or painted.
+    virtual void PrepareTo(int Pos);
+    virtual void DoChange();
+    virtual void DoSelectionChanged();
+    virtual void DoScroll();
+    // Restarts the analysis of the control's own analyzer and re-lays out every line.
+    void ResetAnalysis();
+    // Clears folds, markers, bookmarks, user ranges and the undo history.
+    void ResetDocumentObjects();
+    // Marks every line for layout again, dropping the word breaks when asked.
+    void MarkLinesDirty(bool DropWordBreaks);
+    // Recomputes the left (text margin, gutter) and top (ruler) insets of the text area.
+    void UpdateTextRect();
+    int TextLeft() const { return FTextLeft; }
+    int TextTop() const { return FTextTop; }
+    // Stops the hint timer and hides the hint window.
+    void CancelHint();
+
+    // ---- Small overridable steps ------------------------------------------------------------------
+    // The utilities' word-character test, then OnCheckChar may change the answer.
+    virtual bool IsWordChar(QChar C);
+    // Fires OnGetTokenHint.
+    virtual void DoGetTokenHint(int TokenIndex, QString &HintText);
+    // The line-number band's text for Line, then OnGetLineNumberStr may replace it.
+    virtual void GetLineNumberStr(int Line, QString &Text);
+    // Fires OnGetGutterImage with the gutter image list (emptied first) and answers it.
+    virtual const QList<int> &DoGetGutterImage(int Line);
+    virtual void DoMouseEnter();
+    virtual void DoMouseLeave();
+
+    // ---- What an edit control answers -------------------------------------------------------------
+    // The line holding Pos (-1: the caret line).
+    int LineFromPos(int Pos) const;
+    // The offset of the first character of Line (-1: the caret line); 0 without lines or for a
+    // line past the last.
+    int LineIndex(int Line) const;
+    // The whole text is replaced by Value.
+    void SetText(const QString &Value);
+    // Selects the whole text.
+    void SelectAll();
+
+    // ---- Plug-ins ---------------------------------------------------------------------------------
+    // Adds Component once (null ignored); a destroyed plug-in leaves the list.
+    void AddPlugin(QObject *Component);
+    void RemovePlugin(QObject *Component);
+    // The first plug-in of class AClass or a class derived from it, else null.
+    QObject *FindPlugin(const QMetaObject *AClass) const;
+    int PluginCount() const { return int(FPlugins.size()); }
+    QObject *Plugins(int Index) const { return FPlugins.at(Index); }
+
+    // ---- Commands -----------------------------------------------------------------------------
+    // Offers the command to OnExecuteCommand, the key mapping and the command hooks, runs it and
+    // tells the after-hooks.
+    virtual void ExecuteCommand(int Command, const QVariant &Data = QVariant());
+    // True unless a hook or OnEnableCommand says otherwise.
+    virtual bool CommandEnabled(int Command, const QVariant &Data = QVariant());
+    // The control's own part of a command; true when it knew the command. None yet.
+    virtual bool RunCommand(int Command, const QVariant &Data);
+    // The control's own answer for a command before the hooks are asked; true for every command.
+    virtual bool OwnCommandEnabled(int Command, const QVariant &Data);
+
+    // ---- Records that follow the text -------------------------------------------------------------
+    TRangeList &SearchMarks() { return FSearchMarks; }
+    TBookmarks *Bookmarks() const { return FBookmarks; }
+    // The marker stack, newest last.
+    std::vector<std::unique_ptr<TMarker>> &Markers() { return FMarkers; }
+    TCollapsedRanges *CollapsedRanges() const { return FCollapsed; }
+    // The line cache (one entry per text line, or empty).
+    std::vector<std::unique_ptr<TLineInfo>> &LineInfos() { return FLineInfos; }
+    void ExpandRanges(int AStart, int AEnd);
+    // After an analysis: collapsed ranges that edits moved find their block range (or user range)
+    // again and take its new span; those that find none open.
+    void UpdateCollapsedRanges();
+
+    // ---- Sub-objects and settings ---------------------------------------------------------------
+    TGutter *Gutter() const { return FGutter; }
+    void SetGutter(TGutter *Value);
+    TNonPrinted *NonPrinted() const { return FNonPrinted; }
+    void SetNonPrinted(TNonPrinted *Value);
+    TLineNumbers *LineNumbers() const { return FLineNumbers; }
+    void SetLineNumbers(TLineNumbers *Value);
+    TTabList *TabList() const { return FTabList; }
+    void SetTabList(TTabList *Value);
+    TPublishedPen *StaplePen() const { return FStaplePen; }
+    void SetStaplePen(TPublishedPen *Value);
+    TSyntAnimation *Animation() const { return FAnimation; }
+    void SetAnimation(TSyntAnimation *Value);
+    TFont *Font() const { return FFont; }
+    void SetFont(TFont *Value);
+    TUserRanges *UserRanges() const { return FUserRanges; }
+    void SetUserRanges(TUserRanges *Value);
+    TDefaultStyles *DefaultStyles() const { return FDefaultStyles; }
+    void SetDefaultStyles(TDefaultStyles *Value);
+    TLineStateDisplay *LineStateDisplay() const { return FLineStateDisplay; }
+    void SetLineStateDisplay(TLineStateDisplay *Value);
+    TvxBackGround *BackGround() const { return FBackGround; }
+    void SetBackGround(TvxBackGround *Value);
+    TKeyQueue *KeyQueue() const { return FKeyQueue; }
+    void SetKeyQueue(TKeyQueue *Value);
+    TvxHorzRuler *HorzRuler() const { return FHorzRuler; }
+    void SetHorzRuler(TvxHorzRuler *Value);
+    TSyntSyncEdit *SyncEditing() const { return FSyncEditing; }
+    void SetSyncEditing(TSyntSyncEdit *Value);
+    THintProps *HintProps() const { return FHintProps; }
+    void SetHintProps(THintProps *Value);
+    TSyntHintWindow *HintWindow() const { return FHintWindow; }
+    TvxTextMargins *TextMargins() const { return FTextMargins; }
+    void SetTextMargins(TvxTextMargins *Value);
+    TvxCaret *Caret() const { return FCaret; }
+    void SetCaret(TvxCaret *Value);
+
+    TSyntKeyMapping *KeyMapping() const { return FKeyMapping; }
+    void SetKeyMapping(TSyntKeyMapping *Value);
+    TSyntStyles *UserStyles() const { return FUserStyles; }
+    void SetUserStyles(TSyntStyles *Value);
+    QMenu *PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(QMenu *Value) { FPopupMenu = Value; }
+
+    TSyntaxMemoOptions Options() const { return FOptions; }
+    void SetOptions(TSyntaxMemoOptions Value);
+    TSyntaxMemoOptionsEx OptionsEx() const { return FOptionsEx; }
+    void SetOptionsEx(TSyntaxMemoOptionsEx Value);
+    TSaveStateOptions SaveState() const { return FSaveState; }
+    void SetSaveState(TSaveStateOptions Value) { FSaveState = Value; }
+
+    bool ReplaceMode() const { return FReplaceMode; }
+    void SetReplaceMode(bool Value);
+    int UndoLimit() const;
+    void SetUndoLimit(int Value);
+    TTabMode TabMode() const { return FTabMode; }
+    void SetTabMode(TTabMode Value) { FTabMode = Value; }
+    int Cursor() const { return FCursor; }
+    void SetCursor(int Value);
+    TScrollStyle ScrollBars() const { return FScrollBars; }
+    void SetScrollBars(TScrollStyle Value);
+    int TextMargin() const { return FTextMargin; }
+    void SetTextMargin(int Value);
+    int BlockIndent() const { return FBlockIndent; }
+    void SetBlockIndent(int Value) { FBlockIndent = Value; }
+    int CollapseLevel() const { return FCollapseLevel; }
+    void SetCollapseLevel(int Value) { FCollapseLevel = Value; }
+    int StapleOffset() const { return FStapleOffset; }
+    void SetStapleOffset(int Value);
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value);
+    bool IncSearchBack() const { return FIncSearchBack; }
+    void SetIncSearchBack(bool Value) { FIncSearchBack = Value; }
+    bool IncSearchIgnoreCase() const { return FIncSearchIgnoreCase; }
+    void SetIncSearchIgnoreCase(bool Value) { FIncSearchIgnoreCase = Value; }
+    // Stored only: the scroll bars are the platform's.
+    bool FlatScrollBars() const { return FFlatScrollBars; }
+    void SetFlatScrollBars(bool Value) { FFlatScrollBars = Value; }
+    TColor CollapseBreakColor() const { return FCollapseBreakColor; }
+    void SetCollapseBreakColor(TColor Value);
+    TCollapseStyle CollapseStyle() const { return FCollapseStyle; }
+    void SetCollapseStyle(TCollapseStyle Value);
+    bool DefaultPopup() const { return FDefaultPopup; }
+    void SetDefaultPopup(bool Value) { FDefaultPopup = Value; }
+    bool DisableFolding() const { return FDisableFolding; }
+    void SetDisableFolding(bool Value);
+    TMonoFontMode MonoFontMode() const { return FMonoFontMode; }
+    void SetMonoFontMode(TMonoFontMode Value);
+    bool DragTypeOLE() const { return FDragTypeOLE; }
+    void SetDragTypeOLE(bool Value) { FDragTypeOLE = Value; }
+    int LineSpacing() const { return FLineSpacing; }
+    void SetLineSpacing(int Value);
+    int LineSpacingBefore() const { return FLineSpacingBefore; }
+    void SetLineSpacingBefore(int Value);
+    int LineSpacingAfter() const { return FLineSpacingAfter; }
+    void SetLineSpacingAfter(int Value);
+    TBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle Value);
+    TEditCharCase CharCase() const { return FCharCase; }
+    void SetCharCase(TEditCharCase Value);
+    bool DoubleBuffered() const { return FDoubleBuffered; }
+    void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
+    bool MultiLine() const { return FMultiLine; }
+    void SetMultiLine(bool Value);
+    int Zoom() const { return FZoom; }
+    // Accepted from 11 to 999; other values are ignored.
+    void SetZoom(int Value);
+    // Views of the first text margin: 0, False and black without one (writes ignored then).
+    bool ShowRightMargin() const;
+    void SetShowRightMargin(bool Value);
+    TColor RightMarginColor() const;
+    void SetRightMarginColor(TColor Value);
+    int RightMargin() const;
+    void SetRightMargin(int Value);
+    TColor Color() const { return FColor; }
+    void SetColor(TColor Value);
+    bool Ctl3D() const { return FCtl3D; }
+    void SetCtl3D(bool Value);
+    bool Enabled() const { return isEnabled(); }
+    void SetEnabled(bool Value) { setEnabled(Value); }
+    // Not hidden on purpose (a control that was never shown or hidden reads True).
+    bool Visible() const;
+    void SetVisible(bool Value) { setVisible(Value); }
+    bool TabStop() const;
+    void SetTabStop(bool Value);
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool Value) { FShowHint = Value; }
+    QString About() const { return QStringLiteral("Version 2.60"); }
+    void SetAbout(const QString &Value) { Q_UNUSED(Value); }
+
+    // The modified-changed notification of the control's own text (and of the text source's
+    // text while one is attached).
+    const TMethod &OnModifiedChanged() const { return FOnModifiedChanged; }
+    void SetOnModifiedChanged(const TMethod &Value);
+
+    // Copies the settings of another editor control; anything else raises "Cannot assign".
+    virtual void Assign(const QObject *Source);
+
+    VX_MEMO_EVENT(OnCaretPosChanged)
+    VX_MEMO_EVENT(OnGetGutterImage)
+    VX_MEMO_EVENT(OnLineHighLight)
+    VX_MEMO_EVENT(OnGutterClick)
+    VX_MEMO_EVENT(OnGetTokenHint)
+    VX_MEMO_EVENT(OnInsertChar)
+    VX_MEMO_EVENT(OnChange)
+    VX_MEMO_EVENT(OnGetLineNumberStr)
+    VX_MEMO_EVENT(OnDrawToken)
+    VX_MEMO_EVENT(OnBeforeLineDraw)
+    VX_MEMO_EVENT(OnAfterLineDraw)
+    VX_MEMO_EVENT(OnSetBookmark)
+    VX_MEMO_EVENT(OnAnimate)
+    VX_MEMO_EVENT(OnIncSearchChange)
+    VX_MEMO_EVENT(OnTextChanged)
+    VX_MEMO_EVENT(OnGetStyleEntry)
+    VX_MEMO_EVENT(OnMouseEnter)
+    VX_MEMO_EVENT(OnMouseLeave)
+    VX_MEMO_EVENT(OnFinishAnalysis)
+    VX_MEMO_EVENT(OnGetMouseSelMode)
+    VX_MEMO_EVENT(OnCanSyncEdit)
+    VX_MEMO_EVENT(OnExecuteCommand)
+    VX_MEMO_EVENT(OnSelectionChanged)
+    VX_MEMO_EVENT(OnDeleteBookmark)
+    VX_MEMO_EVENT(OnScroll)
+    VX_MEMO_EVENT(OnOleDragEnter)
+    VX_MEMO_EVENT(OnOleDragOver)
+    VX_MEMO_EVENT(OnOleDrop)
+    VX_MEMO_EVENT(OnOleGiveFeedback)
+    VX_MEMO_EVENT(OnOleBeginDrag)
+    VX_MEMO_EVENT(OnCheckChar)
+    VX_MEMO_EVENT(OnGetLineStyle)
+    VX_MEMO_EVENT(OnZoom)
+    VX_MEMO_EVENT(OnBeforeInsert)
+    VX_MEMO_EVENT(OnBeforeDelete)
+    VX_MEMO_EVENT(OnEnableCommand)
+    VX_MEMO_EVENT(OnBeforeDrawStaple)
+    // Events of the widget.
+    VX_MEMO_EVENT(OnClick)
+    VX_MEMO_EVENT(OnContextPopup)
+    VX_MEMO_EVENT(OnDblClick)
+    VX_MEMO_EVENT(OnDragDrop)
+    VX_MEMO_EVENT(OnDragOver)
+    VX_MEMO_EVENT(OnEndDrag)
+    VX_MEMO_EVENT(OnEnter)
+    VX_MEMO_EVENT(OnExit)
+    VX_MEMO_EVENT(OnKeyDown)
+    VX_MEMO_EVENT(OnKeyPress)
+    VX_MEMO_EVENT(OnKeyUp)
+    VX_MEMO_EVENT(OnMouseDown)
+    VX_MEMO_EVENT(OnMouseMove)
+    VX_MEMO_EVENT(OnMouseUp)
+    VX_MEMO_EVENT(OnMouseWheel)
+    VX_MEMO_EVENT(OnMouseWheelDown)
+    VX_MEMO_EVENT(OnMouseWheelUp)
+    VX_MEMO_EVENT(OnResize)
+    VX_MEMO_EVENT(OnStartDrag)
+
+public:
+    // Runs Step; an exception it raises is logged once and goes no further (event boundaries).
+    static void Guarded(const char *Where, const std::function<void()> &Step);
+
+    // Settings were read from a stream: every line is laid out again, line states reset and the
+    // analysis restarts. The control is not a component, so whoever read it calls this.
+    void Loaded();
+
+protected:
+    void focusInEvent(QFocusEvent *Event) override;
+    void focusOutEvent(QFocusEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+    void paintEvent(QPaintEvent *Event) override;
+    void enterEvent(QEnterEvent *Event) override;
+    void leaveEvent(QEvent *Event) override;
+    void keyReleaseEvent(QKeyEvent *Event) override;
+
+    // Snapshot walk over the plug-ins implementing Interface: Call(Interface*) returns true to
+    // stop. The walk skips plug-ins freed meanwhile and ends when the control goes; the result is
+    // false then, and the caller must not touch the control any more.
+    template <class Interface, class Call>
+    bool ForEachPlugin(Call &&Visit);
+
+public:
+    // Whether the control still exists, for steps that call out to handlers.
+    std::weak_ptr<bool> AliveToken() const { return FAlive; }
+
+protected:
+
+private:
+    friend class TSyntaxMemo;
+    void CreateSubObjects();
+    void ApplyViewportColor();
+    void ApplyScrollBars();
+    void ApplyFrame();
+    void OwnLinesModifiedChanged();
+    void LexerFreed();
+    void TextSourceFreed(QObject *Source);
+    void FreeClientAnalyzer();
+    void ShiftRecords(int Pos, int Count, int LineChange, int Line);
+    void ShiftSelection(int Pos, int Count, int LineChange, int Line);
+    void ShiftSearchMarks(int Pos, int Count);
+    void ShiftLineInfos(int Line, int LineChange);
+    void LineCountChanged();
+    void BindModifiedNotification(TSyntMemoStrings *Lines);
+
+    // ---- Sub-objects (created in this order) ----
+    std::vector<std::unique_ptr<TLineInfo>> FLineInfos;
+    std::unique_ptr<TLineInfo> FSpareLineInfo;
+    std::unique_ptr<TSyntMemoStrings> FOwnLines;
+    TSyntTextSourceLines *FOwnLinesStrings = nullptr;
+    TGutter *FGutter = nullptr;
+    TNonPrinted *FNonPrinted = nullptr;
+    TLineNumbers *FLineNumbers = nullptr;
+    TTabList *FTabList = nullptr;
+    TPublishedPen *FStaplePen = nullptr;
+    TSyntAnimation *FAnimation = nullptr;
+    TFont *FFont = nullptr;
+    QTimer *FDragScrollTimer = nullptr;
+    TRangeList FSearchMarks{false};
+    TBookmarks *FBookmarks = nullptr;
+    std::vector<std::unique_ptr<TMarker>> FMarkers;
+    TCollapsedRanges *FCollapsed = nullptr;
+    TUserRanges *FUserRanges = nullptr;
+    TDefaultStyles *FDefaultStyles = nullptr;
+    TLineStateDisplay *FLineStateDisplay = nullptr;
+    TvxBackGround *FBackGround = nullptr;
+    TKeyQueue *FKeyQueue = nullptr;
+    TvxHorzRuler *FHorzRuler = nullptr;
+    QList<QPointer<QObject>> FPlugins;
+    QList<int> FGutterImages;
+    TSyntSyncEdit *FSyncEditing = nullptr;
+    QTimer *FHintTimer = nullptr;
+    QPointer<TSyntHintWindow> FHintWindow;
+    THintProps *FHintProps = nullptr;
+    TvxTextMargins *FTextMargins = nullptr;
+    TvxCaret *FCaret = nullptr;
+
+    // ---- References (not owned) ----
+    QPointer<TSyntAnalyzer> FSyntaxAnalyzer;
+    std::unique_ptr<TClientSyntAnalyzer> FClientAnalyzer;
+    QPointer<TSyntTextSource> FTextSource;
+    TSyntTextSource *FTextSourceSeen = nullptr; // compared only: the source being watched
+    QPointer<TSyntKeyMapping> FKeyMapping;
+    QPointer<TSyntStyles> FUserStyles;
+    QPointer<QMenu> FPopupMenu;
+
+    // ---- Shared state ----
+    QPoint FCaretPos;
+    int FSelStart = 0;
+    int FSelLength = 0;
+    int FSelAnchor = 0;
+    QRect FSelRect;
+    TSyntSelectionMode FSelectionMode = msNone;
+    int FScrollPosX = 0;
+    int FTopLine = 0;
+    int FTopSubLine = 0;
+    int FTextLeft = 0;
+    int FTextTop = 0;
+    int FUpdateCount = 0;
+    bool FCaretMoved = false;
+    bool FAttachingSource = false;
+    bool FDestroying = false;
+    int FBlockStartMark = -1;
+    // Cleared in the destructor: a walk over the plug-ins stops once the control goes.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+
+    // ---- Settings ----
+    TSyntaxMemoOptions FOptions = TSyntaxMemoOptions::fromInt(DefaultMemoOptions);
+    TSyntaxMemoOptionsEx FOptionsEx = TSyntaxMemoOptionsEx::fromInt(DefaultMemoOptionsEx);
+    TSaveStateOptions FSaveState;
+    bool FReplaceMode = false;
+    bool FReadOnly = false;
+    TTabMode FTabMode = tmSpaces;
+    int FCursor = -4; // crIBeam
+    TScrollStyle FScrollBars = ssBoth;
+    int FTextMargin = 2;
+    int FBlockIndent = 2;
+    int FCollapseLevel = -1;
+    int FStapleOffset = 2;
+    bool FWordWrap = false;
+    bool FIncSearchBack = false;
+    bool FIncSearchIgnoreCase = true;
+    bool FFlatScrollBars = false;
+    TColor FCollapseBreakColor = clSilver;
+    TCollapseStyle FCollapseStyle = csRegionName;
+    bool FDefaultPopup = true;
+    bool FDisableFolding = false;
+    TMonoFontMode FMonoFontMode = mfVariable;
+    bool FDragTypeOLE = false;
+    int FLineSpacing = 1;
+    int FLineSpacingBefore = 0;
+    int FLineSpacingAfter = 0;
+    TBorderStyle FBorderStyle = bsSingle;
+    TEditCharCase FCharCase = ecNormal;
+    bool FDoubleBuffered = false;
+    bool FMultiLine = true;
+    int FZoom = 100;
+    TColor FColor = clWindow;
+    bool FCtl3D = true;
+    bool FShowHint = false;
+    TMethod FOnModifiedChanged;
+};
+
+template <class Interface, class Call>
+bool TCustomSyntaxMemo::ForEachPlugin(Call &&Visit)
+{
+    const QList<QPointer<QObject>> snapshot = FPlugins;
+    const std::weak_ptr<bool> alive = FAlive;
+    for (const QPointer<QObject> &plugin : snapshot) {
+        if (!plugin)
+            continue;
+        auto *service = dynamic_cast<Interface *>(plugin.data());
+        if (!service)
+            continue;
+        const bool stop = Visit(service);
+        if (alive.expired())
+            return false;
+        if (stop)
+            break;
+    }
+    return true;
+}

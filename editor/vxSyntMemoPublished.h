@@ -1,0 +1,205 @@
+#pragma once
+// TSyntaxMemo: the editor control as forms, the property manager and the options dialog see it.
+// It adds nothing to TCustomSyntaxMemo but its published properties and events, in their fixed
+// order with their declared defaults (names, order and defaults are a file format).
+//
+// Left out of the platform's re-published properties: layout, bevel, docking, bidirectional text
+// and input-method ones. Charset and FlatScrollBars are stored and change nothing here.
+
+#include "vxSyntMemoControl.h"
+
+#include "vxCaret.h"
+#include "vxCollapsedRanges.h"
+#include "vxGutter.h"
+#include "vxHintProps.h"
+#include "vxHorzRuler.h"
+#include "vxKeyMap.h"
+#include "vxLineNumbers.h"
+#include "vxMemoAppearance.h"
+#include "vxNonPrinted.h"
+#include "vxSyncEdit.h"
+#include "vxTabList.h"
+#include "vxTextMargins.h"
+#include "vxUserRanges.h"
+
+#include "StringList.h"
+#include "TFont.h"
+#include "vxSyntAnalLexer.h"
+#include "vxSyntAnalStyles.h"
+#include "vxSyntTextSource.h"
+
+#include <QMenu>
+
+class TSyntaxMemo : public TCustomSyntaxMemo {
+    Q_OBJECT
+    Q_PROPERTY(TStrings *Lines READ LinesStrings WRITE SetLinesStrings)
+    Q_PROPERTY(TSyntAnalyzer *SyntaxAnalyzer READ SyntaxAnalyzer WRITE SetSyntaxAnalyzer)
+    Q_PROPERTY(TSyntTextSource *TextSource READ TextSource WRITE SetTextSource)
+    Q_PROPERTY(TTabList *TabList READ TabList WRITE SetTabList)
+    Q_PROPERTY(TNonPrinted *NonPrinted READ NonPrinted WRITE SetNonPrinted)
+    Q_PROPERTY(TLineNumbers *LineNumbers READ LineNumbers WRITE SetLineNumbers)
+    Q_PROPERTY(TGutter *Gutter READ Gutter WRITE SetGutter)
+    Q_PROPERTY(THintProps *HintProps READ HintProps WRITE SetHintProps)
+    Q_PROPERTY(TSyntKeyMapping *KeyMapping READ KeyMapping WRITE SetKeyMapping)
+    Q_PROPERTY(TUserRanges *UserRanges READ UserRanges WRITE SetUserRanges)
+    Q_PROPERTY(TSyntStyles *UserStyles READ UserStyles WRITE SetUserStyles)
+    Q_PROPERTY(TSyntAnimation *Animation READ Animation WRITE SetAnimation)
+    Q_PROPERTY(bool ReplaceMode READ ReplaceMode WRITE SetReplaceMode)
+    Q_PROPERTY(int UndoLimit READ UndoLimit WRITE SetUndoLimit)
+    Q_PROPERTY(syntmemo::TTabMode TabMode READ TabMode WRITE SetTabMode)
+    Q_PROPERTY(int Cursor READ Cursor WRITE SetCursor)
+    Q_PROPERTY(syntmemo::TScrollStyle ScrollBars READ ScrollBars WRITE SetScrollBars)
+    Q_PROPERTY(int TextMargin READ TextMargin WRITE SetTextMargin)
+    Q_PROPERTY(int BlockIndent READ BlockIndent WRITE SetBlockIndent)
+    Q_PROPERTY(int CollapseLevel READ CollapseLevel WRITE SetCollapseLevel)
+    Q_PROPERTY(TPublishedPen *StaplePen READ StaplePen WRITE SetStaplePen)
+    Q_PROPERTY(int StapleOffset READ StapleOffset WRITE SetStapleOffset)
+    Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
+    Q_PROPERTY(bool IncSearchBack READ IncSearchBack WRITE SetIncSearchBack)
+    Q_PROPERTY(bool IncSearchIgnoreCase READ IncSearchIgnoreCase WRITE SetIncSearchIgnoreCase)
+    Q_PROPERTY(bool FlatScrollBars READ FlatScrollBars WRITE SetFlatScrollBars)
+    Q_PROPERTY(TColor CollapseBreakColor READ CollapseBreakColor WRITE SetCollapseBreakColor)
+    Q_PROPERTY(syntmemo::TCollapseStyle CollapseStyle READ CollapseStyle WRITE SetCollapseStyle)
+    Q_PROPERTY(TDefaultStyles *DefaultStyles READ DefaultStyles WRITE SetDefaultStyles)
+    Q_PROPERTY(TLineStateDisplay *LineStateDisplay READ LineStateDisplay WRITE SetLineStateDisplay)
+    Q_PROPERTY(bool DefaultPopup READ DefaultPopup WRITE SetDefaultPopup)
+    Q_PROPERTY(TSyntSyncEdit *SyncEditing READ SyncEditing WRITE SetSyncEditing)
+    Q_PROPERTY(bool DisableFolding READ DisableFolding WRITE SetDisableFolding)
+    Q_PROPERTY(syntmemo::TMonoFontMode MonoFontMode READ MonoFontMode WRITE SetMonoFontMode)
+    Q_PROPERTY(TvxBackGround *BackGround READ BackGround WRITE SetBackGround)
+    Q_PROPERTY(bool DragTypeOLE READ DragTypeOLE WRITE SetDragTypeOLE)
+    Q_PROPERTY(int LineSpacing READ LineSpacing WRITE SetLineSpacing)
+    Q_PROPERTY(int LineSpacingBefore READ LineSpacingBefore WRITE SetLineSpacingBefore)
+    Q_PROPERTY(int LineSpacingAfter READ LineSpacingAfter WRITE SetLineSpacingAfter)
+    Q_PROPERTY(syntmemo::TSyntaxMemoOptions Options READ Options WRITE SetOptions)
+    Q_PROPERTY(syntmemo::TSyntaxMemoOptionsEx OptionsEx READ OptionsEx WRITE SetOptionsEx)
+    Q_PROPERTY(syntmemo::TSaveStateOptions SaveState READ SaveState WRITE SetSaveState)
+    Q_PROPERTY(syntmemo::TBorderStyle BorderStyle READ BorderStyle WRITE SetBorderStyle)
+    Q_PROPERTY(syntmemo::TEditCharCase CharCase READ CharCase WRITE SetCharCase)
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(bool DoubleBuffered READ DoubleBuffered WRITE SetDoubleBuffered)
+    Q_PROPERTY(bool MultiLine READ MultiLine WRITE SetMultiLine)
+    Q_PROPERTY(TFontCharset Charset READ CharsetValue WRITE SetCharsetValue)
+    Q_PROPERTY(TKeyQueue *KeyQueue READ KeyQueue WRITE SetKeyQueue)
+    Q_PROPERTY(int Zoom READ Zoom WRITE SetZoom)
+    Q_PROPERTY(TvxHorzRuler *HorzRuler READ HorzRuler WRITE SetHorzRuler)
+    Q_PROPERTY(TvxTextMargins *TextMargins READ TextMargins WRITE SetTextMargins)
+    Q_PROPERTY(TvxCaret *Caret READ Caret WRITE SetCaret)
+    Q_PROPERTY(bool ShowRightMargin READ ShowRightMargin WRITE SetShowRightMargin STORED false)
+    Q_PROPERTY(TColor RightMarginColor READ RightMarginColor WRITE SetRightMarginColor STORED false)
+    Q_PROPERTY(int RightMargin READ RightMargin WRITE SetRightMargin STORED false)
+    Q_PROPERTY(TColor Color READ Color WRITE SetColor)
+    Q_PROPERTY(bool Ctl3D READ Ctl3D WRITE SetCtl3D)
+    Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
+    Q_PROPERTY(TFont *Font READ Font WRITE SetFont)
+    Q_PROPERTY(QMenu *PopupMenu READ PopupMenu WRITE SetPopupMenu)
+    Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)
+    Q_PROPERTY(bool TabStop READ TabStop WRITE SetTabStop)
+    Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)
+    Q_PROPERTY(QString About READ About WRITE SetAbout STORED false)
+    Q_PROPERTY(TMethod OnCaretPosChanged READ OnCaretPosChanged WRITE SetOnCaretPosChanged)
+    Q_PROPERTY(TMethod OnGetGutterImage READ OnGetGutterImage WRITE SetOnGetGutterImage)
+    Q_PROPERTY(TMethod OnLineHighLight READ OnLineHighLight WRITE SetOnLineHighLight)
+    Q_PROPERTY(TMethod OnGutterClick READ OnGutterClick WRITE SetOnGutterClick)
+    Q_PROPERTY(TMethod OnGetTokenHint READ OnGetTokenHint WRITE SetOnGetTokenHint)
+    Q_PROPERTY(TMethod OnInsertChar READ OnInsertChar WRITE SetOnInsertChar)
+    Q_PROPERTY(TMethod OnChange READ OnChange WRITE SetOnChange)
+    Q_PROPERTY(TMethod OnGetLineNumberStr READ OnGetLineNumberStr WRITE SetOnGetLineNumberStr)
+    Q_PROPERTY(TMethod OnDrawToken READ OnDrawToken WRITE SetOnDrawToken)
+    Q_PROPERTY(TMethod OnBeforeLineDraw READ OnBeforeLineDraw WRITE SetOnBeforeLineDraw)
+    Q_PROPERTY(TMethod OnAfterLineDraw READ OnAfterLineDraw WRITE SetOnAfterLineDraw)
+    Q_PROPERTY(TMethod OnSetBookmark READ OnSetBookmark WRITE SetOnSetBookmark)
+    Q_PROPERTY(TMethod OnAnimate READ OnAnimate WRITE SetOnAnimate)
+    Q_PROPERTY(TMethod OnIncSearchChange READ OnIncSearchChange WRITE SetOnIncSearchChange)
+    Q_PROPERTY(TMethod OnTextChanged READ OnTextChanged WRITE SetOnTextChanged)
+    Q_PROPERTY(TMethod OnGetStyleEntry READ OnGetStyleEntry WRITE SetOnGetStyleEntry)
+    Q_PROPERTY(TMethod OnMouseEnter READ OnMouseEnter WRITE SetOnMouseEnter)
+    Q_PROPERTY(TMethod OnMouseLeave READ OnMouseLeave WRITE SetOnMouseLeave)
+    Q_PROPERTY(TMethod OnFinishAnalysis READ OnFinishAnalysis WRITE SetOnFinishAnalysis)
+    Q_PROPERTY(TMethod OnGetMouseSelMode READ OnGetMouseSelMode WRITE SetOnGetMouseSelMode)
+    Q_PROPERTY(TMethod OnCanSyncEdit READ OnCanSyncEdit WRITE SetOnCanSyncEdit)
+    Q_PROPERTY(TMethod OnExecuteCommand READ OnExecuteCommand WRITE SetOnExecuteCommand)
+    Q_PROPERTY(TMethod OnSelectionChanged READ OnSelectionChanged WRITE SetOnSelectionChanged)
+    Q_PROPERTY(TMethod OnDeleteBookmark READ OnDeleteBookmark WRITE SetOnDeleteBookmark)
+    Q_PROPERTY(TMethod OnScroll READ OnScroll WRITE SetOnScroll)
+    Q_PROPERTY(TMethod OnOleDragEnter READ OnOleDragEnter WRITE SetOnOleDragEnter)
+    Q_PROPERTY(TMethod OnOleDragOver READ OnOleDragOver WRITE SetOnOleDragOver)
+    Q_PROPERTY(TMethod OnOleDrop READ OnOleDrop WRITE SetOnOleDrop)
+    Q_PROPERTY(TMethod OnOleGiveFeedback READ OnOleGiveFeedback WRITE SetOnOleGiveFeedback)
+    Q_PROPERTY(TMethod OnOleBeginDrag READ OnOleBeginDrag WRITE SetOnOleBeginDrag)
+    Q_PROPERTY(TMethod OnCheckChar READ OnCheckChar WRITE SetOnCheckChar)
+    Q_PROPERTY(TMethod OnGetLineStyle READ OnGetLineStyle WRITE SetOnGetLineStyle)
+    Q_PROPERTY(TMethod OnZoom READ OnZoom WRITE SetOnZoom)
+    Q_PROPERTY(TMethod OnModifiedChanged READ OnModifiedChanged WRITE SetOnModifiedChanged)
+    Q_PROPERTY(TMethod OnBeforeInsert READ OnBeforeInsert WRITE SetOnBeforeInsert)
+    Q_PROPERTY(TMethod OnBeforeDelete READ OnBeforeDelete WRITE SetOnBeforeDelete)
+    Q_PROPERTY(TMethod OnEnableCommand READ OnEnableCommand WRITE SetOnEnableCommand)
+    Q_PROPERTY(TMethod OnBeforeDrawStaple READ OnBeforeDrawStaple WRITE SetOnBeforeDrawStaple)
+    Q_PROPERTY(TMethod OnClick READ OnClick WRITE SetOnClick)
+    Q_PROPERTY(TMethod OnContextPopup READ OnContextPopup WRITE SetOnContextPopup)
+    Q_PROPERTY(TMethod OnDblClick READ OnDblClick WRITE SetOnDblClick)
+    Q_PROPERTY(TMethod OnDragDrop READ OnDragDrop WRITE SetOnDragDrop)
+    Q_PROPERTY(TMethod OnDragOver READ OnDragOver WRITE SetOnDragOver)
+    Q_PROPERTY(TMethod OnEndDrag READ OnEndDrag WRITE SetOnEndDrag)
+    Q_PROPERTY(TMethod OnEnter READ OnEnter WRITE SetOnEnter)
+    Q_PROPERTY(TMethod OnExit READ OnExit WRITE SetOnExit)
+    Q_PROPERTY(TMethod OnKeyDown READ OnKeyDown WRITE SetOnKeyDown)
+    Q_PROPERTY(TMethod OnKeyPress READ OnKeyPress WRITE SetOnKeyPress)
+    Q_PROPERTY(TMethod OnKeyUp READ OnKeyUp WRITE SetOnKeyUp)
+    Q_PROPERTY(TMethod OnMouseDown READ OnMouseDown WRITE SetOnMouseDown)
+    Q_PROPERTY(TMethod OnMouseMove READ OnMouseMove WRITE SetOnMouseMove)
+    Q_PROPERTY(TMethod OnMouseUp READ OnMouseUp WRITE SetOnMouseUp)
+    Q_PROPERTY(TMethod OnMouseWheel READ OnMouseWheel WRITE SetOnMouseWheel)
+    Q_PROPERTY(TMethod OnMouseWheelDown READ OnMouseWheelDown WRITE SetOnMouseWheelDown)
+    Q_PROPERTY(TMethod OnMouseWheelUp READ OnMouseWheelUp WRITE SetOnMouseWheelUp)
+    Q_PROPERTY(TMethod OnResize READ OnResize WRITE SetOnResize)
+    Q_PROPERTY(TMethod OnStartDrag READ OnStartDrag WRITE SetOnStartDrag)
+    Q_CLASSINFO("default:SyntaxAnalyzer", "nil")
+    Q_CLASSINFO("default:TextSource", "nil")
+    Q_CLASSINFO("default:KeyMapping", "nil")
+    Q_CLASSINFO("default:UserStyles", "nil")
+    Q_CLASSINFO("default:ReplaceMode", "False")
+    Q_CLASSINFO("default:UndoLimit", "1000")
+    Q_CLASSINFO("default:TabMode", "tmSpaces")
+    Q_CLASSINFO("default:Cursor", "-4")
+    Q_CLASSINFO("default:ScrollBars", "ssBoth")
+    Q_CLASSINFO("default:TextMargin", "2")
+    Q_CLASSINFO("default:BlockIndent", "2")
+    Q_CLASSINFO("default:CollapseLevel", "-1")
+    Q_CLASSINFO("default:StapleOffset", "2")
+    Q_CLASSINFO("default:WordWrap", "False")
+    Q_CLASSINFO("default:IncSearchBack", "False")
+    Q_CLASSINFO("default:IncSearchIgnoreCase", "True")
+    Q_CLASSINFO("default:FlatScrollBars", "False")
+    Q_CLASSINFO("default:CollapseBreakColor", "clSilver")
+    Q_CLASSINFO("default:CollapseStyle", "csRegionName")
+    Q_CLASSINFO("default:DefaultPopup", "True")
+    Q_CLASSINFO("default:DisableFolding", "False")
+    Q_CLASSINFO("default:MonoFontMode", "mfVariable")
+    Q_CLASSINFO("default:DragTypeOLE", "False")
+    Q_CLASSINFO("default:LineSpacing", "1")
+    Q_CLASSINFO("default:LineSpacingBefore", "0")
+    Q_CLASSINFO("default:LineSpacingAfter", "0")
+    Q_CLASSINFO("default:Options", "[soOverwriteBlocks, soEnableBlockSel, soHideSelection, soHideDynamic, soAutoIndentMode, soBackUnindent, soGroupUndo, soDragText, soScrollLastLine]")
+    Q_CLASSINFO("default:OptionsEx", "[soSmartPaste, soCorrectNonPrinted, soRightClickMoveCaret]")
+    Q_CLASSINFO("default:SaveState", "[]")
+    Q_CLASSINFO("default:BorderStyle", "bsSingle")
+    Q_CLASSINFO("default:CharCase", "ecNormal")
+    Q_CLASSINFO("default:ReadOnly", "False")
+    Q_CLASSINFO("default:DoubleBuffered", "False")
+    Q_CLASSINFO("default:MultiLine", "True")
+    Q_CLASSINFO("default:Charset", "DEFAULT_CHARSET")
+    Q_CLASSINFO("default:Zoom", "100")
+    Q_CLASSINFO("default:Color", "clWindow")
+    Q_CLASSINFO("default:Ctl3D", "True")
+    Q_CLASSINFO("default:Enabled", "True")
+    Q_CLASSINFO("default:PopupMenu", "nil")
+    Q_CLASSINFO("default:ShowHint", "False")
+    Q_CLASSINFO("default:TabStop", "True")
+    Q_CLASSINFO("default:Visible", "True")
+public:
+    Q_INVOKABLE explicit TSyntaxMemo(QWidget *Parent = nullptr) : TCustomSyntaxMemo(Parent) {}
+
+    TFontCharset CharsetValue() const { return TFontCharset(Charset()); }
+    void SetCharsetValue(TFontCharset Value) { SetCharset(int(Value)); }
+};

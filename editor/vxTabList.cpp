@@ -1,0 +1,78 @@
+#include "vxTabList.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <climits>
+
+void TTabList::Add(int Pos)
+{
+    const auto at = std::lower_bound(FStops.begin(), FStops.end(), Pos);
+    if (at != FStops.end() && *at == Pos)
+        throw Exception(QStringLiteral("Duplicate tab position"));
+    FStops.insert(at, Pos);
+}
+
+void TTabList::Assign(const TPersistent *Source)
+{
+    if (const auto *other = qobject_cast<const TTabList *>(Source)) {
+        FStops = other->FStops;
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+
+QString TTabList::AsString() const
+{
+    QStringList parts;
+    for (int stop : FStops)
+        parts << QString::number(stop);
+    return parts.join(QLatin1Char(' '));
+}
+
+void TTabList::SetAsString(const QString &Value)
+{
+    FStops.clear();
+    try {
+        AddStopsOf(Value);
+    } catch (...) {
+        if (OnChange)
+            OnChange();
+        throw;
+    }
+    if (OnChange)
+        OnChange();
+}
+
+void TTabList::AddStopsOf(const QString &Value)
+{
+    int i = 0;
+    const int n = int(Value.size());
+    while (i < n) {
+        if (Value[i] < QLatin1Char('0') || Value[i] > QLatin1Char('9')) {
+            ++i;
+            continue;
+        }
+        qint64 number = 0;
+        while (i < n && Value[i] >= QLatin1Char('0') && Value[i] <= QLatin1Char('9')) {
+            number = std::min<qint64>(number * 10 + (Value[i].unicode() - '0'), INT_MAX);
+            ++i;
+        }
+        Add(int(number));
+    }
+}
+
+int TTabList::NextTabPos(int Col) const
+{
+    const auto next = std::upper_bound(FStops.begin(), FStops.end(), Col);
+    if (next != FStops.end())
+        return *next;
+    if (FStops.empty())
+        return Col + 1;
+    const int last = FStops.back();
+    const int step = FStops.size() > 1 ? last - FStops[FStops.size() - 2] : last;
+    // A single stop at column 0 repeats at no interval: the tab ends one column on.
+    if (step <= 0)
+        return Col + 1;
+    return last + step * ((Col - last) / step + 1);
+}

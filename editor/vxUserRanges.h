@@ -1,0 +1,142 @@
+#pragma once
+// User ranges: spans of text that the user or the application marks in one editor control,
+// independent of the lexer. A range may draw its text in a named style, highlight its lines,
+// draw separators and fold. The ranges follow the control's edits.
+
+#include "Collections.h"
+#include "TColor.h"
+
+#include <QList>
+#include <QString>
+
+class TCustomSyntaxMemo;
+class TUserRanges;
+
+class TUserRange : public TCollectionItem {
+    Q_OBJECT
+public:
+    enum TLineBreakPos { lbTop = 0x1, lbBottom = 0x2 };
+    Q_DECLARE_FLAGS(TLineBreakBound, TLineBreakPos)
+    Q_FLAG(TLineBreakBound)
+
+private:
+    Q_PROPERTY(int StartPos READ StartPos WRITE SetStartPos)
+    Q_PROPERTY(int EndPos READ EndPos WRITE SetEndPos)
+    Q_PROPERTY(int StartLine READ StartLine WRITE SetStartLine STORED false)
+    Q_PROPERTY(int EndLine READ EndLine WRITE SetEndLine STORED false)
+    Q_PROPERTY(QString Style READ Style WRITE SetStyle)
+    Q_PROPERTY(TLineBreakBound LineBreaks READ LineBreaks WRITE SetLineBreaks)
+    Q_PROPERTY(TColor LineBreakColor READ LineBreakColor WRITE SetLineBreakColor)
+    Q_PROPERTY(bool Collapsable READ Collapsable WRITE SetCollapsable)
+    Q_PROPERTY(bool HighlightLines READ HighlightLines WRITE SetHighlightLines)
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)
+    Q_PROPERTY(QString CollapseIcon READ CollapseIcon WRITE SetCollapseIcon)
+    Q_CLASSINFO("default:StartPos", "0")
+    Q_CLASSINFO("default:EndPos", "0")
+    Q_CLASSINFO("default:Style", "''")
+    Q_CLASSINFO("default:LineBreaks", "[]")
+    Q_CLASSINFO("default:LineBreakColor", "clBlue")
+    Q_CLASSINFO("default:Collapsable", "False")
+    Q_CLASSINFO("default:Tag", "0")
+    Q_CLASSINFO("default:CollapseIcon", "''")
+
+public:
+    explicit TUserRange(TCollection *Collection = nullptr);
+    ~TUserRange() override;
+
+    int StartPos() const { return FStartPos; }
+    // Also sets StartLine to the line of the position (in a control's ranges).
+    void SetStartPos(int Value);
+    int EndPos() const { return FEndPos; }
+    // Also sets EndLine: the line of the position, one less at column 0 of a later line.
+    void SetEndPos(int Value);
+    int StartLine() const { return FStartLine; }
+    // StartPos becomes the start of line Value.
+    void SetStartLine(int Value);
+    int EndLine() const { return FEndLine; }
+    // EndPos becomes the start of the next line (the text length for the last line).
+    void SetEndLine(int Value);
+    QString Style() const { return FStyle; }
+    void SetStyle(const QString &Value);
+    TLineBreakBound LineBreaks() const { return FLineBreaks; }
+    void SetLineBreaks(TLineBreakBound Value);
+    TColor LineBreakColor() const { return FLineBreakColor; }
+    void SetLineBreakColor(TColor Value);
+    bool Collapsable() const { return FCollapsable; }
+    void SetCollapsable(bool Value);
+    bool HighlightLines() const { return FHighlightLines; }
+    void SetHighlightLines(bool Value);
+    int Tag() const { return FTag; }
+    void SetTag(int Value) { FTag = Value; }
+    QString CollapseIcon() const { return FCollapseIcon; }
+    void SetCollapseIcon(const QString &Value) { FCollapseIcon = Value; }
+
+    // LineBreaks := bits 0 and 1, Collapsable := bit 2, HighlightLines := bit 3.
+    void SetFlags(int Flags);
+    // Copies LineBreaks, Collapsable, Style, StartPos and EndPos.
+    void Assign(const TPersistent *Source) override;
+
+private:
+    TUserRanges *Ranges() const;
+    void Relist();
+
+    int FStartPos = 0;
+    int FEndPos = 0;
+    int FStartLine = 0;
+    int FEndLine = 0;
+    QString FStyle;
+    TLineBreakBound FLineBreaks;
+    TColor FLineBreakColor = TColor(0xFF0000);
+    bool FCollapsable = false;
+    bool FHighlightLines = false;
+    int FTag = 0;
+    QString FCollapseIcon;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TUserRange::TLineBreakBound)
+
+class TUserRanges : public TCollection {
+    Q_OBJECT
+    Q_PROPERTY(bool Active READ Active WRITE SetActive)
+    Q_CLASSINFO("default:Active", "True")
+public:
+    // Memo: the control whose text the ranges mark (null for a detached copy).
+    explicit TUserRanges(TCustomSyntaxMemo *Memo, QObject *Owner = nullptr);
+    ~TUserRanges() override;
+
+    TCustomSyntaxMemo *Memo() const { return FMemo; }
+    TUserRange *Add() { return static_cast<TUserRange *>(TCollection::Add()); }
+    TUserRange *Items(int Index) const { return static_cast<TUserRange *>(TCollection::Items(Index)); }
+
+    bool Active() const { return FActive; }
+    void SetActive(bool Value);
+
+    // The range with StartPos <= APos < EndPos whose StartPos is largest, else null.
+    TUserRange *RangeAtPos(int APos) const;
+    // The first range with exactly these bounds, else null.
+    TUserRange *FindRange(int Pos, int Len) const;
+    // The first collapsible range starting on Line and ending on a later line, else null.
+    TUserRange *CollapsibleAtLine(int Line) const;
+    // 0 a fold starts on Line, -1 one ends there, -2 Line lies inside one, -3 none.
+    int GetLineFoldState(int Line) const;
+
+    // The styled, collapsible and line-break ranges, in collection order.
+    const QList<TUserRange *> &StyledRanges() const { return FStyled; }
+    const QList<TUserRange *> &CollapsibleRanges() const { return FCollapsible; }
+    const QList<TUserRange *> &LineBreakRanges() const { return FLineBreakRanges; }
+
+protected:
+    void Update(TCollectionItem *Item) override;
+    void Notify(TCollectionItem *Item, TCollectionNotification Action) override;
+
+private:
+    friend class TUserRange;
+    void Relist(TUserRange *Range, bool Remove);
+
+    TCustomSyntaxMemo *FMemo;
+    bool FActive = true;
+    bool FDestroying = false;
+    QList<TUserRange *> FStyled;
+    QList<TUserRange *> FCollapsible;
+    QList<TUserRange *> FLineBreakRanges;
+};
