@@ -22,8 +22,9 @@ TDiagramCanvas::TDiagramCanvas(TDiagramArea *area) : FArea(area)
 {
     setObjectName(QStringLiteral("DiagramCanvas"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // A click on empty space takes the focus, and so deselects a selected line.
-    setFocusPolicy(Qt::ClickFocus);
+    // Only a left click on empty space takes the focus (see mousePressEvent): a right click on a
+    // line must leave the line selected.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 bool TDiagramCanvas::event(QEvent *event)
@@ -42,13 +43,13 @@ TConnector *TDiagramCanvas::ConnectorAt(const QPoint &pos) const
     return nullptr;
 }
 
-void TDiagramCanvas::PaintConnectors(QPainter &painter, const QRect &exposed)
+void TDiagramCanvas::PaintConnectors(QPainter &painter, const QRegion &exposed)
 {
     TCanvas canvas(&painter);
     canvas.SetPalette(palette());
     for (TConnector *line : FArea->Connectors()) {
         const QRect bounds = line->BoundsRect();
-        if (!bounds.intersects(exposed))
+        if (!exposed.intersects(bounds))
             continue;
         // Each line paints in its own coordinates and never outside its bounds.
         painter.setTransform(QTransform::fromTranslate(bounds.left(), bounds.top()));
@@ -62,8 +63,11 @@ void TDiagramCanvas::PaintConnectors(QPainter &painter, const QRect &exposed)
 void TDiagramCanvas::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect(), palette().color(QPalette::Base));
-    PaintConnectors(painter, event->rect());
+    // Only the exposed parts: a moved window exposes a few thin bands of a wide diagram.
+    const QColor background = palette().color(QPalette::Base);
+    for (const QRect &rect : event->region())
+        painter.fillRect(rect, background);
+    PaintConnectors(painter, event->region());
 }
 
 void TDiagramCanvas::mousePressEvent(QMouseEvent *event)
@@ -71,6 +75,9 @@ void TDiagramCanvas::mousePressEvent(QMouseEvent *event)
     const QPoint pos = event->position().toPoint();
     TConnector *line = ConnectorAt(pos);
     if (!line) {
+        // Away from the lines: the manager loses the focus and deselects its line.
+        if (event->button() == Qt::LeftButton)
+            setFocus(Qt::MouseFocusReason);
         QWidget::mousePressEvent(event);
         return;
     }
@@ -100,6 +107,8 @@ TDiagramArea::TDiagramArea(QWidget *parent) : QScrollArea(parent)
     setObjectName(QStringLiteral("sbDiagram"));
     setFrameShape(QFrame::NoFrame);
     setBackgroundRole(QPalette::Base);
+    // Clicks on the diagram itself must not move the focus (see TDiagramCanvas::mousePressEvent).
+    setFocusPolicy(Qt::NoFocus);
     FCanvas = new TDiagramCanvas(this);
     setWidget(FCanvas);
     FManager = new TConnectorManager(this);
@@ -431,7 +440,6 @@ void TFieldsListBox::mousePressEvent(QMouseEvent *event)
     const QPoint pos = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
         event->accept();
-        setFocus(Qt::MouseFocusReason);
         FForm->ShowTablePopup(event->globalPosition().toPoint());
         return;
     }

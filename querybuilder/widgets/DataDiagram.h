@@ -23,6 +23,7 @@
 #include <QList>
 #include <QListWidget>
 #include <QPointer>
+#include <QRegion>
 #include <QScrollArea>
 
 #include <functional>
@@ -45,7 +46,7 @@ public:
     // The topmost line whose shape contains a point of the canvas, or none.
     TConnector *ConnectorAt(const QPoint &pos) const;
     // Paints the lines that meet `exposed` (canvas coordinates).
-    void PaintConnectors(QPainter &painter, const QRect &exposed);
+    void PaintConnectors(QPainter &painter, const QRegion &exposed);
     // Grows or shrinks the canvas to hold every window (at least the visible part of the area).
     void UpdateExtent();
 

@@ -558,10 +558,19 @@ TEST_F(DiagramFixture, SelectingAndDeletingALine)
     EXPECT_EQ(manager->Selected, line);
     EXPECT_TRUE(manager->hasFocus());
 
-    // Clicking elsewhere takes the focus from the manager and deselects.
+    // A right click on it keeps it selected; a click elsewhere takes the focus from the manager
+    // and deselects, on another control or on the empty diagram.
+    ClickCanvas(hit, Qt::RightButton);
+    linkPopup->hide();
+    EXPECT_TRUE(line->IsSelected());
     QTest::mouseClick(Win(), Qt::LeftButton, {}, At(elsewhere, QPoint(5, 5)));
     EXPECT_FALSE(line->IsSelected());
     EXPECT_EQ(manager->Selected, nullptr);
+    ClickCanvas(hit);
+    ASSERT_TRUE(line->IsSelected());
+    ClickCanvas(miss);
+    EXPECT_FALSE(line->IsSelected());
+    EXPECT_FALSE(manager->hasFocus());
 
     // Delete with a selected line removes that join only.
     ClickCanvas(hit);
