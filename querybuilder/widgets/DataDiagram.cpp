@@ -117,7 +117,9 @@ TDiagramArea::TDiagramArea(QWidget *parent) : QScrollArea(parent)
 
 TDiagramArea::~TDiagramArea()
 {
-    // The windows and their lines go first, while the manager they report to still exists.
+    // The windows and their lines go first, while the canvas they repaint and the manager they
+    // report to still exist.
+    qDeleteAll(TableForms());
     delete takeWidget();
 }
 
