@@ -316,8 +316,10 @@ void TConnectorManager::UncheckAll()
 
 namespace {
 
-// Draws the column items: a selected item shows in the list's own colours (the selection only
-// marks the ends of a drag), in bold while a drag hovers over it or starts from it.
+// Draws the column items: a check box and the name. A selected item shows in the list's own
+// colours (the selection only marks the ends of a drag), in bold while a drag hovers over it or
+// starts from it. Drawn directly rather than through the style's general item layout: a diagram
+// shows hundreds of these.
 class TFieldsItemDelegate : public QStyledItemDelegate {
 public:
     explicit TFieldsItemDelegate(TFieldsListBox *list) : QStyledItemDelegate(list), FList(list) {}
@@ -327,15 +329,34 @@ public:
         return {QStyledItemDelegate::sizeHint(option, index).width(), FList->ItemHeight()};
     }
 
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (option->state & QStyle::State_Selected) {
-            option->state &= ~QStyle::State_Selected;
-            if (FList->DropTarget || FList->Dragging())
-                option->font.setBold(true);
-        }
+        const QStyle *style = FList->style();
+        painter->fillRect(option.rect, option.palette.color(QPalette::Base));
+
+        QStyleOptionViewItem check(option);
+        check.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        check.rect = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &check, FList);
+        check.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange | QStyle::State_Selected
+                         | QStyle::State_HasFocus);
+        const auto state = static_cast<Qt::CheckState>(index.data(Qt::CheckStateRole).toInt());
+        check.state |= state == Qt::Checked ? QStyle::State_On
+                       : state == Qt::PartiallyChecked ? QStyle::State_NoChange
+                                                       : QStyle::State_Off;
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, FList);
+
+        QFont font = option.font;
+        if ((option.state & QStyle::State_Selected) && (FList->DropTarget || FList->Dragging()))
+            font.setBold(true);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, FList) + 1;
+        QRect text = option.rect;
+        text.setLeft(check.rect.right() + 1 + 2 * margin);
+        painter->save();
+        painter->setFont(font);
+        painter->setPen(option.palette.color(QPalette::Text));
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
     }
 
 private:

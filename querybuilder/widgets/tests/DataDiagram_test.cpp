@@ -667,6 +667,11 @@ TEST_F(DiagramFixture, Screenshot)
     TConnector *selected = Links[0].Line;
     TConnector *plain = Links[1].Line;
     EXPECT_TRUE(plain->SameSide);
+    // A ticked column and a grayed one (named twice).
+    ClickCheck(a, 2);
+    Select.AddColumn(b->Table->GetColumn(4), b->FromItem, -1);
+    Select.AddColumn(b->Table->GetColumn(4), b->FromItem, -1);
+    b->UpdateChecks();
     ClickCanvas(EdgeOfLine(selected).first);
     ASSERT_TRUE(selected->IsSelected());
     c->FieldsList->SetTopIndex(2);
