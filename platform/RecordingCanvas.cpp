@@ -11,6 +11,14 @@ QString RectText(const QRect &rect)
 const char *const kPenStyles[] = {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear"};
 const char *const kBrushStyles[] = {"bsSolid", "bsClear"};
 
+QString PointsText(const QVector<QPoint> &points)
+{
+    QStringList parts;
+    for (const QPoint &point : points)
+        parts << QStringLiteral("%1,%2").arg(point.x()).arg(point.y());
+    return parts.join(QLatin1Char(';'));
+}
+
 } // namespace
 
 TRecordingCanvas::TRecordingCanvas()
@@ -124,6 +132,16 @@ void TRecordingCanvas::LineTo(int x, int y)
 {
     TCanvas::LineTo(x, y); // no painter: only moves the pen position
     FLog << QStringLiteral("LineTo(%1,%2)").arg(x).arg(y);
+}
+
+void TRecordingCanvas::Polyline(const QVector<QPoint> &points)
+{
+    FLog << QStringLiteral("Polyline(%1)").arg(PointsText(points));
+}
+
+void TRecordingCanvas::Polygon(const QVector<QPoint> &points)
+{
+    FLog << QStringLiteral("Polygon(%1)").arg(PointsText(points));
 }
 
 void TRecordingCanvas::SetClipRect(const QRect &rect)

@@ -4,7 +4,8 @@
 //   "Font.Color=clRed", "Font.Style=[fsBold,fsItalic]", "Font.Name=Arial", "Font.Height=-16",
 //   "Font.Charset=204", "Brush.Color=$00E0FFFF", "Brush.Style=bsClear", "Pen.Color=clBlack",
 //   "Pen.Style=psDot", "Pen.Width=2", "TextOut(10,0,'abc')", "TextRect(0,0,50,16;10,0,'abc')",
-//   "FillRect(0,0,50,16)", "MoveTo(1,2)", "LineTo(9,2)", "ClipRect(0,0,50,16)", "ResetClip".
+//   "FillRect(0,0,50,16)", "MoveTo(1,2)", "LineTo(9,2)", "Polyline(1,2;9,2;9,5)",
+//   "Polygon(5,0;10,5;5,10;0,5)", "ClipRect(0,0,50,16)", "ResetClip".
 // Colours are written by their cl name when they have one, else as $00BBGGRR; rectangles as
 // left,top,right,bottom (right and bottom exclusive). A change of several values of the font at
 // once (Assign) writes one line per changed value. Text is measured with fixed metrics, so the
@@ -33,6 +34,8 @@ public:
     void FillRect(const QRect &rect) override;
     void MoveTo(int x, int y) override;
     void LineTo(int x, int y) override;
+    void Polyline(const QVector<QPoint> &points) override;
+    void Polygon(const QVector<QPoint> &points) override;
     void SetClipRect(const QRect &rect) override;
     void ResetClip() override;
 

@@ -121,6 +121,25 @@ void TCanvas::LineTo(int x, int y)
     FPenPos = to;
 }
 
+void TCanvas::Polyline(const QVector<QPoint> &points)
+{
+    if (!FPainter || points.size() < 2)
+        return;
+    ApplyPen();
+    FPainter->drawPolyline(points.constData(), int(points.size()));
+}
+
+void TCanvas::Polygon(const QVector<QPoint> &points)
+{
+    if (!FPainter || points.isEmpty())
+        return;
+    ApplyPen();
+    const QColor fill = FBrush.Style() == bsClear ? QColor() : ToQColor(FBrush.Color());
+    FPainter->setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
+    FPainter->drawPolygon(points.constData(), int(points.size()));
+    FPainter->setBrush(Qt::NoBrush);
+}
+
 void TCanvas::SetClipRect(const QRect &rect)
 {
     FClip = rect;

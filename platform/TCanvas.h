@@ -15,6 +15,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QVector>
 
 #include <optional>
 
@@ -56,6 +57,10 @@ public:
     virtual void MoveTo(int x, int y);
     virtual void LineTo(int x, int y);
     QPoint PenPos() const { return FPenPos; }
+    // A line with the pen through the points in turn; the pen position stays where it was.
+    virtual void Polyline(const QVector<QPoint> &points);
+    // A closed shape through the points: filled with the brush (unless clear), outlined with the pen.
+    virtual void Polygon(const QVector<QPoint> &points);
 
     // Drawing is limited to `rect` until ResetClip.
     virtual void SetClipRect(const QRect &rect);
