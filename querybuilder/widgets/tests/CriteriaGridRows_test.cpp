@@ -115,7 +115,6 @@ struct RowsFixture : ::testing::Test {
     std::unique_ptr<TSelect> Select;
     TCriteriaRows Rows;
 
-
     RowsFixture()
     {
         Connection = ConnectTestServer();

@@ -40,7 +40,6 @@ struct GridFixture : ::testing::Test {
     TCriteriaGrid *grid = new TCriteriaGrid(&window);
     QLineEdit *elsewhere = new QLineEdit(&window);
 
-
     GridFixture()
     {
         Connection = ConnectTestServer();
