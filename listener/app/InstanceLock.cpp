@@ -52,7 +52,6 @@ InstanceLock::~InstanceLock()
 
 QString InstanceLock::DefaultFileName()
 {
-    CoInitializeSecurity(); // makes and checks the folder
     return ComSocketFolder() + QLatin1Char('/') + QLatin1String(kInstanceLockName);
 }
 

@@ -19,7 +19,7 @@ public:
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
 
-    // The lock file of this user.
+    // The lock file of this user, in the socket folder (CoInitializeSecurity makes and checks it).
     static QString DefaultFileName();
 
     // Takes the lock when nobody holds it; false when another process does (or the file cannot

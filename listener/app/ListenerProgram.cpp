@@ -78,6 +78,14 @@ int MainLoop(CoHarwick &listener, ServerModule &module, bool startListening)
 
 int RunListener(const CommandLine &commandLine)
 {
+    // The lock file lives in the socket folder: nothing is made there before it proved private.
+    HRESULT hr = CoInitializeSecurity();
+    if (FAILED(hr)) {
+        ShowFatalError(QStringLiteral("Security initialization failed.\n") + ComSocketFolder() +
+                       QStringLiteral(" is not a private folder of this user (") + HResultText(hr) +
+                       QLatin1Char(')'));
+        return 1;
+    }
     bool anotherInstance = false;
     InstanceLock lock(InstanceLock::DefaultFileName());
     if (!lock.TryAcquire()) {
@@ -90,17 +98,9 @@ int RunListener(const CommandLine &commandLine)
         }
     }
 
-    HRESULT hr = CoInitialize();
+    hr = CoInitialize();
     if (FAILED(hr)) {
         ShowFatalError(QStringLiteral("COM initialization failed.\n") + HResultText(hr));
-        return 1;
-    }
-    hr = CoInitializeSecurity();
-    if (FAILED(hr)) {
-        ShowFatalError(QStringLiteral("Security initialization failed.\n") + ComSocketFolder() +
-                       QStringLiteral(" is not a private folder of this user (") + HResultText(hr) +
-                       QLatin1Char(')'));
-        CoUninitialize();
         return 1;
     }
 

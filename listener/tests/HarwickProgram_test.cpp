@@ -285,6 +285,20 @@ TEST_F(HarwickProgramTest, UnwritableClassRegistryFailsRegistration)
     EXPECT_TRUE(errors.contains(TRegistry::ClassesFileName())) << errors.toStdString();
 }
 
+TEST_F(HarwickProgramTest, SocketFolderOthersCanReachStopsTheStart)
+{
+    const QByteArray folder = QFile::encodeName(ComSocketFolder());
+    ASSERT_EQ(CoInitializeSecurity(), S_OK);
+    ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+    QString errors;
+    const int code = Run({}, &errors);
+    ::chmod(folder.constData(), 0700);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(errors.startsWith(QLatin1String("Security initialization failed.\n"))) << errors.toStdString();
+    EXPECT_FALSE(Listening(Port));
+    EXPECT_FALSE(QFile::exists(ComSocketFolder() + QStringLiteral("/harwickmutex")));
+}
+
 // Started as COM starts it and never called: quits about 6 s after start, by either switch.
 TEST_F(HarwickProgramTest, UnusedComStartedListenerQuits)
 {
