@@ -212,7 +212,7 @@ LONG LongValue(int seed)
     return seed % 2 ? LONG(INT32_MIN + seed) : LONG(INT32_MAX - seed);
 }
 
-ULONG ULongValue(int seed)
+[[maybe_unused]] ULONG ULongValue(int seed)
 {
     return 0xFFFFFFFFu - ULONG(seed);
 }
