@@ -1,0 +1,448 @@
+// The program Harwick as users and IDEs meet it: started with a temporary profile, class registry
+// and socket folder (the test run's), by hand or by COM activation. Every process a test starts
+// carries the test's own profile folder in its environment and is killed at the end.
+
+#include "Com.h"
+#include "ComRegistry.h"
+#include "CoreTestSupport.h"
+#include "Harwick.h"
+#include "HarwickIdentity.h"
+#include "InstanceLock.h"
+#include "LoopbackPorts.h"
+#include "Registry.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+namespace listener {
+namespace {
+
+using coretest::Application;
+using coretest::WaitUntil;
+
+const QString kProgram = QStringLiteral(HARWICK_BINARY_DIR "/Harwick");
+const QString kClient = QStringLiteral(HARWICK_BINARY_DIR "/HarwickTestClient");
+const QString kTessivo = QStringLiteral(HARWICK_BINARY_DIR "/libTessivo.so");
+
+int ConnectTo(std::uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool Listening(std::uint16_t port)
+{
+    const int fd = ConnectTo(port);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool ClosedByPeer(int fd, int timeoutMs)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0)
+        return false;
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+}
+
+bool ProcessGone(pid_t pid)
+{
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// A client of the listener in a process of its own (HarwickTestClient), driven line by line.
+class ClientProcess {
+public:
+    ClientProcess()
+    {
+        FProcess.setProgram(kClient);
+        FProcess.start();
+        FProcess.waitForStarted();
+    }
+    ~ClientProcess()
+    {
+        if (FProcess.state() != QProcess::NotRunning) {
+            FProcess.kill();
+            FProcess.waitForFinished();
+        }
+    }
+    QString Run(const QString &command, int timeoutMs = 40000)
+    {
+        FProcess.write((command + QLatin1Char('\n')).toUtf8());
+        FProcess.waitForBytesWritten();
+        QElapsedTimer timer;
+        timer.start();
+        while (!FProcess.canReadLine() && timer.elapsed() < timeoutMs)
+            FProcess.waitForReadyRead(50);
+        return QString::fromUtf8(FProcess.readLine()).trimmed();
+    }
+    void Kill()
+    {
+        FProcess.kill();
+        FProcess.waitForFinished();
+    }
+    bool Exit()
+    {
+        FProcess.write("exit\n");
+        return FProcess.waitForFinished(10000);
+    }
+
+private:
+    QProcess FProcess;
+};
+
+class HarwickProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application();
+        ASSERT_TRUE(Profile.isValid());
+        // COM-started listeners find their profile here too.
+        qputenv("HARWICK_PROFILE", Profile.path().toLocal8Bit());
+        Port = testsupport::FreeLoopbackPort();
+        ASSERT_NE(Port, 0);
+        QFile ini(Profile.filePath(QStringLiteral("Harwick.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[init]\nport=%1\naddress=127.0.0.1\n").arg(Port).toUtf8());
+        ini.close();
+        QFile::remove(TRegistry::ClassesFileName());
+        ASSERT_EQ(CoInitialize(), S_OK);
+    }
+    void TearDown() override
+    {
+        for (pid_t pid : OurListeners()) {
+            ::kill(pid, SIGKILL);
+            ::kill(pid, SIGCONT);
+        }
+        for (auto &process : FStarted) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+        WaitUntil([&] { return OurListeners().empty(); });
+        CoUninitialize();
+    }
+
+    // The listeners running with this test's profile.
+    std::vector<pid_t> OurListeners() const
+    {
+        std::vector<pid_t> pids;
+        const QByteArray wanted = "HARWICK_PROFILE=" + Profile.path().toLocal8Bit();
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const pid_t pid = pid_t(entry.toInt(&number));
+            if (!number)
+                continue;
+            if (QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName() !=
+                QLatin1String("Harwick"))
+                continue;
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(wanted)) {
+                // A zombie left by a parent that is not this test counts as gone.
+                QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+                if (status.open(QIODevice::ReadOnly) && status.readAll().contains(") Z "))
+                    continue;
+                pids.push_back(pid);
+            }
+        }
+        return pids;
+    }
+
+    // Runs the program to its end; the exit code, or -1 when it did not end in time.
+    int Run(const QStringList &arguments, QString *errors = nullptr, int timeoutMs = 20000)
+    {
+        QProcess process;
+        process.start(kProgram, arguments);
+        if (!process.waitForFinished(timeoutMs)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        if (errors)
+            *errors = QString::fromLocal8Bit(process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    QProcess &Start(const QStringList &arguments = {})
+    {
+        FStarted.push_back(std::make_unique<QProcess>());
+        QProcess &process = *FStarted.back();
+        process.start(kProgram, arguments);
+        process.waitForStarted();
+        return process;
+    }
+
+    static pid_t LockHolder() { return InstanceLock(InstanceLock::DefaultFileName()).RecordedHolder(); }
+    static QString ClassSocket() { return ComSocketFolder() + QLatin1Char('/') + GuidToString(CLSID_CoHarwick); }
+
+    void Register()
+    {
+        ASSERT_EQ(Run({QStringLiteral("-RegServer")}), 0);
+    }
+
+    QTemporaryDir Profile;
+    std::uint16_t Port = 0;
+
+private:
+    std::vector<std::unique_ptr<QProcess>> FStarted;
+};
+
+TEST_F(HarwickProgramTest, RegistrationSwitchesInAnySpelling)
+{
+    for (const QString &spelling : {QStringLiteral("-regserver"), QStringLiteral("/RegServer"),
+                                    QStringLiteral("--REGSERVER"), QStringLiteral("-RegServerNoService")}) {
+        SCOPED_TRACE(spelling.toStdString());
+        QFile::remove(TRegistry::ClassesFileName());
+        // What an older installation's service mode left behind.
+        QDir().mkpath(QFileInfo(TRegistry::ClassesFileName()).path());
+        ::chmod(QFile::encodeName(QFileInfo(TRegistry::ClassesFileName()).path()).constData(), 0700);
+        {
+            TRegistry registry(TRegistry::ClassesFileName());
+            registry.SetRootKey(TRootKey::HKEY_CLASSES_ROOT);
+            registry.OpenKey(QStringLiteral("\\AppID\\") + GuidToString(APPID_Harwick), true);
+            registry.WriteString(QStringLiteral("LocalService"), QStringLiteral("PHP WQD listener"));
+        }
+        EXPECT_EQ(Run({spelling}), 0);
+        EXPECT_EQ(com::LocalServerOf(CLSID_CoHarwick), kProgram);
+        CLSID byProgId;
+        EXPECT_TRUE(com::ClsidFromProgId(QLatin1String(kProgId), byProgId));
+        EXPECT_EQ(byProgId, CLSID_CoHarwick);
+        EXPECT_TRUE(com::ClsidFromProgId(QLatin1String(kVersionIndependentProgId), byProgId));
+        EXPECT_EQ(com::InprocServerOf(CLSID_TessivoProxyStub), kTessivo);
+        for (const IID &iid : {IHarwick::Iid, IHarwick2::Iid, IPhpWqdSite::Iid, IPhpWqdRequestor3::Iid})
+            EXPECT_EQ(com::ProxyStubOf(iid), CLSID_TessivoProxyStub);
+        TRegistry registry(TRegistry::ClassesFileName());
+        registry.SetRootKey(TRootKey::HKEY_CLASSES_ROOT);
+        // Only the variant without a service removes the service's entry.
+        EXPECT_EQ(registry.KeyExists(QStringLiteral("\\AppID\\") + GuidToString(APPID_Harwick)),
+                  !spelling.endsWith(QLatin1String("NoService")));
+    }
+
+    EXPECT_EQ(Run({QStringLiteral("-UnregServer")}), 0);
+    EXPECT_EQ(com::LocalServerOf(CLSID_CoHarwick), QString());
+    CLSID byProgId;
+    EXPECT_FALSE(com::ClsidFromProgId(QLatin1String(kProgId), byProgId));
+    EXPECT_EQ(com::ProxyStubOf(IHarwick::Iid), GUID_NULL);
+    EXPECT_EQ(com::InprocServerOf(CLSID_TessivoProxyStub), QString());
+    TRegistry registry(TRegistry::ClassesFileName());
+    registry.SetRootKey(TRootKey::HKEY_CLASSES_ROOT);
+    EXPECT_FALSE(registry.KeyExists(QStringLiteral("\\AppID\\") + GuidToString(APPID_Harwick)));
+    EXPECT_TRUE(OurListeners().empty());
+}
+
+TEST_F(HarwickProgramTest, UnknownSwitchShowsTheUsage)
+{
+    for (const QString &spelling : {QStringLiteral("-Service"), QStringLiteral("-x"), QStringLiteral("/?")}) {
+        QString errors;
+        EXPECT_EQ(Run({spelling}, &errors), 0) << spelling.toStdString();
+        EXPECT_TRUE(errors.contains(QLatin1String("Usage:\nHarwick [-RegServer][-RegServerNoService][-UnregServer]\n"
+                                                  "\t-RegServer\t\tregisters this automation server in the registry\n")))
+            << errors.toStdString();
+        EXPECT_FALSE(Listening(Port));
+    }
+}
+
+TEST_F(HarwickProgramTest, UnwritableClassRegistryFailsRegistration)
+{
+    // A file where the registry's folder belongs: no one can write there, not even root.
+    const QString folder = QFileInfo(TRegistry::ClassesFileName()).path();
+    QDir(folder).removeRecursively();
+    QDir().mkpath(QFileInfo(folder).path());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString errors;
+    const int code = Run({QStringLiteral("-RegServer")}, &errors);
+    QFile::remove(folder);
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(errors.contains(TRegistry::ClassesFileName())) << errors.toStdString();
+}
+
+TEST_F(HarwickProgramTest, SocketFolderOthersCanReachStopsTheStart)
+{
+    const QByteArray folder = QFile::encodeName(ComSocketFolder());
+    ASSERT_EQ(CoInitializeSecurity(), S_OK);
+    ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+    QString errors;
+    const int code = Run({}, &errors);
+    ::chmod(folder.constData(), 0700);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(errors.startsWith(QLatin1String("Security initialization failed.\n"))) << errors.toStdString();
+    EXPECT_FALSE(Listening(Port));
+    EXPECT_FALSE(QFile::exists(ComSocketFolder() + QStringLiteral("/harwickmutex")));
+}
+
+// Started as COM starts it and never called: quits about 6 s after start, by either switch.
+TEST_F(HarwickProgramTest, UnusedComStartedListenerQuits)
+{
+    for (const QString &spelling : {QStringLiteral("-Embedding"), QStringLiteral("/automation")}) {
+        SCOPED_TRACE(spelling.toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        QProcess &listener = Start({spelling});
+        ASSERT_TRUE(WaitUntil([&] { return Listening(Port); }, 10000));
+        EXPECT_EQ(LockHolder(), pid_t(listener.processId()));
+        ASSERT_TRUE(listener.waitForFinished(15000));
+        EXPECT_EQ(listener.exitCode(), 0);
+        EXPECT_GE(clock.elapsed(), 5500);
+        EXPECT_FALSE(QFile::exists(ClassSocket()));
+    }
+}
+
+TEST_F(HarwickProgramTest, SecondInstanceByHandIsRefusedAndComNewcomerTakesOver)
+{
+    QProcess &first = Start();
+    ASSERT_TRUE(WaitUntil([&] { return Listening(Port); }, 10000));
+    const int extension = ConnectTo(Port);
+    ASSERT_GE(extension, 0);
+
+    QString errors;
+    EXPECT_EQ(Run({}, &errors), 1);
+    EXPECT_TRUE(errors.contains(QLatin1String("WQD Listener is already running."))) << errors.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(Listening(Port));
+
+    QElapsedTimer clock;
+    clock.start();
+    QProcess &newcomer = Start({QStringLiteral("-Embedding")});
+    ASSERT_TRUE(first.waitForFinished(7000));
+    EXPECT_LT(clock.elapsed(), 6500);
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(ClosedByPeer(extension, 2000));
+    ::close(extension);
+    ASSERT_TRUE(WaitUntil([&] { return LockHolder() == pid_t(newcomer.processId()); }, 7000));
+    EXPECT_TRUE(WaitUntil([&] { return Listening(Port); }, 5000));
+}
+
+TEST_F(HarwickProgramTest, NewcomerBesideAFrozenHolderServesWithoutListening)
+{
+    Register();
+    QProcess &holder = Start();
+    ASSERT_TRUE(WaitUntil([&] { return Listening(Port) && QFile::exists(ClassSocket()); }, 10000));
+    ASSERT_EQ(::kill(pid_t(holder.processId()), SIGSTOP), 0);
+    // The frozen holder would take every activation and never answer; a client's activation goes
+    // to a new listener only once its class socket is gone.
+    QFile::remove(ClassSocket());
+
+    QElapsedTimer clock;
+    clock.start();
+    ComPtr<IHarwick> listener;
+    ASSERT_EQ(CoCreateInstance(CLSID_CoHarwick, nullptr, CLSCTX_LOCAL_SERVER, IHarwick::Iid, listener.OutVoid()), S_OK);
+    EXPECT_GE(clock.elapsed(), 5500); // it waited for the holder to give way
+    HarwickStatus status{};
+    ASSERT_EQ(listener->GetStatus(&status), S_OK);
+    EXPECT_EQ(status, HarwickNotInitialised);
+    std::vector<pid_t> running = OurListeners();
+    ASSERT_EQ(running.size(), 2u);
+    const pid_t newcomer = running[0] == pid_t(holder.processId()) ? running[1] : running[0];
+
+    QThread::msleep(500); // a client's reference keeps it beyond the short delay
+    EXPECT_FALSE(ProcessGone(newcomer));
+    listener = nullptr;
+    clock.restart();
+    EXPECT_TRUE(WaitUntil([&] { return ProcessGone(newcomer) || OurListeners().size() == 1; }, 3000));
+    EXPECT_LT(clock.elapsed(), 2000);
+}
+
+TEST_F(HarwickProgramTest, ActivationStartsTheListenerAndClientsShareIt)
+{
+    Register();
+    ClientProcess other;
+    QElapsedTimer clock;
+    ComPtr<IHarwick> listener;
+    ASSERT_EQ(CoCreateInstance(CLSID_CoHarwick, nullptr, CLSCTX_LOCAL_SERVER, IHarwick::Iid, listener.OutVoid()), S_OK);
+    const std::vector<pid_t> started = OurListeners();
+    ASSERT_EQ(started.size(), 1u);
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(started[0]));
+    ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(commandLine.readAll().split('\0').contains("-Embedding"));
+
+    ASSERT_EQ(other.Run(QStringLiteral("create")), QStringLiteral("ok 0"));
+    EXPECT_EQ(OurListeners(), started);
+    ASSERT_EQ(listener->Stop(0), S_OK);
+    EXPECT_EQ(other.Run(QStringLiteral("status")), QStringLiteral("ok 2"));
+    HarwickStatus status{};
+    const std::uint16_t port = testsupport::FreeLoopbackPort();
+    EXPECT_EQ(other.Run(QStringLiteral("start %1").arg(port)), QStringLiteral("ok 0"));
+    ASSERT_EQ(listener->GetStatus(&status), S_OK);
+    EXPECT_EQ(status, HarwickRunning);
+    EXPECT_TRUE(Listening(port));
+
+    // Held by clients well past the shutdown delay.
+    QThread::msleep(7000);
+    EXPECT_FALSE(ProcessGone(started[0]));
+    listener = nullptr;
+    QThread::msleep(2000);
+    EXPECT_FALSE(ProcessGone(started[0])) << "the other client still holds it";
+    // A client that dies releases its references too.
+    other.Kill();
+    clock.start();
+    ASSERT_TRUE(WaitUntil([&] { return OurListeners().empty(); }, 12000));
+    EXPECT_GE(clock.elapsed(), 4500);
+}
+
+TEST_F(HarwickProgramTest, LastReleaseEndsTheListenerAboutSixSecondsLater)
+{
+    Register();
+    ComPtr<IHarwick> listener;
+    ASSERT_EQ(CoCreateInstance(CLSID_CoHarwick, nullptr, CLSCTX_LOCAL_SERVER, IHarwick::Iid, listener.OutVoid()), S_OK);
+    LONG version = 0;
+    TBstr text;
+    ASSERT_EQ(listener->GetVersion(&version, text.Out()), S_OK);
+    EXPECT_EQ(version, 0x215);
+    ASSERT_EQ(OurListeners().size(), 1u);
+    listener = nullptr;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(WaitUntil([&] { return OurListeners().empty(); }, 12000));
+    EXPECT_GE(clock.elapsed(), 4500);
+}
+
+TEST_F(HarwickProgramTest, SigtermEndsSessionsAndReleasesEverything)
+{
+    QProcess &listener = Start();
+    ASSERT_TRUE(WaitUntil([&] { return Listening(Port) && QFile::exists(ClassSocket()); }, 10000));
+    const int extension = ConnectTo(Port);
+    ASSERT_GE(extension, 0);
+    QThread::msleep(700); // taken by the regular accept
+    ASSERT_EQ(::kill(pid_t(listener.processId()), SIGTERM), 0);
+    ASSERT_TRUE(listener.waitForFinished(5000));
+    EXPECT_EQ(listener.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(listener.exitCode(), 0);
+    EXPECT_TRUE(ClosedByPeer(extension, 1000));
+    ::close(extension);
+    EXPECT_FALSE(QFile::exists(ClassSocket()));
+    InstanceLock lock(InstanceLock::DefaultFileName());
+    EXPECT_TRUE(lock.TryAcquire());
+}
+
+} // namespace
+} // namespace listener
