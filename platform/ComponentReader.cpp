@@ -3,6 +3,7 @@
 #include "ClassRegistry.h"
 #include "Collections.h"
 #include "Components.h"
+#include "DefinedProperties.h"
 #include "PublishedProperties.h"
 #include "StringList.h"
 
@@ -151,6 +152,14 @@ private:
     void ReadProperty(QObject *object, const QString &name, const TTextValue &value, const QString &path)
     {
         const QStringList segments = name.split(u'.');
+        if (segments.size() == 1)
+            if (auto *defined = dynamic_cast<IDefinedBinaryProperties *>(object))
+                if (defined->DefinedBinaryProperties().contains(name, Qt::CaseInsensitive)) {
+                    if (value.Kind != TTextValue::Binary)
+                        throw Exception(QStringLiteral("Invalid property value"));
+                    defined->ReadDefinedProperty(name, value.Bytes);
+                    return;
+                }
         QObject *target = object;
         for (qsizetype i = 0; i + 1 < segments.size(); ++i) {
             const QMetaProperty property = Published(target, segments[i]);
@@ -170,7 +179,7 @@ private:
         }
         const QMetaProperty property = Published(target, segments.last());
         if (value.Kind == TTextValue::Binary)
-            return; // binary data has no reader here: read and dropped
+            return; // binary data of a published property has no reader: read and dropped
         switch (const TPropertyKind kind = KindOf(property)) {
         case TPropertyKind::Collection: {
             auto *collection = qobject_cast<TCollection *>(ObjectOf(property.read(target)));

@@ -8,6 +8,9 @@
 // objects are existing components of the root found by name. Component references are resolved
 // by name once the whole text is read; then every component read gets Loaded(), in reading order.
 //
+// Binary values of the names a class defines through IDefinedBinaryProperties (DefinedProperties.h)
+// are handed to it; binary values of published properties are read and dropped.
+//
 // Read errors (unknown property, unknown class, bad value, unknown method, unresolved reference,
 // an exception from a setter) go to the error handler: Yes skips that value or nested object,
 // however deep, and reading goes on; All does the same and silences the handler for the rest of

@@ -2,6 +2,7 @@
 
 #include "Collections.h"
 #include "Components.h"
+#include "DefinedProperties.h"
 #include "Methods.h"
 #include "PublishedProperties.h"
 #include "StringList.h"
@@ -21,6 +22,14 @@ public:
             text.Name = object->objectName();
         text.ClassName = QString::fromLatin1(object->metaObject()->className());
         Properties(object, QString(), text.Properties);
+        if (const auto *defined = dynamic_cast<const IDefinedBinaryProperties *>(object))
+            for (const QString &name : defined->DefinedBinaryProperties())
+                if (std::optional<QByteArray> bytes = defined->WriteDefinedProperty(name)) {
+                    TTextValue value;
+                    value.Kind = TTextValue::Binary;
+                    value.Bytes = std::move(*bytes);
+                    text.Properties.push_back({name, std::move(value), 0});
+                }
         if (const auto *component = qobject_cast<const TComponent *>(object))
             component->GetChildren([&](TComponent *child) { text.Children.push_back(Object(child)); }, const_cast<QObject *>(root));
         return text;

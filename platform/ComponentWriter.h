@@ -2,7 +2,8 @@
 // Writes live objects in the component text form (ComponentText.h).
 //
 // The object is written with its class name and objectName, then its published properties that
-// differ from their declared defaults (PublishedProperties.h), then the components its
+// differ from their declared defaults (PublishedProperties.h), then the binary values of the
+// properties it defines through IDefinedBinaryProperties (DefinedProperties.h), then the components its
 // GetChildren lists, as nested objects. Component references and names are written relative to
 // the root: a component of the root by its name, others as Owner.Name.
 

@@ -7,6 +7,13 @@ TScriptedAnswer TScriptedAnswer::Choose(QStringList files, int filterIndex)
     return answer;
 }
 
+TScriptedAnswer TScriptedAnswer::Act(std::function<TModalResult(QObject *Dialog)> action)
+{
+    TScriptedAnswer answer{mrCancel, {}, {}};
+    answer.Action = std::move(action);
+    return answer;
+}
+
 QStringList TScriptedPrompts::Messages() const
 {
     QStringList texts;
@@ -114,7 +121,8 @@ TModalResult TScriptedPrompts::ShowModal(QObject *dialog)
 {
     TPromptRecord record{TPromptKind::Dialog, dialog ? dialog->objectName() : QString(), {}, mtCustom, {}, {}, mrCancel};
     TScriptedAnswer answer;
-    record.Result = Next(record, answer) ? answer.Result : mrCancel;
+    if (Next(record, answer))
+        record.Result = answer.Action ? answer.Action(dialog) : answer.Result;
     FRecords.push_back(record);
     return record.Result;
 }

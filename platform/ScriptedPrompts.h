@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 struct TScriptedAnswer {
@@ -21,7 +22,11 @@ struct TScriptedAnswer {
     static TScriptedAnswer Cancel() { return {mrCancel, {}, {}}; }
     static TScriptedAnswer Choose(QStringList files, int filterIndex = 1);
     static TScriptedAnswer Enter(QString text) { return {mrOk, {}, std::move(text)}; }
+    // For a modal dialog: runs Action on the dialog object (the test drives its widgets there,
+    // further questions it asks take the next answers) and answers what Action returns.
+    static TScriptedAnswer Act(std::function<TModalResult(QObject *Dialog)> action);
     int FilterIndex = 1;
+    std::function<TModalResult(QObject *Dialog)> Action = nullptr;
 };
 
 enum class TPromptKind { Message, OpenFile, SaveFile, SelectFolder, Input, Dialog };

@@ -96,6 +96,28 @@ TEST(Prompts, ClosingADialogAnswersCancelElseNoElseOk)
     EXPECT_EQ(DefaultCaption(mtConfirmation), "Confirm");
 }
 
+TEST(Prompts, AScriptedDialogActionRunsOnTheDialogAndGivesTheAnswer)
+{
+    QObject dialog;
+    dialog.setObjectName("SomeDlg");
+    TScriptedPrompts script;
+    script.Add(TScriptedAnswer::Act([&](QObject *shown) {
+        EXPECT_EQ(shown, &dialog);
+        // Questions the dialog asks meanwhile take the next answers.
+        EXPECT_EQ(Prompts().MessageDlg("Inner", mtError, mbOK), mrOk);
+        return mrYes;
+    }));
+    script << mrOk;
+    TPromptsGuard guard(script);
+    EXPECT_EQ(Prompts().ShowModal(&dialog), mrYes);
+    ASSERT_EQ(script.Records().size(), 2u);
+    EXPECT_EQ(script.Records()[0].Text, "Inner");
+    EXPECT_EQ(script.Records()[1].Kind, TPromptKind::Dialog);
+    EXPECT_EQ(script.Records()[1].Text, "SomeDlg");
+    EXPECT_EQ(script.Records()[1].Result, mrYes);
+    EXPECT_TRUE(script.Problems().isEmpty());
+}
+
 TEST(Prompts, FileFiltersBecomeNameFilters)
 {
     struct Case {
