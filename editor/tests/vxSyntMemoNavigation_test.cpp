@@ -166,6 +166,18 @@ TEST_F(SyntMemoNavigation, TheSelectionFollowsTheCaretInEachMode)
     EXPECT_EQ(Memo.SelLength(), 3);
 }
 
+TEST_F(SyntMemoNavigation, AColumnBlockMayTakeTheCaretPastALineEnd)
+{
+    Text("abcdef\r\nab\r\nabcdef");
+    Options(soKeepCaretInText);
+    Memo.SetCaretPos(QPoint(4, 0));
+    EXPECT_EQ(Run(204), QPoint(4, 1)) << "extending a column block";
+    EXPECT_EQ(Memo.SelRect(), QRect(QPoint(4, 0), QPoint(4, 1)));
+    EXPECT_EQ(Run(104), QPoint(4, 2)) << "the remembered column";
+    Memo.SetCaretPos(QPoint(4, 0));
+    EXPECT_EQ(Run(4), QPoint(2, 1)) << "so does a plain move";
+}
+
 TEST_F(SyntMemoNavigation, SearchMarksGoWithACaretMoveUnlessKept)
 {
     Text("abc abc");
