@@ -2,6 +2,7 @@
 // rule applied to everything that holds a position, and the notifications that follow.
 
 #include "vxSyntMemoControl.h"
+#include "vxSyntMemoUpdateBracket.h"
 
 #include "vxCollapsedRanges.h"
 #include "vxHorzRuler.h"
@@ -22,23 +23,6 @@ inline int Shifted(int X, int Pos, int Count)
 {
     return X <= Pos ? X : std::max(X + Count, Pos);
 }
-
-// Closes the bracket however the steps inside it end.
-class TUpdateBracket {
-public:
-    explicit TUpdateBracket(TCustomSyntaxMemo *Memo) : FMemo(Memo), FAlive(Memo->AliveToken()) { Memo->BeginUpdate(); }
-    ~TUpdateBracket()
-    {
-        if (!FAlive.expired())
-            TCustomSyntaxMemo::Guarded("closing an update", [this] { FMemo->EndUpdate(); });
-    }
-    TUpdateBracket(const TUpdateBracket &) = delete;
-    TUpdateBracket &operator=(const TUpdateBracket &) = delete;
-
-private:
-    TCustomSyntaxMemo *FMemo;
-    std::weak_ptr<bool> FAlive;
-};
 
 } // namespace
 
@@ -87,20 +71,6 @@ void TCustomSyntaxMemo::DoDeleteText(int Pos, int Count)
     GetLines()->DeleteText(Pos, Count);
 }
 
-bool TCustomSyntaxMemo::CanInsertText(int Pos)
-{
-    Q_UNUSED(Pos);
-    // Read-only styles are asked here once style gathering exists.
-    return !ReadOnly();
-}
-
-bool TCustomSyntaxMemo::CanDeleteText(int Pos, int Count)
-{
-    Q_UNUSED(Pos);
-    Q_UNUSED(Count);
-    return !ReadOnly();
-}
-
 bool TCustomSyntaxMemo::DoBeforeInsert(int &Pos, QString &Text)
 {
     bool accept = CanInsertText(Pos);
@@ -121,7 +91,7 @@ void TCustomSyntaxMemo::TrimTrailingBlanks(bool WithUndo)
     if (ReadOnly() || lines->GetCount() == 0)
         return;
     {
-        TUpdateBracket bracket(this);
+        TMemoUpdateBracket bracket(this);
         for (int line = lines->GetCount() - 1; line >= 0; --line) {
             const QString text = lines->Get(line);
             int blanks = 0;
@@ -147,7 +117,7 @@ void TCustomSyntaxMemo::TextChanged(TSyntMemoStrings *Sender, int Pos, int Count
         return;
     const std::weak_ptr<bool> alive = FAlive;
     FBlockStartMark = -1;
-    TUpdateBracket bracket(this);
+    TMemoUpdateBracket bracket(this);
 
     if (Pos == -1) {
         FSelStart = 0;
@@ -319,7 +289,7 @@ void TCustomSyntaxMemo::LineCountChanged()
 
 void TCustomSyntaxMemo::ResetAnalysis()
 {
-    TUpdateBracket bracket(this);
+    TMemoUpdateBracket bracket(this);
     if (FClientAnalyzer && !FAttachingSource)
         FClientAnalyzer->Clear();
     FLineInfos.clear();
@@ -463,26 +433,7 @@ void TCustomSyntaxMemo::PrepareTo(int Pos)
     });
 }
 
-// ---- Caret and selection -------------------------------------------------------------------------------
-
-void TCustomSyntaxMemo::SetCaretPos(QPoint Value)
-{
-    if (!FMultiLine)
-        Value.setY(0);
-    if (FOptions.testFlag(soKeepCaretInText) && !FOptionsEx.testFlag(soVirtualCaretPos))
-        Value.setX(std::min(Value.x(), std::max(LineLength(Value.y()), 0)));
-    Value.setX(std::max(Value.x(), 0));
-    Value.setY(std::max(Value.y(), 0));
-    if (Value == FCaretPos)
-        return;
-    FCaretPos = Value;
-    if (DoCaretPosChanged())
-        viewport()->update();
-}
-
-int TCustomSyntaxMemo::GetCaretOffset() const { return CaretToPos(FCaretPos); }
-
-void TCustomSyntaxMemo::SetCaretOffset(int Offset) { SetCaretPos(PosToCaret(Offset)); }
+// ---- Caret notification and scroll position ----------------------------------------------------------
 
 bool TCustomSyntaxMemo::DoCaretPosChanged()
 {
@@ -501,71 +452,6 @@ bool TCustomSyntaxMemo::DoCaretPosChanged()
     if (alive.expired())
         return false;
     return result;
-}
-
-void TCustomSyntaxMemo::SetSelection(int Start, int Length)
-{
-    Start = std::clamp(Start, 0, GetTextLength());
-    Length = std::clamp(Length, 0, GetTextLength() - Start);
-    if (FOptions.testFlag(soDisableSelection))
-        Length = 0;
-    const bool changed = Start != FSelStart || Length != FSelLength || FSelectionMode == msColumn;
-    FSelStart = Start;
-    FSelLength = Length;
-    FSelAnchor = Start;
-    if (FSelectionMode != msLine)
-        FSelectionMode = Length > 0 ? msNormal : msNone;
-    if (changed) {
-        viewport()->update();
-        DoSelectionChanged();
-    }
-}
-
-void TCustomSyntaxMemo::ResetSelection()
-{
-    const bool had = HasSelection();
-    FSelLength = 0;
-    FSelRect = QRect();
-    FSelectionMode = msNone;
-    if (had)
-        DoSelectionChanged();
-}
-
-bool TCustomSyntaxMemo::HasSelection() const
-{
-    if (FSelectionMode == msColumn)
-        return FSelRect.isValid() && (FSelRect.left() < FSelRect.right() || FSelRect.top() < FSelRect.bottom());
-    return FSelLength > 0;
-}
-
-void TCustomSyntaxMemo::SetSelRect(QRect Value)
-{
-    TUpdateBracket bracket(this);
-    // The corners as given (QRect keeps them raw); reversed ones are swapped.
-    int left, top, right, bottom;
-    Value.getCoords(&left, &top, &right, &bottom);
-    FSelRect.setCoords(std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom));
-    FSelLength = 0;
-    FSelectionMode = msColumn;
-    if (!FOptions.testFlag(soEnableBlockSel))
-        FSelectionMode = msNone;
-    viewport()->update();
-    DoSelectionChanged();
-}
-
-void TCustomSyntaxMemo::SetSelectionMode(TSyntSelectionMode Mode)
-{
-    if (Mode == FSelectionMode || (Mode == msColumn && !FOptions.testFlag(soEnableBlockSel)))
-        return;
-    FSelectionMode = Mode;
-    if (Mode == msColumn) {
-        FSelLength = 0;
-        if (FOptions.testFlag(soGreedySelect)) {
-            const QPoint display = CaretToDisplay(FCaretPos);
-            FSelRect.setCoords(display.x(), display.y(), display.x() + 1, display.y());
-        }
-    }
-    viewport()->update();
 }
 
 void TCustomSyntaxMemo::SetScrollPosX(int Value)

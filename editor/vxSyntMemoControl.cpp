@@ -886,7 +886,7 @@ int TCustomSyntaxMemo::LineIndex(int Line) const
 
 void TCustomSyntaxMemo::SetText(const QString &Value) { GetLines()->SetTextStr(Value); }
 
-void TCustomSyntaxMemo::SelectAll() { SetSelection(0, GetTextLength()); }
+void TCustomSyntaxMemo::SelectAll() { SetSelRange(0, GetTextLength(), true); }
 
 // ---- Widget events ---------------------------------------------------------------------------------
 

@@ -38,6 +38,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -57,6 +58,7 @@ class TLineStateDisplay;
 class TNonPrinted;
 class TPublishedPen;
 class TStrings;
+class TStyleEntries;
 class TSyntAnalyzer;
 class TSyntAnimation;
 class TSyntHintWindow;
@@ -141,9 +143,12 @@ public:
     void SetSelStart(int Value) { SetSelection(Value, FSelLength); }
     int SelLength() const { return FSelLength; }
     void SetSelLength(int Value) { SetSelection(FSelStart, Value); }
-    // A stream selection (msNormal unless in line mode); the anchor stays at its start.
-    virtual void SetSelection(int Start, int Length);
-    // Drops any selection.
+    // A stream selection (msNormal unless in line mode). Unless KeepCaret, a non-empty selection
+    // not starting at the caret puts the caret at its end and the anchor at its start.
+    virtual void SetSelection(int Start, int Length, bool KeepCaret = false);
+    // The plain range setter: no caret move, no mode change.
+    void SetSelRange(int Start, int Length, bool Repaint = true);
+    // Empties the selection at the caret (the mode stays).
     void ResetSelection();
     bool HasSelection() const;
     int SelAnchor() const { return FSelAnchor; }
@@ -153,8 +158,19 @@ public:
     // Takes the rectangle with reversed corners swapped and selects it as a column block.
     void SetSelRect(QRect Value);
     TSyntSelectionMode SelectionMode() const { return FSelectionMode; }
-    // Refuses msColumn without soEnableBlockSel.
+    // Refuses msColumn without soEnableBlockSel; msLine selects the caret line.
     void SetSelectionMode(TSyntSelectionMode Mode);
+    // The caret to column 0 of Line and the line with its break selected (a folded head: up to
+    // the line after the fold).
+    void SelectLine(int Line);
+    // From the start of the line of Offset to the start of the line of Offset + Count (with
+    // soGreedySelect that line whole).
+    void SelectLines(int Offset, int Count, bool Repaint);
+    bool IsInSelection(int Offset) const;
+    bool IsInSelection(QPoint Caret) const;
+    // Point := (Column, Line) moved off lines folded away, hidden styles and the inside of a
+    // surrogate pair, in the direction Forward says.
+    void CorrectCaretPos(int Column, int Line, QPoint &Point, bool Forward);
     // The selected text; a column block gives each of its line parts followed by CR LF.
     QString GetSelText() const;
     int ScrollPosX() const { return FScrollPosX; }
@@ -194,6 +210,54 @@ public:
     virtual bool DoBeforeDelete(int &Pos, int &Count);
     virtual bool CanInsertText(int Pos);
     virtual bool CanDeleteText(int Pos, int Count);
+    // Whether the whole selection may be deleted (read-only styles).
+    bool CanDeleteSelection();
+    // The read-only verdict of the style entries at one offset: the lexer's default style, then
+    // every entry whose style carries ffReadOnly; the last one wins.
+    bool IsReadOnlyStyle(const TStyleEntries &List) const;
+
+    // ---- Editing operations (each one update bracket, so one undo step) -------------------------
+    // Types or pastes Text at the caret (replacing the selection with soOverwriteBlocks).
+    void InsertText(const QString &Text);
+    // Count characters at the caret; negative: backwards. Never splits a pair or a CR LF.
+    void DeleteText(int Count);
+    // True exactly when the range was replaced; nothing changes when either check refuses.
+    bool ReplaceText(int Pos, int Count, const QString &Text);
+    void DeleteSelection();
+    // Inserts the lines as a column block at At; the offset behind the last inserted part.
+    int InsertBlock(const QStringList &Lines, QPoint At);
+    void MoveSelection(QPoint At, bool Copy);
+    // The blanks (and line breaks below the text) that make At a real position.
+    QString GetVirtualFiller(QPoint At) const;
+    // Tabs between the 1-based positions (ToPos -1: the text end) become blanks to their stops.
+    void TabsToSpaces(int FromPos, int ToPos);
+    // Deletes all text and drops folds, markers, bookmarks and user ranges.
+    void Clear();
+    // Pos, or the line end when Pos falls between a CR and its LF (where an insertion lands).
+    int InsertionPoint(int Pos) const;
+    // Synchronous editing may take an edit over (true); it then made the change itself.
+    virtual bool SyncEditChange(int Pos, int DeleteCount, const QString &Insert);
+
+    // ---- Clipboard and undo -------------------------------------------------------------------------
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
+    // Answered from a flag that follows the clipboard's changes, not by asking it each time.
+    bool CanPaste();
+    void Undo();
+    void Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    void ClearUndo();
+
+    // ---- Words and navigation ------------------------------------------------------------------------
+    QPoint WordLeftPos(QPoint P);
+    QPoint WordRightPos(QPoint P);
+    // Index of the first character of Line that is no space (0 when none), and the index behind
+    // the last one (0 when none).
+    int FirstNonBlankChar(int Line) const;
+    int LastNonBlankChar(int Line) const;
+
     // Deletes the blanks at every line end (before saving); nothing when read-only.
     void TrimTrailingBlanks(bool WithUndo);
 
@@ -261,10 +325,16 @@ public:
     virtual void ExecuteCommand(int Command, const QVariant &Data = QVariant());
     // True unless a hook or OnEnableCommand says otherwise.
     virtual bool CommandEnabled(int Command, const QVariant &Data = QVariant());
-    // The control's own part of a command; true when it knew the command. None yet.
+    // The control's own part of a command; true when it knew the command.
     virtual bool RunCommand(int Command, const QVariant &Data);
-    // The control's own answer for a command before the hooks are asked; true for every command.
+    // The control's own answer for a command before the hooks are asked.
     virtual bool OwnCommandEnabled(int Command, const QVariant &Data);
+    // The navigation commands (1-20 and their selecting forms) and the clipboard and undo rows.
+    bool RunNavigationCommand(int Command, const QVariant &Data);
+    bool RunEditCommand(int Command, const QVariant &Data);
+    // The answers for those rows; Known is set when the row is one of them.
+    bool NavigationCommandEnabled(int Command, const QVariant &Data, bool &Known);
+    bool EditCommandEnabled(int Command, bool &Known);
 
     // ---- Records that follow the text -------------------------------------------------------------
     TRangeList &SearchMarks() { return FSearchMarks; }
@@ -503,9 +573,27 @@ public:
     std::weak_ptr<bool> AliveToken() const { return FAlive; }
 
 protected:
+    // Style entries at Pos that decide read-only and hidden text (the lexer's tokens and ranges,
+    // OnGetStyleEntry and the style plug-ins); the next offset where they change.
+    int EditStyleEntries(int Pos, TStyleEntries &List);
+    // Whether the character at Pos has a hidden style.
+    bool IsHiddenAt(int Pos);
+    // The place where visual-line layout slots in: the caret move of Up/Down (3/4) and the
+    // wrapped sub-line ends of 7, 8, 18 and 19 with soSmartCaret. False: the basic step runs.
+    virtual bool SmartCaretStep(int N, QPoint &Target);
+    // Scrolls the caret into view once the view can measure it; repaints the lines concerned.
+    virtual void CaretIntoView();
+    // The number of whole text lines and columns the view shows (at least 1).
+    virtual int VisibleLineCount() const;
+    virtual int VisibleColumnCount() const;
 
 private:
     friend class TSyntaxMemo;
+    void NavigationStep(int N, const QVariant &Data);
+    void ColumnBlockFromAnchor();
+    void UndoOne(int &CaretOffset);
+    void RedoOne(int &CaretOffset);
+    void WatchClipboard();
     void CreateSubObjects();
     void ApplyViewportColor();
     void ApplyScrollBars();
@@ -579,6 +667,19 @@ private:
     bool FAttachingSource = false;
     bool FDestroying = false;
     int FBlockStartMark = -1;
+    // The anchor as a caret position (it may stand beyond a line end in a column block).
+    QPoint FSelAnchorPos;
+    bool FMouseSelecting = false;
+    bool FKeySelecting = false;
+    bool FKeyNavigating = false;
+    bool FDragPending = false;
+    // The display column kept by a run of vertical moves (-1 none) and where the last
+    // navigation command left the caret.
+    int FVertColumn = -1;
+    QPoint FLastNavPos{-1, -1};
+    // Whether the clipboard holds text, kept from its change signal.
+    bool FClipboardHasText = false;
+    bool FClipboardWatched = false;
     // Cleared in the destructor: a walk over the plug-ins stops once the control goes.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 

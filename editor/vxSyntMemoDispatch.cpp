@@ -125,14 +125,14 @@ bool TCustomSyntaxMemo::CommandEnabled(int Command, const QVariant &Data)
 
 bool TCustomSyntaxMemo::RunCommand(int Command, const QVariant &Data)
 {
-    Q_UNUSED(Command);
-    Q_UNUSED(Data);
-    return false;
+    return RunNavigationCommand(Command, Data) || RunEditCommand(Command, Data);
 }
 
 bool TCustomSyntaxMemo::OwnCommandEnabled(int Command, const QVariant &Data)
 {
-    Q_UNUSED(Command);
-    Q_UNUSED(Data);
-    return true;
+    bool known = false;
+    const bool enabled = NavigationCommandEnabled(Command, Data, known);
+    if (known)
+        return enabled;
+    return EditCommandEnabled(Command, known);
 }

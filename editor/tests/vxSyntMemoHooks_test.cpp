@@ -182,6 +182,10 @@ TEST_F(SyntMemoHooks, CommandEnabledAsksEveryHookThenTheEvent)
 {
     Tool *a = AddTool(QStringLiteral("a"));
     Tool *b = AddTool(QStringLiteral("b"));
+    // Copy is enabled by a selection of its own; the hooks may change that answer.
+    Memo.GetLines()->SetTextStr(QStringLiteral("abc"));
+    Memo.SetSelection(0, 2);
+    Heard.clear();
     Memo.SetOnEnableCommand(Handler<TExecuteCommandEvent>([&](TCustomSyntaxMemo *, int Command, const QVariant &, bool &Enabled) {
         Heard << QStringLiteral("event %1 %2").arg(Command).arg(Enabled);
     }));

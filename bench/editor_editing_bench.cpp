@@ -1,0 +1,89 @@
+// One-character InsertText and DeleteText through the editor control in the middle of a 10 MB PHP
+// document (the joined real PHP code of lexlib_corpus.h), without a lexer and with the shipped PHP
+// lexer: the update bracket, the read-only checks, the undo record, the bookkeeping of the change
+// and the restart of the analysis. Each iteration types one character and deletes it again; the
+// counters give the median and the 99th percentile of each operation in milliseconds.
+
+#include "lexlib_corpus.h"
+
+#include "vxSyntMemo.h"
+
+#include "vxMemoStrings.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+QApplication &App()
+{
+    static int argc = 1;
+    static char name[] = "editor_editing_bench";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+double Percentile(std::vector<double> Samples, double Fraction)
+{
+    if (Samples.empty())
+        return 0;
+    std::sort(Samples.begin(), Samples.end());
+    return Samples[std::min(Samples.size() - 1, std::size_t(double(Samples.size()) * Fraction))];
+}
+
+void BM_TypeAndDelete(benchmark::State &State)
+{
+    App();
+    const bool withLexer = State.range(0) != 0;
+    static const QByteArray source = lexlib::Corpus();
+    if (source.isEmpty()) {
+        State.SkipWithError("no PHP corpus (install php-symfony or set LEXLIB_PHP_CORPUS)");
+        return;
+    }
+    TComponent form;
+    auto *library = new TSyntaxManager(&form);
+    TSyntAnalyzer *php = withLexer ? lexlib::LoadLexer(*library, QStringLiteral("SyntAnal16")) : nullptr;
+    if (withLexer && !php) {
+        State.SkipWithError("no SyntAnal16 in the library");
+        return;
+    }
+    TSyntaxMemo memo;
+    memo.GetLines()->SetTextStr(QString::fromUtf8(source.left(10 * 1024 * 1024)));
+    if (php)
+        memo.SetSyntaxAnalyzer(php);
+    const int middle = memo.GetTextLength() / 2;
+    QPoint at = memo.PosToCaret(middle);
+    at.setX(std::min(at.x(), memo.LineLength(at.y())));
+    // The view around the edit has been analysed, as it would have been to be shown.
+    memo.PrepareTo(memo.CaretToPos(at) + 4096);
+
+    std::vector<double> inserts;
+    std::vector<double> deletes;
+    QElapsedTimer timer;
+    for (auto _ : State) {
+        memo.SetCaretPos(at);
+        timer.start();
+        memo.InsertText(QStringLiteral("x"));
+        inserts.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.start();
+        memo.DeleteText(-1);
+        deletes.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    State.counters["insert_median_ms"] = Percentile(inserts, 0.5);
+    State.counters["insert_p99_ms"] = Percentile(inserts, 0.99);
+    State.counters["delete_median_ms"] = Percentile(deletes, 0.5);
+    State.counters["delete_p99_ms"] = Percentile(deletes, 0.99);
+}
+
+BENCHMARK(BM_TypeAndDelete)->Arg(0)->Arg(1)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,302 @@
+// The caret and the selection: the one way the caret moves, how the selection follows it in the
+// three modes, the selection setters and hit tests, and the validation of caret positions.
+
+#include "vxSyntMemoControl.h"
+#include "vxSyntMemoUpdateBracket.h"
+
+#include "vxCollapsedRanges.h"
+
+#include "vxMemoStrings.h"
+#include "vxSyntAnalClient.h"
+#include "vxSyntAnalStyles.h"
+
+#include <QFontMetrics>
+
+#include <algorithm>
+
+// ---- Validation ----------------------------------------------------------------------------------------
+
+void TCustomSyntaxMemo::CorrectCaretPos(int Column, int Line, QPoint &Point, bool Forward)
+{
+    const int count = LineCount();
+    // Lines folded away give way to the nearest shown line in the direction of the move.
+    if (!FDisableFolding && Line >= 0 && Line < count) {
+        int line = Line;
+        while (line >= 0 && line < count && !FCollapsed->IsLineVisible(line))
+            line += Forward ? 1 : -1;
+        if (line < 0 || line >= count) {
+            line = Line;
+            while (line >= 0 && line < count && !FCollapsed->IsLineVisible(line))
+                line += Forward ? -1 : 1;
+        }
+        if (line >= 0 && line < count)
+            Line = line;
+    }
+    Point = QPoint(Column, Line);
+    if (Line >= count) {
+        if (FOptionsEx.testFlag(soVirtualCaretPos))
+            return;
+        Point.setY(std::max(count - 1, 0));
+    }
+    if (Point.y() < 0)
+        Point.setY(0);
+    // The mark text of a collapsed head line arrives with folding's drawing of it.
+    const int length = LineLength(Point.y());
+    if (Point.x() <= 0 || Point.x() >= length)
+        return;
+    const int lineStart = CaretToPos(QPoint(0, Point.y()));
+    while (Point.x() > 0 && Point.x() < length && IsHiddenAt(lineStart + Point.x()))
+        Point.rx() += Forward ? 1 : -1;
+    // Never between the halves of a surrogate pair.
+    if (Point.x() > 0 && Point.x() < length && GetLines()->GetDBCSCharKind(lineStart + Point.x() + 1) == 2)
+        Point.rx() += Forward ? 1 : -1;
+}
+
+// ---- The caret -------------------------------------------------------------------------------------------
+
+int TCustomSyntaxMemo::GetCaretOffset() const { return CaretToPos(FCaretPos); }
+
+void TCustomSyntaxMemo::SetCaretOffset(int Offset) { SetCaretPos(PosToCaret(Offset)); }
+
+void TCustomSyntaxMemo::SetCaretPos(QPoint P)
+{
+    const int count = LineCount();
+    P.setX(std::max(P.x(), 0));
+    P.setY(std::max(P.y(), 0));
+    if (!FOptionsEx.testFlag(soVirtualCaretPos)) {
+        if (count == 0)
+            P = QPoint(0, 0);
+        else if (P.y() >= count)
+            P.setY(count - 1);
+    }
+    if (!FMultiLine)
+        P.setY(0);
+    const bool selecting = FMouseSelecting || FKeySelecting;
+    if (FOptions.testFlag(soKeepCaretInText)) {
+        const bool extendingBlock = FSelectionMode == msColumn && selecting;
+        if (!extendingBlock || FDragPending || FOptions.testFlag(soDisableSelection))
+            P.setX(std::min(P.x(), P.y() < count ? LineLength(P.y()) : 0));
+        FVertColumn = -1;
+    }
+    const bool forward = P.y() > FCaretPos.y() || (P.y() == FCaretPos.y() && P.x() >= FCaretPos.x());
+    CorrectCaretPos(P.x(), P.y(), P, forward);
+
+    if (P == FCaretPos) {
+        CaretIntoView();
+        if (FKeyNavigating && !FKeySelecting && !FDragPending && !FOptions.testFlag(soPersistentBlocks))
+            ResetSelection();
+        return;
+    }
+
+    const QPoint old = FCaretPos;
+    FCaretPos = P;
+    const int offset = CaretToPos(P);
+    bool repaintAll = false;
+    if (TClientSyntAnalyzer *client = GetClientAnalyzer())
+        repaintAll = client->UpdateDynamicHighlight(offset, true);
+    CaretIntoView();
+
+    if (!selecting || FOptions.testFlag(soDisableSelection)) {
+        FSelAnchor = offset;
+        FSelAnchorPos = P;
+        if (FSelLength == 0)
+            FSelStart = offset;
+        if (!FOptions.testFlag(soPersistentBlocks) && HasSelection()) {
+            const bool column = FSelectionMode == msColumn;
+            FSelLength = 0;
+            FSelRect = QRect();
+            if (!column)
+                FSelStart = offset;
+            DoSelectionChanged();
+            repaintAll = true;
+        }
+    } else if (FSelectionMode == msColumn) {
+        FSelLength = 0;
+        ColumnBlockFromAnchor();
+    } else if (FSelectionMode == msLine) {
+        SelectLines(std::min(FSelAnchor, offset), std::abs(FSelAnchor - offset), true);
+    } else {
+        SetSelRange(std::min(FSelAnchor, offset), std::abs(FSelAnchor - offset), true);
+    }
+
+    const std::weak_ptr<bool> alive = FAlive;
+    if (DoCaretPosChanged())
+        repaintAll = true;
+    if (alive.expired())
+        return;
+    if (FSearchMarks.GetCount() > 0 && !FOptionsEx.testFlag(soKeepSearchMarks))
+        FSearchMarks.Clear();
+    // Lines are invalidated one by one once the view knows their rectangles; until then the
+    // old and the new caret line are covered by repainting the view.
+    Q_UNUSED(old);
+    Q_UNUSED(repaintAll);
+    viewport()->update();
+}
+
+void TCustomSyntaxMemo::ColumnBlockFromAnchor()
+{
+    const int last = std::max(LineCount() - 1, 0);
+    QPoint a = CaretToDisplay(FSelAnchorPos);
+    QPoint c = CaretToDisplay(FCaretPos);
+    a.setY(std::clamp(a.y(), 0, last));
+    c.setY(std::clamp(c.y(), 0, last));
+    int left = std::min(a.x(), c.x());
+    int right = std::max(a.x(), c.x());
+    if (FOptions.testFlag(soGreedySelect))
+        ++right;
+    FSelRect.setCoords(left, std::min(a.y(), c.y()), right, std::max(a.y(), c.y()));
+    viewport()->update();
+    DoSelectionChanged();
+}
+
+void TCustomSyntaxMemo::CaretIntoView()
+{
+    // Scrolling by the visual-line layout slots in here.
+}
+
+int TCustomSyntaxMemo::VisibleLineCount() const
+{
+    const int height = std::max(QFontMetrics(font()).height(), 1);
+    return std::max(viewport()->height() / height, 1);
+}
+
+int TCustomSyntaxMemo::VisibleColumnCount() const
+{
+    const int width = std::max(QFontMetrics(font()).horizontalAdvance(QLatin1Char('x')), 1);
+    return std::max((viewport()->width() - FTextLeft) / width, 1);
+}
+
+// ---- The selection ---------------------------------------------------------------------------------------
+
+void TCustomSyntaxMemo::SetSelection(int Start, int Length, bool KeepCaret)
+{
+    if (FSelectionMode == msColumn || (FSelectionMode == msNone && Length > 0))
+        FSelectionMode = msNormal;
+    if (Length != 0 && Start != GetCaretOffset() && !KeepCaret) {
+        // The caret moves as a selecting move from the new anchor, so the range follows it.
+        FSelAnchor = Start;
+        FSelAnchorPos = PosToCaret(Start);
+        const bool selecting = FKeySelecting;
+        FKeySelecting = true;
+        SetCaretOffset(Start + Length);
+        FKeySelecting = selecting;
+    }
+    SetSelRange(Start, Length, true);
+}
+
+void TCustomSyntaxMemo::SetSelRange(int Start, int Length, bool Repaint)
+{
+    const int textLength = GetTextLength();
+    Start = std::clamp(Start, 0, textLength);
+    Length = FOptions.testFlag(soDisableSelection) ? 0 : std::clamp(Length, 0, textLength - Start);
+    if (Start == FSelStart && Length == FSelLength && FSelRect.isNull())
+        return;
+    const bool visible = FSelLength > 0 || Length > 0;
+    FSelStart = Start;
+    FSelLength = Length;
+    FSelRect = QRect();
+    if (Repaint && visible)
+        viewport()->update();
+    DoSelectionChanged();
+}
+
+void TCustomSyntaxMemo::ResetSelection()
+{
+    const bool had = HasSelection();
+    FSelLength = 0;
+    FSelRect = QRect();
+    FSelStart = GetCaretOffset();
+    FSelAnchor = FSelStart;
+    FSelAnchorPos = FCaretPos;
+    if (had) {
+        DoSelectionChanged();
+        viewport()->update();
+    }
+}
+
+bool TCustomSyntaxMemo::HasSelection() const
+{
+    if (FSelectionMode == msColumn)
+        return FSelRect.left() < FSelRect.right() && FSelRect.top() <= FSelRect.bottom();
+    return FSelLength > 0;
+}
+
+void TCustomSyntaxMemo::SetSelRect(QRect Value)
+{
+    TMemoUpdateBracket bracket(this);
+    // The corners as given (QRect keeps them raw); reversed ones are swapped.
+    int left, top, right, bottom;
+    Value.getCoords(&left, &top, &right, &bottom);
+    FSelRect.setCoords(std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom));
+    FSelLength = 0;
+    FSelectionMode = FOptions.testFlag(soEnableBlockSel) ? msColumn : msNone;
+    viewport()->update();
+    DoSelectionChanged();
+}
+
+void TCustomSyntaxMemo::SetSelectionMode(TSyntSelectionMode Mode)
+{
+    if (Mode == FSelectionMode || (Mode == msColumn && !FOptions.testFlag(soEnableBlockSel)))
+        return;
+    FSelectionMode = Mode;
+    if (Mode == msColumn) {
+        FSelLength = 0;
+        FSelRect = QRect();
+        if (FOptions.testFlag(soGreedySelect)) {
+            const QPoint display = CaretToDisplay(FCaretPos);
+            FSelRect.setCoords(display.x(), display.y(), display.x() + 1, display.y());
+        }
+    } else if (Mode == msLine) {
+        SelectLines(GetCaretOffset(), 0, true);
+    }
+    viewport()->update();
+    DoSelectionChanged();
+}
+
+void TCustomSyntaxMemo::SelectLines(int Offset, int Count, bool Repaint)
+{
+    const TSyntMemoStrings *lines = GetLines();
+    const int first = PosToCaret(Offset).y();
+    const int last = PosToCaret(Offset + Count).y();
+    const int start = CaretToPos(QPoint(0, first));
+    int end = CaretToPos(QPoint(0, last));
+    if (FOptions.testFlag(soGreedySelect) && last < lines->GetCount())
+        end += lines->GetLineSpan(last);
+    SetSelRange(start, end - start, Repaint);
+}
+
+void TCustomSyntaxMemo::SelectLine(int Line)
+{
+    TSyntMemoStrings *lines = GetLines();
+    if (Line < 0 || Line >= lines->GetCount())
+        return;
+    SetCaretPos(QPoint(0, Line));
+    int last = Line;
+    if (!FDisableFolding)
+        if (const TCollapsedRange *fold = FCollapsed->ByLine(Line))
+            last = std::min(Line + fold->LineCount - 1, lines->GetCount() - 1);
+    const int start = CaretToPos(QPoint(0, Line));
+    const int end = CaretToPos(QPoint(0, last)) + lines->GetLineSpan(last);
+    FSelAnchor = start;
+    FSelAnchorPos = QPoint(0, Line);
+    SetSelRange(start, end - start, true);
+}
+
+bool TCustomSyntaxMemo::IsInSelection(QPoint Caret) const
+{
+    if (FSelectionMode == msColumn) {
+        if (!HasSelection() || Caret.y() < FSelRect.top() || Caret.y() > FSelRect.bottom())
+            return false;
+        const int left = ColumnToCaretPos(QPoint(FSelRect.left(), Caret.y())).x();
+        const int right = ColumnToCaretPos(QPoint(FSelRect.right(), Caret.y())).x();
+        return Caret.x() >= left && Caret.x() < right;
+    }
+    return IsInSelection(CaretToPos(Caret));
+}
+
+bool TCustomSyntaxMemo::IsInSelection(int Offset) const
+{
+    if (FSelectionMode == msColumn)
+        return IsInSelection(PosToCaret(Offset));
+    return FSelStart <= Offset && Offset < FSelStart + FSelLength;
+}

@@ -1,0 +1,119 @@
+// Copy, cut and paste through the system clipboard. Plain text goes out as text/plain and the way
+// it was selected as a one-byte block type (2 column block, 3 anything else), so that a column
+// block pasted back is inserted as a block.
+
+#include "vxSyntMemoControl.h"
+#include "vxSyntMemoUpdateBracket.h"
+
+#include "vxMemoStrings.h"
+#include "vxStrUtils.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace {
+
+constexpr int BlockTypeColumn = 2;
+constexpr int BlockTypeStream = 3;
+
+// Splits clipboard text into lines at CR LF, LF or CR.
+QStringList SplitLines(const QString &Text)
+{
+    QStringList result;
+    QString line;
+    for (int i = 0; i < Text.size(); ++i) {
+        const QChar c = Text[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            result << line;
+            line.clear();
+            if (c == QLatin1Char('\r') && i + 1 < Text.size() && Text[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else {
+            line += c;
+        }
+    }
+    result << line;
+    return result;
+}
+
+} // namespace
+
+void TCustomSyntaxMemo::WatchClipboard()
+{
+    if (FClipboardWatched || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const auto update = [this, clipboard] {
+        const QMimeData *data = clipboard->mimeData();
+        FClipboardHasText = data && data->hasText();
+    };
+    connect(clipboard, &QClipboard::dataChanged, this, update);
+    update();
+    FClipboardWatched = true;
+}
+
+void TCustomSyntaxMemo::CopyToClipboard()
+{
+    if (!HasSelection())
+        return;
+    WatchClipboard();
+    // The exporter: plain text. A rich-text copy (soCopyAsRTF) adds its document here once the
+    // exporters exist.
+    SetClipboardText(GetSelText(), Charset());
+    SetClipboardBlockType(FSelectionMode == msColumn ? BlockTypeColumn : BlockTypeStream);
+}
+
+void TCustomSyntaxMemo::CutToClipboard()
+{
+    CopyToClipboard();
+    DeleteSelection();
+}
+
+bool TCustomSyntaxMemo::CanPaste()
+{
+    try {
+        WatchClipboard();
+        if (!FClipboardHasText)
+            return false;
+        return HasSelection() ? CanDeleteSelection() : CanInsertText(GetCaretOffset());
+    } catch (...) {
+        return false;
+    }
+}
+
+void TCustomSyntaxMemo::PasteFromClipboard()
+{
+    TMemoUpdateBracket bracket(this);
+    QString text;
+    if (FOptionsEx.testFlag(soSmartPaste))
+        GetClipboardTextAuto(Charset(), text);
+    else
+        GetClipboardText(Charset(), text);
+    if (text.isEmpty() || !CanInsertText(GetCaretOffset()))
+        return;
+    int start = GetCaretOffset();
+    const bool overwrite = HasSelection() && FOptions.testFlag(soOverwriteBlocks);
+
+    if (GetClipboardBlockType() == BlockTypeColumn) {
+        QStringList lines = SplitLines(text);
+        if (lines.size() > 1 && lines.last().isEmpty())
+            lines.removeLast();
+        if (overwrite)
+            DeleteSelection();
+        start = GetCaretOffset();
+        const int width = HasSelection() && FSelectionMode == msColumn ? FSelRect.right() - FSelRect.left() : 0;
+        const QPoint target(FCaretPos.x() + width, FCaretPos.y() + int(lines.size()) - 1);
+        const int end = InsertBlock(lines, FCaretPos);
+        SetCaretPos(target);
+        if (FTabMode != tmTabChar)
+            TabsToSpaces(start + 1, end + 1);
+        return;
+    }
+    // The pasted text starts where the overwritten selection started.
+    if (overwrite && FSelectionMode != msColumn)
+        start = FSelStart;
+    InsertText(text);
+    if (FTabMode != tmTabChar)
+        TabsToSpaces(start + 1, GetCaretOffset());
+}

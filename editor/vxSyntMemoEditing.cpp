@@ -1,0 +1,445 @@
+// The editing operations every change goes through: the read-only checks, typing, deleting,
+// replacing, deleting the selection, inserting and moving blocks, and clearing the text. Each runs
+// inside one update bracket, so each is one undo step.
+
+#include "vxSyntMemoControl.h"
+#include "vxSyntMemoUpdateBracket.h"
+
+#include "vxTabList.h"
+
+#include "vxMemoStrings.h"
+#include "vxSyntAnalClient.h"
+#include "vxSyntAnalLexer.h"
+#include "vxSyntAnalStyles.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+bool HasFlag(const TSyntaxFormat *Style, TSyntaxFormat::TFormatFlag Flag)
+{
+    return Style && (Style->FormatFlags() & Flag);
+}
+
+} // namespace
+
+// ---- Styles that refuse edits -----------------------------------------------------------------------
+
+int TCustomSyntaxMemo::EditStyleEntries(int Pos, TStyleEntries &List)
+{
+    // Gathering of every style source arrives with the line layout; this takes the sources
+    // that can make text read-only or hidden.
+    int next = GetTextLength();
+    const auto propose = [&](int At) {
+        if (At > Pos && At < next)
+            next = At;
+    };
+    PrepareTo(Pos + 1);
+    if (TClientSyntAnalyzer *client = GetClientAnalyzer()) {
+        propose(client->GetRangeStyles(Pos, List, false));
+        propose(client->GetTokenStyle(Pos, List));
+    }
+    int eventNext = -1;
+    FOnGetStyleEntry.Invoke<TGetStyleEntryEvent>(this, Pos, &List, eventNext);
+    propose(eventNext);
+    ForEachPlugin<IvxStyleProvider>([&](IvxStyleProvider *Provider) {
+        propose(Provider->GetStyleEntries(Pos, List));
+        return false;
+    });
+    return next;
+}
+
+bool TCustomSyntaxMemo::IsReadOnlyStyle(const TStyleEntries &List) const
+{
+    bool result = false;
+    if (const TClientSyntAnalyzer *client = GetClientAnalyzer())
+        if (const TSyntAnalyzer *lexer = client->Owner())
+            if (const TSyntaxFormat *style = lexer->DefStyle(); HasFlag(style, TSyntaxFormat::ffReadOnly))
+                result = style->ReadOnly();
+    for (int i = 0; i < List.GetCount(); ++i) {
+        const TSyntaxFormat *style = List.GetItems(i)->Style;
+        if (HasFlag(style, TSyntaxFormat::ffReadOnly))
+            result = style->ReadOnly();
+    }
+    return result;
+}
+
+bool TCustomSyntaxMemo::IsHiddenAt(int Pos)
+{
+    TStyleEntries list;
+    EditStyleEntries(Pos, list);
+    bool hidden = false;
+    if (const TClientSyntAnalyzer *client = GetClientAnalyzer())
+        if (const TSyntAnalyzer *lexer = client->Owner())
+            if (const TSyntaxFormat *style = lexer->DefStyle(); HasFlag(style, TSyntaxFormat::ffHidden))
+                hidden = style->GetHidden();
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const TStyleEntry *entry = list.GetItems(i);
+        if (entry->StartPos <= Pos && Pos < entry->EndPos && HasFlag(entry->Style, TSyntaxFormat::ffHidden))
+            hidden = entry->Style->GetHidden();
+    }
+    return hidden;
+}
+
+bool TCustomSyntaxMemo::CanInsertText(int Pos)
+{
+    if (ReadOnly())
+        return false;
+    TStyleEntries list;
+    EditStyleEntries(Pos, list);
+    if (!IsReadOnlyStyle(list))
+        return true;
+    // Text may be typed right behind or right in front of a read-only run.
+    if (Pos <= 0)
+        return false;
+    list.Clear();
+    EditStyleEntries(Pos - 1, list);
+    return !IsReadOnlyStyle(list);
+}
+
+bool TCustomSyntaxMemo::CanDeleteText(int Pos, int Count)
+{
+    if (ReadOnly())
+        return false;
+    if (Count <= 0)
+        return true;
+    const int end = Pos + Count;
+    for (int at = Pos; at < end;) {
+        TStyleEntries list;
+        const int next = EditStyleEntries(at, list);
+        if (!IsReadOnlyStyle(list))
+            return true;
+        if (next <= at)
+            return false;
+        at = next;
+    }
+    return false;
+}
+
+bool TCustomSyntaxMemo::CanDeleteSelection()
+{
+    if (!HasSelection())
+        return false;
+    if (FSelectionMode != msColumn)
+        return CanDeleteText(FSelStart, FSelLength);
+    const QRect block = FSelRect;
+    for (int line = block.top(); line <= block.bottom(); ++line) {
+        const int left = ColumnToCaretPos(QPoint(block.left(), line)).x();
+        const int right = ColumnToCaretPos(QPoint(block.right(), line)).x();
+        const int length = LineLength(line);
+        if (left < length && !CanDeleteText(CaretToPos(QPoint(left, line)), std::min(right, length) - left))
+            return false;
+    }
+    return true;
+}
+
+bool TCustomSyntaxMemo::SyncEditChange(int Pos, int DeleteCount, const QString &Insert)
+{
+    // Synchronous editing takes edits inside its word groups once it edits.
+    Q_UNUSED(Pos);
+    Q_UNUSED(DeleteCount);
+    Q_UNUSED(Insert);
+    return false;
+}
+
+// ---- Typing and deleting ----------------------------------------------------------------------------
+
+QString TCustomSyntaxMemo::GetVirtualFiller(QPoint At) const
+{
+    const int count = std::max(LineCount(), 1);
+    if (At.y() < count) {
+        const int length = LineLength(At.y());
+        return At.x() > length ? QString(At.x() - length, QLatin1Char(' ')) : QString();
+    }
+    return CRLF.repeated(At.y() - count + 1) + QString(std::max(At.x(), 0), QLatin1Char(' '));
+}
+
+void TCustomSyntaxMemo::InsertText(const QString &Text)
+{
+    if (HasSelection() && !CanDeleteSelection())
+        return;
+    if (!CanInsertText(GetCaretOffset()))
+        return;
+    QString text = Text;
+    if (!FMultiLine) {
+        text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    }
+    TMemoUpdateBracket bracket(this);
+    if (HasSelection() && FOptions.testFlag(soOverwriteBlocks))
+        DeleteSelection();
+
+    QString filler;
+    if (text == CRLF) {
+        if (FCaretPos.y() >= LineCount() && FOptionsEx.testFlag(soVirtualCaretPos)) {
+            SetCaretPos(QPoint(0, FCaretPos.y() + 1));
+            return;
+        }
+    } else {
+        filler = GetVirtualFiller(FCaretPos);
+    }
+
+    int pos = GetCaretOffset();
+    // The filler that makes a position past the line end real is offered together with the
+    // text, as one insertion at the line end: a handler's veto covers both.
+    QString all = filler + text;
+    if (filler.isEmpty() && SyncEditChange(pos, 0, all))
+        return;
+    if (!DoBeforeInsert(pos, all))
+        return;
+    GetLines()->AddUndo(0, all, QString(), pos, true);
+    DoInsertText(pos, all);
+    if (!FCaretMoved)
+        SetCaretOffset(pos + int(all.size()));
+}
+
+void TCustomSyntaxMemo::DeleteText(int Count)
+{
+    TSyntMemoStrings *lines = GetLines();
+    const int length = lines->GetTextLength();
+    int pos = GetCaretOffset();
+    const bool backward = Count < 0;
+    if (backward) {
+        if (pos == 0)
+            return;
+        Count = -Count;
+        if (Count > pos) {
+            Count = pos;
+            pos = 0;
+        } else {
+            pos -= Count;
+        }
+    }
+    Count = std::min(Count, length - pos);
+    if (Count <= 0)
+        return;
+    // Never half a surrogate pair.
+    if (lines->GetDBCSCharKind(pos + 1) == 2) {
+        --pos;
+        ++Count;
+    }
+    if (pos + Count < length && lines->GetDBCSCharKind(pos + Count + 1) == 2)
+        ++Count;
+    if (!CanDeleteText(pos, Count))
+        return;
+
+    TMemoUpdateBracket bracket(this);
+    // Nor half a CR LF pair.
+    const QString &text = lines->GetTextStr();
+    if (pos + Count < length && text[pos + Count - 1] == QLatin1Char('\r') && text[pos + Count] == QLatin1Char('\n'))
+        ++Count;
+    if (pos > 0 && text[pos - 1] == QLatin1Char('\r') && text[pos] == QLatin1Char('\n')) {
+        ++Count;
+        --pos;
+    }
+    if (SyncEditChange(pos, Count, QString()))
+        return;
+    if (!DoBeforeDelete(pos, Count))
+        return;
+    pos = std::clamp(pos, 0, lines->GetTextLength());
+    Count = std::clamp(Count, 0, lines->GetTextLength() - pos);
+    if (Count == 0)
+        return;
+    lines->AddUndo(1, QString(), lines->GetTextStr().mid(pos, Count), pos, backward);
+    DoDeleteText(pos, Count);
+    if (!FCaretMoved)
+        SetCaretOffset(pos);
+}
+
+bool TCustomSyntaxMemo::ReplaceText(int Pos, int Count, const QString &Text)
+{
+    TSyntMemoStrings *lines = GetLines();
+    if (!CanDeleteText(Pos, Count))
+        return false;
+    TMemoUpdateBracket bracket(this);
+    if (SyncEditChange(Pos, Count, Text))
+        return true;
+    // Both checks are asked before anything changes: a refused half leaves the text as it was.
+    int deletePos = Pos;
+    int deleteCount = Count;
+    if (Count > 0 && !DoBeforeDelete(deletePos, deleteCount))
+        return false;
+    int insertPos = Pos;
+    QString inserted = Text;
+    if (!DoBeforeInsert(insertPos, inserted))
+        return false;
+
+    const int length = lines->GetTextLength();
+    deletePos = std::clamp(deletePos, 0, length);
+    deleteCount = std::clamp(deleteCount, 0, length - deletePos);
+    const QString removed = lines->GetTextStr().mid(deletePos, deleteCount);
+    if (insertPos == deletePos && removed == inserted)
+        return false;
+    if (deleteCount == 0 && inserted.isEmpty())
+        return false;
+    if (deleteCount > 0) {
+        DoDeleteText(deletePos, deleteCount);
+        if (insertPos > deletePos)
+            insertPos = std::max(insertPos - deleteCount, deletePos);
+    }
+    // The records say where the text really went (an insertion never lands inside a CR LF).
+    insertPos = InsertionPoint(std::clamp(insertPos, 0, lines->GetTextLength()));
+    if (!inserted.isEmpty())
+        DoInsertText(insertPos, inserted);
+    if (insertPos == deletePos) {
+        lines->AddUndo(0, inserted, removed, deletePos, true);
+    } else {
+        if (deleteCount > 0)
+            lines->AddUndo(1, QString(), removed, deletePos, true);
+        if (!inserted.isEmpty())
+            lines->AddUndo(0, inserted, QString(), insertPos, true);
+    }
+    return true;
+}
+
+int TCustomSyntaxMemo::InsertionPoint(int Pos) const
+{
+    const QString &text = GetLines()->GetTextStr();
+    if (Pos > 0 && Pos < text.size() && text[Pos - 1] == QLatin1Char('\r') && text[Pos] == QLatin1Char('\n'))
+        return Pos - 1;
+    return Pos;
+}
+
+void TCustomSyntaxMemo::DeleteSelection()
+{
+    if (!CanDeleteSelection())
+        return;
+    TMemoUpdateBracket bracket(this);
+    if (FSelectionMode == msColumn) {
+        // Each deletion may drop the selection; the block is read first.
+        const QRect block = FSelRect;
+        for (int line = block.bottom(); line >= block.top(); --line) {
+            const int left = ColumnToCaretPos(QPoint(block.left(), line)).x();
+            const int right = ColumnToCaretPos(QPoint(block.right(), line)).x();
+            const int length = LineLength(line);
+            if (left >= length)
+                continue;
+            FCaretPos = QPoint(left, line);
+            DeleteText(std::min(right, length) - left);
+        }
+    } else {
+        const int start = FSelStart;
+        const int count = FSelLength;
+        FCaretPos = PosToCaret(start);
+        DeleteText(count);
+    }
+    ResetSelection();
+}
+
+// ---- Blocks -------------------------------------------------------------------------------------------
+
+int TCustomSyntaxMemo::InsertBlock(const QStringList &Lines, QPoint At)
+{
+    TSyntMemoStrings *lines = GetLines();
+    TMemoUpdateBracket bracket(this);
+    int result = CaretToPos(At);
+    for (const QString &line : Lines) {
+        QString part;
+        int offset;
+        if (At.y() < lines->GetCount()) {
+            const int length = LineLength(At.y());
+            part = QString(std::max(At.x() - length, 0), QLatin1Char(' ')) + line;
+            offset = CaretToPos(At);
+        } else {
+            part = GetVirtualFiller(At) + line;
+            if (lines->LastLineUnterminated() && lines->GetCount() > 0)
+                part += CRLF;
+            offset = lines->GetTextLength();
+        }
+        if (CanInsertText(offset) && DoBeforeInsert(offset, part)) {
+            lines->AddUndo(0, part, QString(), offset, true);
+            DoInsertText(offset, part);
+            result = offset + int(part.size());
+        }
+        At.ry() += 1;
+    }
+    return result;
+}
+
+void TCustomSyntaxMemo::MoveSelection(QPoint At, bool Copy)
+{
+    TSyntMemoStrings *lines = GetLines();
+    if (!HasSelection() || IsInSelection(At) || At.y() < 0)
+        return;
+    if (At.y() >= lines->GetCount() && !FOptionsEx.testFlag(soVirtualCaretPos))
+        return;
+    if (!Copy && !CanDeleteSelection())
+        return;
+    if (!CanInsertText(CaretToPos(At)))
+        return;
+    if (FOptions.testFlag(soKeepCaretInText))
+        At.setX(std::min(At.x(), LineLength(At.y())));
+    TMemoUpdateBracket bracket(this);
+
+    if (FSelectionMode == msColumn) {
+        const QRect block = FSelRect;
+        const int width = block.right() - block.left();
+        if (!Copy && At.y() >= block.top() && At.y() <= block.bottom()
+            && CaretToDisplay(At).x() > block.right())
+            At.rx() -= width;
+        QStringList parts = GetSelText().split(CRLF);
+        if (!parts.isEmpty() && parts.last().isEmpty())
+            parts.removeLast();
+        if (!Copy)
+            DeleteSelection();
+        InsertBlock(parts, At);
+        const int left = CaretToDisplay(At).x();
+        const int last = At.y() + int(parts.size()) - 1;
+        SetCaretPos(QPoint(At.x() + int(parts.isEmpty() ? 0 : parts.last().size()), last));
+        SetSelRect(QRect(QPoint(left, At.y()), QPoint(left + width, last)));
+        return;
+    }
+
+    int pos = CaretToPos(At);
+    const QString filler = GetVirtualFiller(At);
+    const QString moved = GetSelText();
+    if (!Copy) {
+        int start = FSelStart;
+        int count = FSelLength;
+        if (DoBeforeDelete(start, count)) {
+            if (start < pos)
+                pos -= count;
+            lines->AddUndo(1, QString(), lines->GetTextStr().mid(start, count), start, true);
+            DoDeleteText(start, count);
+            FSelLength = 0;
+        }
+    }
+    QString text = filler + moved;
+    pos = InsertionPoint(pos);
+    if (DoBeforeInsert(pos, text)) {
+        pos = InsertionPoint(std::clamp(pos, 0, lines->GetTextLength()));
+        lines->AddUndo(0, text, QString(), pos, true);
+        DoInsertText(pos, text);
+        SetSelection(pos + int(filler.size()), int(text.size() - filler.size()));
+    }
+}
+
+void TCustomSyntaxMemo::TabsToSpaces(int FromPos, int ToPos)
+{
+    TSyntMemoStrings *lines = GetLines();
+    TMemoUpdateBracket bracket(this);
+    if (ToPos == -1)
+        ToPos = lines->GetTextLength();
+    if (ToPos < FromPos)
+        return;
+    // Backwards, so that the offsets still to visit stay valid.
+    for (int pos = ToPos; pos >= FromPos; --pos) {
+        const int index = pos - 1;
+        if (index < 0 || index >= lines->GetTextLength() || lines->GetTextStr()[index] != QLatin1Char('\t'))
+            continue;
+        const QPoint caret = PosToCaret(index);
+        const int column = LinePosToColumn(lines->Get(caret.y()), caret.x());
+        const int next = FTabList->NextTabPos(column);
+        ReplaceText(index, 1, QString(std::max(next - column, 1), QLatin1Char(' ')));
+    }
+}
+
+void TCustomSyntaxMemo::Clear()
+{
+    TMemoUpdateBracket bracket(this);
+    GetLines()->Clear();
+    ResetDocumentObjects();
+    SetCaretPos(QPoint(0, 0));
+}

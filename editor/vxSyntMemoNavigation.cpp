@@ -1,0 +1,389 @@
+// Word positions, the navigation commands (1-20, and 101-120 / 201-220 extending a stream or a
+// column selection), the clipboard, undo and selection-mode rows, and when each is enabled.
+
+#include "vxSyntMemoControl.h"
+#include "vxSyntMemoUpdateBracket.h"
+
+#include "vxMemoStrings.h"
+#include "vxStrUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+// Clears the keyboard flags of one navigation command however it ends.
+class TNavigationFlags {
+public:
+    TNavigationFlags(bool &Selecting, bool &Navigating) : FSelecting(Selecting), FNavigating(Navigating) {}
+    ~TNavigationFlags()
+    {
+        FSelecting = false;
+        FNavigating = false;
+    }
+    TNavigationFlags(const TNavigationFlags &) = delete;
+    TNavigationFlags &operator=(const TNavigationFlags &) = delete;
+
+private:
+    bool &FSelecting;
+    bool &FNavigating;
+};
+
+// The navigation number (1-20) of a command of one of the three ranges, else 0.
+int NavigationNumber(int Command)
+{
+    const int n = Command % 100;
+    return Command >= 1 && Command <= 220 && n >= 1 && n <= 20 ? n : 0;
+}
+
+} // namespace
+
+// ---- Words and blanks ----------------------------------------------------------------------------------
+
+QPoint TCustomSyntaxMemo::WordLeftPos(QPoint P)
+{
+    const TSyntMemoStrings *lines = GetLines();
+    const int count = lines->GetCount();
+    if (count == 0)
+        return QPoint(0, 0);
+    if (P.y() >= count)
+        return QPoint(LineLength(count - 1), count - 1);
+    const QString text = lines->Get(P.y());
+    bool passedWord = false;
+    for (int x = std::min<int>(std::max(P.x(), 0), int(text.size())); x > 0; --x) {
+        if (IsWordChar(text[x - 1]))
+            passedWord = true;
+        else if (passedWord)
+            return QPoint(x, P.y());
+    }
+    if (passedWord)
+        return QPoint(0, P.y());
+    if (P.y() == 0)
+        return QPoint(0, 0);
+    return QPoint(LineLength(P.y() - 1), P.y() - 1);
+}
+
+QPoint TCustomSyntaxMemo::WordRightPos(QPoint P)
+{
+    const TSyntMemoStrings *lines = GetLines();
+    const int count = lines->GetCount();
+    if (count == 0)
+        return QPoint(0, 0);
+    if (P.y() >= count)
+        return QPoint(LineLength(count - 1), count - 1);
+    int x = std::max(P.x(), 0);
+    int y = P.y();
+    bool separator = false;
+    if (x >= LineLength(y)) {
+        if (y == count - 1)
+            return P;
+        ++y;
+        x = 0;
+        separator = true;
+    }
+    const QString text = lines->Get(y);
+    for (; x < text.size(); ++x) {
+        if (!IsWordChar(text[x]))
+            separator = true;
+        else if (separator)
+            return QPoint(x, y);
+    }
+    return QPoint(int(text.size()), y);
+}
+
+int TCustomSyntaxMemo::FirstNonBlankChar(int Line) const
+{
+    const QString text = GetLines()->Get(Line);
+    for (int i = 0; i < text.size(); ++i)
+        if (!IsSpaceChar(text[i]))
+            return i;
+    return 0;
+}
+
+int TCustomSyntaxMemo::LastNonBlankChar(int Line) const
+{
+    const QString text = GetLines()->Get(Line);
+    for (int i = int(text.size()); i > 0; --i)
+        if (!IsSpaceChar(text[i - 1]))
+            return i;
+    return 0;
+}
+
+// ---- Navigation --------------------------------------------------------------------------------------
+
+bool TCustomSyntaxMemo::SmartCaretStep(int N, QPoint &Target)
+{
+    // Moving by pixels and to the ends of wrapped sub-lines needs the visual-line layout; until
+    // it answers, the basic step by text lines runs.
+    Q_UNUSED(N);
+    Q_UNUSED(Target);
+    return false;
+}
+
+bool TCustomSyntaxMemo::RunNavigationCommand(int Command, const QVariant &Data)
+{
+    const int n = NavigationNumber(Command);
+    if (n == 0)
+        return false;
+    TNavigationFlags flags(FKeySelecting, FKeyNavigating);
+    switch (Command / 100) {
+    case 0:
+        if (FOptions.testFlag(soKeepSelMode) && FSelectionMode != msNone) {
+            FKeySelecting = true;
+        } else {
+            if (FSelectionMode == msColumn && !FOptions.testFlag(soPersistentBlocks))
+                ResetSelection();
+            FSelectionMode = msNone;
+            FKeySelecting = false;
+        }
+        break;
+    case 1:
+        if (FSelectionMode != msNormal && FSelectionMode != msLine) {
+            if (FSelectionMode == msColumn)
+                ResetSelection();
+            FSelectionMode = msNormal;
+        }
+        FKeySelecting = true;
+        break;
+    default:
+        SetSelectionMode(msColumn);
+        FKeySelecting = true;
+        break;
+    }
+    FKeyNavigating = n != 17;
+    NavigationStep(n, Data);
+    FLastNavPos = FCaretPos;
+    return true;
+}
+
+void TCustomSyntaxMemo::NavigationStep(int N, const QVariant &Data)
+{
+    const TSyntMemoStrings *lines = GetLines();
+    const int count = lines->GetCount();
+    const QPoint caret = FCaretPos;
+    const bool keepInText = FOptions.testFlag(soKeepCaretInText);
+    const int length = LineLength(caret.y());
+    QPoint target = caret;
+    bool forward = true;
+    int keepColumn = -1;
+
+    if (FOptions.testFlag(soSmartCaret) && SmartCaretStep(N, target)) {
+        forward = N == 4 || N == 8 || N == 19;
+    } else {
+        switch (N) {
+        case 1:
+        case 20:
+            forward = false;
+            if (caret.x() > 0)
+                target.rx() -= 1;
+            else if ((keepInText || N == 20) && caret.y() > 0)
+                target = QPoint(LineLength(caret.y() - 1), caret.y() - 1);
+            break;
+        case 2:
+            if (keepInText && caret.x() >= length) {
+                if (caret.y() < count - 1)
+                    target = QPoint(0, caret.y() + 1);
+            } else {
+                target.rx() += 1;
+            }
+            break;
+        case 3:
+        case 4:
+        case 9:
+        case 10: {
+            forward = N == 4 || N == 10;
+            // A run of vertical moves may start where the last one left the caret.
+            QPoint start = caret;
+            if (FOptions.testFlag(soFixedColumnMove) && FLastNavPos.y() == caret.y() && caret.x() >= FLastNavPos.x())
+                start = FLastNavPos;
+            int column = CaretToDisplay(start).x();
+            if (keepInText && FVertColumn >= 0)
+                column = FVertColumn;
+            int step = 1;
+            if (N == 9 || N == 10)
+                step = std::max(VisibleLineCount() - 1, 1);
+            const int line = start.y() + (forward ? step : -step);
+            const int clamped = FOptionsEx.testFlag(soVirtualCaretPos) ? std::max(line, 0)
+                                                                       : std::clamp(line, 0, std::max(count - 1, 0));
+            target = ColumnToCaretPos(QPoint(column, clamped));
+            if (keepInText)
+                keepColumn = column;
+            if (N == 9)
+                SetTopLine(FTopLine - step);
+            else if (N == 10)
+                SetTopLine(FTopLine + step);
+            break;
+        }
+        case 5:
+            forward = false;
+            target = WordLeftPos(caret);
+            break;
+        case 6:
+            target = WordRightPos(caret);
+            break;
+        case 7:
+            forward = false;
+            target.setX(0);
+            break;
+        case 8:
+            target.setX(length);
+            break;
+        case 11:
+            // Named "Page Left", it moves right by a page, as its description says.
+            target.rx() += VisibleColumnCount();
+            break;
+        case 12:
+            forward = false;
+            target.setX(std::max(0, caret.x() - VisibleColumnCount()));
+            break;
+        case 13:
+            forward = false;
+            target.setY(FTopLine);
+            break;
+        case 14:
+            target.setY(FTopLine + VisibleLineCount() - 1);
+            break;
+        case 15:
+            forward = false;
+            target = QPoint(0, 0);
+            break;
+        case 16:
+            target = PosToCaret(GetTextLength());
+            break;
+        case 17:
+            if (!Data.canConvert<QPoint>() || Data.isNull())
+                return;
+            target = Data.toPoint();
+            forward = target.y() > caret.y() || (target.y() == caret.y() && target.x() >= caret.x());
+            break;
+        case 18: {
+            forward = false;
+            const int first = FirstNonBlankChar(caret.y());
+            target.setX(first >= caret.x() ? 0 : first);
+            break;
+        }
+        case 19: {
+            const int last = LastNonBlankChar(caret.y());
+            target.setX(caret.x() == last ? length : last);
+            break;
+        }
+        default:
+            return;
+        }
+    }
+    CorrectCaretPos(target.x(), target.y(), target, forward);
+    SetCaretPos(target);
+    if (keepColumn >= 0)
+        FVertColumn = keepColumn;
+}
+
+// ---- The clipboard, undo and selection-mode rows ---------------------------------------------------------
+
+bool TCustomSyntaxMemo::RunEditCommand(int Command, const QVariant &Data)
+{
+    Q_UNUSED(Data);
+    switch (Command) {
+    case 301:
+        CopyToClipboard();
+        return true;
+    case 302:
+        CutToClipboard();
+        return true;
+    case 303:
+        PasteFromClipboard();
+        return true;
+    case 304:
+        Undo();
+        return true;
+    case 305:
+        Redo();
+        return true;
+    case 306:
+        SelectAll();
+        return true;
+    case 307:
+        DeleteSelection();
+        return true;
+    case 308: {
+        // A copy with soCopyAsRTF for this once; the option is left as it was found.
+        const TSyntaxMemoOptions kept = FOptions;
+        FOptions |= soCopyAsRTF;
+        Guarded("copying as rich text", [this] { CopyToClipboard(); });
+        FOptions = kept;
+        return true;
+    }
+    case 374:
+        SetSelectionMode(msNormal);
+        return true;
+    case 375:
+        SetSelectionMode(msColumn);
+        return true;
+    case 376:
+        SetSelectionMode(msLine);
+        return true;
+    case 379:
+        ResetSelection();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TCustomSyntaxMemo::NavigationCommandEnabled(int Command, const QVariant &Data, bool &Known)
+{
+    Known = NavigationNumber(Command) != 0;
+    if (!Known)
+        return true;
+    const QPoint caret = FCaretPos;
+    const int count = LineCount();
+    switch (Command % 100) {
+    case 1:
+        // Left at column 0 of a later line goes to the previous line's end.
+        return FOptions.testFlag(soKeepCaretInText) ? caret.x() > 0 || caret.y() > 0 : caret.x() > 0;
+    case 3:
+    case 9:
+        return caret.y() > 0;
+    case 4:
+    case 10:
+    case 14:
+    case 16:
+        return caret.y() < count - 1;
+    case 7:
+    case 11:
+    case 13:
+    case 15:
+        return caret.x() > 0;
+    case 8:
+        return caret.x() < LineLength(caret.y());
+    case 17:
+        return Data.isValid() && !Data.isNull();
+    default:
+        return true;
+    }
+}
+
+bool TCustomSyntaxMemo::EditCommandEnabled(int Command, bool &Known)
+{
+    Known = true;
+    switch (Command) {
+    case 301:
+    case 308:
+    case 379:
+        return HasSelection();
+    case 302:
+    case 307:
+        return HasSelection() && !ReadOnly() && CanDeleteSelection();
+    case 303:
+        return CanPaste();
+    case 304:
+        return CanUndo();
+    case 305:
+        return CanRedo();
+    case 306:
+        return LineCount() >= 1;
+    case 375:
+        return FOptions.testFlag(soEnableBlockSel);
+    default:
+        Known = false;
+        return true;
+    }
+}

@@ -1,0 +1,114 @@
+// Undo and redo: the records of the text storage replayed through the primitives, joined into
+// steps by their undo group and, with soGroupUndo / soGroupRedo, by adjacency (a run of typing or
+// of Backspace presses).
+
+#include "vxSyntMemoControl.h"
+#include "vxSyntMemoUpdateBracket.h"
+
+#include "vxMemoStrings.h"
+
+namespace {
+
+// E is the earlier record, L the later one.
+bool UndoRecordsAdjacent(const TUndoRec &E, const TUndoRec &L)
+{
+    if (E.Kind != L.Kind)
+        return false;
+    if (E.Kind == 1)
+        return L.Position + (L.CaretAfter ? int(E.DeletedText.size()) : 0) == E.Position;
+    return L.Position - (L.CaretAfter ? int(E.InsertedText.size()) : 0) == E.Position;
+}
+
+// Records of one group belong to one step; records written outside any group do not chain.
+bool SameGroup(const TUndoRec &A, const TUndoRec &B) { return A.Group != -1 && A.Group == B.Group; }
+
+} // namespace
+
+bool TCustomSyntaxMemo::CanUndo() const
+{
+    const TSyntMemoStrings *lines = GetLines();
+    return lines->UndoCount() - lines->RedoCount() > 0;
+}
+
+bool TCustomSyntaxMemo::CanRedo() const { return GetLines()->RedoCount() > 0; }
+
+void TCustomSyntaxMemo::ClearUndo() { GetLines()->ClearUndo(); }
+
+void TCustomSyntaxMemo::UndoOne(int &CaretOffset)
+{
+    TSyntMemoStrings *lines = GetLines();
+    const TUndoRec rec = lines->UndoItem(lines->UndoCount() - lines->RedoCount() - 1);
+    lines->SetRedoCount(lines->RedoCount() + 1);
+    if (rec.Kind == 0 && !rec.InsertedText.isEmpty())
+        DoDeleteText(rec.Position, int(rec.InsertedText.size()));
+    if (!rec.DeletedText.isEmpty()) {
+        // Exactly at the position: a deletion may have joined a CR and an LF that must part again.
+        FCaretMoved = false;
+        lines->InsertTextAt(rec.DeletedText, rec.Position);
+    }
+    CaretOffset = rec.Position + (rec.CaretAfter ? int(rec.DeletedText.size()) : 0);
+}
+
+void TCustomSyntaxMemo::RedoOne(int &CaretOffset)
+{
+    TSyntMemoStrings *lines = GetLines();
+    const TUndoRec rec = lines->UndoItem(lines->UndoCount() - lines->RedoCount());
+    lines->SetRedoCount(lines->RedoCount() - 1);
+    if (!rec.DeletedText.isEmpty())
+        DoDeleteText(rec.Position, int(rec.DeletedText.size()));
+    if (rec.Kind == 0) {
+        if (!rec.InsertedText.isEmpty()) {
+            FCaretMoved = false;
+            lines->InsertTextAt(rec.InsertedText, rec.Position);
+        }
+        CaretOffset = rec.Position + (rec.CaretAfter ? int(rec.InsertedText.size()) : 0);
+    } else {
+        CaretOffset = rec.Position;
+    }
+}
+
+void TCustomSyntaxMemo::Undo()
+{
+    if (!CanUndo())
+        return;
+    TSyntMemoStrings *lines = GetLines();
+    TMemoUpdateBracket bracket(this);
+    int caret = GetCaretOffset();
+    for (;;) {
+        const int index = lines->UndoCount() - lines->RedoCount() - 1;
+        bool chain = false;
+        if (index > 0) {
+            const TUndoRec &earlier = lines->UndoItem(index - 1);
+            const TUndoRec &later = lines->UndoItem(index);
+            chain = SameGroup(earlier, later)
+                || (FOptions.testFlag(soGroupUndo) && UndoRecordsAdjacent(earlier, later));
+        }
+        UndoOne(caret);
+        if (!chain)
+            break;
+    }
+    SetCaretOffset(caret);
+}
+
+void TCustomSyntaxMemo::Redo()
+{
+    if (!CanRedo())
+        return;
+    TSyntMemoStrings *lines = GetLines();
+    TMemoUpdateBracket bracket(this);
+    int caret = GetCaretOffset();
+    for (;;) {
+        const int index = lines->UndoCount() - lines->RedoCount();
+        bool chain = false;
+        if (lines->RedoCount() >= 2) {
+            const TUndoRec &earlier = lines->UndoItem(index);
+            const TUndoRec &later = lines->UndoItem(index + 1);
+            chain = SameGroup(earlier, later)
+                || (FOptions.testFlag(soGroupRedo) && UndoRecordsAdjacent(earlier, later));
+        }
+        RedoOne(caret);
+        if (!chain)
+            break;
+    }
+    SetCaretOffset(caret);
+}
