@@ -261,6 +261,18 @@ public:
     // Deletes the blanks at every line end (before saving); nothing when read-only.
     void TrimTrailingBlanks(bool WithUndo);
 
+    // ---- Files and the editor state (vxSyntMemoState.cpp) ---------------------------------------
+    // Loads the text; loaded or not, then drops folds, markers, bookmarks, user ranges and undo,
+    // clears Modified and puts the caret at (0, 0); with ssoAutoLoad reads the ".esi" beside it.
+    void LoadFromFile(const QString &FileName);
+    // Trims trailing blanks (unless soKeepTrailingBlanks), writes the text, marks it saved, writes
+    // the ".esi" beside it with ssoAutoSave, and fires OnChange.
+    void SaveToFile(const QString &FileName);
+    // The editor state file, as SaveState selects. A missing file changes nothing; errors are
+    // shown to the user, never raised.
+    void LoadStateFromFile(const QString &FileName);
+    void SaveStateToFile(const QString &FileName);
+
     // ---- Reactions ------------------------------------------------------------------------------
     // Every change of the text: moves every position-bearing object, restarts the analysis,
     // tells the plug-ins and fires OnTextChanged and OnChange.

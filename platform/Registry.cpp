@@ -25,6 +25,7 @@ QString RootName(TRootKey root)
     case TRootKey::HKEY_LOCAL_MACHINE: return QStringLiteral("HKEY_LOCAL_MACHINE");
     case TRootKey::HKEY_USERS: return QStringLiteral("HKEY_USERS");
     case TRootKey::HKEY_CURRENT_CONFIG: return QStringLiteral("HKEY_CURRENT_CONFIG");
+    case TRootKey::HKEY_DYN_DATA: return QStringLiteral("HKEY_DYN_DATA");
     }
     return QStringLiteral("HKEY_CURRENT_USER");
 }

@@ -47,6 +47,14 @@ void TFont::SetName(const QString &name)
     }
 }
 
+void TFont::SetPitch(TFontPitch pitch)
+{
+    if (pitch != FPitch) {
+        FPitch = pitch;
+        emit Changed();
+    }
+}
+
 void TFont::SetStyle(TFontStyles style)
 {
     if (style != FStyle) {
@@ -63,7 +71,7 @@ void TFont::SetSize(int size)
 bool TFont::SameAs(const TFont &other) const
 {
     return FCharset == other.FCharset && FColor == other.FColor && FHeight == other.FHeight
-           && FName == other.FName && FStyle == other.FStyle;
+           && FName == other.FName && FPitch == other.FPitch && FStyle == other.FStyle;
 }
 
 void TFont::Assign(const TFont &source)
@@ -74,6 +82,7 @@ void TFont::Assign(const TFont &source)
     FColor = source.FColor;
     FHeight = source.FHeight;
     FName = source.FName;
+    FPitch = source.FPitch;
     FStyle = source.FStyle;
     emit Changed();
 }

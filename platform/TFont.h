@@ -18,14 +18,19 @@ public:
     enum TFontStyle { fsBold = 0x1, fsItalic = 0x2, fsUnderline = 0x4, fsStrikeOut = 0x8 };
     Q_DECLARE_FLAGS(TFontStyles, TFontStyle)
     Q_FLAG(TFontStyles)
+    // Kept and written back; drawing does not use it.
+    enum TFontPitch { fpDefault, fpVariable, fpFixed };
+    Q_ENUM(TFontPitch)
 
 private:
     Q_PROPERTY(TFontCharset Charset READ Charset WRITE SetCharset NOTIFY Changed)
     Q_PROPERTY(TColor Color READ Color WRITE SetColor NOTIFY Changed)
     Q_PROPERTY(int Height READ Height WRITE SetHeight NOTIFY Changed)
     Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY Changed)
+    Q_PROPERTY(TFontPitch Pitch READ Pitch WRITE SetPitch NOTIFY Changed)
     Q_PROPERTY(TFontStyles Style READ Style WRITE SetStyle NOTIFY Changed)
     Q_PROPERTY(int Size READ Size WRITE SetSize NOTIFY Changed STORED false)
+    Q_CLASSINFO("default:Pitch", "fpDefault")
 
 public:
     // "Courier New", 10 points, clWindowText, DEFAULT_CHARSET, no style: the font of a new style.
@@ -35,6 +40,7 @@ public:
     TColor Color() const { return FColor; }
     int Height() const { return FHeight; }
     const QString &Name() const { return FName; }
+    TFontPitch Pitch() const { return FPitch; }
     TFontStyles Style() const { return FStyle; }
     // Points at 96 dpi: -Height * 72 / 96, rounded.
     int Size() const;
@@ -43,6 +49,7 @@ public:
     void SetColor(TColor color);
     void SetHeight(int height);
     void SetName(const QString &name);
+    void SetPitch(TFontPitch pitch);
     void SetStyle(TFontStyles style);
     // Sets Height to -Size * 96 / 72, rounded.
     void SetSize(int size);
@@ -62,6 +69,7 @@ private:
     TColor FColor = clWindowText;
     int FHeight = -13;
     QString FName = QStringLiteral("Courier New");
+    TFontPitch FPitch = fpDefault;
     TFontStyles FStyle;
 };
 

@@ -75,7 +75,7 @@ TEST(Font, PublishesItsValuesInOrderAndDerivesSizeFromHeight)
     QStringList names;
     for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
         names << meta.property(i).name();
-    EXPECT_EQ(names, QStringList({"Charset", "Color", "Height", "Name", "Style", "Size"}));
+    EXPECT_EQ(names, QStringList({"Charset", "Color", "Height", "Name", "Pitch", "Style", "Size"}));
     const QMetaProperty size = meta.property(meta.indexOfProperty("Size"));
     EXPECT_FALSE(size.isStored());
     EXPECT_TRUE(meta.property(meta.indexOfProperty("Height")).isStored());
