@@ -270,8 +270,9 @@ void TCustomSyntaxMemo::LexerFreed()
 void TCustomSyntaxMemo::BindModifiedNotification(TSyntMemoStrings *Lines)
 {
     const QPointer<TCustomSyntaxMemo> self(this);
-    Lines->OnModifiedChanged = [self](TSyntMemoStrings *) {
-        if (self)
+    Lines->OnModifiedChanged = [self](TSyntMemoStrings *Sender) {
+        // A text the control no longer shows (a detached source) is not its concern.
+        if (self && Sender == self->GetLines())
             self->OwnLinesModifiedChanged();
     };
 }

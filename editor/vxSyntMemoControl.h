@@ -371,6 +371,9 @@ public:
     // Examined lexers of the last CheckMonoFont (each lexer once).
     int MonoLexersExamined() const { return FMonoLexersExamined; }
     void ExpandRanges(int AStart, int AEnd);
+    // After an analysis: collapsed ranges that edits moved find their block range (or user range)
+    // again and take its new span; those that find none open.
+    void UpdateCollapsedRanges();
 
     // ---- Sub-objects and settings ---------------------------------------------------------------
     TGutter *Gutter() const { return FGutter; }
@@ -572,6 +575,10 @@ public:
     // Runs Step; an exception it raises is logged once and goes no further (event boundaries).
     static void Guarded(const char *Where, const std::function<void()> &Step);
 
+    // Settings were read from a stream: every line is laid out again, line states reset and the
+    // analysis restarts. The control is not a component, so whoever read it calls this.
+    void Loaded();
+
 protected:
     void focusInEvent(QFocusEvent *Event) override;
     void focusOutEvent(QFocusEvent *Event) override;
@@ -580,9 +587,6 @@ protected:
     void enterEvent(QEnterEvent *Event) override;
     void leaveEvent(QEvent *Event) override;
     void keyReleaseEvent(QKeyEvent *Event) override;
-    // Settings were read from a stream: every line is laid out again, line states reset and the
-    // analysis restarts.
-    void Loaded();
 
     // Snapshot walk over the plug-ins implementing Interface: Call(Interface*) returns true to
     // stop. The walk skips plug-ins freed meanwhile and ends when the control goes; the result is

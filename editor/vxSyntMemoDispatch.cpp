@@ -1,6 +1,7 @@
 // The plug-in list and the command dispatch frame.
 
 #include "vxSyntMemoControl.h"
+#include "vxSyntMemoPluginBase.h"
 
 #include "vxKeyMap.h"
 

@@ -8,18 +8,15 @@
 // a freed plug-in is not called again and the walk stops when the control goes.
 //
 // Besides these, a plug-in may implement the engine's IvxSyntClient (FormatChanged, Finished) and
-// IvxTextClient (TextChanged), which the control forwards.
+// IvxTextClient (TextChanged), which the control forwards. Tools that attach to one editor through
+// a property derive from TSyntMemoPlugin (vxSyntMemoPluginBase.h).
 
-#include "Components.h"
-
-#include <QPointer>
 #include <QVariant>
 
 #include <Qt>
 
 class TCustomSyntaxMemo;
 class TStyleEntries;
-class QCursor;
 
 // Offered every command before and after the control runs it, and asked whether it is enabled.
 class IvxCommandHook {
@@ -67,23 +64,4 @@ class IvxScrollListener {
 public:
     virtual ~IvxScrollListener() = default;
     virtual void ScrollChanged() = 0;
-};
-
-// The base of tools that attach to one editor through their SyntMemo property. The property
-// becomes null when the editor is destroyed.
-class TSyntMemoPlugin : public TComponent {
-    Q_OBJECT
-public:
-    explicit TSyntMemoPlugin(QObject *AOwner = nullptr);
-    ~TSyntMemoPlugin() override;
-
-    TCustomSyntaxMemo *SyntMemo() const { return FSyntMemo; }
-    // Leaves the old editor's plug-ins and joins the new one's.
-    void SetSyntMemo(TCustomSyntaxMemo *Value);
-
-protected:
-    void Notification(QObject *AComponent, TOperation Operation) override;
-
-private:
-    TCustomSyntaxMemo *FSyntMemo = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "vxSyntMemoControl.h"
 
 #include "vxCaret.h"
+#include "vxCollapsedRanges.h"
 #include "vxGutter.h"
 #include "vxHintProps.h"
 #include "vxHorzRuler.h"

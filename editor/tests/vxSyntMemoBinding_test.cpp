@@ -58,6 +58,42 @@ TEST_F(SyntMemoBinding, ThePhpLexerAnalysesTheControlsText)
     EXPECT_EQ(client->GetTokenCount(), 0);
 }
 
+TEST_F(SyntMemoBinding, FinishedAnalysisResolvesMovedFoldsAgain)
+{
+    synttest::ShippedLibrary library;
+    TSyntaxMemo memo;
+    memo.SetText(kPhp);
+    memo.SetSyntaxAnalyzer(library.Lexer(QStringLiteral("SyntAnal16")));
+    TClientSyntAnalyzer *client = memo.GetClientAnalyzer();
+    client->CompleteAnalysis();
+    const TTextRange *block = nullptr;
+    for (int i = 0; i < client->GetRangeCount() && !block; ++i) {
+        const QPoint bound = client->GetRangeBound(client->GetRanges(i));
+        if (client->GetRanges(i)->IsClosed() && memo.PosToCaret(bound.x()).y() < memo.PosToCaret(bound.y()).y())
+            block = client->GetRanges(i);
+    }
+    ASSERT_NE(block, nullptr) << "the sample has a block over several lines";
+    const QPoint bound = client->GetRangeBound(block);
+
+    auto stale = [](int Line, int Start, bool Manual) {
+        auto range = std::make_unique<TCollapsedRange>(Line, Start, Start + 1, 2);
+        range->Valid = false;
+        range->Manual = Manual;
+        return range;
+    };
+    memo.CollapsedRanges()->Add(stale(0, block->GetKey(), false)); // finds its block again
+    memo.CollapsedRanges()->Add(stale(1, 3, false));               // finds nothing: opens
+    memo.CollapsedRanges()->Add(stale(2, 4, true));                // folded by hand: left alone
+    memo.Finished();
+    ASSERT_EQ(memo.CollapsedRanges()->Count(), 2);
+    const TCollapsedRange *found = memo.CollapsedRanges()->Items(0);
+    EXPECT_TRUE(found->Valid);
+    EXPECT_EQ(found->Line, memo.PosToCaret(bound.x()).y());
+    EXPECT_EQ(found->EndPos, bound.y());
+    EXPECT_EQ(found->LineCount, memo.PosToCaret(bound.y()).y() - found->Line + 1);
+    EXPECT_TRUE(memo.CollapsedRanges()->Items(1)->Manual);
+}
+
 TEST_F(SyntMemoBinding, AFreedLexerTakesTheClientAnalyzerWithIt)
 {
     auto *lexer = new TSyntAnalyzer;
@@ -135,6 +171,10 @@ TEST_F(SyntMemoBinding, AttachingKeepsTheSharedAnalysisAndReportsAModifiedChange
     memo.SetTextSource(nullptr);
     EXPECT_EQ(modifiedChanges, 2);
     EXPECT_EQ(memo.GetText(), QString());
+    source.GetLines()->SetModified(true); // no longer shown: not reported
+    EXPECT_EQ(modifiedChanges, 2);
+    memo.SetModified(true); // its own text is
+    EXPECT_EQ(modifiedChanges, 3);
 }
 
 TEST_F(SyntMemoBinding, AFreedTextSourceIsDetached)

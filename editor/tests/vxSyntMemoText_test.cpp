@@ -188,6 +188,38 @@ TEST_F(SyntMemoText, OptionsThatChangeTheSelection)
     Memo.SetOptions(Memo.Options() | soDisableSelection);
     Memo.SetSelection(1, 3);
     EXPECT_EQ(Memo.SelLength(), 0);
+
+    // Keeping the caret in the text clamps it at once.
+    Memo.SetCaretPos(QPoint(10, 1));
+    EXPECT_EQ(Memo.CaretPos(), QPoint(10, 1));
+    Memo.SetOptions(Memo.Options() | soKeepCaretInText);
+    EXPECT_EQ(Memo.CaretPos(), QPoint(3, 1));
+}
+
+TEST_F(SyntMemoText, ReadOnlyLivesWithTheDocument)
+{
+    TSyntTextSource source;
+    Memo.SetTextSource(&source);
+    Memo.SetReadOnly(true);
+    EXPECT_TRUE(source.ReadOnly());
+    EXPECT_FALSE(Memo.CanInsertText(0));
+    EXPECT_FALSE(Memo.CanDeleteText(0, 1));
+    int pos = 0;
+    QString text = QStringLiteral("x");
+    EXPECT_FALSE(Memo.DoBeforeInsert(pos, text));
+    Memo.SetTextSource(nullptr);
+    EXPECT_FALSE(Memo.ReadOnly());
+
+    // OnBeforeInsert sees the preset answer and may change all of it.
+    Memo.SetOnBeforeInsert(TMethod(QStringLiteral("Before"), std::function<TBeforeInsertEvent>(
+                                                                 [](TCustomSyntaxMemo *, int &Pos, QString &S, bool &Accept) {
+                                                                     EXPECT_TRUE(Accept);
+                                                                     Pos = 7;
+                                                                     S = S.toUpper();
+                                                                 })));
+    EXPECT_TRUE(Memo.DoBeforeInsert(pos, text));
+    EXPECT_EQ(pos, 7);
+    EXPECT_EQ(text, QStringLiteral("X"));
 }
 
 TEST_F(SyntMemoText, TheAnswersOfAnEditControl)

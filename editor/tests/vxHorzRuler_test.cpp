@@ -1,0 +1,79 @@
+// The column ruler: ticks, labels and the caret mark, drawn on a recording canvas.
+
+#include "SyntMemoTestSupport.h"
+
+#include "RecordingCanvas.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class HorzRuler : public memotest::WithApp, public ::testing::Test {
+protected:
+    // Client 0..200 wide, text from x 20, columns of 10 pixels; the drawing lines only.
+    QStringList Draw(int FirstColumn)
+    {
+        TRecordingCanvas canvas;
+        canvas.SetCharWidth(6);
+        canvas.SetLineHeight(10);
+        Ruler.DrawRuler(canvas, QRect(0, 0, 200, 30), 20, 200, FirstColumn, 10, clWhite);
+        return canvas.Drawing();
+    }
+    TvxHorzRuler Ruler{nullptr};
+};
+
+TEST_F(HorzRuler, TheFirstLabelIsTheNextMultipleOfTheInterval)
+{
+    Ruler.SetShowCurrentPos(false);
+    const QStringList drawing = Draw(23);
+    const QStringList labels = drawing.filter(QStringLiteral("TextOut"));
+    ASSERT_FALSE(labels.isEmpty());
+    // "30" (12 pixels wide) centred seven columns from the text's left edge: x = 20 + 70 - 6;
+    // its bottom at 17 - 1 (separator) - 1 - 2 = 13 less the 10-pixel line height.
+    EXPECT_EQ(labels.first(), QStringLiteral("TextOut(84,3,'30')"));
+    EXPECT_EQ(labels.value(1), QStringLiteral("TextOut(184,3,'40')"));
+    EXPECT_EQ(labels.size(), 2);
+}
+
+TEST_F(HorzRuler, TickLengthsAndTheSeparator)
+{
+    Ruler.SetShowCurrentPos(false);
+    Ruler.SetLabelInterval(0);
+    QStringList drawing = Draw(0);
+    EXPECT_EQ(drawing.value(0), QStringLiteral("FillRect(0,0,200,17)"));
+    EXPECT_EQ(drawing.value(1), QStringLiteral("MoveTo(0,16)"));
+    EXPECT_EQ(drawing.value(2), QStringLiteral("LineTo(200,16)"));
+    // Column 0 a major tick of 5, column 1 a minor one of 2.
+    EXPECT_EQ(drawing.mid(3, 4), (QStringList{"MoveTo(20,15)", "LineTo(20,10)", "MoveTo(30,15)", "LineTo(30,13)"}));
+
+    // A minor length above the major one wins on every column.
+    Ruler.SetMinorTicksLength(6);
+    drawing = Draw(0);
+    EXPECT_EQ(drawing.mid(3, 4), (QStringList{"MoveTo(20,15)", "LineTo(20,9)", "MoveTo(30,15)", "LineTo(30,9)"}));
+}
+
+TEST_F(HorzRuler, TheCaretMarkAndTheTextArea)
+{
+    TSyntaxMemo memo;
+    memo.SetText(QStringLiteral("a\tb"));
+    memo.HorzRuler()->SetVisible(true);
+    EXPECT_EQ(memo.TextTop(), 17);
+    memo.SetCaretPos(QPoint(2, 0)); // behind the tab: display column 4
+    EXPECT_EQ(memo.HorzRuler()->CurrentPos(), 4);
+    memo.HorzRuler()->SetShowCurrentPos(false);
+    EXPECT_EQ(memo.HorzRuler()->CurrentPos(), -1);
+    memo.HorzRuler()->SetHeight(0);
+    EXPECT_EQ(memo.TextTop(), 0);
+    memo.HorzRuler()->SetHeight(20);
+    memo.HorzRuler()->SetVisible(false);
+    EXPECT_EQ(memo.TextTop(), 0);
+
+    Ruler.SetLabelInterval(0);
+    Ruler.SetMinorTicksInterval(0);
+    Ruler.SetMajorTicksInterval(0);
+    Ruler.SetSeparatorColor(clNone);
+    Ruler.SetVisible(true);
+    EXPECT_EQ(Draw(0), QStringList{"FillRect(0,0,200,17)"}) << "no caret column yet";
+}
+
+} // namespace
