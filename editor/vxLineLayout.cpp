@@ -52,20 +52,24 @@ int PairSafeEnd(QStringView Text, int Start, int End)
 
 int TCustomSyntaxMemo::CharWidth(TCanvas &Canvas, char32_t Code)
 {
+    // One table of widths for the font last measured; compared field by field, cheaply.
     const TFont &font = Canvas.Font();
-    const QString key = font.Name() + QLatin1Char('|') + QString::number(font.Height()) + QLatin1Char('|')
-        + QString::number(int(font.Style())) + QLatin1Char('|') + QString::number(Canvas.PixelsPerInch())
-        + QLatin1Char('|') + QString::number(quintptr(&Canvas));
-    if (key != FCharWidths.Key) {
-        FCharWidths.Key = key;
-        std::fill(std::begin(FCharWidths.Ascii), std::end(FCharWidths.Ascii), -1);
-        FCharWidths.Other.clear();
+    TCharWidths &w = FCharWidths;
+    if (w.Canvas != &Canvas || w.Height != font.Height() || w.Style != int(font.Style())
+        || w.Ppi != Canvas.PixelsPerInch() || w.Name != font.Name()) {
+        w.Canvas = &Canvas;
+        w.Height = font.Height();
+        w.Style = int(font.Style());
+        w.Ppi = Canvas.PixelsPerInch();
+        w.Name = font.Name();
+        std::fill(std::begin(w.Ascii), std::end(w.Ascii), -1);
+        w.Other.clear();
     }
     if (Code < 128) {
-        int &w = FCharWidths.Ascii[Code];
-        if (w < 0)
-            w = Canvas.TextWidth(QString(QChar(char16_t(Code))));
-        return w;
+        int &cached = w.Ascii[Code];
+        if (cached < 0)
+            cached = Canvas.TextWidth(QString(QChar(char16_t(Code))));
+        return cached;
     }
     for (const auto &[code, width] : FCharWidths.Other)
         if (code == Code)

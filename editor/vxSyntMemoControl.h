@@ -636,7 +636,11 @@ private:
     int MeasureRun(TCanvas &Canvas, const QString &Text, int From, int To, int &Column, bool Hidden);
     int CharWidth(TCanvas &Canvas, char32_t Code);
     struct TCharWidths {
-        QString Key;
+        const TCanvas *Canvas = nullptr;
+        QString Name;
+        int Height = 0;
+        int Style = 0;
+        int Ppi = 0;
         int Ascii[128];
         std::vector<std::pair<char32_t, int>> Other;
     };

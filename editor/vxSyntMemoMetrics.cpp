@@ -36,7 +36,7 @@ void TCustomSyntaxMemo::SetCanvasFactory(TCanvasFactory Factory)
 {
     FCanvasFactory = std::move(Factory);
     FMeasureCanvas.reset();
-    FCharWidths.Key.clear();
+    FCharWidths.Canvas = nullptr;
     FDefTextExtValid = false;
     CheckMonoFont();
     MarkLinesDirty(true, 0, -1);
