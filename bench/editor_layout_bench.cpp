@@ -57,13 +57,16 @@ QString MinifiedJavaScript(int Bytes)
     return text;
 }
 
-struct Fixture {
+struct AppFirst {
+    AppFirst() { App(); }
+};
+
+struct Fixture : AppFirst {
     TComponent Form;
     TSyntaxManager *Library = new TSyntaxManager(&Form);
     TSyntaxMemo Memo;
     explicit Fixture(bool Mono, const QString &Lexer, const QString &Text)
     {
-        App();
         Memo.resize(1000, 700);
         Memo.Font()->SetName(Mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
         Memo.Font()->SetSize(10);

@@ -418,12 +418,18 @@ void TCustomSyntaxMemo::LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, Q
         }
         // After an edit the old breaks beyond it, moved by the edit, hold again once one matches.
         const auto it = std::lower_bound(shifted.begin(), shifted.end(), at);
-        if (it != shifted.end() && *it == at && shiftedColumns[std::size_t(it - shifted.begin())] == column) {
+        // Tabs after the break expand from its display column: the old layout holds only when
+        // that column is unchanged or no tab follows.
+        if (it != shifted.end() && *it == at
+            && (shiftedColumns[std::size_t(it - shifted.begin())] == column
+                || !QStringView(text).mid(at).contains(QLatin1Char('\t')))) {
+            const int columnDelta = column - shiftedColumns[std::size_t(it - shifted.begin())];
             newEnd = int(heights.size());
             const std::size_t j = std::size_t(it - shifted.begin());
             breaks.insert(breaks.end(), shifted.begin() + std::ptrdiff_t(j) + 1, shifted.end());
             reach.insert(reach.end(), shiftedReach.begin() + std::ptrdiff_t(j) + 1, shiftedReach.end());
-            columns.insert(columns.end(), shiftedColumns.begin() + std::ptrdiff_t(j) + 1, shiftedColumns.end());
+            for (std::size_t k = j + 1; k < shiftedColumns.size(); ++k)
+                columns.push_back(shiftedColumns[k] + columnDelta);
             heights.insert(heights.end(), shiftedHeights.begin() + std::ptrdiff_t(j), shiftedHeights.end());
             widths.insert(widths.end(), shiftedWidths.begin() + std::ptrdiff_t(j), shiftedWidths.end());
             return true;
@@ -443,6 +449,10 @@ void TCustomSyntaxMemo::LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, Q
         }
         anyHeight = true;
         subHeight = std::max(subHeight, GetTextHeight(Canvas));
+        // Checkpoints for later hit tests on a long line, one every few thousand characters.
+        if (relayoutFrom == 0 && pos >= TLineInfo::CheckpointStep
+            && (Info->Checkpoints.empty() || pos >= Info->Checkpoints.back().Char + TLineInfo::CheckpointStep))
+            Info->AddCheckpoint({pos, column, x - left, int(breaks.size())});
         if (!wrap) {
             x += MeasureRun(Canvas, text, pos, end, column, false);
             pos = end;
