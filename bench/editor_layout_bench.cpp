@@ -127,13 +127,23 @@ void BM_WrappedRelayout(benchmark::State &State)
     const double firstMs = timer.nsecsElapsed() / 1e6;
     const int middle = memo.LineLength(0) / 2;
     int i = 0;
+    double editMs = 0, analysisMs = 0;
     for (auto _ : State) {
+        timer.restart();
         if (i++ % 2)
             memo.GetLines()->DeleteText(middle, 1);
         else
             memo.GetLines()->InsertText(QStringLiteral("q"), middle);
+        editMs += timer.nsecsElapsed() / 1e6;
+        timer.restart();
+        memo.PrepareTo(memo.GetTextLength());
+        analysisMs += timer.nsecsElapsed() / 1e6;
         benchmark::DoNotOptimize(memo.GetLineLayout(0));
     }
+    // The edit's bookkeeping and the analysis up to the line end are part of each iteration;
+    // the layout itself is the rest.
+    State.counters["edit_ms"] = editMs / i;
+    State.counters["analysis_ms"] = analysisMs / i;
     State.counters["first_ms"] = firstMs;
     State.counters["sub_lines"] = subLines;
 }
