@@ -4,23 +4,14 @@
 // marks, and the band that shows line change states. Each is a published sub-object of the control
 // under its final class; members arrive with the work that uses them.
 
+#include "vxBackGround.h"
+
 #include "Components.h"
 #include "TColor.h"
 
 #include <functional>
 
-class TvxBackGround : public TPersistent {
-    Q_OBJECT
-public:
-    explicit TvxBackGround(QObject *Owner = nullptr) : TPersistent(Owner) {}
-    void Assign(const TPersistent *Source) override
-    {
-        if (!qobject_cast<const TvxBackGround *>(Source))
-            TPersistent::Assign(Source);
-    }
-    // The holder repaints.
-    std::function<void()> OnChange;
-};
+class TSyntaxFormat;
 
 class TSyntAnimation : public TPersistent {
     Q_OBJECT
@@ -33,15 +24,35 @@ public:
     }
 };
 
+// The styles of the editor's own marks: selection, search marks, the current line and collapse
+// marks. Assigning a style copies it; any change repaints the control.
 class TDefaultStyles : public TPersistent {
     Q_OBJECT
+    Q_PROPERTY(TSyntaxFormat *SelectioMark READ SelectioMark WRITE SetSelectioMark)
+    Q_PROPERTY(TSyntaxFormat *SearchMark READ SearchMark WRITE SetSearchMark)
+    Q_PROPERTY(TSyntaxFormat *CurrentLine READ CurrentLine WRITE SetCurrentLine)
+    Q_PROPERTY(TSyntaxFormat *CollapseMark READ CollapseMark WRITE SetCollapseMark)
 public:
-    explicit TDefaultStyles(QObject *Owner = nullptr) : TPersistent(Owner) {}
-    void Assign(const TPersistent *Source) override
-    {
-        if (!qobject_cast<const TDefaultStyles *>(Source))
-            TPersistent::Assign(Source);
-    }
+    explicit TDefaultStyles(QObject *Owner = nullptr);
+    ~TDefaultStyles() override;
+
+    TSyntaxFormat *SelectioMark() const { return FStyles[0]; }
+    TSyntaxFormat *SearchMark() const { return FStyles[1]; }
+    TSyntaxFormat *CurrentLine() const { return FStyles[2]; }
+    TSyntaxFormat *CollapseMark() const { return FStyles[3]; }
+    void SetSelectioMark(TSyntaxFormat *Value) { Copy(0, Value); }
+    void SetSearchMark(TSyntaxFormat *Value) { Copy(1, Value); }
+    void SetCurrentLine(TSyntaxFormat *Value) { Copy(2, Value); }
+    void SetCollapseMark(TSyntaxFormat *Value) { Copy(3, Value); }
+
+    void Assign(const TPersistent *Source) override;
+
+    // The holder repaints.
+    std::function<void()> OnChange;
+
+private:
+    void Copy(int Index, TSyntaxFormat *Value);
+    TSyntaxFormat *FStyles[4];
 };
 
 // Which gutter band shows the change state of each line, and in which colours.

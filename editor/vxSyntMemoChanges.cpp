@@ -176,6 +176,8 @@ void TCustomSyntaxMemo::ShiftSelection(int Pos, int Count, int LineChange, int L
 
 void TCustomSyntaxMemo::ShiftRecords(int Pos, int Count, int LineChange, int Line)
 {
+    // The layout cache first: what follows may ask for layouts.
+    LinesChanged(QPoint(Pos - LineIndex(Line), Line), LineChange, Count);
     // Bookmarks, last first: a removable one in a deleted stretch goes unless a handler keeps it.
     for (int i = FBookmarks->Count() - 1; i >= 0; --i) {
         if (i >= FBookmarks->Count())
@@ -199,8 +201,14 @@ void TCustomSyntaxMemo::ShiftRecords(int Pos, int Count, int LineChange, int Lin
     for (const std::unique_ptr<TMarker> &marker : FMarkers)
         marker->Position = Shifted(marker->Position, Pos, Count);
 
-    if (FCollapsed->TextChanged(Pos, Count, LineChange))
-        MarkLinesDirty(false);
+    const int folds = FCollapsed->Count();
+    if (FCollapsed->TextChanged(Pos, Count, LineChange)) {
+        // An opened fold changes layouts; moved lines only change which lines are hidden.
+        if (FCollapsed->Count() != folds)
+            MarkLinesDirty(false);
+        else
+            FVisualIndex.Invalidate();
+    }
 
     // User ranges, last first: a range left with no text is freed. The setters keep the lines.
     for (int i = FUserRanges->Count() - 1; i >= 0; --i) {
@@ -217,7 +225,6 @@ void TCustomSyntaxMemo::ShiftRecords(int Pos, int Count, int LineChange, int Lin
             range->SetEndPos(end);
     }
 
-    ShiftLineInfos(Line, LineChange);
     if (FTopLine >= LineCount())
         FTopLine = std::max(LineCount() - 1, 0);
 }
@@ -262,26 +269,6 @@ void TCustomSyntaxMemo::ShiftSearchMarks(int Pos, int Count)
         FSearchMarks.Add(std::make_unique<TRange>(start, end));
 }
 
-void TCustomSyntaxMemo::ShiftLineInfos(int Line, int LineChange)
-{
-    if (FLineInfos.empty())
-        return;
-    const std::size_t at = std::min<std::size_t>(std::size_t(std::max(Line, 0)), FLineInfos.size() - 1);
-    if (FLineInfos[at])
-        FLineInfos[at]->Dirty = true;
-    if (LineChange > 0) {
-        std::vector<std::unique_ptr<TLineInfo>> added;
-        added.resize(std::size_t(LineChange));
-        FLineInfos.insert(FLineInfos.begin() + std::ptrdiff_t(at) + 1, std::make_move_iterator(added.begin()),
-                          std::make_move_iterator(added.end()));
-    } else if (LineChange < 0) {
-        const std::size_t from = at + 1;
-        const std::size_t to = std::min(FLineInfos.size(), from + std::size_t(-LineChange));
-        if (from < to)
-            FLineInfos.erase(FLineInfos.begin() + std::ptrdiff_t(from), FLineInfos.begin() + std::ptrdiff_t(to));
-    }
-}
-
 void TCustomSyntaxMemo::LineCountChanged()
 {
     FLineNumbers->LineCountChanged(LineCount());
@@ -294,6 +281,7 @@ void TCustomSyntaxMemo::ResetAnalysis()
         FClientAnalyzer->Clear();
     FLineInfos.clear();
     FLineInfos.resize(std::size_t(LineCount()));
+    FVisualIndex.Invalidate();
 }
 
 void TCustomSyntaxMemo::ResetDocumentObjects()
@@ -304,17 +292,6 @@ void TCustomSyntaxMemo::ResetDocumentObjects()
     FUserRanges->Clear();
     GetLines()->ClearUndo();
     MarkLinesDirty(false);
-}
-
-void TCustomSyntaxMemo::MarkLinesDirty(bool DropWordBreaks)
-{
-    for (const std::unique_ptr<TLineInfo> &info : FLineInfos) {
-        if (!info)
-            continue;
-        info->Dirty = true;
-        if (DropWordBreaks)
-            info->WordBreaks.clear();
-    }
 }
 
 void TCustomSyntaxMemo::ExpandRanges(int AStart, int AEnd)
@@ -379,6 +356,7 @@ void TCustomSyntaxMemo::UpdateCollapsedRanges()
 
 void TCustomSyntaxMemo::FormatChanged()
 {
+    CheckMonoFont();
     MarkLinesDirty(true);
     viewport()->update();
     ForEachPlugin<IvxSyntClient>([](IvxSyntClient *Client) {

@@ -24,6 +24,7 @@
 #include "vxSyntTextSource.h"
 
 #include "Graphics.h"
+#include "TCanvas.h"
 #include "TFont.h"
 
 #include <QCursor>
@@ -91,6 +92,9 @@ void TCustomSyntaxMemo::CreateSubObjects()
     FFont->SetName(QStringLiteral("Courier New"));
     FFont->SetSize(10);
     connect(FFont, &TFont::Changed, this, [this] {
+        // The state is decided again from scratch, so that the cached cell is measured anew.
+        FMonoFont = false;
+        CheckMonoFont();
         MarkLinesDirty(false);
         viewport()->update();
     });
@@ -108,7 +112,12 @@ void TCustomSyntaxMemo::CreateSubObjects()
     FLineStateDisplay = new TLineStateDisplay(this);
     FLineStateDisplay->OnChange = [this] { viewport()->update(); };
     FBackGround = new TvxBackGround(this);
-    FBackGround->OnChange = [this] { viewport()->update(); };
+    FBackGround->OnChange = [this] {
+        // Once a background is set the control stays double-buffered.
+        if (FBackGround->FillStyle() != fstNone)
+            FDoubleBuffered = true;
+        viewport()->update();
+    };
     FKeyQueue = new TKeyQueue(this);
     FHorzRuler = new TvxHorzRuler(this, this);
     FHorzRuler->OnChange = [this] { viewport()->update(); };
@@ -237,6 +246,7 @@ void TCustomSyntaxMemo::SetSyntaxAnalyzer(TSyntAnalyzer *Value)
     }
     BeginUpdate();
     try {
+        CheckMonoFont();
         MarkLinesDirty(true);
         ExpandRanges(0, -1);
     } catch (...) {
@@ -380,6 +390,7 @@ void TCustomSyntaxMemo::SetCharset(int Value)
         return;
     GetLines()->SetCharset(Value);
     FFont->SetCharset(TFontCharset(Value));
+    CheckMonoFont();
     MarkLinesDirty(false);
     viewport()->update();
 }
@@ -679,6 +690,7 @@ void TCustomSyntaxMemo::SetMonoFontMode(TMonoFontMode Value)
     if (Value == FMonoFontMode)
         return;
     FMonoFontMode = Value;
+    CheckMonoFont();
     MarkLinesDirty(false);
     UpdateEditor();
 }
@@ -737,7 +749,8 @@ void TCustomSyntaxMemo::SetZoom(int Value)
     if (Value < 11 || Value > 999 || Value == FZoom)
         return;
     FZoom = Value;
-    MarkLinesDirty(false);
+    CheckMonoFont();
+    MarkLinesDirty(true);
     UpdateEditor();
     FOnZoom.Invoke<TMemoNotifyEvent>(this);
 }

@@ -19,6 +19,9 @@
 // TMethod members here so that hot paths read them directly.
 
 #include "vxBookmarks.h"
+#include "vxLineInfo.h"
+#include "vxMemoLayoutTypes.h"
+#include "vxVisualLines.h"
 #include "vxHintProps.h"
 #include "vxKeyMap.h"
 #include "vxSyntMemoPlugins.h"
@@ -41,12 +44,14 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QMenu;
 class QTimer;
 class TClientSyntAnalyzer;
+class TCanvas;
 class TCollapsedRanges;
 class TDefaultStyles;
 class TFont;
@@ -75,14 +80,6 @@ class TvxBackGround;
 class TvxCaret;
 class TvxHorzRuler;
 class TvxTextMargins;
-
-// The layout of one text line. The line cache holds one per line (or none); the layout work fills
-// in the rest, here it only carries the marks that edits and settings set.
-class TLineInfo {
-public:
-    bool Dirty = true;           // to be laid out again
-    std::vector<int> WordBreaks; // columns where word wrap breaks the line
-};
 
 #define VX_MEMO_EVENT(Name)                                                                         \
 public:                                                                                             \
@@ -291,7 +288,7 @@ public:
     // Clears folds, markers, bookmarks, user ranges and the undo history.
     void ResetDocumentObjects();
     // Marks every line for layout again, dropping the word breaks when asked.
-    void MarkLinesDirty(bool DropWordBreaks);
+    void MarkLinesDirty(bool DropWordBreaks) { MarkLinesDirty(DropWordBreaks, 0, -1); }
     // Recomputes the left (text margin, gutter) and top (ruler) insets of the text area.
     void UpdateTextRect();
     int TextLeft() const { return FTextLeft; }
@@ -321,6 +318,103 @@ public:
     void SetText(const QString &Value);
     // Selects the whole text.
     void SelectAll();
+
+    // ---- Metrics (vxSyntMemoMetrics.cpp) -----------------------------------------------------------
+    // The control takes every canvas it measures or draws on from one factory (a measuring canvas
+    // without a painter by default); tests put the fixed-metrics recording canvas there.
+    using TCanvasFactory = std::function<std::unique_ptr<TCanvas>()>;
+    void SetCanvasFactory(TCanvasFactory Factory);
+    std::unique_ptr<TCanvas> CreateCanvas() const;
+    // The canvas layout and hit tests measure on (the control's own canvas).
+    TCanvas &MeasureCanvas();
+    // True for the control's own canvases (measuring and painting), false for printers and hints.
+    bool IsOwnCanvas(const TCanvas &Canvas) const;
+    // Painting registers its canvas while it draws.
+    void SetPaintCanvas(TCanvas *Canvas) { FPaintCanvas = Canvas; }
+    // The default character cell; raises "Internal error: DefTextExt.cx = 0" for a width of 0.
+    QSize DefTextExt();
+    int GetTextHeight(TCanvas &Canvas);
+    int DefaultLineHeight();
+    // Decides whether text is laid out by character counts (see vxSyntMemoMetrics.cpp).
+    void CheckMonoFont();
+    bool IsMonoFont() const { return FMonoFont; }
+    QSize MonoCell() const { return FMonoCell; }
+    // The pixels per inch fonts get on the control's canvas: the screen's scaled by Zoom.
+    int ZoomedPixelsPerInch() const;
+
+    // ---- Style gathering and application (vxSyntMemoStyleEntries.cpp) -----------------------------
+    // Adds the entries at CurPos from the sources Flags selects (see vxMemoLayoutTypes.h) and
+    // answers the next offset at which any style changes (the text length when none).
+    int GetStyleEntries(int CurPos, TStyleEntries &List, int Flags, bool WithLineStyles);
+    // Sets the canvas to the style at Pos; answers the next change offset.
+    int PrepareCanvasAt(TCanvas &Canvas, int Pos);
+    void ResetCanvasStyle(TCanvas &Canvas);
+    void ApplyStyle(TCanvas &Canvas, TSyntaxFormat *Style);
+    void ApplyStyleEntries(TCanvas &Canvas, TStyleEntries &List, int Priority);
+    // The canvas settings of a run of Line in RenderLine's Mode, in their order of precedence.
+    void PrepareRunCanvas(TCanvas &Canvas, int Line, int Mode, TStyleEntries &List, const TLineHighlightAttr *Records);
+    // The two line-highlight records of Line.
+    void GetLineHighlights(TCanvas &Canvas, int Line, TLineHighlightAttr Records[2]);
+    // The style of the lexer for a role, else the control's default style.
+    TSyntaxFormat *SelectionStyle() const;
+    TSyntaxFormat *SearchMarkStyle() const;
+    TSyntaxFormat *CurrentLineStyle() const;
+    TSyntaxFormat *CollapseMarkStyle() const;
+    TSyntaxFormat *LexerDefaultStyle() const;
+    // The style OnGetLineStyle names for Line, else null.
+    TSyntaxFormat *LineStyleOf(int Line);
+    // State left by applying styles.
+    bool CanvasHidden() const { return FCanvasHidden; }
+    int CanvasVertAlign() const { return FCanvasVertAlign; }
+    // The flags painting on Canvas gathers with.
+    int StyleFlagsFor(const TCanvas &Canvas);
+    // Entries of the styled user ranges at Pos; answers their next change (-1 none).
+    virtual int GetUserRangeStyles(int Pos, TStyleEntries &List);
+    // Print options the printer copies in before it renders on its canvas.
+    TSyntMemoPrintOptions PrintOptions() const { return FPrintOptions; }
+    void SetPrintOptions(TSyntMemoPrintOptions Value) { FPrintOptions = Value; }
+
+    // ---- Line layout (vxLineLayout.cpp) --------------------------------------------------------------
+    // Modes: 1 lays out, 2 pixel to character, 3 character to pixel, 4 collapse-mark hit test.
+    // Drawing (mode 0) belongs to painting.
+    void RenderLine(TCanvas &Canvas, TLineInfo *LineInfo, int Line, int Mode, QRect Rect, QPoint Pt, int StartChar,
+                    int EndChar, QPoint &Result);
+    // The mark of a collapsed range starting on Line and the offset where the folded text begins.
+    bool GetCollapsedText(int Line, int &Pos, QString &Text);
+    // The x no text may pass on the control's canvas (INT_MAX without wrapping) for a line at Left.
+    int WrapLimit(const TCanvas &Canvas, int Left);
+
+    // ---- Visual lines (vxVisualLines.cpp, vxSyntMemoVisual.cpp) --------------------------------------
+    // The line's record, laid out first when dirty; the spare record outside the text.
+    TLineInfo *GetLineLayout(int Line);
+    // The line's record as it stands (null when it has none or Line is outside the text).
+    TLineInfo *LineInfoAt(int Line) const;
+    void MarkLinesDirty(bool ClearBreaks, int FromLine, int ToLine);
+    // Keeps the cache aligned after a change at caret position Pos adding LineChange lines (Count
+    // characters inserted, < 0 deleted).
+    void LinesChanged(QPoint Pos, int LineChange, int Count = 0);
+    int CountVisualLines();
+    int VisualLinesTotal();
+    using TShownLineCallback = std::function<void(int Line, TLineInfo *Info, bool &Stop)>;
+    int ForEachShownLine(int FromLine, bool Forward, bool LayOut, const TShownLineCallback &Callback);
+    int NextShownLine(int Line, bool Forward);
+    bool IsLineShown(int Line) const;
+    int VisualIndexOf(int Line, int SubLine);
+    // (line, sub-line) of a visual index; past the total, the line count and 0.
+    QPoint VisualToLine(int Index);
+
+    // ---- Pixels (vxSyntMemoPixels.cpp) -----------------------------------------------------------------
+    QRect TextAreaRect() const;
+    int VisibleColumns();
+    QPoint CaretPosToPixel(QPoint Pos);
+    QPoint PixelToCaretPos(int X, int Y);
+    int GetSubLineHeightAt(QPoint Pos);
+    bool IsOverCollapseMark(int X, int Y);
+    void InvalidateLines(int FromLine, int ToLine, bool Relayout);
+    // The x of a line's first character (the text-area left less the horizontal scroll).
+    int LineLeft();
+    // The height a shown line takes (0 folded away or hidden; without a record, the default).
+    int ShownLineHeight(int Line);
 
     // ---- Plug-ins ---------------------------------------------------------------------------------
     // Adds Component once (null ignored); a destroyed plug-in leaves the list.
@@ -356,6 +450,8 @@ public:
     TCollapsedRanges *CollapsedRanges() const { return FCollapsed; }
     // The line cache (one entry per text line, or empty).
     std::vector<std::unique_ptr<TLineInfo>> &LineInfos() { return FLineInfos; }
+    // Examined lexers of the last CheckMonoFont (each lexer once).
+    int MonoLexersExamined() const { return FMonoLexersExamined; }
     void ExpandRanges(int AStart, int AEnd);
     // After an analysis: collapsed ranges that edits moved find their block range (or user range)
     // again and take its new span; those that find none open.
@@ -617,13 +713,39 @@ private:
     void ShiftRecords(int Pos, int Count, int LineChange, int Line);
     void ShiftSelection(int Pos, int Count, int LineChange, int Line);
     void ShiftSearchMarks(int Pos, int Count);
-    void ShiftLineInfos(int Line, int LineChange);
     void LineCountChanged();
     void BindModifiedNotification(TSyntMemoStrings *Lines);
 
     // ---- Sub-objects (created in this order) ----
     std::vector<std::unique_ptr<TLineInfo>> FLineInfos;
     std::unique_ptr<TLineInfo> FSpareLineInfo;
+    TVisualLineIndex FVisualIndex;
+    TCanvasFactory FCanvasFactory;
+    std::unique_ptr<TCanvas> FMeasureCanvas;
+    TCanvas *FPaintCanvas = nullptr;
+    bool FMonoFont = false;
+    QSize FMonoCell;
+    QSize FDefTextExt;
+    bool FDefTextExtValid = false;
+    bool FCanvasHidden = false;
+    int FCanvasVertAlign = 1; // vaCenter
+    TSyntMemoPrintOptions FPrintOptions;
+    int FMonoLexersExamined = 0;
+    void RebuildVisualIndex();
+    int LineVisualCount(int Line) const;
+    int MeasureRun(TCanvas &Canvas, const QString &Text, int From, int To, int &Column, bool Hidden);
+    int CharWidth(TCanvas &Canvas, char32_t Code);
+    struct TCharWidths {
+        const TCanvas *Canvas = nullptr;
+        QString Name;
+        int Height = 0;
+        int Style = 0;
+        int Ppi = 0;
+        int Ascii[128];
+        std::vector<std::pair<char32_t, int>> Other;
+    };
+    TCharWidths FCharWidths;
+    void LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, QRect Rect);
     std::unique_ptr<TSyntMemoStrings> FOwnLines;
     TSyntTextSourceLines *FOwnLinesStrings = nullptr;
     TGutter *FGutter = nullptr;

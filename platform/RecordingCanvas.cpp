@@ -1,5 +1,7 @@
 #include "RecordingCanvas.h"
 
+#include <QImage>
+
 namespace {
 
 QString RectText(const QRect &rect)
@@ -105,6 +107,22 @@ QSize TRecordingCanvas::TextExtent(const QString &text) const
     if (text.isEmpty())
         return QSize(0, 0);
     return QSize(int(text.size()) * FCharWidth, FLineHeight);
+}
+
+void TRecordingCanvas::Draw(int x, int y, const QImage &image)
+{
+    FLog << QStringLiteral("Draw(%1,%2,%3,%4)").arg(x).arg(y).arg(image.width()).arg(image.height());
+}
+
+void TRecordingCanvas::StretchDraw(const QRect &rect, const QImage &image)
+{
+    FLog << QStringLiteral("StretchDraw(%1,%2,%3,%4;%5,%6)")
+                .arg(rect.left())
+                .arg(rect.top())
+                .arg(rect.right() + 1)
+                .arg(rect.bottom() + 1)
+                .arg(image.width())
+                .arg(image.height());
 }
 
 void TRecordingCanvas::TextOut(int x, int y, const QString &text)

@@ -31,7 +31,13 @@ public:
     void TextOut(int x, int y, const QString &text) override;
     void TextRect(const QRect &clip, int x, int y, const QString &text) override;
     QSize TextExtent(const QString &text) const override;
+    int AverageCharWidth() const override { return FCharWidth; }
+    // Fixed metrics: every font is fixed-pitch.
+    bool FixedPitch() const override { return true; }
     void FillRect(const QRect &rect) override;
+    // "Draw(x,y,w,h)" and "StretchDraw(l,t,r,b;w,h)" with the picture's size.
+    void Draw(int x, int y, const QImage &image) override;
+    void StretchDraw(const QRect &rect, const QImage &image) override;
     void MoveTo(int x, int y) override;
     void LineTo(int x, int y) override;
     void Polyline(const QVector<QPoint> &points) override;

@@ -1,8 +1,12 @@
 #include "TCanvas.h"
 
+#include <QImage>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
+
+#include <algorithm>
+#include <cmath>
 
 TCanvas::TCanvas(QPainter *painter) : FPainter(painter)
 {
@@ -36,9 +40,51 @@ QColor TCanvas::ToQColor(TColor color) const
 
 QFont TCanvas::CurrentQFont() const
 {
-    if (!FQFont)
-        FQFont = FFont.ToQFont();
+    if (!FQFont) {
+        QFont font = FFont.ToQFont();
+        if (FPixelsPerInch != 96 && font.pixelSize() > 0)
+            font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * FPixelsPerInch / 96.0))));
+        if (!FKerning) {
+            font.setKerning(false);
+            font.setHintingPreference(QFont::PreferFullHinting);
+        }
+        FQFont = font;
+    }
     return *FQFont;
+}
+
+void TCanvas::SetPixelsPerInch(int ppi)
+{
+    if (ppi <= 0 || ppi == FPixelsPerInch)
+        return;
+    FPixelsPerInch = ppi;
+    FQFont.reset();
+    FontChanged();
+}
+
+void TCanvas::SetKerning(bool on)
+{
+    if (on == FKerning)
+        return;
+    FKerning = on;
+    FQFont.reset();
+}
+
+int TCanvas::AverageCharWidth() const
+{
+    const QFontMetrics metrics = FPainter && FPainter->device() ? QFontMetrics(CurrentQFont(), FPainter->device())
+                                                                : QFontMetrics(CurrentQFont());
+    return metrics.averageCharWidth();
+}
+
+bool TCanvas::FixedPitch() const
+{
+    // From the metrics: a narrow, a wide and a punctuation character take the same advance.
+    const QFontMetrics metrics = FPainter && FPainter->device() ? QFontMetrics(CurrentQFont(), FPainter->device())
+                                                                : QFontMetrics(CurrentQFont());
+    const int w = metrics.horizontalAdvance(QLatin1Char('W'));
+    return w > 0 && metrics.horizontalAdvance(QLatin1Char('i')) == w && metrics.horizontalAdvance(QLatin1Char('.')) == w
+        && metrics.horizontalAdvance(QLatin1Char('m')) == w;
 }
 
 QSize TCanvas::TextExtent(const QString &text) const
@@ -78,6 +124,18 @@ void TCanvas::TextRect(const QRect &clip, int x, int y, const QString &text)
     FPainter->setClipRect(clip, FPainter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     TextOut(x, y, text);
     FPainter->restore();
+}
+
+void TCanvas::Draw(int x, int y, const QImage &image)
+{
+    if (FPainter && !image.isNull())
+        FPainter->drawImage(QPoint(x, y), image);
+}
+
+void TCanvas::StretchDraw(const QRect &rect, const QImage &image)
+{
+    if (FPainter && !image.isNull())
+        FPainter->drawImage(rect, image);
 }
 
 void TCanvas::FillRect(const QRect &rect)

@@ -19,6 +19,7 @@
 
 #include <optional>
 
+class QImage;
 class QPainter;
 
 class TCanvas {
@@ -50,6 +51,23 @@ public:
     virtual QSize TextExtent(const QString &text) const;
     int TextWidth(const QString &text) const { return TextExtent(text).width(); }
     int TextHeight(const QString &text) const { return TextExtent(text).height(); }
+    // The font's average character width.
+    virtual int AverageCharWidth() const;
+    // True when every character of the font is equally wide.
+    virtual bool FixedPitch() const;
+
+    // The resolution fonts are scaled to: a font's pixel height is taken at 96 and multiplied by
+    // PixelsPerInch / 96 (rounded). 96 on screen and in recordings.
+    int PixelsPerInch() const { return FPixelsPerInch; }
+    void SetPixelsPerInch(int ppi);
+    // Kerning off makes a run's width the sum of its characters' widths (the editor measures
+    // that way so that line layout and hit tests agree with drawn text).
+    bool Kerning() const { return FKerning; }
+    void SetKerning(bool on);
+
+    // Draws a picture with its top left corner at (x, y), or stretched over rect.
+    virtual void Draw(int x, int y, const QImage &image);
+    virtual void StretchDraw(const QRect &rect, const QImage &image);
 
     // Fills with the brush (nothing when it is clear).
     virtual void FillRect(const QRect &rect);
@@ -83,6 +101,8 @@ private:
     TBrush FBrush;
     QPoint FPenPos;
     std::optional<QRect> FClip;
+    int FPixelsPerInch = 96;
+    bool FKerning = true;
     // The QFont of the current font, rebuilt only after a change.
     mutable std::optional<QFont> FQFont;
     QFont CurrentQFont() const;

@@ -1,0 +1,168 @@
+// Conversions between caret positions and client pixels, and the text area's geometry.
+
+#include "vxSyntMemoControl.h"
+
+#include "vxMemoStrings.h"
+
+#include "TCanvas.h"
+
+#include <algorithm>
+
+QRect TCustomSyntaxMemo::TextAreaRect() const
+{
+    const QRect client = viewport()->rect();
+    return QRect(QPoint(client.left() + FTextLeft, client.top() + FTextTop), client.bottomRight());
+}
+
+int TCustomSyntaxMemo::VisibleColumns()
+{
+    return std::max(TextAreaRect().width() / DefTextExt().width(), 0);
+}
+
+int TCustomSyntaxMemo::ShownLineHeight(int Line)
+{
+    // A line without a record counts one line of the default height, both ways, so that the two
+    // conversions agree however much of the text has been laid out.
+    if (!IsLineShown(Line))
+        return 0;
+    const TLineInfo *info = LineInfoAt(Line);
+    if (!info || info->SubLineHeights.empty())
+        return DefaultLineHeight();
+    return info->Hidden ? 0 : info->GetHeight();
+}
+
+int TCustomSyntaxMemo::LineLeft()
+{
+    return FTextLeft - FScrollPosX * DefTextExt().width();
+}
+
+QPoint TCustomSyntaxMemo::CaretPosToPixel(QPoint Pos)
+{
+    const int count = LineCount();
+    const int line = Pos.y();
+    int y = FTextTop;
+    // The top line's sub-lines above the first shown one are scrolled away.
+    if (FTopLine >= 0 && FTopLine < count && FTopSubLine > 0) {
+        const TLineInfo *top = GetLineLayout(FTopLine);
+        for (int s = 0; s < FTopSubLine && s < top->GetSubLineCount(); ++s)
+            y -= top->GetSubLineHeight(s);
+    }
+    const int lastLine = std::min(line, count);
+    const auto heightOf = [this](int Line) { return ShownLineHeight(Line); };
+    if (lastLine >= FTopLine) {
+        for (int l = FTopLine; l < lastLine; ++l)
+            y += heightOf(l);
+    } else {
+        for (int l = lastLine; l < FTopLine; ++l)
+            y -= heightOf(l);
+    }
+    if (line >= count) {
+        if (FOptionsEx.testFlag(soVirtualCaretPos)) {
+            y += (line - count) * DefaultLineHeight();
+            return QPoint((Pos.x() - FScrollPosX) * DefTextExt().width() + FTextLeft, y);
+        }
+        return QPoint(FTextLeft, y);
+    }
+    TLineInfo *info = GetLineLayout(line);
+    QPoint result(0, 0);
+    RenderLine(MeasureCanvas(), info, line, 3, QRect(QPoint(LineLeft(), y), QPoint(viewport()->width() - 1, y)),
+               QPoint(Pos.x(), 0), 0, 0, result);
+    if (result.x() == 0)
+        result.setX(FTextLeft);
+    if (result.y() == 0 && y != 0)
+        result.setY(y);
+    return result;
+}
+
+QPoint TCustomSyntaxMemo::PixelToCaretPos(int X, int Y)
+{
+    const int count = LineCount();
+    if (count == 0)
+        return QPoint(0, 0);
+    int line = std::clamp(FTopLine, 0, count - 1);
+    int y = FTextTop;
+    {
+        const TLineInfo *top = GetLineLayout(line);
+        for (int s = 0; s < FTopSubLine && s < top->GetSubLineCount(); ++s)
+            y -= top->GetSubLineHeight(s);
+    }
+    const auto shownHeight = [this](int Line) { return ShownLineHeight(Line); };
+    if (Y < y) {
+        while (line > 0 && Y < y) {
+            --line;
+            y -= shownHeight(line);
+        }
+    } else {
+        while (line < count) {
+            const int h = shownHeight(line);
+            if (Y < y + h)
+                break;
+            y += h;
+            ++line;
+        }
+    }
+    if (line >= count) {
+        if (FOptionsEx.testFlag(soVirtualCaretPos)) {
+            const int extra = (Y - y) / std::max(DefaultLineHeight(), 1);
+            const int column = std::max((X - FTextLeft) / DefTextExt().width() + FScrollPosX, 0);
+            return QPoint(column, count + extra);
+        }
+        return PosToCaret(GetTextLength());
+    }
+    // A line above the first shown one reads from its top.
+    while (line < count && shownHeight(line) == 0)
+        ++line;
+    if (line >= count)
+        return PosToCaret(GetTextLength());
+    TLineInfo *info = GetLineLayout(line);
+    QPoint result(0, 0);
+    RenderLine(MeasureCanvas(), info, line, 2, QRect(QPoint(LineLeft(), y), QPoint(viewport()->width() - 1, y)),
+               QPoint(X, std::max(Y, y)), 0, 0, result);
+    if (!FOptionsEx.testFlag(soVirtualCaretPos))
+        result.setX(std::min(result.x(), LineLength(line)));
+    return QPoint(std::max(result.x(), 0), line);
+}
+
+int TCustomSyntaxMemo::GetSubLineHeightAt(QPoint Pos)
+{
+    if (!Visible())
+        return 0;
+    if (Pos.y() >= 0 && Pos.y() < LineCount() && !IsLineShown(Pos.y()))
+        return 0;
+    TLineInfo *info = GetLineLayout(Pos.y());
+    if (info->Hidden)
+        return 0;
+    return info->GetSubLineHeight(info->SubLineOf(Pos.x()));
+}
+
+bool TCustomSyntaxMemo::IsOverCollapseMark(int X, int Y)
+{
+    if (FCollapseStyle == csLineSeparator)
+        return false;
+    const QPoint caret = PixelToCaretPos(X, Y);
+    if (caret.y() < 0 || caret.y() >= LineCount())
+        return false;
+    const int lineTop = CaretPosToPixel(QPoint(0, caret.y())).y();
+    TLineInfo *info = GetLineLayout(caret.y());
+    QPoint result(0, 0);
+    RenderLine(MeasureCanvas(), info, caret.y(), 4,
+               QRect(QPoint(LineLeft(), lineTop), QPoint(viewport()->width() - 1, lineTop)), QPoint(X, Y), 0, 0,
+               result);
+    return result != QPoint(0, 0);
+}
+
+void TCustomSyntaxMemo::InvalidateLines(int FromLine, int ToLine, bool Relayout)
+{
+    if (Relayout)
+        MarkLinesDirty(false, FromLine, ToLine);
+    const int top = CaretPosToPixel(QPoint(0, FromLine)).y();
+    const QRect client = viewport()->rect();
+    if (top < client.top() || top > client.bottom())
+        return;
+    int bottom = client.bottom();
+    if (ToLine >= 0 && ToLine < LineCount()) {
+        const TLineInfo *info = GetLineLayout(ToLine);
+        bottom = std::min(bottom, CaretPosToPixel(QPoint(0, ToLine)).y() + info->GetHeight());
+    }
+    viewport()->update(QRect(QPoint(FTextLeft, top), QPoint(client.right(), bottom)));
+}
