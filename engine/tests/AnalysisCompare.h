@@ -9,6 +9,7 @@
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLexer.h"
 #include "vxSyntAnalResults.h"
+#include "vxSyntAnalSubLexers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

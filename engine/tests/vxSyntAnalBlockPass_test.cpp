@@ -139,14 +139,8 @@ TEST(BlockPassLibrary, SamplesAndMixesGiveTheSameAnalysis)
 // (LEXLIB_CORPUS_ALL=1: all of them).
 TEST(BlockPassLibrary, RealPhpFilesGiveTheSameAnalysis)
 {
-    const QString root = qEnvironmentVariable("LEXLIB_PHP_CORPUS", QStringLiteral("/usr/share/php/Symfony"));
-    QStringList files;
-    QDirIterator it(root, {QStringLiteral("*.php")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    if (files.isEmpty())
-        GTEST_SKIP() << "no PHP corpus under " << root.toStdString() << " (Debian package php-symfony)";
-    files.sort();
+    const QStringList files = synttest::PhpCorpusFiles();
+    REQUIRE_PHP_CORPUS(files);
     TwoLibraries libs;
     const qsizetype step = qEnvironmentVariableIsSet("LEXLIB_CORPUS_ALL") ? 1 : std::max<qsizetype>(1, files.size() / 60);
     for (qsizetype f = 0; f < files.size(); f += step) {

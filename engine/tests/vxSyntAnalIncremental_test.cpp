@@ -214,8 +214,7 @@ void RunPhpScripts(const std::vector<const char *> &Pieces, unsigned Seeds, bool
 {
     synttest::ShippedLibrary lib;
     TSyntAnalyzer *php = lib.Lexer(QStringLiteral("SyntAnal16"));
-    if (!php)
-        GTEST_SKIP() << "the shipped library has no PHP lexer";
+    ASSERT_NE(php, nullptr) << "the shipped library has its PHP lexer";
     php->SetRestartFromLineStart(FromLineStart);
     const QString text = QStringLiteral(
         "<html><body>\n<?php\nfunction f($a) {\n  if ($a) { echo \"x $a\"; } // c\n  /* long\n  comment */\n"
