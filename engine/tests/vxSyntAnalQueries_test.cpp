@@ -495,6 +495,28 @@ TEST(Queries, FoldedRangesInsideNestedFoldsAndAfterEdits)
     EXPECT_EQ(doc.Client().GetLineFoldState(1), 0) << "the stale fold still shows, shifted";
 }
 
+TEST(Queries, FoldAtPosAfterAnEditNeverAnswersAnotherBlock)
+{
+    TFixture f;
+    TDocument doc(f.Lexer, QStringLiteral("begin a end\nbegin b end"));
+    const auto contains = [&](const TTextRange *Range, int Pos) {
+        // A range still open reaches on past the analysed text.
+        const QPoint bound = doc.Client().GetRangeBound(Range);
+        return bound.x() >= 0 && bound.x() <= Pos && (!Range->IsClosed() || Pos <= bound.y());
+    };
+    // A block inserted before both: the second fold's range index now names a range that the
+    // analysis made again for other text.
+    doc.Insert(0, QStringLiteral("begin x end\n"));
+    doc.Client().AnalyzeToPos(int(doc.Text().size()) - 1);
+    const int caret = int(doc.Text().indexOf(u'b', 20)); // in "begin b end"
+    for (int pos : {caret, caret + 4, 13, 2}) {
+        if (const TTextRange *range = doc.Client().CollapsibleRangeAtPos(pos)) {
+            EXPECT_TRUE(contains(range, pos)) << "pos " << pos << " answered " << doc.Client().GetRangeBound(range).x() << "-"
+                                              << doc.Client().GetRangeBound(range).y();
+        }
+    }
+}
+
 // ---- Separators ------------------------------------------------------------------------------------
 
 TEST(Queries, LineBreakAtLineTopAndBottom)
@@ -640,8 +662,12 @@ void CheckLineQueries(TDocument &Doc, QStringList &Faults)
     }
     for (int pos = 0; pos <= length; pos += 7) {
         client.UpdateDynamicHighlight(pos, true);
-        if (const TTextRange *range = client.CollapsibleRangeAtPos(pos); range && client.GetRangeBound(range).x() < 0)
-            Faults << QStringLiteral("fold at %1 without its start token").arg(pos);
+        if (const TTextRange *range = client.CollapsibleRangeAtPos(pos)) {
+            const QPoint bound = client.GetRangeBound(range);
+            // A range whose end the edit cut reaches on to the end of the analysed text.
+            if (bound.x() < 0 || bound.x() > pos || (range->IsClosed() && bound.y() < pos))
+                Faults << QStringLiteral("fold at %1 answers the range at %2-%3").arg(pos).arg(bound.x()).arg(bound.y());
+        }
     }
 }
 
@@ -651,8 +677,7 @@ TEST(Queries, PaintingAPhpDocumentBetweenEditsNeverStallsOrStylesTheWrongPlace)
 {
     synttest::ShippedLibrary lib;
     TSyntAnalyzer *php = lib.Lexer(QStringLiteral("SyntAnal16"));
-    if (!php)
-        GTEST_SKIP() << "the shipped library has no PHP lexer";
+    ASSERT_NE(php, nullptr) << "the shipped library has its PHP lexer";
     const QString text = QStringLiteral(
         "<html><body>\n<?php\nfunction f($a) {\n  if ($a) { echo \"x $a\"; } // c\n  /* long\n  comment */\n"
         "  return [1, 2];\n}\nclass K { function m() { return 1; } }\n?>\n<script>var s = 'a'; function g() { return 1; }</script>\n"

@@ -47,7 +47,7 @@ TEST(SafeProcess, AnswersWhetherTheLoopMustStop)
     int object = 0;
     int other = 0;
     EXPECT_EQ(SafeProcessMessages(&object), 0);
-    SafeProcessObjectFreed(&other); // not watched: nothing happens
+    SafeProcessObjectFreed(&other); // nothing runs inside the call that could free an object
     EXPECT_EQ(SafeProcessMessages(&object), 0);
     SetApplicationTerminating(true);
     EXPECT_EQ(SafeProcessMessages(&object), 1);
