@@ -3,6 +3,8 @@
 // makes a running build stale, and freeing the analyzer or a style while it runs is safe.
 
 #include "vxSyntAnalClient.h"
+#include "AnalysisCompare.h"
+#include "TestApp.h"
 #include "vxSyntAnalTokenize.h"
 
 #include <QCoreApplication>
@@ -20,15 +22,6 @@ using namespace synttest;
 namespace {
 
 using Rule = TTagBlockCondition;
-
-QCoreApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "finish";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication *app = QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
-    return *app;
-}
 
 class TCountingView : public IvxSyntClient {
 public:
@@ -55,28 +48,6 @@ struct TFixture {
         End->SetBlockEndCond(Begin);
         AddBlock(*Lexer, "Sep", ";", Rule::btLineBreak);
     }
-};
-
-class TDocument {
-public:
-    TDocument(TSyntAnalyzer *Lexer, const QString &Text, IvxSyntClient *View = nullptr)
-    {
-        FLines.SetTextStr(Text);
-        FClient = std::make_unique<TClientSyntAnalyzer>(Lexer, View, [this] { return &FLines; });
-    }
-    TClientSyntAnalyzer &Client() { return *FClient; }
-    void Free() { FClient.reset(); }
-    void Insert(int Pos, const QString &S)
-    {
-        QString text = FLines.GetTextStr();
-        text.insert(Pos, S);
-        FLines.SetTextStr(text);
-        FClient->TextChanged(Pos, int(S.size()), 0, 0);
-    }
-
-private:
-    TSyntMemoStrings FLines;
-    std::unique_ptr<TClientSyntAnalyzer> FClient;
 };
 
 // "start-end" per range, layer by layer, "|" between layers.

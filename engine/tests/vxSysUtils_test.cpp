@@ -1,4 +1,5 @@
 #include "vxSysUtils.h"
+#include "TestApp.h"
 
 #include <QCursor>
 #include <QElapsedTimer>
@@ -7,16 +8,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using synttest::App;
 
-QGuiApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char *argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-    return app;
-}
+namespace {
 
 Qt::CursorShape Current()
 {
