@@ -4,6 +4,7 @@
 #include "vxSyntAnalLexer.h"
 #include "vxSyntAnalResults.h"
 #include "vxSyntGramma.h"
+#include "vxUpdateScope.h"
 
 #include <QRegularExpression>
 
@@ -58,10 +59,11 @@ void TSingleTagCondition::SetTagList(TStrings *Value)
 
 void TSingleTagCondition::SetTagText(const QString &Text)
 {
-    FTagList->BeginUpdate();
-    FTagList->Clear();
-    FTagList->AddStrings(WordsOf(Text));
-    FTagList->EndUpdate();
+    {
+        TUpdateScope update(*FTagList);
+        FTagList->Clear();
+        FTagList->AddStrings(WordsOf(Text));
+    }
     TagListChanged();
 }
 

@@ -9,6 +9,7 @@
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLibrary.h"
 #include "vxSyntAnalTokenize.h"
+#include "vxUpdateScope.h"
 
 #include "AtomicFile.h"
 #include "ScriptedPrompts.h"
@@ -219,10 +220,9 @@ TEST(BlockPassEntries, RuleChangesAreFollowed)
             {"that rule moved first", [&] { other->SetIndex(0); }, "Word:ab Other:12 Word:cd Symbol:; Other:34"},
             {"the conditions of that rule replaced",
              [&] {
-                 other->ConditionList()->BeginUpdate();
+                 TUpdateScope update(*other->ConditionList());
                  other->ConditionList()->Clear();
                  words = AddCond(other, QStringLiteral("cd"), Cond::tcEqual, TypeBit(ttWord));
-                 other->ConditionList()->EndUpdate();
              },
              "Word:ab Tag:12 Other:cd Symbol:; Tag:34"},
             {"other words", [&] { words->SetTagText(QStringLiteral("ab zz")); }, "Other:ab Tag:12 Word:cd Symbol:; Tag:34"},
