@@ -18,3 +18,9 @@ if(PENDREL_BENCH)
     message(STATUS "libqscintilla2-qt6-dev not found: lexlib_compare_bench is not built")
   endif()
 endif()
+
+# Texts that once cost more than their length: unclosed elements, a long string, minified script.
+pendrel_bench(lexlib_cases_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/lexlib_cases_bench.cpp LIBS engine)
+if(TARGET lexlib_cases_bench)
+  target_compile_definitions(lexlib_cases_bench PRIVATE LEXLIB_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endif()

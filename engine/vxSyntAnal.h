@@ -7,6 +7,7 @@
 #include "vxSyntAnalStyles.h"
 #include "vxSyntAnalTokenRules.h"
 #include "vxSyntAnalBlockRules.h"
+#include "vxSyntAnalBlockPass.h"
 #include "vxSyntAnalSubLexers.h"
 #include "vxSyntAnalTemplates.h"
 #include "vxSyntAnalLexer.h"

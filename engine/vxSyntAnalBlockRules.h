@@ -9,8 +9,8 @@
 // TPublishedPen         - the staple pen of a rule, as a streamable sub-object.
 // TTagBlockCondition    - one block rule with its conditions and its published settings.
 // TBlockRuleCollection  - the block rules of a lexer.
-// SelectBlockRulesFor   - the block pass for one token count (the lexer's SelectBlockRules).
-// DetectTagsFor         - the quick pass of tag-detect rules while block analysis is deferred.
+//
+// The passes that apply the rules live in vxSyntAnalBlockPass.h.
 //
 // Token indexes. Rules look at the tokens 0 .. TokenCount-1 of the client; the newest token has
 // index TokenCount-1. Offsets (IdentIndex, BlockOffset) count backwards from a reference token:
@@ -486,13 +486,3 @@ private:
 // The lexer's handlers that adjust the start and end token of a range (when it closes, for its
 // staple, for the span that folds).
 using TBoundDefEvent = void(TClientSyntAnalyzer *Sender, TTextRange *Range, int &StartIdx, int &EndIdx);
-
-// ---- The passes -----------------------------------------------------------------------------------
-
-// The block pass of Lexer's block rules for the token count TokenCount (-1: the client's count).
-// Does nothing for a client that is not a TClientSyntAnalyzer. An exception stops the rest of
-// this call and is reported to the client's error sink.
-void SelectBlockRulesFor(TSyntAnalyzer &Lexer, TParserResults *Client, const QString &Text, int TokenCount, bool OnlyAlways);
-// The quick pass while block analysis is deferred: tag-detect rules without parent block and
-// grammar rule retag the token they identify. States and parents are not consulted.
-void DetectTagsFor(TSyntAnalyzer &Lexer, TParserResults *Client, const QString &Text, bool OnlyAlways);

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int IdleIntervalMs = 100;
 // How often the GUI thread looks whether the worker is done.
-constexpr int FinishPollMs = 2;
 // How often the idle block pass looks whether its lists will need more room.
 constexpr int BlockPassSampleTokens = 16384;
 
@@ -71,23 +70,27 @@ void MoveAllRanges(TRangeList &From, TRangeList &To)
 } // namespace
 
 TClientSyntAnalyzer::TClientSyntAnalyzer(TSyntAnalyzer *Lexer, IvxSyntClient *Client, TSrcProc SrcProc)
-    : TParserResults(Lexer, Client, std::move(SrcProc)), FTimerHost(std::make_unique<QObject>())
+    : TParserResults(Lexer, Client, std::move(SrcProc)), FTimerHost(std::make_unique<TFinishReceiver>())
 {
     FIdleTimer = new QTimer(FTimerHost.get());
     FIdleTimer->setSingleShot(true);
     FIdleTimer->setInterval(IdleIntervalMs);
     QObject::connect(FIdleTimer, &QTimer::timeout, FTimerHost.get(), [this] { IdleAnalyze(); });
-    FIdleJob = new TTimeSlicedJob(FTimerHost.get(), [this] { return IdleStep(); });
-    FSnapshotJob = new TTimeSlicedJob(FTimerHost.get(), [this] { return SnapshotStep(); });
-    FFinishPoll = new QTimer(FTimerHost.get());
-    FFinishPoll->setInterval(FinishPollMs);
-    QObject::connect(FFinishPoll, &QTimer::timeout, FTimerHost.get(), [this] { FinishThreadDone(); });
+    FIdleJob = new TTimeSlicedJob(FTimerHost.get(), [this] { return IdleStep(); }, SliceBudgetMs);
+    FSnapshotJob = new TTimeSlicedJob(FTimerHost.get(), [this] { return SnapshotStep(); }, SliceBudgetMs);
+    FFinishMailbox = std::make_shared<TFinishMailbox>(FTimerHost.get());
+    FTimerHost->OnPosted = [this] {
+        for (const unsigned generation : FFinishMailbox->Take())
+            FinishThreadDone(generation);
+    };
     RestartTimer();
 }
 
 TClientSyntAnalyzer::~TClientSyntAnalyzer()
 {
     StopFinishThread();
+    // A worker that ends from now on posts nothing; what it posted before goes with the host.
+    FFinishMailbox->Close();
     // The timer and the job go first: nothing may step into a half-destroyed analyzer.
     FTimerHost.reset();
 }
@@ -96,7 +99,7 @@ TClientSyntAnalyzer::~TClientSyntAnalyzer()
 
 void TClientSyntAnalyzer::ClearBlocks()
 {
-    FOpened.clear();
+    FOpened.Clear();
     FRanges.clear();
     FLineBreaks.clear();
     FLineBreaksFound.clear();
@@ -127,7 +130,7 @@ void TClientSyntAnalyzer::Clear()
         FActiveDynamic.clear();
         FTokenCache = -1;
     }
-    FDisposal.Dispose(std::move(dropped));
+    TDisposalThread::Shared().Dispose(std::move(dropped));
     RestartTimer();
 }
 
@@ -203,9 +206,10 @@ bool TClientSyntAnalyzer::IdleStep()
         }
         FBusy = false;
         Finished();
-    } catch (const std::exception &) {
+    } catch (...) {
         // The next restart starts over; a lexer that fails keeps failing, so no retry here.
         FBusy = false;
+        ReportCaughtFailure(QStringLiteral("Analysis stopped"));
     }
     return false;
 }
@@ -447,13 +451,12 @@ void TClientSyntAnalyzer::StopFinishThread()
     if (FSnapshotJob)
         FSnapshotJob->Stop();
     FSnapshotTaker.reset(); // a partial snapshot is of no use
-    if (FFinishPoll)
-        FFinishPoll->stop();
     if (FFinishThread) {
         // The worker reads only its snapshot, so nothing here waits for it to notice the stop;
-        // one that is done already holds complete collections, which take a while to free.
+        // one that is done already holds complete collections, which take a while to free. Its
+        // notice, should it still come, names an old generation and is ignored.
         FFinishThread->Terminate();
-        FDisposal.Dispose(std::move(FFinishThread));
+        TDisposalThread::Shared().Dispose(std::move(FFinishThread));
     }
 }
 
@@ -485,35 +488,30 @@ bool TClientSyntAnalyzer::SnapshotStep()
         slice.start();
         if (!FSnapshotTaker->Step(slice))
             return true;
-    } catch (const std::exception &) {
+    } catch (...) {
         // A span handler of the lexer failed: this run gets no collections, as when tokenizing
         // fails; the next restart tries again.
         FSnapshotTaker.reset();
+        ReportCaughtFailure(QStringLiteral("Building the folds and highlighted blocks stopped"));
         return false;
     }
-    // A restart stops the thread and the poll together; the generation guards the take-over too.
-    FFinishThread = std::make_unique<TSyntFinishThread>(FSnapshotTaker->TakeSnapshot(), FGeneration);
+    // The worker posts its end to this thread with the generation it was started for; a restart
+    // before that makes the notice stale.
+    const unsigned generation = FGeneration;
+    FFinishThread = std::make_unique<TSyntFinishThread>(FSnapshotTaker->TakeSnapshot(), generation,
+                                                         [mailbox = FFinishMailbox, generation] { mailbox->Post(generation); });
     FSnapshotTaker.reset();
-    FFinishPoll->start();
     return false;
 }
 
-void TClientSyntAnalyzer::FinishThreadDone()
+void TClientSyntAnalyzer::FinishThreadDone(unsigned Generation)
 {
-    if (!FFinishThread) {
-        FFinishPoll->stop();
+    if (!FFinishThread || Generation != FGeneration || FFinishThread->Generation() != Generation)
         return;
-    }
-    if (!FFinishThread->IsDone())
-        return;
-    FFinishPoll->stop();
-    const bool current = FFinishThread->Generation() == FGeneration;
     std::unique_ptr<TFinishCollections> result = FFinishThread->TakeResult();
     FFinishThread.reset();
-    if (result && current)
+    if (result)
         TakeOverResults(std::move(result));
-    else
-        FDisposal.Dispose(std::move(result));
 }
 
 void TClientSyntAnalyzer::TakeOverResults(std::shared_ptr<TFinishCollections> Collections)
@@ -526,10 +524,30 @@ void TClientSyntAnalyzer::TakeOverResults(std::shared_ptr<TFinishCollections> Co
         FHasOldTokens = false;
         dropped->Collections = std::exchange(FCollections, std::move(Collections));
     }
-    FDisposal.Dispose(std::move(dropped));
+    TDisposalThread::Shared().Dispose(std::move(dropped));
     RefreshDynamicHighlight();
-    if (Client())
+    if (!Client())
+        return;
+    // A view that fails to repaint must not take the event loop down, nor go unnoticed.
+    try {
         Client()->Finished();
+    } catch (...) {
+        ReportCaughtFailure(QStringLiteral("A view failed to take the new analysis"));
+    }
+}
+
+void TClientSyntAnalyzer::ReportCaughtFailure(const QString &What)
+{
+    QString message = What;
+    try {
+        throw;
+    } catch (const Exception &e) {
+        message += QStringLiteral(": ") + e.Message();
+    } catch (const std::exception &e) {
+        message += QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
+    } catch (...) {
+    }
+    ReportBlockError(Owner(), message);
 }
 
 void TClientSyntAnalyzer::Finished()
@@ -544,7 +562,7 @@ void TClientSyntAnalyzer::Finished()
         TTextRange *range = FOpened[std::size_t(i)];
         if (range->Rule && range->Rule->EndOfTextClose() && last >= 0) {
             range->EndIdx = last;
-            FOpened.erase(FOpened.begin() + i);
+            FOpened.EraseAt(std::size_t(i));
         }
     }
     StartFinishThread();
@@ -631,7 +649,7 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
     const auto endCut = [TokenCount](const TTextRange *r) {
         return r->EndCondIdx >= TokenCount || r->EndIdx >= TokenCount || (r->IsClosed() && r->EndCondIdx < 0);
     };
-    std::erase_if(FOpened, [&](const TTextRange *r) { return cut(r) || (r->IsClosed() && endCut(r)); });
+    FOpened.EraseIf([&](const TTextRange *r) { return cut(r) || (r->IsClosed() && endCut(r)); });
     std::vector<std::unique_ptr<TTextRange>> kept; // in key order, for Keep
     for (int i = GetRangeCount() - 1; i >= 0; --i) {
         TTextRange *range = FRanges[std::size_t(i)].get();
@@ -653,7 +671,7 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
                     return a->GetKey() < b->GetKey();
                 return a->StartCondIdx != b->StartCondIdx ? a->StartCondIdx < b->StartCondIdx : a->Index < b->Index;
             };
-            FOpened.insert(std::upper_bound(FOpened.begin(), FOpened.end(), range, madeBefore), range);
+            FOpened.Insert(std::upper_bound(FOpened.begin(), FOpened.end(), range, madeBefore), range);
         }
     }
     for (auto it = kept.rbegin(); it != kept.rend(); ++it)
@@ -676,9 +694,7 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
 
 void TClientSyntAnalyzer::RemoveOpened(const TTextRange *Range)
 {
-    const auto it = std::find(FOpened.begin(), FOpened.end(), Range);
-    if (it != FOpened.end())
-        FOpened.erase(it);
+    FOpened.Remove(Range);
 }
 
 // ---- Block bookkeeping ----------------------------------------------------------------------------
@@ -695,7 +711,7 @@ bool TClientSyntAnalyzer::ParentMatches(const TRuleCollectionItem *Rule, const T
     if (!Strict) {
         if (!Block)
             return true;
-        return std::any_of(FOpened.begin(), FOpened.end(), [Block](const TTextRange *r) { return r->Rule == Block; });
+        return FOpened.HasRule(Block);
     }
     if (FOpened.empty())
         return Block == nullptr;
@@ -715,7 +731,7 @@ void TClientSyntAnalyzer::AddRange(std::unique_ptr<TTextRange> Range)
     range->Parent = FOpened.empty() ? nullptr : FOpened.back();
     FRanges.insert(UpperByKey(FRanges, range->GetKey()), std::move(Range));
     if (!range->IsClosed())
-        FOpened.insert(UpperByKey(FOpened, range->GetKey()), range);
+        FOpened.Insert(UpperByKey(FOpened.List(), range->GetKey()), range);
 }
 
 bool TClientSyntAnalyzer::CloseRange(TTagBlockCondition *Rule, int RefPos, int TokenCount)
@@ -758,7 +774,7 @@ bool TClientSyntAnalyzer::CloseRange(TTagBlockCondition *Rule, int RefPos, int T
             Owner()->OnCloseTextRange().Invoke<TBoundDefEvent>(this, range, startIdx, endIndex);
         range->StartIdx = startIdx;
         range->EndIdx = endIndex;
-        FOpened.erase(FOpened.begin() + i);
+        FOpened.EraseAt(std::size_t(i));
         return true;
     }
     return false;

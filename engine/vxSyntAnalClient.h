@@ -21,10 +21,16 @@
 // back in step with the old one, the rest is taken over instead of worked out again
 // (vxSyntAnalResync.h).
 //
-// Errors inside the block pass (a grammar that recurses at one token, a handler that throws) are
+// Errors inside the block pass (a grammar that recurses at one token, a handler that throws), and
+// failures that stop the idle analysis, the snapshot for the collections or a view's Finished, are
 // reported to the error sink once per analysis run and lexer; the run ends with Clear.
+//
+// Threads: only the GUI thread reads or changes the analysis. The worker that builds the range
+// collections reads a snapshot of its own and posts its end back to the GUI thread; what a
+// take-over or Clear drops is freed by the disposal thread all analyzers share.
 
 #include "vxSyntAnalFinish.h"
+#include "vxSyntAnalOpenRanges.h"
 #include "vxSyntAnalRangeNames.h"
 #include "vxSyntAnalResults.h"
 #include "vxSyntAnalViews.h"
@@ -63,9 +69,9 @@ public:
     // Marks the analysis complete: sub-lexer ranges with ToTextEnd end at the text end, and open
     // ranges whose rule has EndOfTextClose close at the last token. Then the range collections
     // are built: the event loop copies what they need in time slices and a worker thread builds
-    // them, whose result the event loop hands over (the previous collections are freed by a
-    // thread of their own); where there is no event loop, at once. Once they are in place the
-    // client hears Finished.
+    // them, whose end it posts back to the event loop, which hands the result over (the previous
+    // collections are freed by the shared disposal thread); where there is no event loop, at
+    // once. Once they are in place the client hears Finished.
     void Finished() override;
     // Stops a running collection build (the snapshot being taken, or the worker); its result will
     // never be taken over.
@@ -139,6 +145,11 @@ public:
     int LastAnalyzed() const { return FLastAnalyzed; }
     void SetLastAnalyzed(int Value) { FLastAnalyzed = Value; }
 
+    // The hooks of the block pass: ranges, separators and retags are kept here.
+    bool KeepsBlocks() const override { return true; }
+    void BlockPassAt(int TokenCount) override { FLastAnalyzed = TokenCount + 1; }
+    TClientSyntAnalyzer *BlockCheckClient() override { return this; }
+
     // ---- Block bookkeeping -------------------------------------------------------------------------
     // The state test and the parent test: the parent test passes when ParentMatches(Rule,
     // Rule's parent block, Rule's StrictParent) differs from Rule's NotParent.
@@ -149,7 +160,7 @@ public:
     bool ParentMatches(const TRuleCollectionItem *Rule, const TRuleCollectionItem *Block, bool Strict) const;
     // Takes the range: sets Index and Parent (the innermost open range), inserts it by sort key
     // and, when it has no end, opens it.
-    void AddRange(std::unique_ptr<TTextRange> Range);
+    void AddRange(std::unique_ptr<TTextRange> Range) override;
     // Closes the innermost open range that Rule ends; RefPos is the reference token of Rule's
     // match. A range-start rule ends only open ranges of its own, and only when it closes itself
     // (SelfClose); an end rule ends ranges whose rule names it as BlockEnd, or that it names.
@@ -159,12 +170,12 @@ public:
     // bounds. EndCondIdx becomes the newest token (TokenCount-1). False when nothing was closed,
     // also when an index worked out from Rule's offsets lies outside 0 .. TokenCount-1
     // (TokenCount -1: the client's token count).
-    bool CloseRange(TTagBlockCondition *Rule, int RefPos, int TokenCount = -1);
+    bool CloseRange(TTagBlockCondition *Rule, int RefPos, int TokenCount = -1) override;
     // FoundIdx is the newest token when the rule matched (-1: the last token).
-    void AddLineBreak(const TLineBreak &LineBreak, int FoundIdx = -1);
+    void AddLineBreak(const TLineBreak &LineBreak, int FoundIdx = -1) override;
     // A tag-detect rule matched at the newest token FoundIdx retagged the earlier token Index. A
     // restart that removes token FoundIdx removes token Index too, so that it is read again.
-    void AddRetag(int Index, int FoundIdx);
+    void AddRetag(int Index, int FoundIdx) override;
 
     // ---- Results -----------------------------------------------------------------------------------
     int GetRangeCount() const { return int(FRanges.size()); }
@@ -249,8 +260,10 @@ public:
     // ---- Errors and the lock -----------------------------------------------------------------------
     void SetBlockErrorSink(TBlockErrorSink Sink) { FBlockErrorSink = std::move(Sink); }
     // Passes Message to the sink unless Lexer already reported in this analysis run.
-    void ReportBlockError(TSyntAnalyzer *Lexer, const QString &Message);
-    // Guards tokens and ranges against a reader in another thread.
+    void ReportBlockError(TSyntAnalyzer *Lexer, const QString &Message) override;
+    // Only the GUI thread reads or changes the analysis (the worker that builds the collections
+    // reads a snapshot of its own), so there is nothing to guard: the tokenizer and the block pass
+    // change the data without this lock. It is kept for callers that bracket their reads with it.
     void Lock() { FLock.lock(); }
     void Unlock() { FLock.unlock(); }
 
@@ -281,15 +294,18 @@ private:
     // One slice of taking the worker's snapshot; starts the worker once it is complete. False
     // when no more remains.
     bool SnapshotStep();
-    // The poll timer's tick: takes over the worker's collections once it is done.
-    void FinishThreadDone();
+    // The worker's notice that it is done, posted to the GUI thread: takes over its collections
+    // unless a restart since its start made them stale.
+    void FinishThreadDone(unsigned Generation);
+    // Inside a catch handler: reports What and the exception caught to the error sink.
+    void ReportCaughtFailure(const QString &What);
     // The complete results are in place: pending edits are forgotten and the client is told.
     void TakeOverResults(std::shared_ptr<TFinishCollections> Collections);
     void RemoveOpened(const TTextRange *Range);
 
     std::mutex FLock;
     std::vector<std::unique_ptr<TTextRange>> FRanges; // by sort key; owns the ranges
-    std::vector<TTextRange *> FOpened;                // by sort key, innermost last
+    TOpenRanges FOpened;                              // by sort key, innermost last
     std::vector<TLineBreak> FLineBreaks;
     std::vector<int> FLineBreaksFound; // the newest token when each line break was found
     struct TRetag {
@@ -322,15 +338,18 @@ private:
     std::shared_ptr<TFinishCollections> FCollections = std::make_shared<TFinishCollections>();
     std::unique_ptr<TFinishSnapshotTaker> FSnapshotTaker; // while the snapshot is taken in slices
     std::unique_ptr<TSyntFinishThread> FFinishThread;
-    TDisposalThread FDisposal; // frees what a take-over or Clear drops
+    // Where the worker posts its end; the timer host hears of it.
+    std::shared_ptr<TFinishMailbox> FFinishMailbox;
     unsigned FGeneration = 0; // counts restarts: a result built before the last one is stale
     // Parent of the idle timer and job: freed first, so no slice runs during destruction.
-    std::unique_ptr<QObject> FTimerHost;
+    std::unique_ptr<TFinishReceiver> FTimerHost;
     QTimer *FIdleTimer = nullptr;
-    QTimer *FFinishPoll = nullptr; // runs while the worker does
     TTimeSlicedJob *FIdleJob = nullptr;
     TTimeSlicedJob *FSnapshotJob = nullptr;
 
+    // The block range of a fold of the last complete analysis while it still starts where the
+    // fold does (shifted through the edits since), else null.
+    TTextRange *CurrentRangeOfFold(const TCollapsibleRange &Fold) const;
     // The span of Line in the text of the last complete analysis; false when Line is no line.
     bool OldLineSpan(int Line, int &Start, int &End) const;
     // Whether a styled range linked to a block range shows: its range is active and it is not

@@ -232,12 +232,9 @@ TTextRange *TClientSyntAnalyzer::CollapsibleRangeAtLine(int Line) const
     FCollections->Collapsible.GetRangesInSpan(found, start, end);
     for (TRange *r : found) {
         const TCollapsibleRange &fold = *As<TCollapsibleRange>(r);
-        if (fold.StartPos < start || fold.EndPos < end || !ValidIndex(fold.RangeIndex, GetRangeCount()))
+        if (fold.StartPos < start || fold.EndPos < end)
             continue;
-        TTextRange *range = GetRanges(fold.RangeIndex);
-        // The fold is old, the block range and its tokens are current.
-        if (ValidIndex(range->StartIdx, GetTokenCount())
-            && GetTokens(range->StartIdx)->StartPos == FChangeFixer.OldToCur(fold.StartPos))
+        if (TTextRange *range = CurrentRangeOfFold(fold))
             return range;
     }
     return nullptr;
@@ -248,10 +245,21 @@ TTextRange *TClientSyntAnalyzer::CollapsibleRangeAtPos(int APos) const
     QList<TRange *> found;
     FCollections->Collapsible.GetRangesAtPos(found, CharCurToOld(FChangeFixer, APos));
     for (qsizetype i = found.size() - 1; i >= 0; --i) {
-        const int index = As<TCollapsibleRange>(found[i])->RangeIndex;
-        if (ValidIndex(index, GetRangeCount()))
-            return GetRanges(index);
+        if (TTextRange *range = CurrentRangeOfFold(*As<TCollapsibleRange>(found[i])))
+            return range;
     }
+    return nullptr;
+}
+
+TTextRange *TClientSyntAnalyzer::CurrentRangeOfFold(const TCollapsibleRange &Fold) const
+{
+    // The fold is old, the block ranges are current: since the edit the index may name another
+    // range, so the range must still start where the fold does, shifted through the edits.
+    if (!ValidIndex(Fold.RangeIndex, GetRangeCount()))
+        return nullptr;
+    TTextRange *range = GetRanges(Fold.RangeIndex);
+    if (ValidIndex(range->StartIdx, GetTokenCount()) && GetTokens(range->StartIdx)->StartPos == FChangeFixer.OldToCur(Fold.StartPos))
+        return range;
     return nullptr;
 }
 

@@ -226,6 +226,12 @@ std::unique_ptr<TFinishCollections> BuildFinishCollections(const TFinishSnapshot
 
 // ---- TDisposalThread ----------------------------------------------------------------------------
 
+TDisposalThread &TDisposalThread::Shared()
+{
+    static TDisposalThread shared;
+    return shared;
+}
+
 TDisposalThread::~TDisposalThread()
 {
     {
@@ -273,14 +279,39 @@ void TDisposalThread::Run()
     }
 }
 
+// ---- TFinishMailbox -----------------------------------------------------------------------------
+
+void TFinishMailbox::Post(unsigned Generation)
+{
+    std::lock_guard guard(FMutex);
+    FPosted.push_back(Generation);
+    if (FReceiver)
+        QMetaObject::invokeMethod(FReceiver, "FinishNoticePosted", Qt::QueuedConnection);
+}
+
+std::vector<unsigned> TFinishMailbox::Take()
+{
+    std::lock_guard guard(FMutex);
+    return std::exchange(FPosted, {});
+}
+
+void TFinishMailbox::Close()
+{
+    std::lock_guard guard(FMutex);
+    FReceiver = nullptr;
+    FPosted.clear();
+}
+
 // ---- TSyntFinishThread ---------------------------------------------------------------------------
 
-TSyntFinishThread::TSyntFinishThread(TFinishSnapshot Snapshot, unsigned Generation)
+TSyntFinishThread::TSyntFinishThread(TFinishSnapshot Snapshot, unsigned Generation, std::function<void()> OnDone)
     : FSnapshot(std::move(Snapshot)), FGeneration(Generation)
 {
-    FThread = std::thread([this] {
+    FThread = std::thread([this, OnDone = std::move(OnDone)] {
         FResult = BuildFinishCollections(FSnapshot, FStop);
         FDone.store(true, std::memory_order_release);
+        if (OnDone)
+            OnDone();
     });
 }
 

@@ -21,6 +21,8 @@
 #include "vxLists.h"
 #include "vxSysUtils.h"
 
+#include <QObject>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -167,6 +169,9 @@ std::unique_ptr<TFinishCollections> BuildFinishCollections(const TFinishSnapshot
 // whatever is still queued and waits for it.
 class TDisposalThread {
 public:
+    // The one the analyzers share: one thread for the whole program, however many documents.
+    static TDisposalThread &Shared();
+
     TDisposalThread() = default;
     ~TDisposalThread();
     TDisposalThread(const TDisposalThread &) = delete;
@@ -200,14 +205,44 @@ private:
     std::thread FThread; // started with the first item
 };
 
-// Builds the collections of one snapshot in a thread of its own. The owner asks IsDone (the GUI
-// thread polls it from a timer, so no data crosses threads outside this class) and then takes the
-// result. The destructor stops the run and waits for it (a short wait: the build checks the stop
-// flag before each item).
+// Lives in the owner's thread and hears there that a worker posted to its mailbox.
+class TFinishReceiver : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    std::function<void()> OnPosted;
+    Q_INVOKABLE void FinishNoticePosted()
+    {
+        if (OnPosted)
+            OnPosted();
+    }
+};
+
+// Where workers post that they are done, by generation. Shared by the owner and its workers, so
+// a worker may outlive the owner: once the owner closes it, posts reach nobody.
+class TFinishMailbox {
+public:
+    explicit TFinishMailbox(TFinishReceiver *Receiver) : FReceiver(Receiver) {}
+    // From a worker: records Generation and wakes the receiver's thread.
+    void Post(unsigned Generation);
+    // In the receiver's thread: the generations posted since the last call, oldest first.
+    std::vector<unsigned> Take();
+    void Close();
+
+private:
+    std::mutex FMutex;
+    TFinishReceiver *FReceiver;
+    std::vector<unsigned> FPosted;
+};
+
+// Builds the collections of one snapshot in a thread of its own. When the build ends the worker
+// calls OnDone (in its own thread: it should only post a notice to the owner's thread, which then
+// takes the result; no data crosses threads outside this class). The destructor stops the run and
+// waits for it (a short wait: the build checks the stop flag before each item).
 class TSyntFinishThread {
 public:
     // Generation: the owner's count of analysis runs when the snapshot was taken.
-    TSyntFinishThread(TFinishSnapshot Snapshot, unsigned Generation);
+    TSyntFinishThread(TFinishSnapshot Snapshot, unsigned Generation, std::function<void()> OnDone = {});
     unsigned Generation() const { return FGeneration; }
     ~TSyntFinishThread();
     TSyntFinishThread(const TSyntFinishThread &) = delete;

@@ -1,7 +1,9 @@
 #include "vxSyntAnalLexer.h"
 
 #include "vxMemoStrings.h"
+#include "vxSyntAnalBlockPass.h"
 #include "vxSyntAnalDialogHooks.h"
+#include "vxSyntAnalSubLexers.h"
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalResults.h"
 #include "vxSyntAnalViews.h"

@@ -12,7 +12,6 @@
 #include "vxSyntAnalBlockRules.h"
 #include "vxSyntAnalResults.h"
 #include "vxSyntAnalStyles.h"
-#include "vxSyntAnalSubLexers.h"
 #include "vxSyntAnalTemplates.h"
 #include "vxSyntAnalTokenRules.h"
 #include "vxSyntGramma.h"
@@ -25,6 +24,11 @@
 
 class TClientSyntAnalyzer;
 class IvxSyntClient;
+class TSubAnalyzerRules;
+
+// The meta-object code of the SubAnalyzers property needs the complete collection class; its
+// header needs this one's class in turn, so neither header includes the other.
+Q_MOC_INCLUDE("vxSyntAnalSubLexers.h")
 
 class TSyntAnalyzer : public TLoadableComponent {
     Q_OBJECT

@@ -160,6 +160,11 @@ const TStateRecord &TParserResults::GetStateRecords(int Index) const
     return FStateRecords[std::size_t(Index)];
 }
 
+void TParserResults::ReportBlockError(TSyntAnalyzer *Lexer, const QString &Message)
+{
+    qWarning("Block rules of lexer %s: %s", Lexer ? qPrintable(Lexer->objectName()) : "?", qPrintable(Message));
+}
+
 void TParserResults::Finished()
 {
     FFinished = true;

@@ -29,6 +29,7 @@
 #include <vector>
 
 class IvxSyntClient;
+class TClientSyntAnalyzer;
 class TRuleCollectionItem;
 class TSubAnalyzerRule;
 class TSyntAnalyzer;
@@ -175,7 +176,27 @@ public:
     // analysis is no longer finished.
     virtual void Clear();
 
-    // ---- The tokenizer step (defined with the token and sub-lexer rules) ------------------------
+    // ---- What the block pass finds (vxSyntAnalBlockPass.h) ------------------------------------
+    // Plain results keep none of it: the pass skips them, and the hooks do nothing. The client
+    // analyzer keeps ranges, separators and retags (vxSyntAnalClient.h).
+    virtual bool KeepsBlocks() const { return false; }
+    // The block pass handled the token count TokenCount.
+    virtual void BlockPassAt(int TokenCount) { (void)TokenCount; }
+    virtual void AddRange(std::unique_ptr<TTextRange> Range) { (void)Range; }
+    // False when nothing was closed.
+    virtual bool CloseRange(TTagBlockCondition *Rule, int RefPos, int TokenCount = -1)
+    {
+        (void)Rule, (void)RefPos, (void)TokenCount;
+        return false;
+    }
+    virtual void AddLineBreak(const TLineBreak &LineBreak, int FoundIdx = -1) { (void)LineBreak, (void)FoundIdx; }
+    virtual void AddRetag(int Index, int FoundIdx) { (void)Index, (void)FoundIdx; }
+    // A block rule of Lexer failed; plain results log the message.
+    virtual void ReportBlockError(TSyntAnalyzer *Lexer, const QString &Message);
+    // The analysis a rule's OnBlockCheck handler is given; null for plain results.
+    virtual TClientSyntAnalyzer *BlockCheckClient() { return nullptr; }
+
+    // ---- The tokenizer step (vxSyntAnalTokenizer.cpp) ------------------------------------------
     // The rule's state and parent tests.
     virtual bool IsEnabled(TRuleCollectionItem *Rule, bool OnlyAlways);
     // The word loses the rule's StatesRemove, then gains its StatesAdd.

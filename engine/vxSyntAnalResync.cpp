@@ -92,7 +92,7 @@ bool TSyntResync::Supports(TSyntAnalyzer *Lexer)
 // ---- Capture ------------------------------------------------------------------------------------
 
 TSyntResync::TSyntResync(const TClientSyntAnalyzer &Client)
-    : FOldLastPos(Client.FLastPos), FFinalOpened(Client.FOpened)
+    : FOldLastPos(Client.FLastPos), FFinalOpened(Client.FOpened.List())
 {
 }
 
@@ -521,7 +521,7 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
     AdvanceOldOpen(oldCount);
 
     // Open ranges: the same rules, bound and identifying tokens, in the same order.
-    std::vector<TTextRange *> &opened = Client.FOpened;
+    const std::vector<TTextRange *> &opened = Client.FOpened.List();
     if (opened.size() != FOldOpen.size() || SameKeys(opened))
         return false;
     for (std::size_t i = 1; i < FOldOpen.size(); ++i)
@@ -599,7 +599,7 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
                std::make_move_iterator(moving.begin()), std::make_move_iterator(moving.end()), std::back_inserter(merged),
                [](const std::unique_ptr<TTextRange> &a, const std::unique_ptr<TTextRange> &b) { return a->GetKey() < b->GetKey(); });
     Client.FRanges = std::move(merged);
-    Client.FOpened = std::move(finalOpened);
+    Client.FOpened.Assign(std::move(finalOpened));
 
     // Line breaks found by the later steps; lines move by as many as the edits added.
     int lineShift = 0;

@@ -17,6 +17,9 @@ class TParserResults;
 class TSyntAnalyzer;
 class TSyntToken;
 
+// The meta-object code of the SyntAnalyzer property needs the complete lexer class.
+Q_MOC_INCLUDE("vxSyntAnalLexer.h")
+
 class TSubAnalyzerRule : public TRuleCollectionItem {
     Q_OBJECT
     Q_PROPERTY(QString StartExpression READ StartExpression WRITE SetStartExpression)
@@ -119,7 +122,3 @@ void CloseSubLexerRangesAtTextEnd(TParserResults &Results, int TextLength);
 // again. A restart inside an end match that was found before Pos cannot redo that decision (the
 // end is then looked for again only from Pos on): restart before such a match.
 void RestartSubLexerRanges(TParserResults &Results, int Pos);
-
-// The meta-object code of the SyntAnalyzer property needs the complete lexer class; the lexer's
-// header includes this one before it declares the lexer, so the include stays at the end.
-#include "vxSyntAnalLexer.h"

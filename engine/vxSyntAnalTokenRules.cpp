@@ -2,8 +2,6 @@
 
 #include "vxSyntAnalLexer.h"
 #include "vxSyntAnalResults.h"
-#include "vxSyntAnalSubLexers.h"
-#include "vxStrUtils.h"
 
 #include <algorithm>
 
@@ -260,93 +258,4 @@ void TTokenRuleCollection::FindCandidates()
             FCandidates[kNoCharacter] |= bit;
     }
     FCandidatesKnown = true;
-}
-
-// ---- The tokenizer step -----------------------------------------------------------------------
-
-bool TParserResults::IsEnabled(TRuleCollectionItem *Rule, bool OnlyAlways)
-{
-    if (!Rule->Enabled() || (OnlyAlways && !Rule->AlwaysEnabled()))
-        return false;
-    return Rule->StatesFit(std::uint32_t(FRuleState));
-}
-
-void TParserResults::ApplyRuleStates(const TRuleCollectionItem *Rule)
-{
-    FRuleState = int(Rule->StatesApplied(std::uint32_t(FRuleState)));
-}
-
-int TParserResults::NextPos() const
-{
-    const int count = GetTokenCount();
-    const int afterLast = count > 0 ? GetTokens(count - 1)->EndPos + 1 : 1;
-    return std::max(afterLast, FLastPos);
-}
-
-namespace {
-
-// Steps over blanks as the lexer asks; line breaks stay when it turns them into tokens.
-void SkipBlanks(const TSyntAnalyzer &Lexer, const QString &Text, int &Pos)
-{
-    if (!Lexer.SkipSpaces())
-        return;
-    if (Lexer.ParseEndOfLine())
-        SkipSpacesInLine(Text, Pos);
-    else
-        SkipSpaces(Text, Pos);
-}
-
-// One character on: a surrogate pair is never split.
-int NextCharPos(const QString &Text, int Pos)
-{
-    if (Pos < Text.size() && Text[Pos - 1].isHighSurrogate() && Text[Pos].isLowSurrogate())
-        return Pos + 2;
-    return Pos + 1;
-}
-
-} // namespace
-
-bool TParserResults::NextToken(const QString &Text, int &Pos)
-{
-    TSyntAnalyzer *main = FOwner;
-    if (!main)
-        return true; // the lexer is gone: nothing more to find
-    UpdateLiveSubLexerRanges(*this, FLiveRanges, FLiveRangesPos, FLiveRangesCount, Pos);
-    TSyntAnalyzer *active = CheckSubLexerEnds(*this, FLiveRanges, Text, Pos);
-    CheckSubLexerStarts(*this, FLiveRanges, active, Text, Pos);
-
-    SkipBlanks(*active, Text, Pos);
-
-    CheckSubLexerStarts(*this, FLiveRanges, active, Text, Pos);
-    active = CheckSubLexerEnds(*this, FLiveRanges, Text, Pos);
-
-    if (Pos > Text.size())
-        return true;
-
-    const bool inSubLexer = active != main;
-    std::unique_ptr<TSyntToken> token = main->MatchToken(this, Text, Pos, inSubLexer);
-    if (!token && inSubLexer)
-        token = active->MatchToken(this, Text, Pos, false);
-
-    if (!token) {
-        Pos = NextCharPos(Text, Pos);
-    } else {
-        CutTokenAtSubLexerStart(*this, FLiveRanges, *token);
-        const int endPos = token->EndPos;
-        AddToken(std::move(token));
-        const int count = GetTokenCount();
-        if (!main->Deferred()) {
-            main->SelectBlockRules(this, Text, count, inSubLexer);
-            if (inSubLexer)
-                active->SelectBlockRules(this, Text, count, false);
-        } else {
-            main->DetectTags(this, Text, inSubLexer);
-            if (inSubLexer)
-                active->DetectTags(this, Text, false);
-        }
-        RecordState();
-        Pos = endPos + 1;
-    }
-    FLastPos = Pos;
-    return false;
 }

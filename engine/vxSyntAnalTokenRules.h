@@ -12,6 +12,7 @@
 // stream the names are kept as text and resolved by Loaded(), otherwise at once. The matching
 // code reads the resolved pointers and plain members only.
 
+#include "vxSyntAnalSetter.h"
 #include "vxSyntAnalStyles.h"
 #include "vxZRegExpr.h"
 
@@ -133,14 +134,11 @@ public:
 protected:
     // Report a change of this rule to its collection.
     void RuleChanged();
-    // Stores a changed value and reports the change.
+    // Stores a changed value and reports the change (vxSyntAnalSetter.h).
     template <class T>
     void StoreField(T &Field, const T &Value)
     {
-        if (Field != Value) {
-            Field = Value;
-            RuleChanged();
-        }
+        StoreChanged(Field, Value, [this] { RuleChanged(); });
     }
     // The lexer's block rule of that exact name, or null.
     TRuleCollectionItem *FindBlockRule(const QString &Name) const;

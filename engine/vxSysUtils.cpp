@@ -5,24 +5,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <algorithm>
-#include <vector>
-
 namespace {
 
 bool gTerminating = false;
-unsigned gPumpCalls = 0;
-// Objects inside a SafeProcessMessages call; one entry per call.
-std::vector<const void *> gWatchList;
-
-bool RemoveOne(const void *Obj)
-{
-    const auto it = std::find(gWatchList.begin(), gWatchList.end(), Obj);
-    if (it == gWatchList.end())
-        return false;
-    gWatchList.erase(it);
-    return true;
-}
 
 } // namespace
 
@@ -36,17 +21,13 @@ bool ApplicationTerminating() { return gTerminating || QCoreApplication::closing
 
 void SetApplicationTerminating(bool Value) { gTerminating = Value; }
 
-int SafeProcessMessages(const void *Obj)
+int SafeProcessMessages(const void *)
 {
-    gWatchList.push_back(Obj);
-    ++gPumpCalls;
-    // No events are processed here (see the header); a freed object has been taken off the
-    // list by its destructor.
-    if (!RemoveOne(Obj))
-        return 2;
+    // No events are processed here (see the header), so nothing can free the caller meanwhile:
+    // the only news a loop can get is that the application is closing.
     return ApplicationTerminating() ? 1 : 0;
 }
 
-void SafeProcessObjectFreed(const void *Obj) { RemoveOne(Obj); }
+void SafeProcessObjectFreed(const void *) {}
 
 bool SliceExpired(const QElapsedTimer &slice, int budgetMs) { return !slice.isValid() || slice.elapsed() >= budgetMs; }

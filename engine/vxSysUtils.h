@@ -4,9 +4,9 @@
 // Long loops never run a nested event loop here: it would re-enter handlers (one of which may
 // free the looping object) and can block until input arrives. A long job runs in slices of
 // about 10 ms from a zero-interval timer instead, returning to the event loop between slices;
-// SliceExpired tells a slice when to stop. SafeProcessMessages keeps its contract for the
-// loops written against it (0 go on, 1 the application is closing, 2 the object was freed)
-// without pumping events.
+// SliceExpired tells a slice when to stop. SafeProcessMessages keeps its signature for the
+// loops written against it but pumps no events: with nothing run in between, the looping object
+// cannot be freed meanwhile, so it answers only whether the application is closing.
 
 class QElapsedTimer;
 
@@ -16,11 +16,10 @@ void BeginWaitCursor();
 void EndWaitCursor();
 int WaitCursorNesting();
 
-// Registers Obj for the duration of the call and answers whether the caller's loop must stop:
-// 2 when Obj was freed (SafeProcessObjectFreed) meanwhile, 1 when the application is closing,
-// else 0.
+// Whether the caller's loop over Obj must stop: 1 when the application is closing, else 0.
 int SafeProcessMessages(const void *Obj);
-// Called by the destructor of every class that loops with SafeProcessMessages.
+// Called by the destructor of every class that loops with SafeProcessMessages; as no events run
+// inside SafeProcessMessages, there is nothing to record.
 void SafeProcessObjectFreed(const void *Obj);
 // Whether the application is shutting down (also set by the shell when it starts to close).
 bool ApplicationTerminating();

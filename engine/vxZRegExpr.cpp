@@ -11,6 +11,16 @@ namespace {
 // Deep enough for any sensible pattern; each level is one or two small stack frames.
 constexpr int kDepthLimit = 10000;
 
+// Every node of the tree below and including Node.
+int CountNodes(const TRENodeBase &Node)
+{
+    int count = 1;
+    if (const auto *list = dynamic_cast<const TreListNodeBase *>(&Node))
+        for (const auto &item : list->Items)
+            count += CountNodes(*item);
+    return count;
+}
+
 const char kModifierLetters[] = "irsgmx"; // bit 1, 2, 4, 8, 16, 32 in this order
 
 void AppendCodePoint(QString &Out, char32_t c)
@@ -144,6 +154,7 @@ void TvxRegExpr::Compile()
         try {
             TreParser(FExpression, FModifiers, *FRoot).Parse();
             FRoot->PrepareStartSets();
+            FNodeCount = CountNodes(*FRoot);
         } catch (...) {
             ClearTree();
             throw;
@@ -182,7 +193,11 @@ bool TvxRegExpr::Match(QStringView S, int &Pos, bool Backward)
     state.Text = S.data();
     state.Len = int(S.size());
     state.Backward = Backward;
-    state.StepLimit = StepBudget;
+    // A match that does not backtrack visits each node at most a few times per character it
+    // covers: the budget grows with the text the match may reach, so only work beyond linear is
+    // cut off.
+    const std::int64_t reach = Backward ? at - 1 : S.size() - at + 1;
+    state.StepLimit = StepBudget + reach * StepsPerCharPerNode * std::int64_t(FNodeCount);
     state.DepthLimit = kDepthLimit;
     state.UseStartSets = FStartFilter;
     if (FStartFilter && !FRoot->ContentStart.Admits(state, at))

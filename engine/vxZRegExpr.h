@@ -20,8 +20,9 @@
 //   pattern. A "*" "+" "?" or "{" with no atom before it is literal.
 //
 // Text is UTF-16; a surrogate pair is one character to every atom. Matching gives up with "no
-// match" after StepBudget atom visits, so patterns with nested repetitions cannot hang the
-// caller; every match that finishes within that budget is unaffected.
+// match" after StepBudget atom visits plus StepsPerCharPerNode for each node of the pattern and
+// each character the match could reach, so patterns with nested repetitions cannot hang the
+// caller while a match whose work grows linearly with the text it covers is never cut off.
 //
 // Compiling raises EvxRegExprError with one of the fixed messages below. One object serves one
 // match at a time: matching writes the group spans into the compiled tree.
@@ -72,6 +73,7 @@ class TvxRegExpr {
 public:
     static constexpr std::uint16_t DefaultModifiers = 59;
     static constexpr std::int64_t StepBudget = 1'000'000;
+    static constexpr std::int64_t StepsPerCharPerNode = 4;
 
     TvxRegExpr();
     ~TvxRegExpr();
@@ -152,6 +154,7 @@ private:
     std::uint16_t FModifiers = DefaultModifiers;
     bool FStartFilter = true;
     std::unique_ptr<TreRootNode> FRoot;
+    int FNodeCount = 0; // of the compiled tree, for the step budget
 
     // What a match of the compiled pattern can begin with, taken from the tree by Compile so that
     // CanMatchAt needs no call: the characters below 256 a match may consume first (Bits); Open

@@ -1,9 +1,12 @@
 #include "vxZRegExprNodes.h"
 
+#include <vector>
+
 #include "vxStrUtils.h"
 
 #include <algorithm>
 #include <bit>
+#include <vector>
 
 namespace {
 
@@ -137,6 +140,32 @@ bool IsLineEnd(const TreMatchState &S, int Pos)
     return at == kLF && (Pos == 1 || S.Text[Pos - 2].unicode() != kCR);
 }
 
+// The ends of the counts of one repetition, in count order: most repetitions stop after a few
+// occurrences, so those stay on the stack.
+class TreCountEnds {
+public:
+    void Add(int End)
+    {
+        if (FSize < kInline)
+            FInline[FSize] = End;
+        else {
+            if (FMore.empty())
+                FMore.assign(FInline, FInline + kInline);
+            FMore.push_back(End);
+        }
+        ++FSize;
+    }
+    std::size_t Size() const { return FSize; }
+    int operator[](std::size_t I) const { return FMore.empty() ? FInline[I] : FMore[I]; }
+    int Back() const { return (*this)[FSize - 1]; }
+
+private:
+    static constexpr std::size_t kInline = 8;
+    int FInline[kInline];
+    std::vector<int> FMore;
+    std::size_t FSize = 0;
+};
+
 class DepthGuard {
 public:
     explicit DepthGuard(TreMatchState &S) : FState(S) { ++FState.Depth; }
@@ -247,6 +276,9 @@ int TRENodeBase::MatchRun(TRENodeBase *N, TreMatchState &State, int &Pos)
         return reMatched;
     }
 
+    if (!N->NonGreedy && N->FStateless)
+        return N->MatchGreedyStateless(State, Start, Pos, Cont);
+
     for (;;) {
         const int Here = Pos;
         if (Last)
@@ -286,10 +318,86 @@ int TRENodeBase::MatchRun(TRENodeBase *N, TreMatchState &State, int &Pos)
     return Result;
 }
 
+int TRENodeBase::MatchGreedyStateless(TreMatchState &State, int Start, int &Pos, TRENodeBase *Cont)
+{
+    // Pos is past the minimum of occurrences. Where each further count ends: all of them first,
+    // as the occurrences depend on nothing but the text.
+    TreCountEnds ends;
+    ends.Add(Pos);
+    for (int count = MinCount; !(MaxCount >= 0 && count >= MaxCount); ++count) {
+        int at = ends.Back();
+        if (!MatchOnce(State, at) || at == ends.Back())
+            break;
+        ends.Add(at);
+    }
+    // The result is that of the largest count whose rest did not fail outright (for the last
+    // atom of a group, every count: the group may end there); a match of the rest after a
+    // smaller count still marks where the group ends. So the search stops at the largest count
+    // whose rest matched.
+    const bool Last = Owner && !Next;
+    int Result = reFailed;
+    int E = Pos;
+    for (std::size_t i = ends.Size(); i-- > 0;) {
+        const int Here = ends[i];
+        if (Last)
+            Owner->FarEnd(State.Backward) = Here;
+        int reached = Here;
+        const int R = State.UseStartSets && !Cont->Start.Admits(State, Here) ? int(reFailed) : MatchRun(Cont, State, reached);
+        if (State.Aborted)
+            return reFailed;
+        if (R == reMatched) {
+            if (Result == reFailed) {
+                Result = reMatched;
+                E = reached;
+            }
+            if (Last)
+                Owner->FarEnd(State.Backward) = Here;
+            Pos = E;
+            return Result;
+        }
+        if (Result == reFailed && (Last || R == reGroupEnd)) {
+            Result = reGroupEnd;
+            E = Here;
+            // Only the last atom of a group has a use for a smaller count that lets the rest match.
+            if (!Last)
+                break;
+        }
+    }
+    if (Result > reFailed) {
+        Pos = E;
+        if (Last)
+            Owner->FarEnd(State.Backward) = E;
+    } else {
+        Pos = Start;
+        if (Last)
+            Owner->FarEnd(State.Backward) = 0;
+    }
+    return Result;
+}
+
+// ---- TreCharNodeBase -----------------------------------------------------------------------------
+
+bool TreCharNodeBase::MatchForward(TreMatchState &State, int &Pos)
+{
+    return MatchCharForward(State, Pos, FTable, [this](char32_t c) { return Accepts(c); });
+}
+
+bool TreCharNodeBase::MatchBackward(TreMatchState &State, int &Pos)
+{
+    return ConsumeBefore(State, Pos, [this](char32_t c) { return Accepts(c); });
+}
+
+TreStartSet TreCharNodeBase::OccurrenceStart() const
+{
+    TreStartSet s;
+    s.Table = FTable;
+    return s;
+}
+
 // ---- TCharSeqNode ---------------------------------------------------------------------------------
 
 TCharSeqNode::TCharSeqNode(TreSubExpr *AOwner, char32_t Ch, bool IgnoreCase)
-    : TRENodeBase(AOwner), FChar(Ch), FIgnoreCase(IgnoreCase)
+    : TreCharNodeBase(AOwner), FChar(Ch), FIgnoreCase(IgnoreCase)
 {
     FTable.Fill([this](char32_t c) {
         return c == FChar || (FIgnoreCase && (UpCase(c) == FChar || LowCase(c) == FChar));
@@ -303,27 +411,10 @@ bool TCharSeqNode::Accepts(char32_t c) const
     return c == FChar || (FIgnoreCase && (UpCase(c) == FChar || LowCase(c) == FChar));
 }
 
-bool TCharSeqNode::MatchForward(TreMatchState &State, int &Pos)
-{
-    return MatchCharForward(State, Pos, FTable, [this](char32_t c) { return Accepts(c); });
-}
-
-bool TCharSeqNode::MatchBackward(TreMatchState &State, int &Pos)
-{
-    return ConsumeBefore(State, Pos, [this](char32_t c) { return Accepts(c); });
-}
-
-TreStartSet TCharSeqNode::OccurrenceStart() const
-{
-    TreStartSet s;
-    s.Table = FTable;
-    return s;
-}
-
 // ---- TCharSetNode ---------------------------------------------------------------------------------
 
 TCharSetNode::TCharSetNode(TreSubExpr *AOwner, bool IgnoreCase, bool Negated)
-    : TRENodeBase(AOwner), FIgnoreCase(IgnoreCase), FNegated(Negated)
+    : TreCharNodeBase(AOwner), FIgnoreCase(IgnoreCase), FNegated(Negated)
 {
 }
 
@@ -366,26 +457,9 @@ bool TCharSetNode::Accepts(char32_t c) const
     return in != FNegated;
 }
 
-bool TCharSetNode::MatchForward(TreMatchState &State, int &Pos)
-{
-    return MatchCharForward(State, Pos, FTable, [this](char32_t c) { return Accepts(c); });
-}
-
-bool TCharSetNode::MatchBackward(TreMatchState &State, int &Pos)
-{
-    return ConsumeBefore(State, Pos, [this](char32_t c) { return Accepts(c); });
-}
-
-TreStartSet TCharSetNode::OccurrenceStart() const
-{
-    TreStartSet s;
-    s.Table = FTable;
-    return s;
-}
-
 // ---- TSpecCheckNode -------------------------------------------------------------------------------
 
-TSpecCheckNode::TSpecCheckNode(TreSubExpr *AOwner, char16_t Code) : TRENodeBase(AOwner), FCode(Code)
+TSpecCheckNode::TSpecCheckNode(TreSubExpr *AOwner, char16_t Code) : TreCharNodeBase(AOwner), FCode(Code)
 {
     switch (Code) {
     case u'.': FConsumes = true; FTable.Fill([](char32_t) { return true; }); break;
@@ -406,7 +480,7 @@ bool TSpecCheckNode::Accepts(char32_t c) const
 bool TSpecCheckNode::MatchForward(TreMatchState &State, int &Pos)
 {
     if (FConsumes)
-        return MatchCharForward(State, Pos, FTable, [this](char32_t c) { return Accepts(c); });
+        return TreCharNodeBase::MatchForward(State, Pos);
     if (Pos < 1 || Pos > State.Len + 1)
         return false;
     switch (FCode) {
@@ -438,7 +512,7 @@ bool TSpecCheckNode::MatchForward(TreMatchState &State, int &Pos)
 bool TSpecCheckNode::MatchBackward(TreMatchState &State, int &Pos)
 {
     if (FConsumes)
-        return ConsumeBefore(State, Pos, [this](char32_t c) { return Accepts(c); });
+        return TreCharNodeBase::MatchBackward(State, Pos);
     if (Pos < 1 || Pos > State.Len + 1)
         return false;
     switch (FCode) {

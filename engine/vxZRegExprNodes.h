@@ -146,6 +146,8 @@ protected:
     // Groups continue with their own Next only; other atoms continue after their owner group
     // when they are the last of their alternative.
     bool FIsGroup = false;
+    // Matching one occurrence reads the text and nothing else of the walk, and records nothing.
+    bool FStateless = false;
 
 private:
     bool MatchOnce(TreMatchState &State, int &Pos)
@@ -153,37 +155,48 @@ private:
         return State.Backward ? MatchBackward(State, Pos) : MatchForward(State, Pos);
     }
     TRENodeBase *Continuation() const;
+    // The repetition of a greedy stateless atom with something after it, Pos past its minimum
+    // count (Start before it): the counts are tried from the largest down, stopping at the
+    // first that lets the rest match.
+    int MatchGreedyStateless(TreMatchState &State, int Start, int &Pos, TRENodeBase *Cont);
     bool IsPlainStep() const { return !FIsGroup && MinCount == 1 && MaxCount == 1 && Next; }
 };
 
 // ---- Atoms that test one character --------------------------------------------------------------
 
-// One literal character. With IgnoreCase it also matches a text character whose upper or lower
-// form is the character as written.
-class TCharSeqNode : public TRENodeBase {
+// An atom that consumes one character that Accepts takes; characters below 256 are decided by
+// the table alone. Matching it reads the text only and records nothing, so a repetition of it may
+// try its counts in any order.
+class TreCharNodeBase : public TRENodeBase {
 public:
-    TCharSeqNode(TreSubExpr *Owner, char32_t Ch, bool IgnoreCase);
+    explicit TreCharNodeBase(TreSubExpr *Owner) : TRENodeBase(Owner) { FStateless = true; }
     bool MatchForward(TreMatchState &State, int &Pos) override;
     bool MatchBackward(TreMatchState &State, int &Pos) override;
     TreStartSet OccurrenceStart() const override;
 
-    bool Accepts(char32_t c) const;
+    virtual bool Accepts(char32_t c) const = 0;
+
+protected:
+    TreByteTable FTable;
+};
+
+// One literal character. With IgnoreCase it also matches a text character whose upper or lower
+// form is the character as written.
+class TCharSeqNode : public TreCharNodeBase {
+public:
+    TCharSeqNode(TreSubExpr *Owner, char32_t Ch, bool IgnoreCase);
+
+    bool Accepts(char32_t c) const override;
 
     const char32_t FChar;
     const bool FIgnoreCase;
-
-private:
-    TreByteTable FTable;
 };
 
 // A bracket set: single characters, ranges and class letters as written, possibly negated. With
 // IgnoreCase a text character is also tested in its upper and in its lower form.
-class TCharSetNode : public TRENodeBase {
+class TCharSetNode : public TreCharNodeBase {
 public:
     TCharSetNode(TreSubExpr *Owner, bool IgnoreCase, bool Negated);
-    bool MatchForward(TreMatchState &State, int &Pos) override;
-    bool MatchBackward(TreMatchState &State, int &Pos) override;
-    TreStartSet OccurrenceStart() const override;
 
     void AddChar(char32_t c);
     void AddRange(char32_t From, char32_t To);
@@ -191,7 +204,7 @@ public:
     // Builds the answer table; called once the set has been read.
     void Prepare();
 
-    bool Accepts(char32_t c) const;
+    bool Accepts(char32_t c) const override;
 
     const bool FIgnoreCase;
     const bool FNegated;
@@ -201,14 +214,14 @@ private:
 
     std::vector<std::pair<char32_t, char32_t>> FRanges; // single characters are ranges of one
     std::vector<char16_t> FClasses;
-    TreByteTable FTable;
 };
 
 // An assertion or a character class, selected by a code character:
 //   ^ line start, $ line end, A text start, Z text end, b word boundary, B not a word boundary,
 //   z one line break (CRLF as a unit), . any character, : any character but CR and LF,
 //   c C d D g G h H k K l L s S w W the character classes (upper case: the complement).
-class TSpecCheckNode : public TRENodeBase {
+// The assertions and z read the text only, as the one-character codes do.
+class TSpecCheckNode : public TreCharNodeBase {
 public:
     TSpecCheckNode(TreSubExpr *Owner, char16_t Code);
     bool MatchForward(TreMatchState &State, int &Pos) override;
@@ -216,13 +229,12 @@ public:
     TreStartSet OccurrenceStart() const override;
 
     // For the consuming codes: whether the character c is taken.
-    bool Accepts(char32_t c) const;
+    bool Accepts(char32_t c) const override;
 
     const char16_t FCode;
 
 private:
     bool FConsumes = false; // "." ":" and the classes consume one character
-    TreByteTable FTable;    // for the consuming codes
 };
 
 // A back-reference to the text a group matched last.

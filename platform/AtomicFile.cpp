@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,14 +38,62 @@ bool WriteAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
+
+// The file that Path finally names, following symbolic links (also one that dangles: the save
+// then creates the file the link points to). Relative links count from the link's own folder.
+QByteArray ResolveLinks(QByteArray Path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(Path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return Path;
+        QByteArray link(qsizetype(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t n = ::readlink(Path.constData(), link.data(), std::size_t(link.size()));
+        if (n < 0 || n >= link.size())
+            return Path; // let the save report what the system says about this path
+        link.truncate(qsizetype(n));
+        if (!link.startsWith('/')) {
+            const qsizetype slash = Path.lastIndexOf('/');
+            link.prepend(slash < 0 ? QByteArray() : Path.left(slash + 1));
+        }
+        Path = link;
+    }
+    return Path; // a loop: the system refuses it with ELOOP
+}
+
+// The new file takes the old one's owner and group, as far as this process may give them away.
+void KeepOwner(int fd, const struct stat &Old)
+{
+    if (::fchown(fd, Old.st_uid, Old.st_gid) == 0)
+        return;
+    // Not allowed to give the file away: the group alone may still be ours to set.
+    (void)::fchown(fd, uid_t(-1), Old.st_gid);
+}
+
+bool SyncFolderOf(const QByteArray &Path)
+{
+    const qsizetype slash = Path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : Path.left(slash);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EACCES; // a folder we may write to but not read: nothing to flush with
+    bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
+}
+
 } // namespace
 
 void WriteFileAtomically(const QString &fileName, const QByteArray &bytes, mode_t newFileMode)
 {
-    const QByteArray target = QFile::encodeName(fileName);
+    // Through a symbolic link the file it names is replaced, so the link stays a link.
+    const QByteArray target = ResolveLinks(QFile::encodeName(fileName));
     mode_t mode = newFileMode;
     struct stat st {};
-    if (::stat(target.constData(), &st) == 0)
+    const bool existed = ::stat(target.constData(), &st) == 0;
+    if (existed)
         mode = st.st_mode & 07777;
 
     QByteArray temp = target + ".XXXXXX";
@@ -57,6 +106,9 @@ void WriteFileAtomically(const QString &fileName, const QByteArray &bytes, mode_
         ::unlink(temp.constData());
         Fail(fileName, step, err);
     };
+    if (existed)
+        KeepOwner(fd, st);
+    // After the owner: a change of owner may clear the set-id bits.
     if (::fchmod(fd, mode) != 0)
         failAndClean("set permissions of");
     if (!WriteAll(fd, bytes.constData(), bytes.size()))
@@ -73,6 +125,9 @@ void WriteFileAtomically(const QString &fileName, const QByteArray &bytes, mode_
         ::unlink(temp.constData());
         Fail(fileName, "replace", err);
     }
+    // The rename itself lives in the folder: without this a crash may bring the old file back.
+    if (!SyncFolderOf(target))
+        Fail(fileName, "flush the folder of", errno);
 }
 
 QByteArray ReadWholeFile(const QString &fileName)

@@ -1,7 +1,10 @@
 #pragma once
 // Replaces a file so that a failed write never destroys the previous content:
 // the bytes go to a temporary file beside the target, which is flushed and then renamed
-// over it. An existing target keeps its permission bits; a new one gets `newFileMode`.
+// over it, and the folder is flushed so that the rename survives a crash. An existing target
+// keeps its permission bits, and its owner and group where the process may set them; a new one
+// gets `newFileMode`. A name that is a symbolic link saves to the file the link points to, so
+// the link stays as it is.
 
 #include <QByteArray>
 #include <QString>

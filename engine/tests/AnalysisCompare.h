@@ -9,6 +9,7 @@
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLexer.h"
 #include "vxSyntAnalResults.h"
+#include "vxSyntAnalSubLexers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,31 +23,39 @@
 
 namespace synttest {
 
-// One document and its analyzer, edited like an editor edits: the text changes, then the
-// analyzer hears of the change.
+// One document and its analyzer, edited like an editor edits: the text changes through its
+// primitives, then the analyzer hears of the change as the text source reports it.
 class TDocument {
 public:
-    TDocument(TSyntAnalyzer *Lexer, const QString &Text)
+    TDocument(TSyntAnalyzer *Lexer, const QString &Text, IvxSyntClient *View = nullptr)
     {
         FLines.SetTextStr(Text);
-        FClient = std::make_unique<TClientSyntAnalyzer>(Lexer, nullptr, [this] { return &FLines; });
+        FClient = std::make_unique<TClientSyntAnalyzer>(Lexer, View, [this] { return &FLines; });
     }
     TClientSyntAnalyzer &Client() { return *FClient; }
-    QString Text() const { return FLines.GetTextStr(); }
+    const QString &Text() const { return FLines.GetTextStr(); }
+    // Frees the analyzer (the text stays).
+    void Free() { FClient.reset(); }
 
     void Insert(int Pos, const QString &S)
     {
-        QString text = Text();
-        text.insert(Pos, S);
-        FLines.SetTextStr(text);
+        FLines.InsertText(S, Pos);
         FClient->TextChanged(Pos, int(S.size()), 0, 0);
     }
     void Delete(int Pos, int Count)
     {
-        QString text = Text();
-        text.remove(Pos, Count);
-        FLines.SetTextStr(text);
-        FClient->TextChanged(Pos, -Count, 0, 0);
+        const int deleted = FLines.DeleteText(Pos, Count);
+        FClient->TextChanged(Pos, -deleted, 0, 0);
+    }
+    // "+pos:text" inserts, "-pos:count" deletes.
+    void Edit(const QString &Script)
+    {
+        const int colon = int(Script.indexOf(u':'));
+        const int pos = Script.mid(1, colon - 1).toInt();
+        if (Script.startsWith(u'+'))
+            Insert(pos, Script.mid(colon + 1));
+        else
+            Delete(pos, Script.mid(colon + 1).toInt());
     }
 
 private:

@@ -17,6 +17,7 @@
 #include "AtomicFile.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -85,9 +86,14 @@ const QStringList kPieces = {"\n",       "\n",    "\"",     "'",    "`",      "<
                              "\nEOT;\n", "<style>", "</style>", "<script>", "</script>", "<!--", "-->", "<!---", "--->",
                              "<cfset ",  "<cfif ", "</cfif>", "\\",   "=",      "class C ", "\"\"\"", "=begin\n", "\n=end"};
 
-// A script of random edits; each step also picks what the analysis does before the next edit.
-// Some edits go on where the one before ended, as typing and deleting do.
-std::vector<TEdit> RandomScript(unsigned Seed, int Steps, int Length)
+// Pieces around heredocs and nowdocs: their openers, terminators alone and with what usually
+// follows them, and the names they use.
+const QStringList kHeredocPieces = {"\n", "\n", "<<<EOT\n", "<<<'EOT'\n", "<<<\"EOT\"\n", "EOT", "EOT;", "\nEOT;\n",
+                                    "\nEOT\n", "  EOT,", "E", "T", ";", " ", "$x", "{$a}", "?>", "<?php ", "'", "\""};
+
+// A script of random edits of the pieces; each step also picks what the analysis does before the
+// next edit. Some edits go on where the one before ended, as typing and deleting do.
+std::vector<TEdit> RandomScript(unsigned Seed, int Steps, int Length, const QStringList &Pieces = kPieces)
 {
     std::mt19937 random(Seed);
     auto pick = [&random](int N) { return N <= 0 ? 0 : int(random() % unsigned(N)); };
@@ -103,7 +109,7 @@ std::vector<TEdit> RandomScript(unsigned Seed, int Steps, int Length)
             next = edit.Pos;
         } else {
             for (int n = 1 + pick(2); n > 0; --n)
-                edit.Text += kPieces[pick(int(kPieces.size()))];
+                edit.Text += Pieces[pick(int(Pieces.size()))];
             edit.Pos = goOn ? std::min(next, Length) : pick(Length + 1);
             Length += int(edit.Text.size());
             next = edit.Pos + int(edit.Text.size());
@@ -184,6 +190,14 @@ TEST(LexerLibraryEdits, FoundFaultsStayFixed)
          {{15, 0, QStringLiteral("`"), TEdit::Complete, 0}}},
         {"an island open to the text end closes at the new last token", "SyntAnal16", "<?php\n$a;\n\n",
          {{11, 0, QStringLiteral("$b;\n"), TEdit::Complete, 0}}},
+        {"a heredoc terminator typed after the body", "SyntAnal16", "<?php\n$a = <<<EOT\nabc\n$b = 1;\nfunction f() {}\n",
+         {{22, 0, QStringLiteral("EOT;\n"), TEdit::Complete, 0}}},
+        {"a heredoc terminator typed one letter at a time", "SyntAnal16", "<?php\n$a = <<<EOT\nabc\n$b = 1;\nif (1) { x(); }\n",
+         {{22, 0, QStringLiteral("E"), TEdit::Complete, 0}, {23, 0, QStringLiteral("O"), TEdit::Complete, 0},
+          {24, 0, QStringLiteral("T"), TEdit::Complete, 0}, {25, 0, QStringLiteral(";"), TEdit::Complete, 0},
+          {26, 0, QStringLiteral("\n"), TEdit::Complete, 0}}},
+        {"a nowdoc terminator deleted and typed again", "SyntAnal16", "<?php\n$a = <<<'EOT'\nabc\nEOT;\n$b = [1];\n",
+         {{24, 4, {}, TEdit::Complete, 0}, {24, 0, QStringLiteral("EOT;"), TEdit::Complete, 0}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
@@ -226,8 +240,7 @@ TEST(LexerLibraryEdits, SamplesResumeLikeAFreshAnalysis)
 TEST(LexerLibraryEdits, RealPhpFilesResumeLikeAFreshAnalysis)
 {
     const QStringList files = synttest::PhpCorpusFiles();
-    if (files.isEmpty())
-        GTEST_SKIP() << "no PHP corpus under " << synttest::PhpCorpusRoot().toStdString() << " (Debian package php-symfony)";
+    REQUIRE_PHP_CORPUS(files);
 
     ShippedLibrary lib;
     TLibSyntAnalyzer *php = lib.Lexer(QStringLiteral("SyntAnal16"));
@@ -251,6 +264,68 @@ TEST(LexerLibraryEdits, RealPhpFilesResumeLikeAFreshAnalysis)
                 ++failures;
                 ADD_FAILURE() << file.toStdString() << " seed " << seed << "\n" << report.toStdString();
             }
+        }
+    }
+}
+
+// ---- Heredocs and nowdocs of real code ---------------------------------------------------------------
+
+namespace {
+
+// Edits that take a heredoc's or nowdoc's terminator away and bring it back: the whole line at
+// once, and typed one character at a time; each leaves the rest of the file reading otherwise.
+std::vector<TEdit> TerminatorScript(const QString &Text)
+{
+    std::vector<TEdit> script;
+    static const QRegularExpression opener(QStringLiteral(R"(<<<[ \t]*(["']?)([A-Za-z_]\w*)\1\r?\n)"));
+    auto it = opener.globalMatch(Text);
+    int shift = 0; // what the script's edits so far left changed: nothing, each pair restores
+    while (it.hasNext() && script.size() < 40) {
+        const QRegularExpressionMatch m = it.next();
+        const QString name = m.captured(2);
+        const QRegularExpression terminator(QStringLiteral(R"(^[ \t]*)") + name + QStringLiteral(R"(\b)"),
+                                            QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch end = terminator.match(Text, m.capturedEnd());
+        if (!end.hasMatch())
+            continue;
+        const int at = int(end.capturedEnd() - name.size()) + shift;
+        script.push_back({at, int(name.size()), {}, TEdit::Complete, 0});
+        script.push_back({at, 0, name, TEdit::Complete, 0});
+        script.push_back({at, int(name.size()), {}, TEdit::ToPos, at});
+        for (int i = 0; i < name.size(); ++i)
+            script.push_back({at + i, 0, name.mid(i, 1), i + 1 == name.size() ? TEdit::Complete : TEdit::Nothing, 0});
+    }
+    return script;
+}
+
+} // namespace
+
+TEST(LexerLibraryEdits, HeredocTerminatorsTypedAndDeletedResumeLikeAFreshAnalysis)
+{
+    const QStringList files = synttest::PhpCorpusFiles();
+    REQUIRE_PHP_CORPUS(files);
+    ShippedLibrary lib;
+    TLibSyntAnalyzer *php = lib.Lexer(QStringLiteral("SyntAnal16"));
+    ASSERT_NE(php, nullptr);
+    QStringList withHeredocs;
+    for (const QString &file : files) {
+        const QString text = QString::fromUtf8(platform::ReadWholeFile(file));
+        if (text.contains(QStringLiteral("<<<")))
+            withHeredocs << file;
+    }
+    ASSERT_FALSE(withHeredocs.isEmpty()) << "the corpus has heredocs";
+    const int fileCount = std::min<int>(EnvInt("LEXLIB_EDIT_FILES", 10), int(withHeredocs.size()));
+    const int steps = EnvInt("LEXLIB_EDIT_STEPS", 30);
+    int failures = 0;
+    for (int f = 0; f < fileCount && failures < 3; ++f) {
+        const QString &file = withHeredocs[int(qint64(f) * withHeredocs.size() / fileCount)];
+        const QString text = QString::fromUtf8(platform::ReadWholeFile(file));
+        QString report = RunScript(php, text, TerminatorScript(text));
+        if (report.isEmpty())
+            report = RunScript(php, text, RandomScript(unsigned(f + 1), steps, int(text.size()), kHeredocPieces));
+        if (!report.isEmpty()) {
+            ++failures;
+            ADD_FAILURE() << file.toStdString() << "\n" << report.toStdString();
         }
     }
 }

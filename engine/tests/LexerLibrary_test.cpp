@@ -3,8 +3,9 @@
 // tokens, styles, ranges and code-tree names of its golden file. Edits of the samples:
 // LexerLibraryEdits_test.cpp.
 //
-// A golden file lists one token per line ("type  style  lexer  text") and then one block range
-// per line ("rule  first-last line  name"). After a deliberate change of the library, run the
+// A golden file lists one token per line ("type  style  lexer  text"), then one block range per
+// line ("rule  first-last line  name", from the line of its first character to that of its last),
+// then the folds and the staples, one line of "first-last" line spans per layer. After a deliberate change of the library, run the
 // test with LEXLIB_UPDATE_GOLDEN=1 to rewrite the golden files, and review the diff by eye.
 
 #include "ShippedLexerLibrary.h"
@@ -13,6 +14,7 @@
 #include "vxMemoStrings.h"
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalResults.h"
+#include "vxSyntAnalSubLexers.h"
 
 #include "AtomicFile.h"
 
@@ -62,18 +64,36 @@ QString DescribeClient(TClientSyntAnalyzer &client, const QStringList &errors = 
                    .arg(owner ? owner->objectName() : QStringLiteral("-"), -14)
                    .arg(Visible(client.GetTokenStr(i)));
     }
+    // 1-based lines of a span: the line of its first character and of its last one.
+    const TSyntMemoStrings *lines = client.Lines();
+    const auto lineOf = [lines](int Pos) { return lines->PosToCaret(Pos).y() + 1; };
+    const auto lastLineOf = [&lineOf](int Start, int End) { return lineOf(std::max(Start, End - 1)); };
     out << QStringLiteral("-- ranges");
     for (int i = 0; i < client.GetRangeCount(); ++i) {
         const TTextRange *range = client.GetRanges(i);
-        const int first = client.GetTokenLinePos(range->StartIdx).y() + 1;
-        const QString last = range->IsClosed() ? QString::number(client.GetTokenLinePos(range->EndIdx).y() + 1)
-                                               : QStringLiteral("open");
+        const int first = lineOf(client.GetTokens(range->StartIdx)->StartPos);
+        const TSyntToken *endToken = range->IsClosed() ? client.GetTokens(range->EndIdx) : nullptr;
+        const QString last = endToken ? QString::number(lastLineOf(endToken->StartPos, endToken->EndPos)) : QStringLiteral("open");
         out << QStringLiteral("%1  %2-%3  %4  %5")
                    .arg(range->Rule ? range->Rule->DisplayName() : QStringLiteral("-"), -14)
                    .arg(first)
                    .arg(last)
                    .arg(range->Rule && range->Rule->DisplayInTree() ? QStringLiteral("tree") : QStringLiteral("----"))
                    .arg(Visible(client.GetRangeName(range)));
+    }
+    // What folds and where staples run, layer by layer.
+    const std::pair<const char *, const TRangeCollection *> collections[] = {{"folds", &client.CollapsibleRanges()},
+                                                                            {"staples", &client.Staples()}};
+    for (const auto &[name, collection] : collections) {
+        out << QStringLiteral("-- ") + QLatin1String(name);
+        for (int l = 0; l < collection->GetCount(); ++l) {
+            QStringList spans;
+            for (int i = 0; i < collection->GetItems(l)->GetCount(); ++i) {
+                const TRange *r = collection->GetItems(l)->GetItems(i);
+                spans << QStringLiteral("%1-%2").arg(lineOf(r->StartPos)).arg(lastLineOf(r->StartPos, r->EndPos));
+            }
+            out << QStringLiteral("layer %1: ").arg(l) + spans.join(u' ');
+        }
     }
     for (const QString &e : errors)
         out << QStringLiteral("-- error: ") + e;
@@ -197,6 +217,9 @@ TEST_P(LexerLibraryGolden, SampleAnalysesAsRecorded)
 INSTANTIATE_TEST_SUITE_P(Languages, LexerLibraryGolden,
                          ::testing::ValuesIn(kLibrarySamples),
                          [](const auto &Info) { return std::string(Info.param.Lexer); });
+INSTANTIATE_TEST_SUITE_P(LargerTexts, LexerLibraryGolden,
+                         ::testing::ValuesIn(kLargerSamples),
+                         [](const auto &Info) { return std::string(Info.param.Lexer); });
 
 // ---- PHP documents: where one language hands over to another ------------------------------------
 
@@ -295,8 +318,7 @@ TEST(LexerLibraryPhp, LanguagesHandOverAtTheirBounds)
 TEST(LexerLibraryCorpus, RealPhpFilesAnalyseToTheEnd)
 {
     const QStringList files = synttest::PhpCorpusFiles();
-    if (files.isEmpty())
-        GTEST_SKIP() << "no PHP corpus under " << synttest::PhpCorpusRoot().toStdString() << " (Debian package php-symfony)";
+    REQUIRE_PHP_CORPUS(files);
     const int step = qEnvironmentVariableIsSet("LEXLIB_CORPUS_ALL") ? 1 : 5;
 
     ShippedLibrary lib;

@@ -14,9 +14,11 @@
 
 namespace synttest {
 
+// The source tree, as the test's main hands it over (a compiler cache may make __FILE__ relative
+// to the build folder, which is not where the tests run).
 inline QString SourceDir()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../..");
+    return qEnvironmentVariable("PENDREL_SOURCE_DIR", QStringLiteral(PENDREL_TEST_SOURCE_DIR));
 }
 
 inline QString LibraryFile() { return SourceDir() + QStringLiteral("/data/123.lxl"); }
@@ -32,6 +34,13 @@ inline constexpr LibrarySample kLibrarySamples[] = {
     {"SyntAnalyzer11", "sample.js"},  {"SyntAnalyzer12", "sample.xml"}, {"SyntAnalyzer13", "sample.sql"},
     {"SyntAnalyzer14", "sample.pl"},  {"SyntAnalyzer15", "sample.py"},  {"SyntAnalyzer17", "sample.rb"},
     {"SyntAnalyzer18", "sample.tcl"}, {"SyntAnalyzer19", "sample.cfm"},
+};
+
+// Larger texts written the way real projects write them, a few KB each, for the languages most
+// documents are in.
+inline constexpr LibrarySample kLargerSamples[] = {
+    {"SyntAnal16", "larger.php"},     {"SyntAnalyzer9", "larger.html"}, {"SyntAnalyzer10", "larger.css"},
+    {"SyntAnalyzer11", "larger.js"},  {"SyntAnalyzer13", "larger.sql"}, {"SyntAnalyzer15", "larger.py"},
 };
 
 inline QString ReadSample(const char *Name)
@@ -56,6 +65,20 @@ inline QStringList PhpCorpusFiles()
     files.sort();
     return files;
 }
+
+// Whether the tests run under continuous integration, which installs every package the tests
+// read: a missing one is a failure there, not a reason to skip.
+inline bool UnderCi() { return !qEnvironmentVariableIsEmpty("CI"); }
+
+// In a test body: fails under CI and skips elsewhere when Files (of PhpCorpusFiles) is empty.
+#define REQUIRE_PHP_CORPUS(Files)                                                                                            \
+    do {                                                                                                                     \
+        if ((Files).isEmpty()) {                                                                                             \
+            if (synttest::UnderCi())                                                                                         \
+                FAIL() << "no PHP corpus under " << synttest::PhpCorpusRoot().toStdString() << " (Debian package php-symfony)"; \
+            GTEST_SKIP() << "no PHP corpus under " << synttest::PhpCorpusRoot().toStdString() << " (Debian package php-symfony)"; \
+        }                                                                                                                    \
+    } while (0)
 
 struct ShippedLibrary {
     TComponent Form;

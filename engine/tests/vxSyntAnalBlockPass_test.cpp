@@ -9,6 +9,7 @@
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLibrary.h"
 #include "vxSyntAnalTokenize.h"
+#include "vxUpdateScope.h"
 
 #include "AtomicFile.h"
 #include "ScriptedPrompts.h"
@@ -139,14 +140,8 @@ TEST(BlockPassLibrary, SamplesAndMixesGiveTheSameAnalysis)
 // (LEXLIB_CORPUS_ALL=1: all of them).
 TEST(BlockPassLibrary, RealPhpFilesGiveTheSameAnalysis)
 {
-    const QString root = qEnvironmentVariable("LEXLIB_PHP_CORPUS", QStringLiteral("/usr/share/php/Symfony"));
-    QStringList files;
-    QDirIterator it(root, {QStringLiteral("*.php")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    if (files.isEmpty())
-        GTEST_SKIP() << "no PHP corpus under " << root.toStdString() << " (Debian package php-symfony)";
-    files.sort();
+    const QStringList files = synttest::PhpCorpusFiles();
+    REQUIRE_PHP_CORPUS(files);
     TwoLibraries libs;
     const qsizetype step = qEnvironmentVariableIsSet("LEXLIB_CORPUS_ALL") ? 1 : std::max<qsizetype>(1, files.size() / 60);
     for (qsizetype f = 0; f < files.size(); f += step) {
@@ -225,10 +220,9 @@ TEST(BlockPassEntries, RuleChangesAreFollowed)
             {"that rule moved first", [&] { other->SetIndex(0); }, "Word:ab Other:12 Word:cd Symbol:; Other:34"},
             {"the conditions of that rule replaced",
              [&] {
-                 other->ConditionList()->BeginUpdate();
+                 TUpdateScope update(*other->ConditionList());
                  other->ConditionList()->Clear();
                  words = AddCond(other, QStringLiteral("cd"), Cond::tcEqual, TypeBit(ttWord));
-                 other->ConditionList()->EndUpdate();
              },
              "Word:ab Tag:12 Other:cd Symbol:; Tag:34"},
             {"other words", [&] { words->SetTagText(QStringLiteral("ab zz")); }, "Other:ab Tag:12 Word:cd Symbol:; Tag:34"},

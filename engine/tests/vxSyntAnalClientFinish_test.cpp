@@ -3,9 +3,12 @@
 // makes a running build stale, and freeing the analyzer or a style while it runs is safe.
 
 #include "vxSyntAnalClient.h"
+#include "AnalysisCompare.h"
+#include "TestApp.h"
 #include "vxSyntAnalTokenize.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -19,15 +22,6 @@ using namespace synttest;
 namespace {
 
 using Rule = TTagBlockCondition;
-
-QCoreApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "finish";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication *app = QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
-    return *app;
-}
 
 class TCountingView : public IvxSyntClient {
 public:
@@ -54,28 +48,6 @@ struct TFixture {
         End->SetBlockEndCond(Begin);
         AddBlock(*Lexer, "Sep", ";", Rule::btLineBreak);
     }
-};
-
-class TDocument {
-public:
-    TDocument(TSyntAnalyzer *Lexer, const QString &Text, IvxSyntClient *View = nullptr)
-    {
-        FLines.SetTextStr(Text);
-        FClient = std::make_unique<TClientSyntAnalyzer>(Lexer, View, [this] { return &FLines; });
-    }
-    TClientSyntAnalyzer &Client() { return *FClient; }
-    void Free() { FClient.reset(); }
-    void Insert(int Pos, const QString &S)
-    {
-        QString text = FLines.GetTextStr();
-        text.insert(Pos, S);
-        FLines.SetTextStr(text);
-        FClient->TextChanged(Pos, int(S.size()), 0, 0);
-    }
-
-private:
-    TSyntMemoStrings FLines;
-    std::unique_ptr<TClientSyntAnalyzer> FClient;
 };
 
 // "start-end" per range, layer by layer, "|" between layers.
@@ -496,12 +468,16 @@ TEST(ClientFinish, ASpanHandlerThatFailsWhileTheSnapshotIsTakenCostsOnlyThatRun)
     f.Lexer->SetOnGetCollapseRange(*methods.Find(QStringLiteral("Fails")));
     TCountingView view;
     TDocument doc(f.Lexer, Blocks(5), &view);
+    QStringList reports;
+    doc.Client().SetBlockErrorSink([&reports](TSyntAnalyzer *, const QString &Message) { reports << Message; });
     doc.Client().CompleteAnalysis();
     ASSERT_TRUE(WaitUntil([&] { return !doc.Client().FinishThreadRunning(); }));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(view.FinishedCount, 0);
     EXPECT_EQ(doc.Client().CollapsibleRanges().GetCount(), 0);
+    ASSERT_EQ(reports.size(), 1u) << "the failure reaches the error sink";
+    EXPECT_TRUE(reports[0].contains(QStringLiteral("handler failed"))) << reports[0].toStdString();
 
     failing = false;
     doc.Insert(0, QStringLiteral(" "));
@@ -509,4 +485,87 @@ TEST(ClientFinish, ASpanHandlerThatFailsWhileTheSnapshotIsTakenCostsOnlyThatRun)
     EXPECT_EQ(view.FinishedCount, 1);
     ASSERT_EQ(doc.Client().CollapsibleRanges().GetCount(), 2); // outer and inner blocks
     EXPECT_EQ(doc.Client().CollapsibleRanges().GetItems(0)->GetCount(), 5);
+}
+
+// ---- Failures outside the block pass, and the threads behind the analysis ---------------------------
+
+namespace {
+
+class TFailingView : public TCountingView {
+public:
+    void Finished() override
+    {
+        TCountingView::Finished();
+        if (Failing)
+            throw Exception(QStringLiteral("view failed"));
+    }
+    bool Failing = true;
+};
+
+int ThreadsOfThisProcess()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+} // namespace
+
+TEST(ClientFinish, AViewThatFailsOnFinishedIsReportedAndTheEventLoopGoesOn)
+{
+    App();
+    TFixture f;
+    TFailingView view;
+    TDocument doc(f.Lexer, Blocks(20), &view);
+    QStringList reports;
+    doc.Client().SetBlockErrorSink([&reports](TSyntAnalyzer *, const QString &Message) { reports << Message; });
+    doc.Client().CompleteAnalysis();
+    ASSERT_TRUE(WaitUntil([&] { return view.FinishedCount > 0; }));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].contains(QStringLiteral("view failed"))) << reports[0].toStdString();
+    // The analyzer goes on working: the next run reaches the view again.
+    view.Failing = false;
+    doc.Insert(0, QStringLiteral(" "));
+    doc.Client().CompleteAnalysis();
+    ASSERT_TRUE(WaitUntil([&] { return view.FinishedCount > 1; }));
+    EXPECT_EQ(doc.Client().CollapsibleRanges().GetCount(), 2);
+}
+
+TEST(ClientFinish, ATokenHandlerThatFailsInIdleAnalysisIsReported)
+{
+    App();
+    TFixture f;
+    TMethodTable methods;
+    methods.Add<TMatchTokenEvent>(QStringLiteral("Fails"), std::function<TMatchTokenEvent>([](TTokenRule *, TParserResults *, const QString &, int APos, int &) {
+                                      if (APos > 40)
+                                          throw Exception(QStringLiteral("token handler failed"));
+                                  }));
+    f.Lexer->TokenRules()->GetItems(0)->SetOnMatchToken(*methods.Find(QStringLiteral("Fails")));
+    TCountingView view;
+    TDocument doc(f.Lexer, Blocks(20), &view);
+    QStringList reports;
+    doc.Client().SetBlockErrorSink([&reports](TSyntAnalyzer *, const QString &Message) { reports << Message; });
+    doc.Client().IdleAnalyze();
+    ASSERT_TRUE(WaitUntil([&] { return !reports.isEmpty(); })) << "the idle job stops and says why";
+    EXPECT_TRUE(reports[0].contains(QStringLiteral("token handler failed"))) << reports[0].toStdString();
+    EXPECT_FALSE(doc.Client().Busy());
+    EXPECT_EQ(view.FinishedCount, 0);
+}
+
+TEST(ClientFinish, AnalyzersShareOneDisposalThread)
+{
+    App();
+    TFixture f;
+    // Every analyzer drops results (Clear and take-overs free them off the GUI thread); the threads
+    // that do so must not grow with the number of documents.
+    std::vector<std::unique_ptr<TDocument>> docs;
+    docs.push_back(std::make_unique<TDocument>(f.Lexer, Blocks(3)));
+    docs.back()->Client().Clear();
+    const int before = ThreadsOfThisProcess();
+    for (int i = 0; i < 12; ++i) {
+        docs.push_back(std::make_unique<TDocument>(f.Lexer, Blocks(3)));
+        docs.back()->Client().CompleteAnalysis();
+        docs.back()->Client().Clear();
+    }
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_LE(ThreadsOfThisProcess(), before + 1);
 }

@@ -5,6 +5,7 @@
 // job that tokenizes in slices from the event loop.
 
 #include "AnalysisCompare.h"
+#include "TestApp.h"
 #include "ShippedLexerLibrary.h"
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLibrary.h"
@@ -28,16 +29,6 @@ namespace {
 
 using Cond = TSingleTagCondition;
 using Rule = TTagBlockCondition;
-
-// Timers and the idle job need an event loop.
-QCoreApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "incremental";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication *app = QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
-    return *static_cast<QCoreApplication *>(app);
-}
 
 // begin/end ranges (styled bounds, staples) and {/} ranges, a separator line after ';'.
 void AddBlocks(TSyntAnalyzer &Lexer, bool EndOfTextClose)
@@ -214,8 +205,7 @@ void RunPhpScripts(const std::vector<const char *> &Pieces, unsigned Seeds, bool
 {
     synttest::ShippedLibrary lib;
     TSyntAnalyzer *php = lib.Lexer(QStringLiteral("SyntAnal16"));
-    if (!php)
-        GTEST_SKIP() << "the shipped library has no PHP lexer";
+    ASSERT_NE(php, nullptr) << "the shipped library has its PHP lexer";
     php->SetRestartFromLineStart(FromLineStart);
     const QString text = QStringLiteral(
         "<html><body>\n<?php\nfunction f($a) {\n  if ($a) { echo \"x $a\"; } // c\n  /* long\n  comment */\n"

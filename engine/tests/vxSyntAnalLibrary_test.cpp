@@ -6,6 +6,7 @@
 #include "vxSyntAnalDialogHooks.h"
 #include "vxMemoStrings.h"
 #include "vxSyntAnalResults.h"
+#include "vxSyntAnalSubLexers.h"
 #include "vxSyntAnalViews.h"
 
 #include "AtomicFile.h"
@@ -13,17 +14,21 @@
 #include "ScriptedPrompts.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 QString DataFile(const char *name)
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/") + QLatin1String(name);
+    return qEnvironmentVariable("PENDREL_SOURCE_DIR", QStringLiteral(PENDREL_TEST_SOURCE_DIR)) + QStringLiteral("/engine/tests/data/") + QLatin1String(name);
 }
 
 // A form that holds a library, as the program's main form does.
@@ -429,10 +434,25 @@ TEST(SyntaxManagerFile, FilesAreReplacedWholeAndMissingFilesRaise)
     EXPECT_EQ(g.Library->AnalyzerCount(), 2);
     EXPECT_FALSE(g.Library->LastLoadComplete());
 
-    // Saving where no file can be made raises; the old file stays.
-    const QByteArray before = platform::ReadWholeFile(path);
+    // Saving where no file can be made raises.
     EXPECT_THROW(f.Library->SaveToFile(dir.filePath(QStringLiteral("no/such/dir/x.lxl"))), Exception);
+
+    // A save over the file that fails half-way (the file size limit stops the write, for root
+    // too) raises and leaves the old file whole, with no temporary file beside it.
+    const QByteArray before = platform::ReadWholeFile(path);
+    for (int i = 0; i < 20; ++i)
+        f.Add("More");
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = rlim_t(before.size());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(f.Library->SaveToFile(path), Exception);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(platform::ReadWholeFile(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"123.lxl"});
 }
 
 TEST(SyntaxManagerFile, TakenNamesAndTheLibrarysOwnName)

@@ -5,6 +5,7 @@
 // No event loop runs here, so a complete analysis builds its collections at once and an edit
 // leaves the stale ones in place until the test completes the analysis again.
 
+#include "AnalysisCompare.h"
 #include "ShippedLexerLibrary.h"
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLibrary.h"
@@ -56,42 +57,10 @@ struct TFixture {
     }
 };
 
-// One document with its analysis; edits go through the text's primitives and are reported as the
-// text source reports them.
-class TDocument {
+// A document analysed to its end before the queries start.
+class TAnalysedDocument : public TDocument {
 public:
-    TDocument(TSyntAnalyzer *Lexer, const QString &Text)
-    {
-        FLines.SetTextStr(Text);
-        FClient = std::make_unique<TClientSyntAnalyzer>(Lexer, nullptr, [this] { return &FLines; });
-        FClient->CompleteAnalysis();
-    }
-    TClientSyntAnalyzer &Client() { return *FClient; }
-    const QString &Text() const { return FLines.GetTextStr(); }
-    void Insert(int Pos, const QString &S)
-    {
-        FLines.InsertText(S, Pos);
-        FClient->TextChanged(Pos, int(S.size()), 0, 0);
-    }
-    void Delete(int Pos, int Count)
-    {
-        const int deleted = FLines.DeleteText(Pos, Count);
-        FClient->TextChanged(Pos, -deleted, 0, 0);
-    }
-    // "+pos:text" inserts, "-pos:count" deletes.
-    void Edit(const QString &Script)
-    {
-        const int colon = int(Script.indexOf(u':'));
-        const int pos = Script.mid(1, colon - 1).toInt();
-        if (Script.startsWith(u'+'))
-            Insert(pos, Script.mid(colon + 1));
-        else
-            Delete(pos, Script.mid(colon + 1).toInt());
-    }
-
-private:
-    TSyntMemoStrings FLines;
-    std::unique_ptr<TClientSyntAnalyzer> FClient;
+    TAnalysedDocument(TSyntAnalyzer *Lexer, const QString &Text) : TDocument(Lexer, Text) { Client().CompleteAnalysis(); }
 };
 
 // "start-end/priority" per entry.
@@ -150,7 +119,7 @@ TEST(Queries, TokenStyleAtEachPosition)
     };
     TFixture f;
     f.Word->SetStyleName(QStringLiteral("Word"));
-    TDocument doc(f.Lexer, QStringLiteral("ab  cd;"));
+    TAnalysedDocument doc(f.Lexer, QStringLiteral("ab  cd;"));
     // In text order (the token cache answers) and backwards (every call searches).
     for (bool backwards : {false, true}) {
         for (std::size_t k = 0; k < std::size(cases); ++k) {
@@ -188,7 +157,7 @@ TEST(Queries, TokenStylesBetweenEditsAreTheOldTokensShiftedThroughEveryEdit)
         SCOPED_TRACE(c.What);
         TFixture f;
         f.Word->SetStyleName(QStringLiteral("Word"));
-        TDocument doc(f.Lexer, QStringLiteral("alpha beta gamma"));
+        TAnalysedDocument doc(f.Lexer, QStringLiteral("alpha beta gamma"));
         for (const char *edit : c.Edits)
             doc.Edit(QString::fromLatin1(edit));
         ASSERT_FALSE(doc.Client().IsFinished());
@@ -237,7 +206,7 @@ TEST(Queries, RangeStylesFollowEditsUntilTheNextCompleteAnalysis)
         SCOPED_TRACE(c.What);
         TFixture f;
         f.StyleBlocks(Rule::dhRange);
-        TDocument doc(f.Lexer, QStringLiteral("x begin a end y"));
+        TAnalysedDocument doc(f.Lexer, QStringLiteral("x begin a end y"));
         if (c.Edit)
             doc.Edit(QString::fromLatin1(c.Edit));
         TStyleEntries entries;
@@ -251,7 +220,7 @@ TEST(Queries, AfterADeletionTheNextCharacterIsStyledAndTheNextChangeLiesAhead)
     // Bound styles at 2-7, 10-13 and 14-19; deleting 2..13 leaves "x  begin", the last at 3-8.
     TFixture f;
     f.StyleBlocks(Rule::dhBound);
-    TDocument doc(f.Lexer, QStringLiteral("x begin a end begin"));
+    TAnalysedDocument doc(f.Lexer, QStringLiteral("x begin a end begin"));
     doc.Delete(2, 11);
     TStyleEntries entries;
     EXPECT_EQ(doc.Client().GetRangeStyles(2, entries, false), 3);
@@ -275,7 +244,7 @@ TEST(Queries, DynamicHighlightChangesOnlyWhenTheActiveSetDoes)
     };
     TFixture f;
     f.StyleBlocks(Rule::dhBound, Rule::cpBoundTag);
-    TDocument doc(f.Lexer, QStringLiteral("begin a end x"));
+    TAnalysedDocument doc(f.Lexer, QStringLiteral("begin a end x"));
     for (const auto &s : steps) {
         SCOPED_TRACE(testing::Message() << "caret " << s.Caret);
         EXPECT_EQ(doc.Client().UpdateDynamicHighlight(s.Caret, true), s.Changed);
@@ -311,7 +280,7 @@ TEST(Queries, DynamicStylesShownInsideOrOutsideTheBlock)
         SCOPED_TRACE(testing::Message() << "highlight pos " << c.Pos << ", caret " << c.Caret);
         TFixture f;
         f.StyleBlocks(Rule::dhRange, c.Pos);
-        TDocument doc(f.Lexer, QStringLiteral("x begin a end y"));
+        TAnalysedDocument doc(f.Lexer, QStringLiteral("x begin a end y"));
         doc.Client().UpdateDynamicHighlight(c.Caret, false);
         TStyleEntries entries;
         doc.Client().GetRangeStyles(5, entries, true);
@@ -334,7 +303,7 @@ TEST(Queries, DynSelectMinActivatesOnlyTheInnermostRangeOfItsRule)
         TFixture f;
         f.StyleBlocks(Rule::dhRange, Rule::cpRange);
         f.Begin->SetDynSelectMin(c.SelectMin);
-        TDocument doc(f.Lexer, QStringLiteral("begin begin a end end"));
+        TAnalysedDocument doc(f.Lexer, QStringLiteral("begin begin a end end"));
         EXPECT_TRUE(doc.Client().UpdateDynamicHighlight(12, true));
         TStyleEntries entries;
         doc.Client().GetRangeStyles(12, entries, true);
@@ -346,7 +315,7 @@ TEST(Queries, NewCollectionsRefreshTheDynamicHighlightAtTheRememberedCaret)
 {
     TFixture f;
     f.StyleBlocks(Rule::dhBound, Rule::cpBoundTag);
-    TDocument doc(f.Lexer, QStringLiteral("x begin a end"));
+    TAnalysedDocument doc(f.Lexer, QStringLiteral("x begin a end"));
     EXPECT_FALSE(doc.Client().UpdateDynamicHighlight(0, true)) << "the caret is on no bound";
     // "begin x begin a end": the caret at 0 is now on the start token of an open range, but only
     // the next complete analysis knows.
@@ -392,7 +361,7 @@ TEST(Queries, LineHighlightOfWholeLineRanges)
         f.BlockStyle->Font()->SetColor(clRed);
         f.BlockStyle->SetFormatType(c.Type);
         f.BlockStyle->SetEnabled(c.Enabled);
-        TDocument doc(f.Lexer, QStringLiteral("a\nbegin b\nend\nc"));
+        TAnalysedDocument doc(f.Lexer, QStringLiteral("a\nbegin b\nend\nc"));
         bool invert = true;
         TColor bg = clWhite;
         TColor font = clBlack;
@@ -420,7 +389,7 @@ TEST(Queries, LineHighlightOfADynamicRangeNeedsTheCaretAndWithDynamic)
         f.StyleBlocks(Rule::dhRange, Rule::cpRange);
         f.Begin->SetHighlight(true);
         f.BlockStyle->SetBgColor(clYellow);
-        TDocument doc(f.Lexer, QStringLiteral("a\nbegin b\nend\nc"));
+        TAnalysedDocument doc(f.Lexer, QStringLiteral("a\nbegin b\nend\nc"));
         doc.Client().UpdateDynamicHighlight(c.Caret, true);
         bool invert = false;
         TColor bg = clWhite;
@@ -447,7 +416,7 @@ TEST(Queries, FoldStatesOfLines)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
         TFixture f;
-        TDocument doc(f.Lexer, QStringLiteral("begin a\nend begin\nb\nend\nc"));
+        TAnalysedDocument doc(f.Lexer, QStringLiteral("begin a\nend begin\nb\nend\nc"));
         if (c.Edit)
             doc.Edit(QString::fromLatin1(c.Edit));
         std::vector<int> states;
@@ -464,7 +433,7 @@ TEST(Queries, FoldedRangesByLineAndByPosition)
     // Ranges: 0-11 (line 0 to 1) and 12-23 (line 1 to 3). Each answer is the start of the found
     // range's start token, -1 for none.
     TFixture f;
-    TDocument doc(f.Lexer, QStringLiteral("begin a\nend begin\nb\nend\nc"));
+    TAnalysedDocument doc(f.Lexer, QStringLiteral("begin a\nend begin\nb\nend\nc"));
     auto start = [&](const TTextRange *Range) { return Range ? doc.Client().GetRangeBound(Range).x() : -1; };
     const std::pair<int, int> byLine[] = {{0, 0}, {1, 12}, {2, -1}, {3, -1}, {4, -1}, {5, -1}};
     for (const auto &[line, want] : byLine)
@@ -478,7 +447,7 @@ TEST(Queries, FoldedRangesInsideNestedFoldsAndAfterEdits)
 {
     TFixture f;
     // Ranges: 0-23 (lines 0-3) and 8-19 (lines 1-2).
-    TDocument doc(f.Lexer, QStringLiteral("begin a\nbegin b\nend\nend"));
+    TAnalysedDocument doc(f.Lexer, QStringLiteral("begin a\nbegin b\nend\nend"));
     auto start = [&](const TTextRange *Range) { return Range ? doc.Client().GetRangeBound(Range).x() : -1; };
     EXPECT_EQ(start(doc.Client().CollapsibleRangeAtPos(14)), 8) << "the innermost fold";
     EXPECT_EQ(start(doc.Client().CollapsibleRangeAtPos(4)), 0);
@@ -493,6 +462,28 @@ TEST(Queries, FoldedRangesInsideNestedFoldsAndAfterEdits)
     EXPECT_EQ(doc.Client().CollapsibleRangeAtLine(0), nullptr);
     EXPECT_EQ(doc.Client().CollapsibleRangeAtPos(16), nullptr);
     EXPECT_EQ(doc.Client().GetLineFoldState(1), 0) << "the stale fold still shows, shifted";
+}
+
+TEST(Queries, FoldAtPosAfterAnEditNeverAnswersAnotherBlock)
+{
+    TFixture f;
+    TAnalysedDocument doc(f.Lexer, QStringLiteral("begin a end\nbegin b end"));
+    const auto contains = [&](const TTextRange *Range, int Pos) {
+        // A range still open reaches on past the analysed text.
+        const QPoint bound = doc.Client().GetRangeBound(Range);
+        return bound.x() >= 0 && bound.x() <= Pos && (!Range->IsClosed() || Pos <= bound.y());
+    };
+    // A block inserted before both: the second fold's range index now names a range that the
+    // analysis made again for other text.
+    doc.Insert(0, QStringLiteral("begin x end\n"));
+    doc.Client().AnalyzeToPos(int(doc.Text().size()) - 1);
+    const int caret = int(doc.Text().indexOf(u'b', 20)); // in "begin b end"
+    for (int pos : {caret, caret + 4, 13, 2}) {
+        if (const TTextRange *range = doc.Client().CollapsibleRangeAtPos(pos)) {
+            EXPECT_TRUE(contains(range, pos)) << "pos " << pos << " answered " << doc.Client().GetRangeBound(range).x() << "-"
+                                              << doc.Client().GetRangeBound(range).y();
+        }
+    }
 }
 
 // ---- Separators ------------------------------------------------------------------------------------
@@ -511,7 +502,7 @@ TEST(Queries, LineBreakAtLineTopAndBottom)
         SCOPED_TRACE(c.Pos);
         TFixture f;
         f.Separator->SetLinePos(c.Pos);
-        TDocument doc(f.Lexer, QStringLiteral("a;\nb\nc;"));
+        TAnalysedDocument doc(f.Lexer, QStringLiteral("a;\nb\nc;"));
         std::vector<int> found;
         for (int line = -1; line <= 3; ++line) {
             const TLineBreakRange *r = doc.Client().LineBreakAtLine(line);
@@ -528,7 +519,7 @@ TEST(Queries, StaplesOfLinesAndTheirLines)
     TFixture f;
     f.Begin->SetDrawStaple(true);
     // Ranges: 0-23 (lines 0-3) and 8-19 (lines 1-2).
-    TDocument doc(f.Lexer, QStringLiteral("begin a\nbegin b\nend\nend\nx"));
+    TAnalysedDocument doc(f.Lexer, QStringLiteral("begin a\nbegin b\nend\nend\nx"));
     const struct {
         int Line;
         const char *Staples;
@@ -567,7 +558,7 @@ TEST(Queries, RangeAndCollapseBounds)
     });
     f.Lexer->SetOnGetCollapseRange(*methods.Find(QStringLiteral("Inner")));
     // "begin a b end begin c": a closed range and an open one.
-    TDocument doc(f.Lexer, QStringLiteral("begin a b end begin c"));
+    TAnalysedDocument doc(f.Lexer, QStringLiteral("begin a b end begin c"));
     TClientSyntAnalyzer &client = doc.Client();
     ASSERT_EQ(client.GetRangeCount(), 2);
     EXPECT_EQ(client.GetRangeBound(client.GetRanges(0)), QPoint(0, 13));
@@ -640,8 +631,12 @@ void CheckLineQueries(TDocument &Doc, QStringList &Faults)
     }
     for (int pos = 0; pos <= length; pos += 7) {
         client.UpdateDynamicHighlight(pos, true);
-        if (const TTextRange *range = client.CollapsibleRangeAtPos(pos); range && client.GetRangeBound(range).x() < 0)
-            Faults << QStringLiteral("fold at %1 without its start token").arg(pos);
+        if (const TTextRange *range = client.CollapsibleRangeAtPos(pos)) {
+            const QPoint bound = client.GetRangeBound(range);
+            // A range whose end the edit cut reaches on to the end of the analysed text.
+            if (bound.x() < 0 || bound.x() > pos || (range->IsClosed() && bound.y() < pos))
+                Faults << QStringLiteral("fold at %1 answers the range at %2-%3").arg(pos).arg(bound.x()).arg(bound.y());
+        }
     }
 }
 
@@ -651,8 +646,7 @@ TEST(Queries, PaintingAPhpDocumentBetweenEditsNeverStallsOrStylesTheWrongPlace)
 {
     synttest::ShippedLibrary lib;
     TSyntAnalyzer *php = lib.Lexer(QStringLiteral("SyntAnal16"));
-    if (!php)
-        GTEST_SKIP() << "the shipped library has no PHP lexer";
+    ASSERT_NE(php, nullptr) << "the shipped library has its PHP lexer";
     const QString text = QStringLiteral(
         "<html><body>\n<?php\nfunction f($a) {\n  if ($a) { echo \"x $a\"; } // c\n  /* long\n  comment */\n"
         "  return [1, 2];\n}\nclass K { function m() { return 1; } }\n?>\n<script>var s = 'a'; function g() { return 1; }</script>\n"
@@ -661,7 +655,7 @@ TEST(Queries, PaintingAPhpDocumentBetweenEditsNeverStallsOrStylesTheWrongPlace)
     QStringList faults;
     for (unsigned seed = 1; seed <= 8 && faults.size() < 5; ++seed) {
         std::mt19937 random(seed);
-        TDocument doc(php, text);
+        TAnalysedDocument doc(php, text);
         const bool analyze = seed % 2 == 0;
         for (int step = 0; step < 12 && faults.size() < 5; ++step) {
             const int length = int(doc.Text().size());

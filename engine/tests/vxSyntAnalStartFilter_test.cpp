@@ -95,8 +95,7 @@ TEST(TokenizerStartFilter, RandomTextGivesTheSameAnalysis)
 TEST(TokenizerStartFilter, RealPhpFilesGiveTheSameAnalysis)
 {
     const QStringList files = synttest::PhpCorpusFiles();
-    if (files.isEmpty())
-        GTEST_SKIP() << "no PHP corpus under " << synttest::PhpCorpusRoot().toStdString() << " (Debian package php-symfony)";
+    REQUIRE_PHP_CORPUS(files);
     TwoLibraries libs;
     const qsizetype step = std::max<qsizetype>(1, files.size() / 60);
     for (qsizetype f = 0; f < files.size(); f += step) {

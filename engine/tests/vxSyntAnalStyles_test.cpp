@@ -22,7 +22,7 @@ namespace {
 // Golden files sit in data/ beside this source, wherever the test runs from.
 QString DataFile(const char *name)
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/") + QLatin1String(name);
+    return qEnvironmentVariable("PENDREL_SOURCE_DIR", QStringLiteral(PENDREL_TEST_SOURCE_DIR)) + QStringLiteral("/engine/tests/data/") + QLatin1String(name);
 }
 
 QStringList Names(const TSyntCollection &collection)

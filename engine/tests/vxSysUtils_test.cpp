@@ -1,4 +1,5 @@
 #include "vxSysUtils.h"
+#include "TestApp.h"
 
 #include <QCursor>
 #include <QElapsedTimer>
@@ -7,16 +8,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using synttest::App;
 
-QGuiApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char *argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-    return app;
-}
+namespace {
 
 Qt::CursorShape Current()
 {
@@ -47,7 +41,7 @@ TEST(SafeProcess, AnswersWhetherTheLoopMustStop)
     int object = 0;
     int other = 0;
     EXPECT_EQ(SafeProcessMessages(&object), 0);
-    SafeProcessObjectFreed(&other); // not watched: nothing happens
+    SafeProcessObjectFreed(&other); // nothing runs inside the call that could free an object
     EXPECT_EQ(SafeProcessMessages(&object), 0);
     SetApplicationTerminating(true);
     EXPECT_EQ(SafeProcessMessages(&object), 1);

@@ -488,6 +488,51 @@ TEST(RegExprLimits, NestedRepetitionGivesUp)
     }
 }
 
+TEST(RegExprLimits, LinearWorkIsNeverCutOff)
+{
+    // A quoted string of a lexer, far longer than the fixed part of the budget, once of plain
+    // characters and once with an escape every few characters (each one a group occurrence).
+    const QString pattern = QStringLiteral(R"(\x27[^\x27\\]*(\\[\s\S][^\x27\\]*)*\x27?)");
+    const QString plain = u'\'' + QString(600000, u'x') + QStringLiteral("' rest");
+    QString escaped = QStringLiteral("'");
+    for (int i = 0; i < 300000; ++i)
+        escaped += QStringLiteral("ab\\'");
+    escaped += QStringLiteral("' rest");
+    for (const QString &text : {plain, escaped}) {
+        TvxRegExpr re;
+        re.SetExpression(pattern);
+        int pos = 1;
+        ASSERT_TRUE(re.Match(text, pos));
+        EXPECT_EQ(pos, text.size() - 4) << "the closing quote ends the match";
+        // Backwards the reach is the text before the position; each occurrence of the group is
+        // a few steps.
+        TvxRegExpr back;
+        back.SetExpression(QStringLiteral(R"(([a-z\x27\\\x20])*)"));
+        pos = int(text.size()) + 1;
+        ASSERT_TRUE(back.Match(text, pos, true));
+        EXPECT_EQ(pos, 1);
+    }
+}
+
+TEST(RegExprLimits, GreedyRepetitionStopsAtTheFirstCountThatLetsTheRestMatch)
+{
+    // Each optional atom could take its character or leave it to the next: trying every
+    // combination takes 2^24 steps, far beyond the budget; the largest count first succeeds at once.
+    TvxRegExpr re;
+    re.SetExpression(QString(QStringLiteral("a?")).repeated(24));
+    const QString text(24, u'a');
+    int pos = 1;
+    ASSERT_TRUE(re.Match(text, pos));
+    EXPECT_EQ(pos, 25);
+    // The same choice as before where a smaller count is needed, and the rest still decides.
+    RunMatchTable({
+        {"the rest needs a smaller count", u"a*ab", "", u"aaab", 1, false, 5},
+        {"bounded counts", u"a{2,4}a", "", u"aaaaa", 1, false, 6},
+        {"a group ends at the largest count", u"(a*)b?", "", u"aaac", 1, false, 4, {u"aaa"}},
+        {"smaller count inside a group", u"(x*)xy", "", u"xxxy", 1, false, 5, {u"xx"}},
+    });
+}
+
 TEST(RegExprLimits, LongTextsAndPatterns)
 {
     TvxRegExpr re;

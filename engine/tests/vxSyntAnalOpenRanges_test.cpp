@@ -1,0 +1,74 @@
+// The list of open block ranges: its order is the caller's, and whether a range of a rule is open
+// must agree with a look through the list after any mix of insertions, removals and cuts.
+
+#include "vxSyntAnalBlockRules.h"
+#include "vxSyntAnalOpenRanges.h"
+#include "vxSyntAnalResults.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+bool HasRuleByWalk(const TOpenRanges &Open, const TRuleCollectionItem *Rule)
+{
+    return std::any_of(Open.begin(), Open.end(), [Rule](const TTextRange *r) { return r->Rule == Rule; });
+}
+
+} // namespace
+
+TEST(OpenRanges, TheRuleCountsFollowEveryChangeOfTheList)
+{
+    TBlockRuleCollection rules;
+    std::vector<TTagBlockCondition *> ruleList;
+    for (int i = 0; i < 4; ++i)
+        ruleList.push_back(rules.Add());
+    std::vector<std::unique_ptr<TTextRange>> ranges;
+    TOpenRanges open;
+    std::mt19937 random(7);
+    auto pick = [&random](int N) { return int(random() % unsigned(N)); };
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(step);
+        switch (pick(6)) {
+        case 0:
+        case 1: { // open a range at a random place (a rule, or none)
+            const int r = pick(5);
+            ranges.push_back(std::make_unique<TTextRange>(r < 4 ? ruleList[std::size_t(r)] : nullptr, step));
+            open.Insert(open.begin() + pick(int(open.size()) + 1), ranges.back().get());
+            break;
+        }
+        case 2:
+            if (!open.empty())
+                open.EraseAt(std::size_t(pick(int(open.size()))));
+            break;
+        case 3:
+            if (!open.empty()) {
+                EXPECT_TRUE(open.Remove(open[std::size_t(pick(int(open.size())))]));
+            }
+            break;
+        case 4: { // a cut: every range of one rule goes
+            const TRuleCollectionItem *gone = ruleList[std::size_t(pick(4))];
+            open.EraseIf([gone](const TTextRange *r) { return r->Rule == gone; });
+            break;
+        }
+        default:
+            if (pick(20) == 0) { // taken over as a whole list, or dropped
+                TOpenRanges::TList list(open.begin(), open.end());
+                std::reverse(list.begin(), list.end());
+                if (pick(2))
+                    open.Assign(list);
+                else
+                    open.Clear();
+            }
+            break;
+        }
+        for (const TTagBlockCondition *rule : ruleList)
+            ASSERT_EQ(open.HasRule(rule), HasRuleByWalk(open, rule));
+    }
+    EXPECT_FALSE(open.Remove(nullptr));
+    EXPECT_FALSE(open.HasRule(nullptr)) << "ranges without a rule are not counted";
+}
