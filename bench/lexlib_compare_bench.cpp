@@ -15,6 +15,7 @@
 // byte of text; it means something only for the first benchmark of a process, so run each alone
 // (--benchmark_filter) for memory figures.
 
+#include "BenchApplication.h"
 #include "lexlib_corpus.h"
 
 #include "vxMemoStrings.h"
@@ -40,19 +41,6 @@ const QByteArray &Source()
 {
     static const QByteArray source = lexlib::Corpus();
     return source;
-}
-
-// The editor widget needs an application object; no window is ever shown.
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "lexlib_compare_bench";
-    static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
 }
 
 // Their side: one editor with the HTML lexer holding the text, styled to the end.

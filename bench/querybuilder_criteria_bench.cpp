@@ -2,6 +2,7 @@
 // Delete, collapse and expand, on a flat AND group and on groups of five nested three deep.
 // Each should stay within one frame (16 ms) at 300 conditions; 3,000 shows how they scale.
 
+#include "BenchApplication.h"
 #include "CriteriaGrid.h"
 #include "TCanvas.h"
 
@@ -11,18 +12,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "querybuilder_criteria_bench";
-    static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-}
 
 std::unique_ptr<TCriterion> Condition(int n)
 {

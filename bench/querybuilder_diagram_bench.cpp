@@ -3,6 +3,7 @@
 // placement and the repaint that follows), a full repaint of the area, hit-testing every line for
 // one mouse move, and making the 50 windows.
 
+#include "BenchApplication.h"
 #include "DataDiagram.h"
 #include "MetaData.h"
 
@@ -16,20 +17,6 @@ namespace {
 
 constexpr int WindowCount = 50;
 constexpr int LineCount = 100;
-
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "querybuilder_diagram_bench";
-    static char *argv[] = {name, nullptr};
-    // Never destroyed: Qt's own statics may go first at exit.
-    static auto *app = new QApplication(argc, argv);
-    Q_UNUSED(app);
-}
 
 class MemoryMetaData : public TMetaData {
 public:

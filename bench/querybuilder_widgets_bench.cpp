@@ -2,6 +2,7 @@
 // how long the sorting frame takes to rebuild its lists for a large query (it does so each time
 // its page is shown).
 
+#include "BenchApplication.h"
 #include "DrawGridEx.h"
 #include "MetaData.h"
 #include "OrderFrame.h"
@@ -12,18 +13,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "querybuilder_widgets_bench";
-    static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-}
 
 class MemoryMetaData : public TMetaData {
 public:

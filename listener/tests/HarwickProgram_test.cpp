@@ -39,23 +39,9 @@ const QString kProgram = QStringLiteral(HARWICK_BINARY_DIR "/Harwick");
 const QString kClient = QStringLiteral(HARWICK_BINARY_DIR "/HarwickTestClient");
 const QString kTessivo = QStringLiteral(HARWICK_BINARY_DIR "/libTessivo.so");
 
-int ConnectTo(std::uint16_t port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 bool Listening(std::uint16_t port)
 {
-    const int fd = ConnectTo(port);
+    const int fd = testsupport::ConnectTo(port);
     if (fd < 0)
         return false;
     ::close(fd);
@@ -320,7 +306,7 @@ TEST_F(HarwickProgramTest, SecondInstanceByHandIsRefusedAndComNewcomerTakesOver)
 {
     QProcess &first = Start();
     ASSERT_TRUE(WaitUntil([&] { return Listening(Port); }, 10000));
-    const int extension = ConnectTo(Port);
+    const int extension = testsupport::ConnectTo(Port);
     ASSERT_GE(extension, 0);
 
     QString errors;
@@ -430,7 +416,7 @@ TEST_F(HarwickProgramTest, SigtermEndsSessionsAndReleasesEverything)
 {
     QProcess &listener = Start();
     ASSERT_TRUE(WaitUntil([&] { return Listening(Port) && QFile::exists(ClassSocket()); }, 10000));
-    const int extension = ConnectTo(Port);
+    const int extension = testsupport::ConnectTo(Port);
     ASSERT_GE(extension, 0);
     QThread::msleep(700); // taken by the regular accept
     ASSERT_EQ(::kill(pid_t(listener.processId()), SIGTERM), 0);

@@ -193,21 +193,6 @@ std::map<QString, QString> IniValues(const QString &fileName)
     return values;
 }
 
-// A TCP client of the loopback port; -1 when nobody listens there.
-int ConnectTo(std::uint16_t port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Has the peer closed the connection (within `timeoutMs`)?
 bool ClosedByPeer(int fd, int timeoutMs)
 {
@@ -350,7 +335,7 @@ TEST_F(HarwickObjectTest, VersionStatusAndStartThroughTheChannel)
     EXPECT_EQ(ini[QStringLiteral("siteclass")], QStringLiteral("{12345678-9ABC-DEF0-1234-56789ABCDEF0}"));
     EXPECT_EQ(ini[QStringLiteral("breakonload")], QStringLiteral("1"));
     EXPECT_EQ(ini[QStringLiteral("breakonfinish")], QStringLiteral("0"));
-    const int client = ConnectTo(port);
+    const int client = testsupport::ConnectTo(port);
     EXPECT_GE(client, 0);
     if (client >= 0)
         ::close(client);
@@ -362,7 +347,7 @@ TEST_F(HarwickObjectTest, StopLeavesOrEndsSessions)
     ASSERT_NE(port, 0);
     const TBstr loopback(QStringLiteral("127.0.0.1"));
     ASSERT_EQ(Object().Start(port, loopback.Get(), kSiteClass, 0), S_OK);
-    const int extension = ConnectTo(port);
+    const int extension = testsupport::ConnectTo(port);
     ASSERT_GE(extension, 0);
     ASSERT_TRUE(WaitUntil([&] {
         Object().RegularAccept();
@@ -371,7 +356,7 @@ TEST_F(HarwickObjectTest, StopLeavesOrEndsSessions)
 
     AsClient([&](IHarwick2 *listener) { EXPECT_EQ(listener->Stop(0), S_OK); });
     EXPECT_EQ(Object().Status(), ListenerStatus::Stopped);
-    EXPECT_EQ(ConnectTo(port), -1);
+    EXPECT_EQ(testsupport::ConnectTo(port), -1);
     EXPECT_EQ(Object().Sessions().size(), 1u);
     EXPECT_FALSE(ClosedByPeer(extension, 200));
 
@@ -393,8 +378,8 @@ TEST_F(HarwickObjectTest, ReconfigureRebindsToTheNewPort)
     AsClient([&](IHarwick2 *listener) {
         EXPECT_EQ(listener->Reconfigure(second, loopback.Get(), kSiteClass, 2), S_OK);
     });
-    EXPECT_EQ(ConnectTo(first), -1);
-    const int client = ConnectTo(second);
+    EXPECT_EQ(testsupport::ConnectTo(first), -1);
+    const int client = testsupport::ConnectTo(second);
     EXPECT_GE(client, 0);
     if (client >= 0)
         ::close(client);

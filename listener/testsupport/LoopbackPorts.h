@@ -7,6 +7,9 @@
 
 namespace listener::testsupport {
 
+// A TCP client connected to 127.0.0.1:`port`; -1 when nobody listens there.
+int ConnectTo(std::uint16_t port);
+
 // A TCP port nobody listens on at 127.0.0.1 right now (the system's choice); 0 when none was had.
 std::uint16_t FreeLoopbackPort();
 
