@@ -5,12 +5,13 @@
 #include "HarwickIdentity.h"
 #include "HoldingSession.h"
 #include "InstanceLock.h"
+#include "ListenerWindow.h"
 #include "OsError.h"
 #include "Prompts.h"
 #include "QuitSignals.h"
 #include "ServerModule.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTimer>
 
 #include <cstdio>
@@ -45,8 +46,22 @@ int MainLoop(CoHarwick &listener, ServerModule &module, bool startListening)
     listener.LoadSettings();
     if (startListening)
         listener.Start(listener.Settings());
-    listener.UpdateTray();
 
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::QuitRequested, qApp, &QCoreApplication::quit);
+    QObject::connect(&module, &ServerModule::ShutdownWanted, qApp, &QCoreApplication::quit);
+
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        ListenerWindow window(listener, module);
+        QObject::connect(&window, &ListenerWindow::ExitRequested, qApp, &QCoreApplication::quit);
+        window.Begin();
+        QCoreApplication::exec();
+        window.End();
+        listener.StopAll(true);
+        return 0;
+    }
+
+    listener.UpdateTray();
     QTimer tidy;
     tidy.setSingleShot(true);
     QObject::connect(&tidy, &QTimer::timeout, [&] {
@@ -63,10 +78,6 @@ int MainLoop(CoHarwick &listener, ServerModule &module, bool startListening)
             tidy.start(ListenerCore::kTrayRefreshSoonMs);
     });
     accept.start(kAcceptEveryMs);
-
-    QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::QuitRequested, qApp, &QCoreApplication::quit);
-    QObject::connect(&module, &ServerModule::ShutdownWanted, qApp, &QCoreApplication::quit);
 
     QCoreApplication::exec();
 

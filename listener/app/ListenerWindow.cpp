@@ -1,0 +1,346 @@
+#include "ListenerWindow.h"
+
+#include "AboutBox.h"
+#include "CoHarwick.h"
+#include "Com.h"
+#include "HarwickIdentity.h"
+#include "ListenerIcons.h"
+#include "Prompts.h"
+#include "ServerModule.h"
+#include "SetupDialog.h"
+#include "UpdateCheck.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTextCursor>
+#include <QToolBar>
+
+namespace listener {
+
+namespace {
+
+constexpr int kTrayFirstMs = 100;
+constexpr int kTrayEveryMs = 2000;
+constexpr int kAcceptEveryMs = 300;
+constexpr int kUpdateFirstMs = 1000;
+constexpr int kUpdateAfterSetupMs = 100;
+
+QColor LevelColour(int level, const QPalette &palette)
+{
+    switch (level) {
+    case 1:
+        return QColor(128, 128, 0);
+    case 2:
+        return QColor(255, 0, 0);
+    case 3:
+        return QColor(0, 0, 255);
+    default:
+        return palette.color(QPalette::Text);
+    }
+}
+
+} // namespace
+
+ListenerWindow::ListenerWindow(CoHarwick &listener, ServerModule &module, QWidget *parent)
+    : QMainWindow(parent), FListener(listener), FModule(module),
+      FUpdates(std::make_unique<UpdateCheck>(listener, UpdateServiceAddress()))
+{
+    setObjectName(QLatin1String(kMainWindowClass));
+    setWindowTitle(QLatin1String(kProductTitle));
+    setWindowIcon(ListenerIcon(kIconRunning));
+    resize(380, 400);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(190, 200));
+
+    FLog = new QPlainTextEdit(this);
+    FLog->setObjectName(QStringLiteral("log"));
+    FLog->setReadOnly(true);
+    FLog->setMaximumBlockCount(kLogWindowMessages);
+    FLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    mono.setStyleHint(QFont::Monospace);
+    FLog->setFont(mono);
+    setCentralWidget(FLog);
+
+    FStatusIcon = new QLabel(this);
+    FStatusText = new QLabel(this);
+    FStatusText->setObjectName(QStringLiteral("statusTip"));
+    statusBar()->addWidget(FStatusIcon);
+    statusBar()->addWidget(FStatusText, 1);
+
+    MakeActions();
+    MakeMenusAndToolbar();
+
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        FTrayIcon = new QSystemTrayIcon(this);
+        FTrayIcon->setContextMenu(FTrayMenu);
+        connect(FTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::DoubleClick)
+                ShowLogWindow();
+        });
+    }
+
+    if (LogSink *sink = FListener.Sink())
+        connect(sink, &LogSink::Logged, this, &ListenerWindow::AppendLog);
+    connect(&FListener, &ListenerCore::TrayChanged, this, &ListenerWindow::RefreshTray);
+    connect(&FListener, &ListenerCore::TrayRefreshWanted, this, [this](int ms) { FTrayTimer.start(ms); });
+    connect(FUpdates.get(), &UpdateCheck::NewVersionFound, this, [this] { FListener.UpdateTray(); });
+
+    FTrayTimer.setSingleShot(true);
+    connect(&FTrayTimer, &QTimer::timeout, this, &ListenerWindow::OnTrayTimer);
+    connect(&FAcceptTimer, &QTimer::timeout, this, [this] { FListener.RegularAccept(); });
+}
+
+ListenerWindow::~ListenerWindow()
+{
+    End();
+}
+
+void ListenerWindow::MakeActions()
+{
+    struct Made {
+        ListenerCommand Id;
+        const char *Caption;
+        const char *Tip;
+        void (ListenerWindow::*Run)();
+    };
+    const Made made[] = {
+        {kCmdStart, "S&tart", "Run service", &ListenerWindow::Start},
+        {kCmdStop, "St&op", "Stop service", &ListenerWindow::Stop},
+        {kCmdSetup, "&Setup", "Setup", &ListenerWindow::Setup},
+        {kCmdExit, "E&xit", "Exit", &ListenerWindow::Exit},
+        {kCmdAbout, "&About ...", "About", &ListenerWindow::About},
+        {kCmdLogWindow, "&Log Window", nullptr, &ListenerWindow::ShowLogWindow},
+    };
+    for (const Made &m : made) {
+        auto *action = new QAction(QLatin1String(m.Caption), this);
+        action->setObjectName(QString::number(m.Id));
+        if (m.Tip)
+            action->setToolTip(QLatin1String(m.Tip));
+        connect(action, &QAction::triggered, this, m.Run);
+    }
+    Action(kCmdStart)->setEnabled(false);
+    const struct {
+        ListenerCommand Id;
+        QStyle::StandardPixmap Picture;
+    } pictures[] = {
+        {kCmdStart, QStyle::SP_MediaPlay}, {kCmdStop, QStyle::SP_MediaStop},
+        {kCmdSetup, QStyle::SP_FileDialogDetailedView}, {kCmdExit, QStyle::SP_DialogCloseButton},
+        {kCmdAbout, QStyle::SP_MessageBoxInformation},
+    };
+    for (const auto &p : pictures)
+        Action(p.Id)->setIcon(style()->standardIcon(p.Picture));
+}
+
+QAction *ListenerWindow::Action(ListenerCommand command) const
+{
+    return findChild<QAction *>(QString::number(command), Qt::FindDirectChildrenOnly);
+}
+
+void ListenerWindow::MakeMenusAndToolbar()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(Action(kCmdStart));
+    file->addAction(Action(kCmdStop));
+    file->addSeparator();
+    file->addAction(Action(kCmdSetup));
+    file->addSeparator();
+    file->addAction(Action(kCmdExit));
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(Action(kCmdAbout));
+
+    FTrayMenu = new QMenu(QStringLiteral("options"), this);
+    FTrayMenu->setObjectName(QStringLiteral("options"));
+    FTrayMenu->addAction(Action(kCmdStart));
+    FTrayMenu->addAction(Action(kCmdStop));
+    FTrayMenu->addSeparator();
+    FTrayMenu->addAction(Action(kCmdSetup));
+    FTrayMenu->addAction(Action(kCmdLogWindow));
+    FTrayMenu->addAction(Action(kCmdAbout));
+    FTrayMenu->addSeparator();
+    FTrayMenu->addAction(Action(kCmdExit));
+
+    QToolBar *tools = addToolBar(QStringLiteral("Tools"));
+    tools->setObjectName(QStringLiteral("4800"));
+    tools->setMovable(false);
+    tools->setIconSize(QSize(16, 16));
+    tools->addAction(Action(kCmdStart));
+    tools->addAction(Action(kCmdStop));
+    tools->addSeparator();
+    tools->addAction(Action(kCmdSetup));
+    tools->addAction(Action(kCmdExit));
+    tools->addSeparator();
+    tools->addAction(Action(kCmdAbout));
+}
+
+void ListenerWindow::Begin()
+{
+    RefreshTray();
+    if (FTrayIcon)
+        FTrayIcon->show();
+    else
+        show(); // without a tray the window is the only way in
+    FTrayTimer.start(kTrayFirstMs);
+    FAcceptTimer.start(kAcceptEveryMs);
+    FUpdates->Timer().start(kUpdateFirstMs);
+}
+
+void ListenerWindow::End()
+{
+    FUpdates->Timer().stop();
+    FTrayTimer.stop();
+    FAcceptTimer.stop();
+    if (FTrayIcon) {
+        FTrayIcon->setIcon(ListenerIcon(kIconStopped));
+        FTrayIcon->hide();
+    }
+}
+
+void ListenerWindow::OnTrayTimer()
+{
+    FTrayTimer.start(kTrayEveryMs);
+    CoFreeUnusedLibraries();
+    FListener.RemoveEndedSession();
+    FBlink = !FBlink;
+    FListener.UpdateTray();
+}
+
+void ListenerWindow::RefreshTray()
+{
+    TrayInput input;
+    input.Status = FListener.Status();
+    input.LastError = FListener.LastError();
+    input.Sessions = int(FListener.Sessions().size());
+    input.Blink = FBlink;
+    input.UpdateText = FUpdates->UpdateText();
+    FTray = ComputeTray(input);
+    Action(kCmdStart)->setEnabled(FTray.StartEnabled);
+    Action(kCmdStop)->setEnabled(FTray.StopEnabled);
+    const QIcon icon = ListenerIcon(FTray.Icon);
+    if (FTrayIcon) {
+        FTrayIcon->setIcon(icon);
+        FTrayIcon->setToolTip(FTray.Tip);
+    }
+    FStatusIcon->setPixmap(icon.pixmap(16, 16));
+    FStatusText->setText(QString(FTray.Tip).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+}
+
+QString ListenerWindow::StatusTip() const
+{
+    return FStatusText->text();
+}
+
+void ListenerWindow::AppendLog(int level, const QDateTime &when, const QString &text)
+{
+    QScrollBar *bar = FLog->verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    QTextCursor cursor(FLog->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!FLog->document()->isEmpty())
+        cursor.insertBlock();
+    const QLocale locale;
+    QTextCharFormat stamp;
+    stamp.setForeground(palette().color(QPalette::Dark));
+    cursor.insertText(locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                          + locale.toString(when.time(), QLocale::ShortFormat) + QStringLiteral("  "),
+                      stamp);
+    QTextCharFormat body;
+    body.setForeground(LevelColour(level, palette()));
+    cursor.insertText(text, body);
+    if (atEnd)
+        bar->setValue(bar->maximum());
+}
+
+void ListenerWindow::ShowLogWindow()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void ListenerWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    hide();
+}
+
+void ListenerWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        // Hidden, not left in a task bar: the tray is the way back.
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            hide();
+        });
+    }
+}
+
+void ListenerWindow::Start()
+{
+    if (FListener.Status() == ListenerStatus::Running)
+        return;
+    FListener.LoadSettings();
+    FListener.Start(FListener.Settings());
+}
+
+void ListenerWindow::Stop()
+{
+    if (FListener.Status() == ListenerStatus::Stopped)
+        return;
+    FListener.Stop();
+    FListener.UpdateTray();
+}
+
+void ListenerWindow::Setup()
+{
+    if (SetupDialog *open = SetupDialog::Current()) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    FSetup = new SetupDialog(FListener, this);
+    FSetup->setAttribute(Qt::WA_DeleteOnClose);
+    connect(FSetup, &QDialog::finished, this, [this] { FUpdates->Timer().start(kUpdateAfterSetupMs); });
+    FSetup->open();
+}
+
+void ListenerWindow::About()
+{
+    AboutBox box(this);
+    platform::Prompts().ShowModal(&box);
+}
+
+void ListenerWindow::Exit()
+{
+    const bool wasRunning = FListener.Status() == ListenerStatus::Running;
+    FListener.Stop();
+    if (FModule.LockCount() > 0
+        && platform::Prompts().MessageDlg(QLatin1String(kExitQuestion), mtWarning, mbYesNo,
+                                          QLatin1String(kProductTitle)) != mrYes) {
+        if (wasRunning)
+            FListener.Start(FListener.Settings());
+        FListener.UpdateTray();
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FListener.Log(kLogInfo, "Termination in process...");
+    FListener.StopAll(true);
+    CoDisconnectObject(FListener.Identity(), 0);
+    QApplication::restoreOverrideCursor();
+    emit ExitRequested();
+}
+
+} // namespace listener
