@@ -110,18 +110,18 @@ ListenerWindow::~ListenerWindow()
 void ListenerWindow::MakeActions()
 {
     struct Made {
-        ListenerCommand Id;
+        WindowCommand Id;
         const char *Caption;
         const char *Tip;
         void (ListenerWindow::*Run)();
     };
     const Made made[] = {
-        {kCmdStart, "S&tart", "Run service", &ListenerWindow::Start},
-        {kCmdStop, "St&op", "Stop service", &ListenerWindow::Stop},
-        {kCmdSetup, "&Setup", "Setup", &ListenerWindow::Setup},
-        {kCmdExit, "E&xit", "Exit", &ListenerWindow::Exit},
-        {kCmdAbout, "&About ...", "About", &ListenerWindow::About},
-        {kCmdLogWindow, "&Log Window", nullptr, &ListenerWindow::ShowLogWindow},
+        {kCommandStart, "S&tart", "Run service", &ListenerWindow::Start},
+        {kCommandStop, "St&op", "Stop service", &ListenerWindow::Stop},
+        {kCommandSetup, "&Setup", "Setup", &ListenerWindow::Setup},
+        {kCommandExit, "E&xit", "Exit", &ListenerWindow::Exit},
+        {kCommandAbout, "&About ...", "About", &ListenerWindow::About},
+        {kCommandLogWindow, "&Log Window", nullptr, &ListenerWindow::ShowLogWindow},
     };
     for (const Made &m : made) {
         auto *action = new QAction(QLatin1String(m.Caption), this);
@@ -130,20 +130,20 @@ void ListenerWindow::MakeActions()
             action->setToolTip(QLatin1String(m.Tip));
         connect(action, &QAction::triggered, this, m.Run);
     }
-    Action(kCmdStart)->setEnabled(false);
+    Action(kCommandStart)->setEnabled(false);
     const struct {
-        ListenerCommand Id;
+        WindowCommand Id;
         QStyle::StandardPixmap Picture;
     } pictures[] = {
-        {kCmdStart, QStyle::SP_MediaPlay}, {kCmdStop, QStyle::SP_MediaStop},
-        {kCmdSetup, QStyle::SP_FileDialogDetailedView}, {kCmdExit, QStyle::SP_DialogCloseButton},
-        {kCmdAbout, QStyle::SP_MessageBoxInformation},
+        {kCommandStart, QStyle::SP_MediaPlay}, {kCommandStop, QStyle::SP_MediaStop},
+        {kCommandSetup, QStyle::SP_FileDialogDetailedView}, {kCommandExit, QStyle::SP_DialogCloseButton},
+        {kCommandAbout, QStyle::SP_MessageBoxInformation},
     };
     for (const auto &p : pictures)
         Action(p.Id)->setIcon(style()->standardIcon(p.Picture));
 }
 
-QAction *ListenerWindow::Action(ListenerCommand command) const
+QAction *ListenerWindow::Action(WindowCommand command) const
 {
     return findChild<QAction *>(QString::number(command), Qt::FindDirectChildrenOnly);
 }
@@ -151,37 +151,37 @@ QAction *ListenerWindow::Action(ListenerCommand command) const
 void ListenerWindow::MakeMenusAndToolbar()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(Action(kCmdStart));
-    file->addAction(Action(kCmdStop));
+    file->addAction(Action(kCommandStart));
+    file->addAction(Action(kCommandStop));
     file->addSeparator();
-    file->addAction(Action(kCmdSetup));
+    file->addAction(Action(kCommandSetup));
     file->addSeparator();
-    file->addAction(Action(kCmdExit));
+    file->addAction(Action(kCommandExit));
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->addAction(Action(kCmdAbout));
+    help->addAction(Action(kCommandAbout));
 
     FTrayMenu = new QMenu(QStringLiteral("options"), this);
     FTrayMenu->setObjectName(QStringLiteral("options"));
-    FTrayMenu->addAction(Action(kCmdStart));
-    FTrayMenu->addAction(Action(kCmdStop));
+    FTrayMenu->addAction(Action(kCommandStart));
+    FTrayMenu->addAction(Action(kCommandStop));
     FTrayMenu->addSeparator();
-    FTrayMenu->addAction(Action(kCmdSetup));
-    FTrayMenu->addAction(Action(kCmdLogWindow));
-    FTrayMenu->addAction(Action(kCmdAbout));
+    FTrayMenu->addAction(Action(kCommandSetup));
+    FTrayMenu->addAction(Action(kCommandLogWindow));
+    FTrayMenu->addAction(Action(kCommandAbout));
     FTrayMenu->addSeparator();
-    FTrayMenu->addAction(Action(kCmdExit));
+    FTrayMenu->addAction(Action(kCommandExit));
 
     QToolBar *tools = addToolBar(QStringLiteral("Tools"));
     tools->setObjectName(QStringLiteral("4800"));
     tools->setMovable(false);
     tools->setIconSize(QSize(16, 16));
-    tools->addAction(Action(kCmdStart));
-    tools->addAction(Action(kCmdStop));
+    tools->addAction(Action(kCommandStart));
+    tools->addAction(Action(kCommandStop));
     tools->addSeparator();
-    tools->addAction(Action(kCmdSetup));
-    tools->addAction(Action(kCmdExit));
+    tools->addAction(Action(kCommandSetup));
+    tools->addAction(Action(kCommandExit));
     tools->addSeparator();
-    tools->addAction(Action(kCmdAbout));
+    tools->addAction(Action(kCommandAbout));
 }
 
 void ListenerWindow::Begin()
@@ -225,8 +225,8 @@ void ListenerWindow::RefreshTray()
     input.Blink = FBlink;
     input.UpdateText = FUpdates->UpdateText();
     FTray = ComputeTray(input);
-    Action(kCmdStart)->setEnabled(FTray.StartEnabled);
-    Action(kCmdStop)->setEnabled(FTray.StopEnabled);
+    Action(kCommandStart)->setEnabled(FTray.StartEnabled);
+    Action(kCommandStop)->setEnabled(FTray.StopEnabled);
     const QIcon icon = ListenerIcon(FTray.Icon);
     if (FTrayIcon) {
         FTrayIcon->setIcon(icon);

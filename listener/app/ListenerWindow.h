@@ -27,13 +27,13 @@ class SetupDialog;
 class UpdateCheck;
 
 // Command ids; each action carries its id as object name.
-enum ListenerCommand : int {
-    kCmdAbout = 104,
-    kCmdExit = 105,
-    kCmdSetup = 106,
-    kCmdStart = 32772,
-    kCmdStop = 32773,
-    kCmdLogWindow = 32794,
+enum WindowCommand : int {
+    kCommandAbout = 104,
+    kCommandExit = 105,
+    kCommandSetup = 106,
+    kCommandStart = 32772,
+    kCommandStop = 32773,
+    kCommandLogWindow = 32794,
 };
 
 inline constexpr char kExitQuestion[] =
@@ -54,7 +54,7 @@ public:
     // Stops the timers and takes the tray icon away.
     void End();
 
-    QAction *Action(ListenerCommand command) const;
+    QAction *Action(WindowCommand command) const;
     QPlainTextEdit *LogView() const { return FLog; }
     QMenu *TrayMenu() const { return FTrayMenu; }
     UpdateCheck &Updates() const { return *FUpdates; }
