@@ -29,6 +29,15 @@ QString HResultText(HRESULT hr)
     return QStringLiteral("0x%1").arg(quint32(hr), 8, 16, QLatin1Char('0'));
 }
 
+// Arms the shutdown timer of a COM-started process that nobody calls. Only once the loop is
+// about to run: building the window takes longer than the delay beside another instance, and a
+// client's activation waiting meanwhile must be served before the timer can end the process.
+void ArmShutdownTimer(ServerModule &module)
+{
+    module.Lock();
+    module.Unlock();
+}
+
 } // namespace
 
 void ShowFatalError(const QString &text, int code)
@@ -55,6 +64,7 @@ int MainLoop(CoHarwick &listener, ServerModule &module, bool startListening)
         ListenerWindow window(listener, module);
         QObject::connect(&window, &ListenerWindow::ExitRequested, qApp, &QCoreApplication::quit);
         window.Begin();
+        ArmShutdownTimer(module);
         QCoreApplication::exec();
         window.End();
         listener.StopAll(true);
@@ -78,6 +88,7 @@ int MainLoop(CoHarwick &listener, ServerModule &module, bool startListening)
             tidy.start(ListenerCore::kTrayRefreshSoonMs);
     });
     accept.start(kAcceptEveryMs);
+    ArmShutdownTimer(module);
 
     QCoreApplication::exec();
 
@@ -132,9 +143,6 @@ int RunListener(const CommandLine &commandLine)
         return 1;
     }
 
-    // Arms the shutdown timer of a COM-started process that nobody calls.
-    module.Lock();
-    module.Unlock();
     const int result = MainLoop(factory->Object(), module, !anotherInstance);
 
     CoRevokeClassObject(cookie);

@@ -66,6 +66,7 @@ ListenerWindow::ListenerWindow(CoHarwick &listener, ServerModule &module, QWidge
     FLog = new QPlainTextEdit(this);
     FLog->setObjectName(QStringLiteral("log"));
     FLog->setReadOnly(true);
+    FLog->setUndoRedoEnabled(false);
     FLog->setMaximumBlockCount(kLogWindowMessages);
     FLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont mono(QStringLiteral("DejaVu Sans Mono"));
@@ -97,6 +98,8 @@ ListenerWindow::ListenerWindow(CoHarwick &listener, ServerModule &module, QWidge
     connect(&FListener, &ListenerCore::TrayRefreshWanted, this, [this](int ms) { FTrayTimer.start(ms); });
     connect(FUpdates.get(), &UpdateCheck::NewVersionFound, this, [this] { FListener.UpdateTray(); });
 
+    FLogFlush.setSingleShot(true);
+    connect(&FLogFlush, &QTimer::timeout, this, &ListenerWindow::FlushLog);
     FTrayTimer.setSingleShot(true);
     connect(&FTrayTimer, &QTimer::timeout, this, &ListenerWindow::OnTrayTimer);
     connect(&FAcceptTimer, &QTimer::timeout, this, [this] { FListener.RegularAccept(); });
@@ -243,23 +246,43 @@ QString ListenerWindow::StatusTip() const
 
 void ListenerWindow::AppendLog(int level, const QDateTime &when, const QString &text)
 {
+    FPending.append({level, when, text});
+    // Only the last lines can stay in the view: older pending ones need not be laid out at all.
+    if (FPending.size() > kLogWindowMessages)
+        FPending.remove(0, FPending.size() - kLogWindowMessages);
+    if (!FLogFlush.isActive())
+        FLogFlush.start(0);
+}
+
+void ListenerWindow::FlushLog()
+{
+    constexpr qsizetype kChunk = 100;
     QScrollBar *bar = FLog->verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
-    QTextCursor cursor(FLog->document());
-    cursor.movePosition(QTextCursor::End);
-    if (!FLog->document()->isEmpty())
-        cursor.insertBlock();
     const QLocale locale;
     QTextCharFormat stamp;
     stamp.setForeground(palette().color(QPalette::Dark));
-    cursor.insertText(locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                          + locale.toString(when.time(), QLocale::ShortFormat) + QStringLiteral("  "),
-                      stamp);
-    QTextCharFormat body;
-    body.setForeground(LevelColour(level, palette()));
-    cursor.insertText(text, body);
+    QTextCursor cursor(FLog->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    const qsizetype count = std::min(kChunk, FPending.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const PendingLine &line = FPending[i];
+        if (!FLog->document()->isEmpty())
+            cursor.insertBlock();
+        cursor.insertText(locale.toString(line.When.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                              + locale.toString(line.When.time(), QLocale::ShortFormat) + QStringLiteral("  "),
+                          stamp);
+        QTextCharFormat body;
+        body.setForeground(LevelColour(line.Level, palette()));
+        cursor.insertText(line.Text, body);
+    }
+    cursor.endEditBlock();
+    FPending.remove(0, count);
     if (atEnd)
         bar->setValue(bar->maximum());
+    if (!FPending.isEmpty())
+        FLogFlush.start(0);
 }
 
 void ListenerWindow::ShowLogWindow()

@@ -7,6 +7,8 @@
 
 #include "TrayState.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -87,6 +89,7 @@ private:
     void Setup();
     void About();
     void Exit();
+    void FlushLog();
 
     CoHarwick &FListener;
     ServerModule &FModule;
@@ -101,6 +104,14 @@ private:
     QTimer FAcceptTimer; // 2
     bool FBlink = false;
     TrayView FTray;
+    struct PendingLine {
+        int Level;
+        QDateTime When;
+        QString Text;
+    };
+    // Messages waiting to be shown; added in chunks so bursts never hold up the event loop long.
+    QList<PendingLine> FPending;
+    QTimer FLogFlush;
 };
 
 } // namespace listener

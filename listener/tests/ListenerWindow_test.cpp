@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolBar>
@@ -183,7 +184,7 @@ TEST_F(ListenerWindowTest, ASecondSetupBringsTheFirstToTheFront)
     EXPECT_TRUE(WaitUntil([&] { return SetupDialog::Current() == nullptr; }));
     // Closing the dialog brings the update check forward.
     EXPECT_TRUE(Window->Updates().Timer().isActive());
-    EXPECT_LE(Window->Updates().Timer().remainingTime(), 100);
+    EXPECT_EQ(Window->Updates().Timer().interval(), 100);
 }
 
 TEST_F(ListenerWindowTest, AFailedStartBlinksBetweenRunningAndStopped)
@@ -200,6 +201,36 @@ TEST_F(ListenerWindowTest, AFailedStartBlinksBetweenRunningAndStopped)
     Window->SetBlink(false);
     Window->RefreshTray();
     EXPECT_EQ(Window->Tray().Icon, kIconStopped);
+}
+
+} // namespace
+
+namespace {
+
+// The window after a start, a client, a warning and an error; saved as a picture when
+// HARWICK_SCREENSHOT names a file (run under Xvfb to see it as a desktop shows it).
+TEST_F(ListenerWindowTest, ShowsAStartAClientAWarningAndAnError)
+{
+    Trigger(kCommandStart);
+    ASSERT_EQ(Listener().Status(), ListenerStatus::Running);
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, Listener().Settings().Port);
+    ASSERT_TRUE(client.waitForConnected(2000));
+    ASSERT_TRUE(WaitUntil([&] { return Listener().Sessions().size() == 1; }));
+    Listener().Log(kLogWarning, "Session time-out is near: %d ms left", 1200);
+    Listener().Log(kLogError, "Cannot reach the IDE class %s", "{00000000-0000-0000-0000-000000000000}");
+    QPlainTextEdit *log = Window->LogView();
+    ASSERT_TRUE(WaitUntil([&] { return log->document()->lastBlock().text().contains(QStringLiteral("IDE class")); }));
+    Listener().UpdateTray();
+    EXPECT_EQ(Window->StatusTip(), "PHP WQD Listener is running. 1 client(s)");
+    EXPECT_EQ(Window->Tray().Icon, kIconClients);
+    Window->ShowLogWindow();
+    QCoreApplication::processEvents();
+    const QByteArray path = qgetenv("HARWICK_SCREENSHOT");
+    if (!path.isEmpty()) {
+        EXPECT_TRUE(Window->grab().save(QString::fromLocal8Bit(path)));
+    }
+    client.close();
 }
 
 } // namespace
