@@ -5,12 +5,13 @@
 #include "HarwickIdentity.h"
 #include "HoldingSession.h"
 #include "InstanceLock.h"
+#include "ListenerWindow.h"
 #include "OsError.h"
 #include "Prompts.h"
 #include "QuitSignals.h"
 #include "ServerModule.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTimer>
 
 #include <cstdio>
@@ -26,6 +27,15 @@ constexpr int kTidyEveryMs = 2000;
 QString HResultText(HRESULT hr)
 {
     return QStringLiteral("0x%1").arg(quint32(hr), 8, 16, QLatin1Char('0'));
+}
+
+// Arms the shutdown timer of a COM-started process that nobody calls. Only once the loop is
+// about to run: building the window takes longer than the delay beside another instance, and a
+// client's activation waiting meanwhile must be served before the timer can end the process.
+void ArmShutdownTimer(ServerModule &module)
+{
+    module.Lock();
+    module.Unlock();
 }
 
 } // namespace
@@ -45,8 +55,23 @@ int MainLoop(CoHarwick &listener, ServerModule &module, bool startListening)
     listener.LoadSettings();
     if (startListening)
         listener.Start(listener.Settings());
-    listener.UpdateTray();
 
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::QuitRequested, qApp, &QCoreApplication::quit);
+    QObject::connect(&module, &ServerModule::ShutdownWanted, qApp, &QCoreApplication::quit);
+
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        ListenerWindow window(listener, module);
+        QObject::connect(&window, &ListenerWindow::ExitRequested, qApp, &QCoreApplication::quit);
+        window.Begin();
+        ArmShutdownTimer(module);
+        QCoreApplication::exec();
+        window.End();
+        listener.StopAll(true);
+        return 0;
+    }
+
+    listener.UpdateTray();
     QTimer tidy;
     tidy.setSingleShot(true);
     QObject::connect(&tidy, &QTimer::timeout, [&] {
@@ -63,10 +88,7 @@ int MainLoop(CoHarwick &listener, ServerModule &module, bool startListening)
             tidy.start(ListenerCore::kTrayRefreshSoonMs);
     });
     accept.start(kAcceptEveryMs);
-
-    QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::QuitRequested, qApp, &QCoreApplication::quit);
-    QObject::connect(&module, &ServerModule::ShutdownWanted, qApp, &QCoreApplication::quit);
+    ArmShutdownTimer(module);
 
     QCoreApplication::exec();
 
@@ -121,9 +143,6 @@ int RunListener(const CommandLine &commandLine)
         return 1;
     }
 
-    // Arms the shutdown timer of a COM-started process that nobody calls.
-    module.Lock();
-    module.Unlock();
     const int result = MainLoop(factory->Object(), module, !anotherInstance);
 
     CoRevokeClassObject(cookie);

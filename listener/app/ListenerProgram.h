@@ -20,7 +20,8 @@ void ShowFatalError(const QString &text, int code = 0);
 // Runs the listener; the result is the exit code.
 int RunListener(const CommandLine &commandLine);
 
-// The loop without the window: reads the settings, listens when `startListening`, accepts every
+// The main loop: with a QApplication the window (ListenerWindow.h) drives it; otherwise the loop
+// without the window: reads the settings, listens when `startListening`, accepts every
 // 300 ms, every 2 s frees unused server libraries and removes an ended session, and at the end
 // stops listening and ends every session.
 int MainLoop(CoHarwick &listener, ServerModule &module, bool startListening);

@@ -119,6 +119,7 @@ void UnregisterComClass(REFCLSID clsid)
 
 QString InprocServerOf(REFCLSID clsid) { return DefaultOf(ClassKey(clsid) + QStringLiteral("\\InprocServer32")); }
 QString LocalServerOf(REFCLSID clsid) { return DefaultOf(ClassKey(clsid) + QStringLiteral("\\LocalServer32")); }
+QString ClassDescriptionOf(REFCLSID clsid) { return DefaultOf(ClassKey(clsid)); }
 
 bool ClsidFromProgId(const QString &progId, CLSID &clsid)
 {

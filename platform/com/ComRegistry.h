@@ -47,6 +47,8 @@ void UnregisterComClass(REFCLSID clsid);
 // The server paths registered for the class; empty when none is (or the registry is untrusted).
 QString InprocServerOf(REFCLSID clsid);
 QString LocalServerOf(REFCLSID clsid);
+// The class's name (the default value of its key); empty when it has none.
+QString ClassDescriptionOf(REFCLSID clsid);
 // The class of a program id; false when it has none.
 bool ClsidFromProgId(const QString &progId, CLSID &clsid);
 
