@@ -82,17 +82,19 @@ bool DebugSession::StartSession(Socket socket, const sockaddr_in &peer, std::uin
     FFlags = flags;
     FTimeoutMs = timeoutMs;
     FStop = false;
+    // Everything the thread reads is in place before it starts.
+    FSite.reset(siteProxy);
     try {
         FThread = std::thread([this] { ThreadRun(); });
     } catch (const std::system_error &error) {
         if (ListenerCore *core = ListenerCore::Instance())
             core->LogOsError("Failed to start thread. %s.", error.code().value());
         // The caller still owns the socket and the proxy.
+        [[maybe_unused]] SiteProxy *const callers = FSite.release();
         const std::lock_guard<std::mutex> hold(FEndLock);
         FSocket = kNoSocket;
         return false;
     }
-    FSite.reset(siteProxy);
     return true;
 }
 
