@@ -157,10 +157,8 @@ void DebugSession::ThreadRun()
     FNextLiveness = NowMs() + kLivenessMs;
     ReadFirst();
     while (!FQuit && !FStop && FSocket != kNoSocket) {
+        // Each slice waits for the connection itself, serving the IDE's calls meanwhile.
         ReadSlice();
-        if (FQuit || FStop || FSocket == kNoSocket)
-            break;
-        WaitForConnection(kBetweenSlicesMs);
     }
     Close();
     if (inApartment)

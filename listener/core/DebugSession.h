@@ -59,8 +59,6 @@ public:
     static constexpr int kLivenessMs = 3000;
     // Reads are cut into slices of this length so that the pause poll is served in between.
     static constexpr int kSliceMs = 300;
-    // The longest wait between slices.
-    static constexpr int kBetweenSlicesMs = 200;
     // After a stop, how long the main thread waits before it cancels the thread's IDE calls.
     static constexpr int kStopPatienceMs = 1000;
 
