@@ -38,6 +38,8 @@ struct IdeScript {
     // answered, and inside every log call.
     std::function<void(DebugSession &, std::int32_t)> InBreak;
     std::function<void(DebugSession &)> InLog;
+    // When given, a break is this call's answer (an IDE call that may hang or be cancelled).
+    std::function<HRESULT()> BreakCall;
     // Keeps a reference to the session from start-up on, as an IDE holds its requestor.
     bool HoldSession = false;
 
@@ -103,6 +105,8 @@ public:
         FScript->Note("break " + std::to_string(reason));
         if (FScript->InBreak)
             FScript->InBreak(*FSession, reason);
+        if (FScript->BreakCall)
+            return FScript->BreakCall();
         *mode = FScript->NextMode();
         return *mode < 0 ? E_FAIL : S_OK;
     }
