@@ -269,7 +269,7 @@ bool DebugSession::WaitForConnection(int ms)
 void DebugSession::CheckLiveness()
 {
     FNextLiveness = NowMs() + kLivenessMs;
-    if (!FSite)
+    if (!FSite || !FIdeStarted)
         return;
     if (!IdeVanished(FSite->Poll()))
         return;
@@ -438,7 +438,9 @@ void DebugSession::HandLogFrames(const PacketBuffer &buffer)
 
 std::int64_t DebugSession::CheckPause()
 {
-    if (!FSite)
+    // Only an IDE that took the session can ask for a pause; one that declined has let go of its
+    // object, and its poll failing must not end a session that stays connected.
+    if (!FSite || !FIdeStarted)
         return 0;
     const HRESULT answer = FSite->Poll();
     if (answer == S_FALSE) {

@@ -59,6 +59,8 @@ TEST_F(SessionTest, IdeDecliningLetsTheScriptRunUntilItWaitsAgain)
     ExtensionPacket log(kCmdLog, 0);
     log.AddFrame(kFrameLog, {log.AddText("ignored"), 0, 0, 0, 0, 0});
     ASSERT_TRUE(client.Send(log));
+    EXPECT_FALSE(client.ReadBytes(1, 2 * DebugSession::kSliceMs + 200).has_value())
+        << "the script runs on, still connected";
     ASSERT_TRUE(client.Send(ExtensionPacket(kCmdBreak, kWaits)));
     ExpectCommand(client, kCmdStop, 0);
     EXPECT_TRUE(client.WaitForClose(kPatientMs));

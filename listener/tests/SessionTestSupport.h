@@ -86,6 +86,8 @@ public:
             FScript->StartBanner = banner;
         }
         FScript->Note("start");
+        // Like an IDE's proxy, one that was not accepted lets its object go.
+        FEnded = FScript->StartAnswer != S_OK;
         if (FScript->StartAnswer == S_OK && FScript->HoldSession && !FScript->Held) {
             session.AddRef();
             FScript->Held = &session;
@@ -126,11 +128,14 @@ public:
             ++FScript->Ends;
         }
         FScript->Note("end");
+        FEnded = true;
     }
     HRESULT Poll() override
     {
         const std::lock_guard<std::mutex> hold(FScript->Lock);
         ++FScript->Polls;
+        if (FEnded)
+            return E_FAIL;
         if (FScript->PollAnswers.empty())
             return S_OK;
         const HRESULT answer = FScript->PollAnswers.front();
@@ -149,6 +154,7 @@ public:
 private:
     std::shared_ptr<IdeScript> FScript;
     DebugSession *FSession = nullptr;
+    bool FEnded = false;
 };
 
 inline constexpr char kTestBanner[] = "listener banner for tests";
