@@ -175,7 +175,7 @@ TEST_F(SessionTest, UndecidedIdeIsPingedAndAskedAgain)
     ExtensionClient client = Connect(kBreakOnLoad);
     StartUp(client);
     ExpectCommand(client, kCmdRunMode3, 1);
-    EXPECT_EQ(Script->Pings, 2);
+    EXPECT_EQ(Script->PingsSoFar(), 2);
     EXPECT_EQ(Without(Script->CallsSoFar(), "start"),
               (std::vector<std::string>{"break 4103", "break 4103", "break 4103"}));
 }
@@ -219,7 +219,7 @@ TEST_F(SessionTest, ExtensionDyingInMidPacketEndsTheSessionOnce)
     ASSERT_TRUE(client.SendBytes(bytes));
     client.Close();
     EXPECT_TRUE(ListEmpties());
-    EXPECT_EQ(Script->Ends, 1);
+    EXPECT_EQ(Script->EndsSoFar(), 1);
     EXPECT_TRUE(Log.Contains({kLogInfo, QStringLiteral("127.0.0.1 client disconnected")}));
     EXPECT_EQ(Without(Script->CallsSoFar(), "start"), (std::vector<std::string>{"end"}));
 }
@@ -233,7 +233,8 @@ TEST_F(SessionTest, BadBytesCloseTheConnection)
     bytes[2] = 0x13;
     ASSERT_TRUE(client.SendBytes(bytes));
     ExpectClosedQuietly(client);
-    EXPECT_EQ(Script->Ends, 1);
+    EXPECT_TRUE(ListEmpties());
+    EXPECT_EQ(Script->EndsSoFar(), 1);
 }
 
 TEST_F(SessionTest, SilentConnectionIsClosedAfterTheFirstPacketTimeOut)

@@ -62,6 +62,16 @@ struct IdeScript {
         const std::lock_guard<std::mutex> hold(Lock);
         return Calls;
     }
+    int EndsSoFar()
+    {
+        const std::lock_guard<std::mutex> hold(Lock);
+        return Ends;
+    }
+    int PingsSoFar()
+    {
+        const std::lock_guard<std::mutex> hold(Lock);
+        return Pings;
+    }
     std::int32_t NextMode()
     {
         const std::lock_guard<std::mutex> hold(Lock);
