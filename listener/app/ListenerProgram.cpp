@@ -2,8 +2,8 @@
 
 #include "Com.h"
 #include "CoHarwick.h"
+#include "DebugSession.h"
 #include "HarwickIdentity.h"
-#include "HoldingSession.h"
 #include "InstanceLock.h"
 #include "ListenerWindow.h"
 #include "OsError.h"
@@ -130,7 +130,9 @@ int RunListener(const CommandLine &commandLine)
     module.SetComActivated(commandLine.ComActivated);
     module.SetAnotherInstance(anotherInstance);
     ComPtr<CoHarwickFactory> factory;
-    *factory.Out() = new CoHarwickFactory(module, [] { return new HoldingSession; });
+    *factory.Out() = new CoHarwickFactory(module, [&module] {
+        return new DebugSession(kListenerBanner, ProcessHold{[&module] { module.Lock(); }, [&module] { module.Unlock(); }});
+    });
     factory->AddRef();
 
     DWORD cookie = 0;
