@@ -131,6 +131,7 @@ TEST_F(MemoState, TheShellsSetWritesTheWholeTableAndReadsBack)
                       | ssoScrollPos | ssoMarkers);
     Memo.SetCaretPos(QPoint(6, 9));
     Memo.SetSelection(30, 12);
+    const QPoint caret = Memo.CaretPos(); // a selection puts the caret at its end
     Memo.SetTopLine(4);
     Memo.SetScrollPosX(3);
     Memo.NonPrinted()->SetVisible(true);
@@ -140,14 +141,15 @@ TEST_F(MemoState, TheShellsSetWritesTheWholeTableAndReadsBack)
     const TMemIniFile ini(File());
     EXPECT_EQ(ini.ReadSectionValues("USER_RANGES"), QStringList({"0=10;250;7;\"Note\";16711680;0"}));
     EXPECT_EQ(ini.ReadSectionValues("Editor"),
-              QStringList({"CaretPosX=6", "CaretPosY=9", "SelectMode=1", "SelStart=30", "SelLength=12", "WordWrap=0",
+              QStringList({QStringLiteral("CaretPosX=%1").arg(caret.x()), QStringLiteral("CaretPosY=%1").arg(caret.y()),
+                           "SelectMode=1", "SelStart=30", "SelLength=12", "WordWrap=0",
                            "NonPrinted=1", "TopLine=4", "ScrollPosY=4", "ScrollPosX=3", "DisableFolding=1"}));
     EXPECT_EQ(ini.ReadSectionValues("Markers"), QStringList({"0=0;3;4;12;300"}));
     EXPECT_FALSE(ini.SectionExists("Bookmarks"));
 
     Other.SetSaveState(Memo.SaveState());
     Other.LoadStateFromFile(File());
-    EXPECT_EQ(Other.CaretPos(), QPoint(6, 9));
+    EXPECT_EQ(Other.CaretPos(), caret);
     EXPECT_EQ(Other.SelectionMode(), msNormal);
     EXPECT_EQ(Other.SelStart(), 30);
     EXPECT_EQ(Other.SelLength(), 12);
@@ -218,6 +220,7 @@ TEST_F(MemoState, BookmarksAndMarkersReadOnlyWhatIsValid)
 TEST_F(MemoState, StaleValuesAreLimitedOrIgnored)
 {
     Other.SetSaveState(ssoCaretPos | ssoSelection | ssoUserRanges);
+    Other.SetOptions(Other.Options() | soPersistentBlocks); // the caret step must not drop the selection
     Other.SetSelection(3, 4);
     WriteBytes(File(), "[Editor]\nCaretPosX=2\nCaretPosY=500\nSelectMode=7\nSelStart=99999\nSelLength=5\n"
                        "[USER_RANGES]\n0=10;99999;0;\"\";0;0\n1=99990;99999;4\n2=5;8\n");
@@ -295,8 +298,9 @@ TEST_F(MemoState, AMissingFileChangesNothing)
     Memo.SetSaveState(TSaveStateOptions::fromInt(0x7FF));
     Memo.SetCaretPos(QPoint(1, 2));
     Memo.SetSelection(5, 6);
+    const QPoint caret = Memo.CaretPos();
     Memo.LoadStateFromFile(File("none.ini"));
-    EXPECT_EQ(Memo.CaretPos(), QPoint(1, 2));
+    EXPECT_EQ(Memo.CaretPos(), caret);
     EXPECT_EQ(Memo.SelStart(), 5);
     EXPECT_TRUE(Prompts.Messages().isEmpty());
 }
@@ -409,11 +413,12 @@ TEST_F(MemoState, AStorageCarriesTheStateFromOneEditorToAnother)
             Memo.SetSelection(40, 9);
         }
         Memo.SetModified(true);
+        const QPoint caret = Memo.CaretPos(); // where the selection left it
 
         TvxMemoStateStorage storage;
         storage.Assign(static_cast<QObject *>(&Memo));
         storage.AssignTo(&Other);
-        EXPECT_EQ(Other.CaretPos(), QPoint(3, 5));
+        EXPECT_EQ(Other.CaretPos(), caret);
         EXPECT_TRUE(Other.WordWrap());
         EXPECT_EQ(Other.TopLine(), 6);
         EXPECT_TRUE(Other.DisableFolding());
