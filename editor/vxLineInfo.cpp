@@ -80,10 +80,11 @@ void TLineInfo::DropBreaks()
     ShiftedHeights.clear();
     ShiftedWidths.clear();
     Checkpoints.clear();
+    // Erase rather than resize: only shrinking is meant, and the optimiser then sees no growth path.
     if (SubLineHeights.size() > 1)
-        SubLineHeights.resize(1);
+        SubLineHeights.erase(SubLineHeights.begin() + 1, SubLineHeights.end());
     if (SubLineWidths.size() > 1)
-        SubLineWidths.resize(1);
+        SubLineWidths.erase(SubLineWidths.begin() + 1, SubLineWidths.end());
 }
 
 const TLineInfo::Checkpoint *TLineInfo::CheckpointBefore(int Char, int SubLine) const
