@@ -602,7 +602,9 @@ HRESULT DebugSession::GetSourceName(std::int32_t module, std::string *fileName)
     return S_OK;
 }
 
-HRESULT DebugSession::GetLineInfo(std::int32_t module, std::vector<LineInfoRecord> *list)
+template <class Record, class MakeRecord>
+HRESULT DebugSession::RequestModuleList(std::uint32_t frameKind, std::int32_t module, std::vector<Record> *list,
+                                        MakeRecord makeRecord)
 {
     if (!list)
         return E_POINTER;
@@ -610,28 +612,26 @@ HRESULT DebugSession::GetLineInfo(std::int32_t module, std::vector<LineInfoRecor
     if (!ExtensionWaits())
         return E_FAIL;
     FRequest.Clear();
-    FRequest.AddWords(kFrameLineInfo, {std::uint32_t(module)});
+    FRequest.AddWords(frameKind, {std::uint32_t(module)});
     if (Request() <= 0)
         return E_FAIL;
-    for (const FrameView &frame : FRequest.Frames(kFrameLineInfo))
-        list->push_back({{frame.SignedWord(0), frame.SignedWord(1), frame.SignedWord(2), frame.SignedWord(3)}});
+    for (const FrameView &frame : FRequest.Frames(frameKind))
+        list->push_back(makeRecord(frame));
     return S_OK;
+}
+
+HRESULT DebugSession::GetLineInfo(std::int32_t module, std::vector<LineInfoRecord> *list)
+{
+    return RequestModuleList(kFrameLineInfo, module, list, [](const FrameView &frame) {
+        return LineInfoRecord{{frame.SignedWord(0), frame.SignedWord(1), frame.SignedWord(2), frame.SignedWord(3)}};
+    });
 }
 
 HRESULT DebugSession::GetContext(std::int32_t module, std::vector<ContextRecord> *list)
 {
-    if (!list)
-        return E_POINTER;
-    list->clear();
-    if (!ExtensionWaits())
-        return E_FAIL;
-    FRequest.Clear();
-    FRequest.AddWords(kFrameContext, {std::uint32_t(module)});
-    if (Request() <= 0)
-        return E_FAIL;
-    for (const FrameView &frame : FRequest.Frames(kFrameContext))
-        list->push_back({frame.SignedWord(0), frame.SignedWord(1), FRequest.RawText(frame.SignedWord(2))});
-    return S_OK;
+    return RequestModuleList(kFrameContext, module, list, [this](const FrameView &frame) {
+        return ContextRecord{frame.SignedWord(0), frame.SignedWord(1), FRequest.RawText(frame.SignedWord(2))};
+    });
 }
 
 HRESULT DebugSession::GetTopFrame(std::int32_t *line, std::int32_t *module, std::string *description) const

@@ -150,6 +150,10 @@ private:
 
     // Requests: sends FRequest, reads the reply into it.
     std::int64_t Request();
+    // Asks the extension for the records of one module: one frame of `frameKind` per record.
+    template <class Record, class MakeRecord>
+    HRESULT RequestModuleList(std::uint32_t frameKind, std::int32_t module, std::vector<Record> *list,
+                              MakeRecord makeRecord);
     HRESULT SetBreakpoint(std::int32_t number, std::int32_t line, std::int32_t module, const std::string &file,
                           const std::string &condition, bool addFlag, std::int32_t ideValue, std::int32_t state,
                           std::int32_t *numberOut);
