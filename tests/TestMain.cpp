@@ -53,6 +53,10 @@ int main(int argc, char **argv)
     ::setenv("PENDREL_SOURCE_DIR", PENDREL_TEST_SOURCE_DIR, 0);
     ::setenv("PENDREL_PROFILE", PENDREL_TEST_PROFILE, 0);
     ::setenv("HARWICK_PROFILE", PENDREL_TEST_PROFILE, 0);
+    // The program makes its profile folder at start-up; so does every test run, since cases of one
+    // executable may run in any order, on a fresh build too.
+    std::error_code ignored;
+    std::filesystem::create_directories(PENDREL_TEST_PROFILE, ignored);
     SetUpRunFolders();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
