@@ -55,6 +55,8 @@ public:
         FItems.erase(FItems.begin() + index);
         return item;
     }
+    // Exchanges two items in place; both stay owned.
+    void Exchange(int a, int b) { std::swap(FItems[static_cast<size_t>(a)], FItems[static_cast<size_t>(b)]); }
     void Clear() { FItems.clear(); }
 
     auto begin() const { return FItems.begin(); }

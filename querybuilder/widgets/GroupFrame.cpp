@@ -313,33 +313,18 @@ void TfrGroup::MoveSelected(int delta, const std::function<void(int, int)> &swap
     item->setSelected(true);
 }
 
-namespace {
-
-template <typename T>
-void SwapEntries(TOwningList<T> &list, int a, int b)
-{
-    if (a > b)
-        std::swap(a, b);
-    auto later = list.Extract(b);
-    auto earlier = list.Extract(a);
-    list.Insert(a, std::move(later));
-    list.Insert(b, std::move(earlier));
-}
-
-} // namespace
-
 void TfrGroup::actMoveUpExecute()
 {
     if (SelectedRow(lbxGrouping) >= Select->GroupBy.Count())
         return;
-    MoveSelected(-1, [this](int a, int b) { SwapEntries(Select->GroupBy, a, b); });
+    MoveSelected(-1, [this](int a, int b) { Select->GroupBy.Exchange(a, b); });
 }
 
 void TfrGroup::actMoveDownExecute()
 {
     if (SelectedRow(lbxGrouping) + 1 >= Select->GroupBy.Count())
         return;
-    MoveSelected(1, [this](int a, int b) { SwapEntries(Select->GroupBy, a, b); });
+    MoveSelected(1, [this](int a, int b) { Select->GroupBy.Exchange(a, b); });
 }
 
 void TfrGroup::actAddExprExecute()

@@ -200,32 +200,18 @@ void TfrOrder::actDelColumnExecute()
     delete lbxGrouping->takeItem(row);
 }
 
-namespace {
-
-void SwapOrder(TOwningList<TOrderByItem> &list, int a, int b)
-{
-    if (a > b)
-        std::swap(a, b);
-    auto later = list.Extract(b);
-    auto earlier = list.Extract(a);
-    list.Insert(a, std::move(later));
-    list.Insert(b, std::move(earlier));
-}
-
-} // namespace
-
 void TfrOrder::actMoveUpExecute()
 {
     if (SelectedRow(lbxGrouping) >= Select->OrderBy.Count())
         return;
-    MoveSelected(-1, [this](int a, int b) { SwapOrder(Select->OrderBy, a, b); });
+    MoveSelected(-1, [this](int a, int b) { Select->OrderBy.Exchange(a, b); });
 }
 
 void TfrOrder::actMoveDownExecute()
 {
     if (SelectedRow(lbxGrouping) + 1 >= Select->OrderBy.Count())
         return;
-    MoveSelected(1, [this](int a, int b) { SwapOrder(Select->OrderBy, a, b); });
+    MoveSelected(1, [this](int a, int b) { Select->OrderBy.Exchange(a, b); });
 }
 
 void TfrOrder::actAddExprExecute()
