@@ -70,6 +70,7 @@ function(pendrel_test name)
   target_compile_definitions(${name} PRIVATE
     PENDREL_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PENDREL_TEST_PROFILE="${CMAKE_CURRENT_BINARY_DIR}/${name}-profile")
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   set(props "")
   if(T_FIXTURES)

@@ -6,7 +6,7 @@
 #include "MyMetaData.h"
 #include "RecordingCanvas.h"
 #include "SQLParser.h"
-#include "TestServer.h"
+#include "WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -16,25 +16,10 @@
 #include <algorithm>
 #include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
-QStringList Texts(const QListWidget *list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
-    return texts;
-}
-
-struct GridFixture : ::testing::Test {
-    int argc = 1;
-    char name[8] = "test";
-    char *argv[2] = {name, nullptr};
-    QApplication app{argc, argv};
-    std::unique_ptr<platform::MySqlConnection> Connection;
-    TMyMetaData MetaData;
+struct GridFixture : ServerWidgetFixture {
     std::unique_ptr<TSelect> Select;
     QWidget window;
     TCriteriaGrid *grid = new TCriteriaGrid(&window);
@@ -42,8 +27,6 @@ struct GridFixture : ::testing::Test {
 
     GridFixture()
     {
-        Connection = ConnectTestServer();
-        MetaData.SetQuery(Connection.get());
         window.resize(600, 400);
         grid->setGeometry(0, 0, 580, 340);
         elsewhere->setGeometry(0, 350, 200, 24);

@@ -7,7 +7,7 @@
 #include "MyMetaData.h"
 #include "RecordingCanvas.h"
 #include "SQLParser.h"
-#include "TestServer.h"
+#include "WidgetTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +23,6 @@
 #include <ostream>
 #include <stdexcept>
 
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 inline void PrintTo(const TDiagramRect &r, std::ostream *os)
 {
     *os << "(" << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom << ")";
@@ -39,14 +38,6 @@ struct LinkCall {
     TColumn *RightColumn;
 };
 
-QStringList Texts(const QListWidget *list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
-    return texts;
-}
-
 QVector<Qt::CheckState> States(const TTableForm *form)
 {
     QVector<Qt::CheckState> states;
@@ -55,13 +46,7 @@ QVector<Qt::CheckState> States(const TTableForm *form)
     return states;
 }
 
-struct DiagramFixture : ::testing::Test {
-    int argc = 1;
-    char name[8] = "test";
-    char *argv[2] = {name, nullptr};
-    QApplication app{argc, argv};
-    std::unique_ptr<platform::MySqlConnection> Connection;
-    TMyMetaData MetaData;
+struct DiagramFixture : ServerWidgetFixture {
     TSelect Select{&MetaData};
     QWidget window;
     TDiagramArea *area = new TDiagramArea;
@@ -77,8 +62,6 @@ struct DiagramFixture : ::testing::Test {
 
     DiagramFixture()
     {
-        Connection = ConnectTestServer();
-        MetaData.SetQuery(Connection.get());
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(area, 1);
         layout->addWidget(elsewhere);

@@ -4,6 +4,7 @@
 
 #include "DrawGridEx.h"
 #include "RecordingCanvas.h"
+#include "TestApplication.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -62,11 +63,7 @@ struct Owner {
     }
 };
 
-struct GridFixture : ::testing::Test {
-    int argc = 1;
-    char name[8] = "test";
-    char *argv[2] = {name, nullptr};
-    QApplication app{argc, argv};
+struct GridFixture : ::testing::Test, TestApplication {
     QWidget window;
     TDrawGridEx *grid = new TDrawGridEx(&window);
     QLineEdit *other = new QLineEdit(&window);

@@ -6,7 +6,7 @@
 #include "OrderFrame.h"
 #include "RecordingCanvas.h"
 #include "SQLParser.h"
-#include "TestServer.h"
+#include "WidgetTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,25 +23,10 @@
 #include <ostream>
 #include <random>
 
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
-QStringList Texts(const QListWidget *list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
-    return texts;
-}
-
-struct FramesFixture : ::testing::Test {
-    int argc = 1;
-    char name[8] = "test";
-    char *argv[2] = {name, nullptr};
-    QApplication app{argc, argv};
-    std::unique_ptr<platform::MySqlConnection> Connection;
-    TMyMetaData MetaData;
+struct FramesFixture : ServerWidgetFixture {
     std::unique_ptr<TSelect> Select;
     QWidget window;
     QTabWidget *pages = new QTabWidget(&window);
@@ -51,8 +36,6 @@ struct FramesFixture : ::testing::Test {
 
     FramesFixture()
     {
-        Connection = ConnectTestServer();
-        MetaData.SetQuery(Connection.get());
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(pages);
         layout->addWidget(elsewhere);
