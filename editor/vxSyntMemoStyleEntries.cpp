@@ -9,6 +9,7 @@
 
 #include "vxMemoAppearance.h"
 #include "vxNonPrinted.h"
+#include "vxSyncEdit.h"
 #include "vxUserRanges.h"
 
 #include "vxSyntAnalClient.h"
@@ -73,27 +74,7 @@ int TCustomSyntaxMemo::StyleFlagsFor(const TCanvas &Canvas)
 
 int TCustomSyntaxMemo::GetUserRangeStyles(int Pos, TStyleEntries &List)
 {
-    // Styled user ranges are few; their styles come from the user style set by name.
-    if (!FUserRanges->Active() || !FUserStyles || !FUserStyles->Styles())
-        return -1;
-    int next = -1;
-    const auto propose = [&](int p) {
-        if (p > Pos && (next < 0 || p < next))
-            next = p;
-    };
-    for (TUserRange *range : FUserRanges->StyledRanges()) {
-        if (range->StartPos() > Pos) {
-            propose(range->StartPos());
-            continue;
-        }
-        if (range->EndPos() <= Pos)
-            continue;
-        if (TSyntaxFormat *style = FUserStyles->Styles()->ItemByName(range->Style())) {
-            AddStyleEntry(List, style, range->StartPos(), range->EndPos());
-            propose(range->EndPos());
-        }
-    }
-    return next;
+    return FUserRanges->GetStyleEntries(Pos, List);
 }
 
 int TCustomSyntaxMemo::GetStyleEntries(int CurPos, TStyleEntries &List, int Flags, bool WithLineStyles)
@@ -136,6 +117,7 @@ int TCustomSyntaxMemo::GetStyleEntries(int CurPos, TStyleEntries &List, int Flag
     });
     if (auto *provider = dynamic_cast<IvxStyleProvider *>(static_cast<QObject *>(FTextSource.data())))
         propose(provider->GetStyleEntries(CurPos, List));
+    propose(FSyncEditing->GetStyleEntries(CurPos, List));
 
     if (WithLineStyles) {
         const int line = PosToCaret(CurPos).y();
@@ -218,6 +200,8 @@ void TCustomSyntaxMemo::GetLineHighlights(TCanvas &Canvas, int Line, TLineHighli
     if (TClientSyntAnalyzer *client = GetClientAnalyzer())
         client->GetLineHighlight(Line, Records[0].Inverted, Records[0].BgColor, Records[0].FontColor,
                                  own && (hasFocus() || !FOptions.testFlag(soHideDynamic)));
+    bool highlight = false;
+    FUserRanges->GetLineHighlight(Line, highlight, Records[0].BgColor, Records[0].FontColor);
     // Gutter objects with line colours join the second record with the gutter's work.
     bool selected = Records[1].Inverted;
     FOnLineHighLight.Invoke<TGetLineHighlightEvent>(this, Line, selected, Records[1].BgColor, Records[1].FontColor);
