@@ -137,5 +137,6 @@ bool TCustomSyntaxMemo::OwnCommandEnabled(int Command, const QVariant &Data)
     const bool editEnabled = EditCommandEnabled(Command, known);
     if (known)
         return editEnabled;
-    return FoldingCommandEnabled(Command, known);
+    const bool foldEnabled = FoldingCommandEnabled(Command, known);
+    return known ? foldEnabled : editEnabled;
 }
