@@ -7,6 +7,7 @@
 
 #include "vxSyntMemoControl.h"
 
+#include "vxGutter.h"
 #include "vxMemoAppearance.h"
 #include "vxNonPrinted.h"
 #include "vxSyncEdit.h"
@@ -202,7 +203,16 @@ void TCustomSyntaxMemo::GetLineHighlights(TCanvas &Canvas, int Line, TLineHighli
                                  own && (hasFocus() || !FOptions.testFlag(soHideDynamic)));
     bool highlight = false;
     FUserRanges->GetLineHighlight(Line, highlight, Records[0].BgColor, Records[0].FontColor);
-    // Gutter objects with line colours join the second record with the gutter's work.
+    // The gutter objects collected for the line being painted, then the handler.
+    for (const QPointer<TCustomGutterObject> &object : FGutter->LineObjects()) {
+        if (!object || !object->CheckLine(Line) || (object->BgColor() == clNone && object->ForeColor() == clNone))
+            continue;
+        if (object->BgColor() != clNone)
+            Records[1].BgColor = object->BgColor();
+        if (object->ForeColor() != clNone)
+            Records[1].FontColor = object->ForeColor();
+        Records[1].Inverted = object->SelInvertColors();
+    }
     bool selected = Records[1].Inverted;
     FOnLineHighLight.Invoke<TGetLineHighlightEvent>(this, Line, selected, Records[1].BgColor, Records[1].FontColor);
     Records[1].Inverted = selected;

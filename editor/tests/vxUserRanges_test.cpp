@@ -3,6 +3,7 @@
 
 #include "LayoutTestSupport.h"
 
+#include "vxGutter.h"
 #include "vxUserRanges.h"
 
 #include "vxSyntAnalStyles.h"
@@ -219,10 +220,6 @@ TEST_F(UserRanges, LineHighlightsAndSeparators)
         EXPECT_EQ(bg, row.Bg);
         EXPECT_EQ(font, row.Font);
         // The line record the renderer fills gets the same colours.
-        TRecordingCanvas canvas;
-        TLineHighlightAttr records[2];
-        Memo.GetLineHighlights(canvas, row.Line, records);
-        Q_UNUSED(records);
         TLineHighlightAttr own[2];
         Memo.GetLineHighlights(Memo.MeasureCanvas(), row.Line, own);
         EXPECT_EQ(own[0].BgColor, row.Bg);
@@ -233,7 +230,27 @@ TEST_F(UserRanges, LineHighlightsAndSeparators)
     TColor bg = clNone, font = clNone;
     Ranges.GetLineHighlight(4, highlight, bg, font);
     EXPECT_FALSE(highlight);
+    TLineHighlightAttr none[2];
+    Memo.GetLineHighlights(Memo.MeasureCanvas(), 4, none);
+    EXPECT_EQ(none[0].BgColor, clNone);
     Ranges.SetActive(true);
+
+    // The second record: the colours of the gutter objects collected for the line.
+    TCustomGutterObject marked;
+    marked.SetLine(3);
+    marked.SetBgColor(clAqua);
+    marked.SetSelInvertColors(true);
+    TCustomGutterObject plain;
+    plain.SetLine(3);
+    Memo.Gutter()->LineObjects() << &marked << &plain;
+    TLineHighlightAttr records[2];
+    Memo.GetLineHighlights(Memo.MeasureCanvas(), 3, records);
+    EXPECT_EQ(records[1].BgColor, clAqua);
+    EXPECT_EQ(records[1].FontColor, clNone);
+    EXPECT_TRUE(records[1].Inverted);
+    Memo.GetLineHighlights(Memo.MeasureCanvas(), 2, records);
+    EXPECT_EQ(records[1].BgColor, clNone) << "objects of another line";
+    Memo.Gutter()->LineObjects().clear();
 
     // Separators above the first line and below the last.
     back->SetLineBreaks(TUserRange::lbTop);
