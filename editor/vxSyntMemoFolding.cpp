@@ -208,10 +208,13 @@ void TCustomSyntaxMemo::CollapseRanges(int AStart, int AEnd)
         TWaitCursorScope busy;
         client->Analyze(true);
     }
-    if (whole)
+    if (whole) {
+        for (int i = 0; i < FCollapsed->Count(); ++i)
+            MarkLinesDirty(false, FCollapsed->Items(i)->Line, FCollapsed->Items(i)->Line);
         FCollapsed->Clear();
-    else
+    } else {
         ExpandWithin(AStart, AEnd);
+    }
 
     std::vector<std::unique_ptr<TCollapsedRange>> folds;
     if (client) {
@@ -239,8 +242,7 @@ void TCustomSyntaxMemo::CollapseRanges(int AStart, int AEnd)
                 folds.push_back(std::move(fold));
         }
     for (const std::unique_ptr<TCollapsedRange> &fold : folds)
-        if (TLineInfo *info = LineInfoAt(fold->Line))
-            info->Dirty = true;
+        MarkLinesDirty(false, fold->Line, fold->Line);
     FCollapsed->AddAll(std::move(folds));
     FoldingChanged();
 }
@@ -250,8 +252,7 @@ int TCustomSyntaxMemo::ExpandWithin(int AStart, int AEnd)
     return FCollapsed->DeleteWhere([this, AStart, AEnd](const TCollapsedRange &Fold) {
         if (Fold.StartPos < AStart || Fold.StartPos >= AEnd)
             return false;
-        if (TLineInfo *info = LineInfoAt(Fold.Line))
-            info->Dirty = true;
+        MarkLinesDirty(false, Fold.Line, Fold.Line);
         return true;
     });
 }
