@@ -6,7 +6,7 @@
 // command restores the state between iterations, untimed.
 // BM_EditWhileFolded/<enter>: every range folded; "bookkeeping_us" is the time the collapsed set
 // needs to follow one typed character (or an Enter) in the middle of the text, "edit_us" the whole
-// edit through the control.
+// edit through the control, "edit_unfolded_us" the same with nothing folded.
 
 #include "vxSyntMemo.h"
 
@@ -132,6 +132,12 @@ void BM_EditWhileFolded(benchmark::State &State)
     for (int i = 0; i < edits; ++i)
         doc.Memo.ReplaceText(middle, 0, enter ? QStringLiteral("\n") : QStringLiteral("x"));
     State.counters["edit_us"] = timer.nsecsElapsed() / 1e3 / edits;
+    // The same edits in the same document with nothing folded.
+    Document unfolded;
+    timer.restart();
+    for (int i = 0; i < edits; ++i)
+        unfolded.Memo.ReplaceText(middle, 0, enter ? QStringLiteral("\n") : QStringLiteral("x"));
+    State.counters["edit_unfolded_us"] = timer.nsecsElapsed() / 1e3 / edits;
 }
 BENCHMARK(BM_EditWhileFolded)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(200);
 

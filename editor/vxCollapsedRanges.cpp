@@ -68,8 +68,27 @@ void TCollapsedRanges::Clear()
 void TCollapsedRanges::RebuildHiddenLines()
 {
     FHiddenLines.Clear();
-    for (int i = 0; i < Count(); ++i)
-        AddSpan(*Items(i));
+    // The ranges come in line order, so their spans start in order: nested, overlapping and
+    // touching ones merge here and each merged span is appended once.
+    int start = -1;
+    int end = -1;
+    for (int i = 0; i < Count(); ++i) {
+        const TCollapsedRange *range = Items(i);
+        if (range->LineCount <= 1)
+            continue;
+        const int first = range->Line + 1;
+        const int last = range->Line + range->LineCount;
+        if (start >= 0 && first <= end) {
+            end = std::max(end, last);
+            continue;
+        }
+        if (start >= 0)
+            FHiddenLines.Add(std::make_unique<TRange>(start, end));
+        start = first;
+        end = last;
+    }
+    if (start >= 0)
+        FHiddenLines.Add(std::make_unique<TRange>(start, end));
 }
 
 TCollapsedRange *TCollapsedRanges::ByLine(int Line) const
