@@ -13,6 +13,7 @@
 #include "vxSyntAnalBlockRules.h"
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLexer.h"
+#include "vxSysUtils.h"
 
 #include <random>
 
@@ -234,6 +235,18 @@ TEST_F(Folding, FullCollapseByLevelAndUserRanges)
     // Opening the outer fold leaves the inner one folded.
     ASSERT_TRUE(Memo.ToggleCollapse(5));
     EXPECT_EQ(HiddenLines(Memo), Span(1, 1) + Span(8, 8));
+}
+
+TEST_F(Folding, FullCollapseAnalysesAnUnfinishedTextFirst)
+{
+    Memo.ReplaceText(0, 0, QStringLiteral("begin z\nend\n"));
+    TClientSyntAnalyzer *client = Memo.GetClientAnalyzer();
+    ASSERT_FALSE(client->IsFinished());
+    Memo.CollapseRanges(0, -1);
+    EXPECT_TRUE(client->IsFinished());
+    EXPECT_EQ(Memo.CollapsedRanges()->Count(), 3);
+    EXPECT_EQ(Memo.CollapsedRanges()->Items(0)->Line, 0) << "the block typed at the start";
+    EXPECT_EQ(WaitCursorNesting(), 0);
 }
 
 TEST_F(Folding, CollapseAndExpandInSelection)
