@@ -508,7 +508,6 @@ protected:
     void ValidateCaretAfterFolding();
 
 public:
-
     // ---- Sub-objects and settings ---------------------------------------------------------------
     TGutter *Gutter() const { return FGutter; }
     void SetGutter(TGutter *Value);

@@ -255,10 +255,16 @@ void TUserRanges::Update(TCollectionItem *Item)
 
 void TUserRanges::TOrder::Build(const std::vector<TUserRange *> &From)
 {
-    Ranges = From;
-    // Collection order breaks ties, so the first of equal starts comes first.
-    std::stable_sort(Ranges.begin(), Ranges.end(),
-                     [](const TUserRange *A, const TUserRange *B) { return A->StartPos() < B->StartPos(); });
+    // From is in collection order, which breaks ties: the first of equal starts comes first.
+    std::vector<int> order(From.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&From](int A, int B) { return From[std::size_t(A)]->StartPos() < From[std::size_t(B)]->StartPos(); });
+    Ranges.resize(From.size());
+    Rank = order;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        Ranges[i] = From[std::size_t(order[i])];
     MaxEnd.resize(Ranges.size());
     int widest = INT_MIN;
     for (std::size_t i = 0; i < Ranges.size(); ++i) {
@@ -408,18 +414,18 @@ int TUserRanges::GetStyleEntries(int APos, TStyleEntries &Entries) const
                                [](int Pos, const TUserRange *Range) { return Pos < Range->StartPos(); });
     if (it != order.end())
         propose((*it)->StartPos());
-    std::vector<TUserRange *> holding;
+    std::vector<std::size_t> holding;
     for (std::ptrdiff_t i = (it - order.begin()) - 1; i >= 0; --i) {
         if (FStyledOrder.MaxEnd[std::size_t(i)] <= APos)
             break;
-        TUserRange *range = order[std::size_t(i)];
-        if (APos < range->EndPos())
-            holding.push_back(range);
+        if (APos < order[std::size_t(i)]->EndPos())
+            holding.push_back(std::size_t(i));
     }
     // Entries go in from the last range to the first in collection order.
     std::sort(holding.begin(), holding.end(),
-              [](const TUserRange *A, const TUserRange *B) { return A->Index() > B->Index(); });
-    for (TUserRange *range : holding) {
+              [this](std::size_t A, std::size_t B) { return FStyledOrder.Rank[A] > FStyledOrder.Rank[B]; });
+    for (std::size_t at : holding) {
+        const TUserRange *range = order[at];
         TSyntaxFormat *style = StyleByName(range->Style());
         if (!style)
             continue;

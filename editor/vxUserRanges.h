@@ -174,9 +174,11 @@ private:
     void Relist(TUserRange *Range, bool Remove);
     // Positions or styles changed: the search orders are rebuilt on next use.
     void Touch() { FOrderValid = false; }
-    // Ranges sorted by StartPos (then collection order), with the largest EndPos up to each.
+    // Ranges sorted by StartPos (then collection order), with their rank in collection order
+    // and the largest EndPos up to each.
     struct TOrder {
         std::vector<TUserRange *> Ranges;
+        std::vector<int> Rank;
         std::vector<int> MaxEnd;
         void Build(const std::vector<TUserRange *> &From);
     };
