@@ -139,8 +139,9 @@ bool TCustomSyntaxMemo::GetCollapsedText(int Line, int &Pos, QString &Text)
         return false;
     if (FCollapseStyle == csEndEllipsis) {
         Text = QStringLiteral("...");
-        const int last = std::min(range->Line + range->LineCount - 1, LineCount() - 1);
-        Pos = LineIndex(last) + LineLength(last);
+        // After the head line's own text: the line is drawn whole and the mark follows it.
+        const int head = PosToCaret(range->StartPos).y();
+        Pos = LineIndex(head) + LineLength(head);
         return true;
     }
     Text = range->Text;

@@ -4,6 +4,8 @@
 
 #include "Components.h"
 
+class TStyleEntries;
+
 class TSyntSyncEdit : public TPersistent {
     Q_OBJECT
 public:
@@ -15,6 +17,14 @@ public:
     bool CaretPosChanged() { return false; }
     // The end of an update bracket: the ranges are brought up to date.
     void Refresh() {}
+    // Style entries of the synchronised words at Pos and the next offset where they change
+    // (-1 none); asked after the plug-ins and the text source. No words are synchronised yet.
+    int GetStyleEntries(int Pos, TStyleEntries &List) const
+    {
+        Q_UNUSED(Pos);
+        Q_UNUSED(List);
+        return -1;
+    }
 
     void Assign(const TPersistent *Source) override
     {

@@ -20,15 +20,10 @@ void TCustomSyntaxMemo::CorrectCaretPos(int Column, int Line, QPoint &Point, boo
 {
     const int count = LineCount();
     // Lines folded away give way to the nearest shown line in the direction of the move.
-    if (!FDisableFolding && Line >= 0 && Line < count) {
-        int line = Line;
-        while (line >= 0 && line < count && !FCollapsed->IsLineVisible(line))
-            line += Forward ? 1 : -1;
-        if (line < 0 || line >= count) {
-            line = Line;
-            while (line >= 0 && line < count && !FCollapsed->IsLineVisible(line))
-                line += Forward ? -1 : 1;
-        }
+    if (!FDisableFolding && Line >= 0 && Line < count && !FCollapsed->IsLineVisible(Line)) {
+        int line = Forward ? FCollapsed->NextVisibleLine(Line) : FCollapsed->PrevVisibleLine(Line);
+        if (line < 0 || line >= count)
+            line = Forward ? FCollapsed->PrevVisibleLine(Line) : FCollapsed->NextVisibleLine(Line);
         if (line >= 0 && line < count)
             Line = line;
     }

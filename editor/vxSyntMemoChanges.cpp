@@ -294,66 +294,6 @@ void TCustomSyntaxMemo::ResetDocumentObjects()
     MarkLinesDirty(false);
 }
 
-void TCustomSyntaxMemo::ExpandRanges(int AStart, int AEnd)
-{
-    if (FCollapsed->Count() == 0)
-        return;
-    if (AStart == 0 && AEnd == -1) {
-        FCollapsed->Clear();
-    } else {
-        if (AEnd == -1)
-            AEnd = GetTextLength();
-        for (int i = FCollapsed->Count() - 1; i >= 0; --i) {
-            const int start = FCollapsed->Items(i)->StartPos;
-            if (start >= AStart && start < AEnd)
-                FCollapsed->Delete(i);
-        }
-    }
-    MarkLinesDirty(false);
-    UpdateEditor();
-}
-
-void TCustomSyntaxMemo::UpdateCollapsedRanges()
-{
-    TClientSyntAnalyzer *client = GetClientAnalyzer();
-    if (!client)
-        return;
-    bool changed = false;
-    for (int i = FCollapsed->Count() - 1; i >= 0; --i) {
-        TCollapsedRange *range = FCollapsed->Items(i);
-        if (range->Valid || range->Manual)
-            continue;
-        const TTextRange *block = client->RangeByStartToken(range->StartPos);
-        const TUserRange *user = FUserRanges->RangeAtPos(range->StartPos);
-        if (!block && !user) {
-            FCollapsed->Delete(i);
-            changed = true;
-            continue;
-        }
-        const QPoint span = block ? client->GetRangeBound(block) : QPoint(user->StartPos(), user->EndPos());
-        if (span.x() >= 0 && span.x() == span.y())
-            continue;
-        const int first = PosToCaret(span.x()).y();
-        const int last = PosToCaret(span.y()).y();
-        if (span.x() >= 0 && first < last) {
-            range->Valid = true;
-            range->Line = first;
-            range->EndPos = span.y();
-            range->LineCount = last - first + 1;
-        } else {
-            FCollapsed->Delete(i);
-        }
-        changed = true;
-    }
-    if (!changed)
-        return;
-    // Lines may have moved: sort the ranges again and hide their lines anew.
-    TCollapsedRanges sorted;
-    sorted.Assign(FCollapsed);
-    FCollapsed->Assign(&sorted);
-    MarkLinesDirty(false);
-}
-
 void TCustomSyntaxMemo::FormatChanged()
 {
     CheckMonoFont();

@@ -682,6 +682,8 @@ void TCustomSyntaxMemo::SetDisableFolding(bool Value)
     FDisableFolding = Value;
     if (FCollapsed->Count() > 0)
         MarkLinesDirty(false);
+    if (!Value)
+        ValidateCaretAfterFolding();
     UpdateEditor();
 }
 

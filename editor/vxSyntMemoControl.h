@@ -52,6 +52,7 @@ class QMenu;
 class QTimer;
 class TClientSyntAnalyzer;
 class TCanvas;
+class TCollapsedRange;
 class TCollapsedRanges;
 class TDefaultStyles;
 class TFont;
@@ -75,6 +76,8 @@ class TSyntTextSource;
 class TSyntTextSourceLines;
 class TSyntaxFormat;
 class TTabList;
+class TTextRange;
+class TUserRange;
 class TUserRanges;
 class TvxBackGround;
 class TvxCaret;
@@ -457,6 +460,54 @@ public:
     // again and take its new span; those that find none open.
     void UpdateCollapsedRanges();
 
+    // ---- Folding (vxSyntMemoFolding.cpp) ----
+    // 1 a collapsed range heads Line, else the larger of the lexer's and the user ranges' state:
+    // 0 a fold starts here, -1 one ends here, -2 inside one, -3 none (also outside the text and
+    // while DisableFolding).
+    int GetLineCollapseState(int Line);
+    // Folds one block range of the analyzer / one user range; a range within one line does not
+    // fold. With Update the display follows at once.
+    void CollapseBlock(TTextRange *Range, bool Update);
+    void CollapseUserRange(TUserRange *Range, bool Update);
+    // Folds the lines from the one of AStart to the one of AEnd as a Manual fold.
+    void CollapseText(int AStart, int AEnd);
+    // Opens the fold heading Line, else folds the block range or collapsible user range starting
+    // there; true when something changed.
+    bool ToggleCollapse(int Line);
+    // On a fold: opens it with every fold inside it; on an open range: folds its children only.
+    bool ToggleNested(int Line);
+    // Folds the innermost block range around the end of Line.
+    void CollapseNearest(int Line);
+    // (0, -1): every block range (CollapseLevel filters) and multi-line user range; otherwise
+    // those lying wholly in [AStart, AEnd), after opening the folds starting there.
+    void CollapseRanges(int AStart, int AEnd);
+    // The layout follows the folds, and a caret in text folded away moves to the fold's head.
+    void FoldingChanged();
+    // Commands 520-528 and 532 and their enabling.
+    bool RunFoldingCommand(int Command, const QVariant &Data);
+    bool FoldingCommandEnabled(int Command, bool &Known);
+    // Drawing for the line renderer. Under a collapsed head line without mark text: a line in
+    // CollapseBreakColor along the bottom pixel row of LineRect; true when drawn (the line's clip
+    // then loses that row).
+    bool DrawCollapsedLineSeparator(TCanvas &Canvas, int Line, const QRect &LineRect);
+    // The collapse mark of Line (GetCollapsedText) at X on the sub-line [Top, Top + Height): its
+    // text in the collapse-mark style (the selection style when the fold start is selected),
+    // framed by the default collapse-mark style's borders. Its width; 0 when Line has no mark.
+    int DrawCollapseMark(TCanvas &Canvas, int Line, int X, int Top, int Height);
+
+protected:
+    // The last line of a fold ending at EndPos: one less when EndPos is at column 0 of a later line.
+    int FoldEndLine(int EndPos) const;
+    // With soCallapseEmptyLines, Line moved over the blank lines after it.
+    int ExtendOverBlankLines(int Line) const;
+    // The fold a block range or user range would make, null when it makes none.
+    std::unique_ptr<TCollapsedRange> MakeBlockFold(TTextRange *Range);
+    std::unique_ptr<TCollapsedRange> MakeUserFold(const TUserRange *Range);
+    // Opens the folds starting in [AStart, AEnd) in one pass; the number opened.
+    int ExpandWithin(int AStart, int AEnd);
+    void ValidateCaretAfterFolding();
+
+public:
     // ---- Sub-objects and settings ---------------------------------------------------------------
     TGutter *Gutter() const { return FGutter; }
     void SetGutter(TGutter *Value);

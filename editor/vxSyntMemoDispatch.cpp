@@ -125,7 +125,7 @@ bool TCustomSyntaxMemo::CommandEnabled(int Command, const QVariant &Data)
 
 bool TCustomSyntaxMemo::RunCommand(int Command, const QVariant &Data)
 {
-    return RunNavigationCommand(Command, Data) || RunEditCommand(Command, Data);
+    return RunNavigationCommand(Command, Data) || RunEditCommand(Command, Data) || RunFoldingCommand(Command, Data);
 }
 
 bool TCustomSyntaxMemo::OwnCommandEnabled(int Command, const QVariant &Data)
@@ -134,5 +134,9 @@ bool TCustomSyntaxMemo::OwnCommandEnabled(int Command, const QVariant &Data)
     const bool enabled = NavigationCommandEnabled(Command, Data, known);
     if (known)
         return enabled;
-    return EditCommandEnabled(Command, known);
+    const bool editEnabled = EditCommandEnabled(Command, known);
+    if (known)
+        return editEnabled;
+    const bool foldEnabled = FoldingCommandEnabled(Command, known);
+    return known ? foldEnabled : editEnabled;
 }

@@ -17,7 +17,6 @@ namespace {
 const QString kEditor = QStringLiteral("Editor");
 const QString kMarkers = QStringLiteral("Markers");
 const QString kBookmarks = QStringLiteral("Bookmarks");
-const QString kUserRanges = QStringLiteral("USER_RANGES");
 
 // Closes the bracket however the steps inside it end.
 class TStateBracket {
@@ -100,39 +99,6 @@ void SetBookmarkAt(TCustomSyntaxMemo &Memo, int Index, int Offset)
     Memo.viewport()->update();
 }
 
-// ---- Sections -----------------------------------------------------------------------------------
-
-void WriteUserRanges(TCustomIniFile &Ini, const TUserRanges &Ranges)
-{
-    Ini.EraseSection(kUserRanges);
-    for (int i = 0; i < Ranges.Count(); ++i)
-        Ini.WriteString(kUserRanges, QString::number(i), vxstate::UserRangeToText(*Ranges.Items(i)));
-}
-
-// Keys in file order. Positions beyond the text (a file older than the document) are limited to
-// it, and a range left empty is dropped.
-void ReadUserRanges(const TCustomIniFile &Ini, TCustomSyntaxMemo &Memo)
-{
-    TUserRanges &ranges = *Memo.UserRanges();
-    const int length = Memo.GetTextLength();
-    ranges.BeginUpdate();
-    try {
-        ranges.Clear();
-        for (const QString &key : Ini.ReadSection(kUserRanges)) {
-            TUserRange *range = ranges.Add();
-            vxstate::UserRangeFromText(*range, Ini.ReadString(kUserRanges, key, QString()));
-            range->SetStartPos(std::clamp(range->StartPos(), 0, length));
-            range->SetEndPos(std::clamp(range->EndPos(), 0, length));
-            if (range->StartPos() >= range->EndPos())
-                delete range;
-        }
-    } catch (...) {
-        ranges.EndUpdate();
-        throw;
-    }
-    ranges.EndUpdate();
-}
-
 } // namespace
 
 // ---- Text forms ---------------------------------------------------------------------------------
@@ -187,98 +153,6 @@ bool MarkerFromText(const QString &Text, TMarker &Marker)
     return true;
 }
 
-QString UserRangeToText(const TUserRange &Range)
-{
-    int flags = int(Range.LineBreaks().toInt()) & 3;
-    if (Range.Collapsable())
-        flags |= 4;
-    if (Range.HighlightLines())
-        flags |= 8;
-    QString style = Range.Style();
-    style.replace(u'"', QStringLiteral("\"\""));
-    return QStringLiteral("%1;%2;%3;\"%4\";%5;%6")
-        .arg(Range.StartPos())
-        .arg(Range.EndPos())
-        .arg(flags)
-        .arg(style)
-        .arg(int(Range.LineBreakColor()))
-        .arg(Range.Tag());
-}
-
-namespace {
-
-// Fields split at ";" and at blanks and control characters outside double quotes.
-QStringList RangeFields(const QString &Text)
-{
-    QStringList fields;
-    qsizetype i = 0;
-    const qsizetype n = Text.size();
-    auto isBlank = [](QChar c) { return c.unicode() <= u' '; };
-    while (i < n) {
-        while (i < n && isBlank(Text.at(i)))
-            ++i;
-        if (i >= n)
-            break;
-        QString field;
-        if (Text.at(i) == u'"') {
-            ++i;
-            while (i < n) {
-                if (Text.at(i) == u'"') {
-                    if (i + 1 < n && Text.at(i + 1) == u'"') {
-                        field += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += Text.at(i++);
-            }
-        } else {
-            while (i < n && Text.at(i) != u';' && !isBlank(Text.at(i)))
-                field += Text.at(i++);
-        }
-        fields.append(field);
-        while (i < n && isBlank(Text.at(i)))
-            ++i;
-        if (i < n && Text.at(i) == u';')
-            ++i;
-    }
-    return fields;
-}
-
-} // namespace
-
-void UserRangeFromText(TUserRange &Range, const QString &Text)
-{
-    const QStringList fields = RangeFields(Text);
-    auto number = [&fields](int Index, int &Value) {
-        if (Index >= fields.size())
-            return false;
-        bool ok = false;
-        Value = fields.at(Index).toInt(&ok);
-        return ok;
-    };
-    int value = 0;
-    if (!number(0, value))
-        return;
-    Range.SetStartPos(value);
-    if (!number(1, value))
-        return;
-    Range.SetEndPos(value);
-    if (!number(2, value))
-        return;
-    Range.SetFlags(value);
-    if (fields.size() < 4)
-        return;
-    Range.SetStyle(fields.at(3));
-    if (!number(4, value))
-        return;
-    Range.SetLineBreakColor(TColor(value));
-    if (!number(5, value))
-        return;
-    Range.SetTag(value);
-}
 
 } // namespace vxstate
 
@@ -323,7 +197,7 @@ void TCustomSyntaxMemo::SaveStateToFile(const QString &FileName)
         TMemIniFile ini(FileName);
         const TSaveStateOptions state = FSaveState;
         if (state.testFlag(ssoUserRanges))
-            WriteUserRanges(ini, *FUserRanges);
+            FUserRanges->SaveToIni(ini);
         ini.EraseSection(kEditor);
         if (state.testFlag(ssoCaretPos)) {
             ini.WriteInteger(kEditor, QStringLiteral("CaretPosX"), FCaretPos.x());
@@ -382,7 +256,7 @@ void TCustomSyntaxMemo::LoadStateFromFile(const QString &FileName)
         const TSaveStateOptions state = FSaveState;
         const int lastLine = std::max(LineCount() - 1, 0);
         if (state.testFlag(ssoUserRanges))
-            ReadUserRanges(ini, *this);
+            FUserRanges->LoadFromIni(ini);
         if (state.testFlag(ssoCaretPos)) {
             const int y = ini.ReadInteger(kEditor, QStringLiteral("CaretPosY"), FCaretPos.y());
             const int x = ini.ReadInteger(kEditor, QStringLiteral("CaretPosX"), FCaretPos.x());

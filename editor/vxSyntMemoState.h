@@ -45,11 +45,6 @@ bool IsStateFileName(const QString &FileName);
 QString MarkerToText(const TMarker &Marker);
 bool MarkerFromText(const QString &Text, TMarker &Marker);
 
-// The one-line form of a user range: start, end, flags (lbTop 1, lbBottom 2, Collapsable 4,
-// HighlightLines 8), the style in double quotes (quotes doubled), the separator colour and the tag.
-QString UserRangeToText(const TUserRange &Range);
-// Applies the fields in order through the setters; a missing or malformed number stops there.
-void UserRangeFromText(TUserRange &Range, const QString &Text);
 
 } // namespace vxstate
 

@@ -7,8 +7,10 @@
 
 #include "vxSyntMemoControl.h"
 
+#include "vxGutter.h"
 #include "vxMemoAppearance.h"
 #include "vxNonPrinted.h"
+#include "vxSyncEdit.h"
 #include "vxUserRanges.h"
 
 #include "vxSyntAnalClient.h"
@@ -73,27 +75,7 @@ int TCustomSyntaxMemo::StyleFlagsFor(const TCanvas &Canvas)
 
 int TCustomSyntaxMemo::GetUserRangeStyles(int Pos, TStyleEntries &List)
 {
-    // Styled user ranges are few; their styles come from the user style set by name.
-    if (!FUserRanges->Active() || !FUserStyles || !FUserStyles->Styles())
-        return -1;
-    int next = -1;
-    const auto propose = [&](int p) {
-        if (p > Pos && (next < 0 || p < next))
-            next = p;
-    };
-    for (TUserRange *range : FUserRanges->StyledRanges()) {
-        if (range->StartPos() > Pos) {
-            propose(range->StartPos());
-            continue;
-        }
-        if (range->EndPos() <= Pos)
-            continue;
-        if (TSyntaxFormat *style = FUserStyles->Styles()->ItemByName(range->Style())) {
-            AddStyleEntry(List, style, range->StartPos(), range->EndPos());
-            propose(range->EndPos());
-        }
-    }
-    return next;
+    return FUserRanges->GetStyleEntries(Pos, List);
 }
 
 int TCustomSyntaxMemo::GetStyleEntries(int CurPos, TStyleEntries &List, int Flags, bool WithLineStyles)
@@ -136,6 +118,7 @@ int TCustomSyntaxMemo::GetStyleEntries(int CurPos, TStyleEntries &List, int Flag
     });
     if (auto *provider = dynamic_cast<IvxStyleProvider *>(static_cast<QObject *>(FTextSource.data())))
         propose(provider->GetStyleEntries(CurPos, List));
+    propose(FSyncEditing->GetStyleEntries(CurPos, List));
 
     if (WithLineStyles) {
         const int line = PosToCaret(CurPos).y();
@@ -218,7 +201,18 @@ void TCustomSyntaxMemo::GetLineHighlights(TCanvas &Canvas, int Line, TLineHighli
     if (TClientSyntAnalyzer *client = GetClientAnalyzer())
         client->GetLineHighlight(Line, Records[0].Inverted, Records[0].BgColor, Records[0].FontColor,
                                  own && (hasFocus() || !FOptions.testFlag(soHideDynamic)));
-    // Gutter objects with line colours join the second record with the gutter's work.
+    bool highlight = false;
+    FUserRanges->GetLineHighlight(Line, highlight, Records[0].BgColor, Records[0].FontColor);
+    // The gutter objects collected for the line being painted, then the handler.
+    for (const QPointer<TCustomGutterObject> &object : FGutter->LineObjects()) {
+        if (!object || !object->CheckLine(Line) || (object->BgColor() == clNone && object->ForeColor() == clNone))
+            continue;
+        if (object->BgColor() != clNone)
+            Records[1].BgColor = object->BgColor();
+        if (object->ForeColor() != clNone)
+            Records[1].FontColor = object->ForeColor();
+        Records[1].Inverted = object->SelInvertColors();
+    }
     bool selected = Records[1].Inverted;
     FOnLineHighLight.Invoke<TGetLineHighlightEvent>(this, Line, selected, Records[1].BgColor, Records[1].FontColor);
     Records[1].Inverted = selected;

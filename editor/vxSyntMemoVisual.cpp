@@ -183,13 +183,7 @@ int TCustomSyntaxMemo::NextShownLine(int Line, bool Forward)
         return Line;
     if (FDisableFolding)
         return Line;
-    const TRangeList &hidden = FCollapsed->HiddenLines();
-    const int index = hidden.IndexAt(Line);
-    if (index < 0)
-        return Line;
-    const TRange *span = hidden.GetItems(index);
-    // Hidden spans are unions of lines: the line after (before) the span is shown.
-    return Forward ? span->EndPos : span->StartPos - 1;
+    return Forward ? FCollapsed->NextVisibleLine(Line) : FCollapsed->PrevVisibleLine(Line);
 }
 
 int TCustomSyntaxMemo::ForEachShownLine(int FromLine, bool Forward, bool LayOut, const TShownLineCallback &Callback)

@@ -7,9 +7,16 @@
 #include "TColor.h"
 
 #include <QList>
+#include <QRect>
 #include <QString>
 
+#include <vector>
+
+class TCanvas;
+class TCustomIniFile;
 class TCustomSyntaxMemo;
+class TStyleEntries;
+class TSyntaxFormat;
 class TUserRanges;
 
 class TUserRange : public TCollectionItem {
@@ -73,6 +80,13 @@ public:
 
     // LineBreaks := bits 0 and 1, Collapsable := bit 2, HighlightLines := bit 3.
     void SetFlags(int Flags);
+    // The one-line form of the state file: start;end;flags;"style";colour;tag (quotes in the
+    // style doubled; flags lbTop 1, lbBottom 2, Collapsable 4, HighlightLines 8).
+    QString AsString() const;
+    // Reads the fields (split at ";", and at blanks and control characters outside double
+    // quotes) in that order through the setters; a missing or malformed number stops there. In
+    // a control's ranges the positions are limited to its text.
+    void SetAsString(const QString &Value);
     // Copies LineBreaks, Collapsable, Style, StartPos and EndPos.
     void Assign(const TPersistent *Source) override;
 
@@ -111,7 +125,8 @@ public:
     bool Active() const { return FActive; }
     void SetActive(bool Value);
 
-    // The range with StartPos <= APos < EndPos whose StartPos is largest, else null.
+    // The range with StartPos <= APos < EndPos whose StartPos is largest (the first in
+    // collection order on a tie), else null. Binary search.
     TUserRange *RangeAtPos(int APos) const;
     // The first range with exactly these bounds, else null.
     TUserRange *FindRange(int Pos, int Len) const;
@@ -119,6 +134,31 @@ public:
     TUserRange *CollapsibleAtLine(int Line) const;
     // 0 a fold starts on Line, -1 one ends there, -2 Line lies inside one, -3 none.
     int GetLineFoldState(int Line) const;
+
+    // The style Name in the control's user styles, else in the document lexer's, else null.
+    TSyntaxFormat *StyleByName(const QString &Name) const;
+    // The separator colour of the first line-break range with lbTop on Line or lbBottom on the
+    // line before; clNone when none.
+    TColor GetLineBreakColor(int Line) const;
+    // Colours of the styled ranges with HighlightLines over Line, later ranges winning; the
+    // arguments keep their values when none applies.
+    void GetLineHighlight(int Line, bool &Highlight, TColor &BgColor, TColor &FontColor) const;
+    // Entries of the styled ranges holding APos (by binary search); the next offset where they
+    // change, -1 when none.
+    int GetStyleEntries(int APos, TStyleEntries &Entries) const;
+
+    // The "USER_RANGES" section: erased, then one key per range ("0", "1", ...). The file form
+    // writes the file once.
+    void SaveToIni(const QString &FileName) const;
+    void SaveToIni(TCustomIniFile &Ini) const;
+    // Clears the ranges and adds one per key, in file order. In a control's ranges a range left
+    // empty (a state file older than the text) is dropped.
+    void LoadFromIni(const QString &FileName);
+    void LoadFromIni(const TCustomIniFile &Ini);
+
+    // Drawing: the separator of Line (GetLineBreakColor) along the top pixel row of LineRect;
+    // true when one was drawn (the line's clip then loses that row).
+    bool DrawLineSeparator(TCanvas &Canvas, int Line, const QRect &LineRect) const;
 
     // The styled, collapsible and line-break ranges, in collection order.
     const QList<TUserRange *> &StyledRanges() const { return FStyled; }
@@ -132,6 +172,17 @@ protected:
 private:
     friend class TUserRange;
     void Relist(TUserRange *Range, bool Remove);
+    // Positions or styles changed: the search orders are rebuilt on next use.
+    void Touch() { FOrderValid = false; }
+    // Ranges sorted by StartPos (then collection order), with their rank in collection order
+    // and the largest EndPos up to each.
+    struct TOrder {
+        std::vector<TUserRange *> Ranges;
+        std::vector<int> Rank;
+        std::vector<int> MaxEnd;
+        void Build(const std::vector<TUserRange *> &From);
+    };
+    void EnsureOrder() const;
 
     TCustomSyntaxMemo *FMemo;
     bool FActive = true;
@@ -139,4 +190,7 @@ private:
     QList<TUserRange *> FStyled;
     QList<TUserRange *> FCollapsible;
     QList<TUserRange *> FLineBreakRanges;
+    mutable bool FOrderValid = false;
+    mutable TOrder FAllOrder;
+    mutable TOrder FStyledOrder;
 };

@@ -158,7 +158,7 @@ TEST_F(MemoState, TheShellsSetWritesTheWholeTableAndReadsBack)
     EXPECT_TRUE(Other.NonPrinted()->Visible());
     EXPECT_TRUE(Other.DisableFolding());
     ASSERT_EQ(Other.UserRanges()->Count(), 1);
-    EXPECT_EQ(vxstate::UserRangeToText(*Other.UserRanges()->Items(0)), "10;250;7;\"Note\";16711680;0");
+    EXPECT_EQ(Other.UserRanges()->Items(0)->AsString(), "10;250;7;\"Note\";16711680;0");
     ASSERT_EQ(Other.Markers().size(), 1u);
     EXPECT_EQ(vxstate::MarkerToText(*Other.Markers()[0]), "0;3;4;12;300");
     EXPECT_TRUE(Prompts.Messages().isEmpty());
@@ -256,13 +256,13 @@ TEST_F(MemoState, UserRangeTextForms)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.Text);
         TUserRange *range = ranges.Add();
-        vxstate::UserRangeFromText(*range, QString::fromUtf8(row.Text));
+        range->SetAsString(QString::fromUtf8(row.Text));
         EXPECT_EQ(range->StartPos(), row.Start);
         EXPECT_EQ(range->EndPos(), row.End);
         EXPECT_EQ(range->Style(), QString::fromUtf8(row.Style));
         EXPECT_EQ(range->Tag(), row.Tag);
     }
-    EXPECT_EQ(vxstate::UserRangeToText(*ranges.Items(1)), "1;2;0;\"Note; \"\"x\"\"\";255;9");
+    EXPECT_EQ(ranges.Items(1)->AsString(), "1;2;0;\"Note; \"\"x\"\"\";255;9");
 }
 
 TEST_F(MemoState, StateFilesLiveBesideDocumentsButNeverBesideStateFiles)
