@@ -72,8 +72,9 @@ void TCustomSyntaxMemo::CollectGutterObjects(int Line, TGutterObjectList &List)
     const std::weak_ptr<bool> alive = FAlive;
     TGutterObjects *objects = FGutter->Objects();
     const int breakObj = FGutter->LineBreakObj();
-    if (breakObj >= 0 && breakObj < objects->Count() && Line >= 0 && Line < LineCount() &&
-        GetLineLayout(Line)->GetSubLineCount() > 1) {
+    // The record as it stands: line colours are asked for while a line is being laid out.
+    const TLineInfo *info = LineInfoAt(Line);
+    if (breakObj >= 0 && breakObj < objects->Count() && info && !info->Dirty && info->GetSubLineCount() > 1) {
         TCustomGutterObject *object = objects->Items(breakObj);
         object->SetSubLine(-2);
         List.Add(object);
@@ -218,8 +219,10 @@ void TCustomSyntaxMemo::PaintGutterLine(TCanvas &Canvas, int Line, const QRect &
 {
     if (!FGutter->Visible() || FGutter->Width() <= 0)
         return;
-    const std::vector<int> heights =
+    std::vector<int> heights =
         SubLineHeights(Line >= 0 && Line < LineCount() ? GetLineLayout(Line) : nullptr, Rect.height());
+    if (heights.size() == 1)
+        heights[0] = Rect.height();
     const int firstBottom = Rect.top() + heights[0];
     if (FoldState == -2 && Line == LineCount() - 1)
         FoldState = -1;

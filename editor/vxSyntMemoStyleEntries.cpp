@@ -218,7 +218,7 @@ void TCustomSyntaxMemo::GetLineHighlights(TCanvas &Canvas, int Line, TLineHighli
     if (TClientSyntAnalyzer *client = GetClientAnalyzer())
         client->GetLineHighlight(Line, Records[0].Inverted, Records[0].BgColor, Records[0].FontColor,
                                  own && (hasFocus() || !FOptions.testFlag(soHideDynamic)));
-    // Gutter objects with line colours join the second record with the gutter's work.
+    ApplyGutterLineColors(Line, Records[1]);
     bool selected = Records[1].Inverted;
     FOnLineHighLight.Invoke<TGetLineHighlightEvent>(this, Line, selected, Records[1].BgColor, Records[1].FontColor);
     Records[1].Inverted = selected;
