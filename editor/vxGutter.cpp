@@ -142,7 +142,8 @@ void TGutterObjectList::Add(TCustomGutterObject *Object)
 {
     if (!Object)
         return;
-    FItems.append({Object, Object->Collection() == nullptr});
+    // Bookmarks are never the list's, even outside their collection.
+    FItems.append({Object, Object->Collection() == nullptr && !Object->inherits("TBookmark")});
 }
 
 void TGutterObjectList::Release()

@@ -275,7 +275,8 @@ public:
     TGutterObjectList &operator=(const TGutterObjectList &) = delete;
     ~TGutterObjectList() { Release(); }
 
-    // Adds Object (null ignored); one of no collection passes into the list's ownership.
+    // Adds Object (null ignored); one of no collection (other than a bookmark) passes into the
+    // list's ownership.
     void Add(TCustomGutterObject *Object);
     int Count() const { return int(FItems.size()); }
     // Null once the object was freed.
