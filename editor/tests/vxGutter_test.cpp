@@ -3,6 +3,8 @@
 
 #include "LayoutTestSupport.h"
 
+#include "ComponentReader.h"
+#include "ComponentWriter.h"
 #include "ImageList.h"
 #include "vxCollapsedRanges.h"
 #include "vxGutter.h"
@@ -617,6 +619,52 @@ TEST_F(Gutter, LineColoursOfObjects)
     EXPECT_TRUE(records[1].Inverted);
     Memo.GetLineHighlights(Memo.MeasureCanvas(), 3, records);
     EXPECT_EQ(records[1].BgColor, clNone);
+}
+
+TEST(GutterStream, BandsAndObjectsReadBackAsWritten)
+{
+    memotest::App();
+    TSyntaxMemo memo;
+    memo.setObjectName(QStringLiteral("SyntaxMemo1"));
+    TGutter *gutter = memo.Gutter();
+    gutter->SetWidth(44);
+    gutter->SetColor(clYellow);
+    gutter->SetLineBreakObj(0);
+    gutter->CollapsePen()->SetColor(clRed);
+    TGutterBand *band = gutter->Bands()->Add();
+    band->SetWidth(12);
+    band->SetGradient(true);
+    band->SetRightBound(clBlack);
+    TGutterObject *object = gutter->Objects()->Add();
+    object->SetLine(3);
+    object->SetImageIndex(2);
+    object->SetHint(QStringLiteral("error here"));
+    object->SetBgColor(clRed);
+    const QByteArray text = platform::WriteComponentText(&memo);
+
+    TSyntaxMemo copy;
+    copy.setObjectName(QStringLiteral("SyntaxMemo1"));
+    platform::ReadComponentText(&copy, text);
+    EXPECT_EQ(QString::fromLatin1(platform::WriteComponentText(&copy)), QString::fromLatin1(text));
+    TGutter *read = copy.Gutter();
+    EXPECT_EQ(read->Width(), 44);
+    EXPECT_EQ(read->Color(), clYellow);
+    EXPECT_EQ(read->LineBreakObj(), 0);
+    EXPECT_EQ(read->CollapsePen()->Color(), clRed);
+    ASSERT_EQ(read->Bands()->Count(), 1);
+    EXPECT_EQ(read->Bands()->Items(0)->Width(), 12);
+    EXPECT_TRUE(read->Bands()->Items(0)->Gradient());
+    ASSERT_EQ(read->Objects()->Count(), 1);
+    EXPECT_EQ(read->Objects()->Items(0)->Line(), 3);
+    EXPECT_EQ(read->Objects()->Items(0)->Hint(), QStringLiteral("error here"));
+    EXPECT_EQ(read->Objects()->Items(0)->BgColor(), clRed);
+
+    // Assign copies the whole gutter.
+    TSyntaxMemo assigned;
+    assigned.SetGutter(gutter);
+    EXPECT_EQ(assigned.Gutter()->Bands()->Count(), 1);
+    EXPECT_EQ(assigned.Gutter()->Objects()->Items(0)->ImageIndex(), 2);
+    EXPECT_EQ(assigned.TextLeft(), 2 + 44 + 2);
 }
 
 } // namespace
