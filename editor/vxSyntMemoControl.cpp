@@ -567,17 +567,7 @@ void TCustomSyntaxMemo::SetUndoLimit(int Value) { GetLines()->SetUndoLimit(Value
 void TCustomSyntaxMemo::SetCursor(int Value)
 {
     FCursor = Value;
-    // The platform's cursor numbers; anything unknown shows the arrow.
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    switch (Value) {
-    case -4: shape = Qt::IBeamCursor; break;
-    case -3: shape = Qt::CrossCursor; break;
-    case -11: shape = Qt::WaitCursor; break;
-    case -21: shape = Qt::PointingHandCursor; break;
-    case -1: shape = Qt::BlankCursor; break;
-    default: break;
-    }
-    viewport()->setCursor(shape);
+    viewport()->setCursor(CursorShapeOf(Value));
 }
 
 void TCustomSyntaxMemo::SetScrollBars(TScrollStyle Value)
