@@ -4,7 +4,6 @@
 
 #include "TCanvas.h"
 
-#include <QFontMetricsF>
 #include <QScrollBar>
 #include <QWidget>
 #include <cmath>
@@ -109,8 +108,8 @@ void TvxHorzRuler::Paint(TCanvas &Canvas)
     const QRect client = FMemo->viewport()->rect();
     if (client.width() == 0)
         return;
-    // One column of the control's font; the layout work may give a finer measure.
-    const int columnWidth = int(std::lround(QFontMetricsF(FMemo->Font()->ToQFont()).horizontalAdvance(QLatin1Char('W'))));
+    // One character column as the layout counts it.
+    const int columnWidth = FMemo->DefTextExt().width();
     DrawRuler(Canvas, client, FMemo->TextLeft(), client.right() + 1, FMemo->ScrollPosX(), columnWidth, FMemo->Color());
 }
 
@@ -118,8 +117,7 @@ void TvxHorzRuler::DrawRuler(TCanvas &Canvas, const QRect &Client, int TextLeft,
                              int ColumnWidth, TColor ControlColor) const
 {
     const int top = Client.top();
-    Canvas.Brush().SetColor(FColor == clNone ? ControlColor : FColor);
-    Canvas.FillRect(QRect(Client.left(), top, Client.width(), FHeight));
+    FBackGround->FillRect(Canvas, QRect(Client.left(), top, Client.width(), FHeight), FColor == clNone ? ControlColor : FColor);
     int y = top + FHeight - 1;
     Canvas.Pen().SetWidth(1);
     Canvas.Pen().SetStyle(psSolid);

@@ -1,11 +1,17 @@
 #include "vxLineNumbers.h"
 
+#include "vxGutter.h"
+
+#include "TCanvas.h"
+
 TLineNumbers::TLineNumbers(QObject *Owner) : TPersistent(Owner), FFont(new TFont(this))
 {
     FFont->SetSize(7);
     connect(FFont, &TFont::Changed, this, [this] {
         if (FVisible && OnChange)
             OnChange();
+        if (OnSizeChange)
+            OnSizeChange();
     });
 }
 
@@ -39,6 +45,8 @@ void TLineNumbers::Assign(const TPersistent *Source)
     FAutoSize = other->FAutoSize;
     if (OnChange)
         OnChange();
+    if (OnSizeChange)
+        OnSizeChange();
 }
 
 void TLineNumbers::LineCountChanged(int LineCount)
@@ -46,6 +54,22 @@ void TLineNumbers::LineCountChanged(int LineCount)
     FLineCount = LineCount;
     if (FAutoSize && FVisible && OnSizeChange)
         OnSizeChange();
+}
+
+int TLineNumbers::UpdateWidth(TCanvas &Canvas, TGutter &Gutter) const
+{
+    if (!FAutoSize || !FVisible)
+        return -1;
+    int digits = 1;
+    for (int n = FLineCount; n >= 10; n /= 10)
+        ++digits;
+    Canvas.Font().Assign(*FFont);
+    const int width = digits * Canvas.TextWidth(QStringLiteral("8")) + 2;
+    if (FBand >= 0 && FBand < Gutter.Bands()->Count())
+        Gutter.Bands()->Items(FBand)->SetWidth(width);
+    else
+        Gutter.SetWidth(width);
+    return width;
 }
 
 QString TLineNumbers::GetLineNumberString(int Line, bool CollapsedHead, bool CaretLine) const

@@ -9,6 +9,9 @@
 
 #include <functional>
 
+class TCanvas;
+class TGutter;
+
 class TLineNumbers : public TPersistent {
     Q_OBJECT
 public:
@@ -44,7 +47,7 @@ public:
     explicit TLineNumbers(QObject *Owner = nullptr);
 
     bool Visible() const { return FVisible; }
-    void SetVisible(bool Value) { Store(FVisible, Value, true); }
+    void SetVisible(bool Value) { Store(FVisible, Value, true, true); }
     TColor UnderColor() const { return FUnderColor; }
     void SetUnderColor(TColor Value) { Store(FUnderColor, Value); }
     int Margin() const { return FMargin; }
@@ -57,7 +60,7 @@ public:
     // Copies Value.
     void SetFont(TFont *Value);
     int Band() const { return FBand; }
-    void SetBand(int Value) { Store(FBand, Value); }
+    void SetBand(int Value) { Store(FBand, Value, false, true); }
     int FirstLineNumber() const { return FFirstLineNumber; }
     void SetFirstLineNumber(int Value) { Store(FFirstLineNumber, Value); }
     int NumberingStart() const { return FNumberingStart; }
@@ -67,7 +70,7 @@ public:
     TLineNumberingStyle NumberingStyle() const { return FNumberingStyle; }
     void SetNumberingStyle(TLineNumberingStyle Value) { Store(FNumberingStyle, Value); }
     bool AutoSize() const { return FAutoSize; }
-    void SetAutoSize(bool Value) { Store(FAutoSize, Value); }
+    void SetAutoSize(bool Value) { Store(FAutoSize, Value, false, true); }
 
     void Assign(const TPersistent *Source) override;
 
@@ -78,21 +81,28 @@ public:
     // The control's text now has LineCount lines (a whole new text or a line change).
     void LineCountChanged(int LineCount);
     int LineCount() const { return FLineCount; }
+    // With AutoSize and Visible: the digits of the line count times the width of "8" in Font
+    // (measured on Canvas), plus 2, becomes the width of band Band, or of the gutter for -1 (or a
+    // band the gutter lacks). Answers the width worked out, -1 when nothing was sized.
+    int UpdateWidth(TCanvas &Canvas, TGutter &Gutter) const;
 
     // Set by the control: repaint the gutter (visible numbers only) or, for Visible, always.
     std::function<void()> OnChange;
-    // Set by the control: the auto-sized band needs its width worked out again.
+    // Set by the control: the auto-sized band needs its width worked out again (Visible, Band,
+    // AutoSize, the font or the line count changed).
     std::function<void()> OnSizeChange;
 
 private:
     template <class T>
-    void Store(T &Field, T Value, bool Always = false)
+    void Store(T &Field, T Value, bool Always = false, bool Resize = false)
     {
         if (Field == Value)
             return;
         Field = Value;
         if ((Always || FVisible) && OnChange)
             OnChange();
+        if (Resize && OnSizeChange)
+            OnSizeChange();
     }
 
     bool FVisible = true;

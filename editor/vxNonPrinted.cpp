@@ -1,5 +1,7 @@
 #include "vxNonPrinted.h"
 
+#include "TCanvas.h"
+
 TNonPrinted::TNonPrinted(QObject *Owner) : TPersistent(Owner), FFont(new TFont(this))
 {
     FFont->SetColor(clSilver);
@@ -78,4 +80,35 @@ void TNonPrinted::Assign(const TPersistent *Source)
         SetVisible(other->FVisible);
     else
         Repaint();
+}
+
+QChar TNonPrinted::MarkFor(QChar C) const
+{
+    switch (C.unicode()) {
+    case u'\t': return FTabChar;
+    case u' ': return FSpaceChar;
+    case u'\r':
+    case u'\n': return FLineBreakChar;
+    default: return QChar();
+    }
+}
+
+void TNonPrinted::PrepareCanvas(TCanvas &Canvas, const TFont &TextFont) const
+{
+    if (FUseFont) {
+        Canvas.Font().Assign(*FFont);
+    } else {
+        Canvas.Font().Assign(TextFont);
+        Canvas.Font().SetColor(FFont->Color());
+    }
+    Canvas.Brush().SetStyle(bsClear);
+}
+
+void TNonPrinted::DrawMark(TCanvas &Canvas, int X, int Y, QChar C, const TFont &TextFont) const
+{
+    const QChar mark = MarkFor(C);
+    if (mark.isNull())
+        return;
+    PrepareCanvas(Canvas, TextFont);
+    Canvas.TextOut(X, Y, QString(mark));
 }

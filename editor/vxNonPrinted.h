@@ -8,6 +8,8 @@
 #include <QString>
 #include <functional>
 
+class TCanvas;
+
 class TNonPrinted : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)
@@ -47,6 +49,14 @@ public:
     QChar TabMark() const { return FTabChar; }
     QChar SpaceMark() const { return FSpaceChar; }
     QChar LineBreakMark() const { return FLineBreakChar; }
+
+    // The mark drawn for C: TabChar for a tab, SpaceChar for a blank, LineBreakChar for a CR or
+    // LF (the line end); a null character for anything else.
+    QChar MarkFor(QChar C) const;
+    // Sets Canvas up for the marks: Font with UseFont, else TextFont in Color; a clear brush.
+    void PrepareCanvas(TCanvas &Canvas, const TFont &TextFont) const;
+    // Draws the mark of C with its cell's top-left corner at (X, Y); nothing for other characters.
+    void DrawMark(TCanvas &Canvas, int X, int Y, QChar C, const TFont &TextFont) const;
 
     // Copies the three marks, the font, Visible and UseFont.
     void Assign(const TPersistent *Source) override;

@@ -64,6 +64,7 @@ void TCustomSyntaxMemo::CreateSubObjects()
     FGutter = new TGutter(this);
     FGutter->OnChange = [this] { viewport()->update(); };
     FGutter->OnLayoutChange = [this] { UpdateTextRect(); };
+    FGutter->OnObjectsChange = [this] { viewport()->update(); };
 
     FNonPrinted = new TNonPrinted(this);
     FNonPrinted->OnChange = [this] { viewport()->update(); };
@@ -74,6 +75,7 @@ void TCustomSyntaxMemo::CreateSubObjects()
 
     FLineNumbers = new TLineNumbers(this);
     FLineNumbers->OnChange = [this] { viewport()->update(); };
+    FLineNumbers->OnSizeChange = [this] { UpdateLineNumbersWidth(); };
 
     FTabList = new TTabList(this);
     FTabList->Add(4);
@@ -154,7 +156,6 @@ TCustomSyntaxMemo::~TCustomSyntaxMemo()
     delete FDragScrollTimer;
     delete FCollapsed;
     FPlugins.clear();
-    FGutterImages.clear();
     delete FTabList;
     delete FNonPrinted;
     delete FLineNumbers;
@@ -566,17 +567,7 @@ void TCustomSyntaxMemo::SetUndoLimit(int Value) { GetLines()->SetUndoLimit(Value
 void TCustomSyntaxMemo::SetCursor(int Value)
 {
     FCursor = Value;
-    // The platform's cursor numbers; anything unknown shows the arrow.
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    switch (Value) {
-    case -4: shape = Qt::IBeamCursor; break;
-    case -3: shape = Qt::CrossCursor; break;
-    case -11: shape = Qt::WaitCursor; break;
-    case -21: shape = Qt::PointingHandCursor; break;
-    case -1: shape = Qt::BlankCursor; break;
-    default: break;
-    }
-    viewport()->setCursor(shape);
+    viewport()->setCursor(CursorShapeOf(Value));
 }
 
 void TCustomSyntaxMemo::SetScrollBars(TScrollStyle Value)
@@ -869,13 +860,6 @@ void TCustomSyntaxMemo::GetLineNumberStr(int Line, QString &Text)
     const bool collapsedHead = FCollapsed->ByLine(Line) != nullptr;
     Text = FLineNumbers->GetLineNumberString(Line, collapsedHead, Line == FCaretPos.y());
     FOnGetLineNumberStr.Invoke<TGetLineNumberStringEvent>(this, Line, Text);
-}
-
-const QList<int> &TCustomSyntaxMemo::DoGetGutterImage(int Line)
-{
-    FGutterImages.clear();
-    FOnGetGutterImage.Invoke<TGetGutterImageEvent>(this, Line, FGutterImages);
-    return FGutterImages;
 }
 
 void TCustomSyntaxMemo::DoMouseEnter() { FOnMouseEnter.Invoke<TMemoNotifyEvent>(this); }

@@ -76,12 +76,14 @@ class TSyntTextSource;
 class TSyntTextSourceLines;
 class TSyntaxFormat;
 class TTabList;
+class TGutterObjectList;
 class TTextRange;
 class TUserRange;
 class TUserRanges;
 class TvxBackGround;
 class TvxCaret;
 class TvxHorzRuler;
+class TvxTextMargin;
 class TvxTextMargins;
 
 #define VX_MEMO_EVENT(Name)                                                                         \
@@ -306,8 +308,8 @@ public:
     virtual void DoGetTokenHint(int TokenIndex, QString &HintText);
     // The line-number band's text for Line, then OnGetLineNumberStr may replace it.
     virtual void GetLineNumberStr(int Line, QString &Text);
-    // Fires OnGetGutterImage with the gutter image list (emptied first) and answers it.
-    virtual const QList<int> &DoGetGutterImage(int Line);
+    // Fires OnGetGutterImage with the line's object list; the handler may add objects.
+    virtual void DoGetGutterImage(int Line, TGutterObjectList &List);
     virtual void DoMouseEnter();
     virtual void DoMouseLeave();
 
@@ -418,6 +420,52 @@ public:
     int LineLeft();
     // The height a shown line takes (0 folded away or hidden; without a record, the default).
     int ShownLineHeight(int Line);
+
+    // ---- Gutter, margins and the ruler's strip (vxSyntMemoGutter.cpp) ----
+    // The objects shown on Line into List, in order: the line-break object (SubLine -2) when the
+    // line wraps, the gutter's objects that accept the line, the bookmarks on it, then what
+    // OnGetGutterImage adds. The caller releases List after the paint or click.
+    void CollectGutterObjects(int Line, TGutterObjectList &List);
+    // Lays out the images of List for Line with its first sub-line at Top (bounds empty for an
+    // object without a picture).
+    void LayoutGutterObjects(int Line, int Top, TGutterObjectList &List);
+    // Paints the gutter of text Line over Rect (x from 0 to the gutter width, y over all its
+    // shown sub-lines): bands, line number, object images, collapse line and expand button.
+    // FoldState is the line's GetLineCollapseState, PrevFoldState that of the line before (-3
+    // for the first line).
+    void PaintGutterLine(TCanvas &Canvas, int Line, const QRect &Rect, int FoldState, int PrevFoldState);
+    // The bands over Rect with no line state (the area below the last line).
+    void PaintGutterBands(TCanvas &Canvas, const QRect &Rect, int Line = -1);
+    // The two separator columns right of the gutter from Top to Bottom (below the ruler).
+    void PaintGutterSeparator(TCanvas &Canvas, int Top, int Bottom);
+    // The expand-button rectangle of a line whose first sub-line spans Top..Bottom.
+    QRect ExpandButtonRect(int Top, int Bottom);
+    // Whether Point (viewport pixels) hits the expand button of Line with fold state FoldState.
+    bool IsOverExpandButton(int Line, int FoldState, QPoint Point);
+    // A press in the gutter that no expand button took: objects under the point (menu on the
+    // right button, OnClick on the left), else the gutter menu, OnGutterClick and the caret move.
+    virtual void GutterClick(int Line, Qt::MouseButton Button, QPoint Point, Qt::KeyboardModifiers Shift);
+    // The object whose image is under (X, Y); null over none, past the gutter, or for an object
+    // that belongs to no collection.
+    TCustomGutterObject *GutterObjectAt(int X, int Y);
+    // The cursor over the gutter at (X, Y): the object's, else the band's, else the gutter's.
+    int GutterCursorAt(int X, int Y);
+    // Line colours of the gutter objects of Line into Record (after the analyzer's and the user
+    // ranges' line highlights, before OnLineHighLight).
+    void ApplyGutterLineColors(int Line, TLineHighlightAttr &Record);
+    // Opens Menu at Point of the viewport: every menu of the gutter pops up here.
+    virtual void PopupGutterMenu(QMenu *Menu, QPoint Point);
+    // Sizes the auto-sized line-number band or gutter to the digits of the line count.
+    void UpdateLineNumbersWidth();
+    // The x of text margin Margin's line; the first visible margin within 3 pixels of X (null
+    // none); the column a margin dragged to X stands at.
+    int TextMarginX(const TvxTextMargin *Margin);
+    TvxTextMargin *TextMarginAt(int X);
+    int TextMarginDragColumn(int X);
+    // Draws the visible text margins from Top to Bottom.
+    void PaintTextMargins(TCanvas &Canvas, int Top, int Bottom);
+    // The platform cursor of a cursor number (crArrow -2, crIBeam -4 ...; 0 default: the arrow).
+    static Qt::CursorShape CursorShapeOf(int Cursor);
 
     // ---- Plug-ins ---------------------------------------------------------------------------------
     // Adds Component once (null ignored); a destroyed plug-in leaves the list.
@@ -818,7 +866,6 @@ private:
     TKeyQueue *FKeyQueue = nullptr;
     TvxHorzRuler *FHorzRuler = nullptr;
     QList<QPointer<QObject>> FPlugins;
-    QList<int> FGutterImages;
     TSyntSyncEdit *FSyncEditing = nullptr;
     QTimer *FHintTimer = nullptr;
     QPointer<TSyntHintWindow> FHintWindow;

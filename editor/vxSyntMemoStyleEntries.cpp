@@ -203,16 +203,7 @@ void TCustomSyntaxMemo::GetLineHighlights(TCanvas &Canvas, int Line, TLineHighli
                                  own && (hasFocus() || !FOptions.testFlag(soHideDynamic)));
     bool highlight = false;
     FUserRanges->GetLineHighlight(Line, highlight, Records[0].BgColor, Records[0].FontColor);
-    // The gutter objects collected for the line being painted, then the handler.
-    for (const QPointer<TCustomGutterObject> &object : FGutter->LineObjects()) {
-        if (!object || !object->CheckLine(Line) || (object->BgColor() == clNone && object->ForeColor() == clNone))
-            continue;
-        if (object->BgColor() != clNone)
-            Records[1].BgColor = object->BgColor();
-        if (object->ForeColor() != clNone)
-            Records[1].FontColor = object->ForeColor();
-        Records[1].Inverted = object->SelInvertColors();
-    }
+    ApplyGutterLineColors(Line, Records[1]);
     bool selected = Records[1].Inverted;
     FOnLineHighLight.Invoke<TGetLineHighlightEvent>(this, Line, selected, Records[1].BgColor, Records[1].FontColor);
     Records[1].Inverted = selected;

@@ -160,9 +160,10 @@ class TRangeList;
 class TBlockStaple;
 class TCanvas;
 class QMimeData;
+class TGutterObjectList;
 
 using TMemoNotifyEvent = void(TCustomSyntaxMemo *Sender);
-using TGetGutterImageEvent = void(TCustomSyntaxMemo *Sender, int Line, QList<int> &List);
+using TGetGutterImageEvent = void(TCustomSyntaxMemo *Sender, int Line, TGutterObjectList &List);
 using TGetLineHighlightEvent = void(TCustomSyntaxMemo *Sender, int Line, bool &Selected, TColor &bgColor, TColor &frColor);
 using TGutterClickEvent = void(TCustomSyntaxMemo *Sender, int Line, Qt::MouseButton Buton, Qt::KeyboardModifiers Shift, QPoint XY);
 using TGetTokenHintEvent = void(TCustomSyntaxMemo *Sender, int TokenIndex, QString &HintText);

@@ -53,11 +53,18 @@ void TTabList::AddStopsOf(const QString &Value)
             ++i;
             continue;
         }
+        const int start = i;
         qint64 number = 0;
+        bool overflow = false;
         while (i < n && Value[i] >= QLatin1Char('0') && Value[i] <= QLatin1Char('9')) {
-            number = std::min<qint64>(number * 10 + (Value[i].unicode() - '0'), INT_MAX);
+            number = number * 10 + (Value[i].unicode() - '0');
+            overflow = overflow || number > INT_MAX;
+            if (overflow)
+                number = INT_MAX; // keeps the product in range while the run is skipped
             ++i;
         }
+        if (overflow)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(Value.mid(start, i - start)));
         Add(int(number));
     }
 }
@@ -68,11 +75,12 @@ int TTabList::NextTabPos(int Col) const
     if (next != FStops.end())
         return *next;
     if (FStops.empty())
-        return Col + 1;
-    const int last = FStops.back();
-    const int step = FStops.size() > 1 ? last - FStops[FStops.size() - 2] : last;
+        return Col == INT_MAX ? INT_MAX : Col + 1;
+    const qint64 last = FStops.back();
+    const qint64 step = FStops.size() > 1 ? last - FStops[FStops.size() - 2] : last;
     // A single stop at column 0 repeats at no interval: the tab ends one column on.
     if (step <= 0)
-        return Col + 1;
-    return last + step * ((Col - last) / step + 1);
+        return Col == INT_MAX ? INT_MAX : Col + 1;
+    const qint64 stop = last + step * ((qint64(Col) - last) / step + 1);
+    return int(std::min<qint64>(stop, INT_MAX));
 }

@@ -76,4 +76,36 @@ TEST_F(HorzRuler, TheCaretMarkAndTheTextArea)
     EXPECT_EQ(Draw(0), QStringList{"FillRect(0,0,200,17)"}) << "no caret column yet";
 }
 
+TEST_F(HorzRuler, TheCaretMarkFollowsTheCaret)
+{
+    TSyntaxMemo memo;
+    memo.SetText(QStringLiteral("a\tbcdefgh"));
+    TvxHorzRuler *ruler = memo.HorzRuler();
+    ruler->SetVisible(true);
+    ruler->SetLabelInterval(0);
+    ruler->SetMinorTicksInterval(0);
+    ruler->SetMajorTicksInterval(0);
+    ruler->SetSeparatorColor(clNone);
+    const auto draw = [ruler](int FirstColumn) {
+        TRecordingCanvas canvas;
+        ruler->DrawRuler(canvas, QRect(0, 0, 200, 30), 20, 200, FirstColumn, 10, clWhite);
+        QStringList drawing = canvas.Drawing();
+        drawing.removeFirst(); // the background
+        return drawing;
+    };
+    // A 7 x 1 bar at the top centred on the column, a 4-pixel line below it.
+    memo.SetCaretPos(QPoint(2, 0)); // display column 4
+    EXPECT_EQ(draw(0), (QStringList{"MoveTo(57,0)", "LineTo(64,0)", "MoveTo(60,1)", "LineTo(60,5)"}));
+    memo.SetCaretPos(QPoint(5, 0)); // display column 7
+    EXPECT_EQ(draw(0), (QStringList{"MoveTo(87,0)", "LineTo(94,0)", "MoveTo(90,1)", "LineTo(90,5)"}));
+    EXPECT_EQ(draw(3).value(2), QStringLiteral("MoveTo(60,1)")) << "scrolled by three columns";
+    EXPECT_TRUE(draw(8).isEmpty()) << "the caret column is scrolled away";
+
+    // The background is filled through the ruler's BackGround.
+    ruler->BackGround()->SetFillStyle(fstHorzGradient);
+    TRecordingCanvas canvas;
+    ruler->DrawRuler(canvas, QRect(0, 0, 200, 30), 20, 200, 0, 10, clWhite);
+    EXPECT_NE(canvas.Drawing().value(0), QStringLiteral("FillRect(0,0,200,17)"));
+}
+
 } // namespace

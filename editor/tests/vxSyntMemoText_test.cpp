@@ -248,9 +248,17 @@ TEST_F(SyntMemoText, OverridableStepsAskTheirEvents)
     EXPECT_TRUE(Memo.IsWordChar(QLatin1Char('-')));
 
     Memo.SetOnGetGutterImage(TMethod(QStringLiteral("Images"), std::function<TGetGutterImageEvent>(
-                                                                   [](TCustomSyntaxMemo *, int Line, QList<int> &List) { List << Line << 7; })));
-    EXPECT_EQ(Memo.DoGetGutterImage(3), (QList<int>{3, 7}));
-    EXPECT_EQ(Memo.DoGetGutterImage(4), (QList<int>{4, 7})) << "the list starts empty each time";
+                                                                   [](TCustomSyntaxMemo *, int Line, TGutterObjectList &List) {
+                                                                       auto *object = new TGutterObject;
+                                                                       object->SetImageIndex(Line);
+                                                                       List.Add(object);
+                                                                   })));
+    {
+        TGutterObjectList list;
+        Memo.DoGetGutterImage(3, list);
+        ASSERT_EQ(list.Count(), 1);
+        EXPECT_EQ(list.Items(0)->ImageIndex(), 3);
+    } // the list frees the object it was handed
 
     // Line numbers by style; the handler has the last word.
     Memo.SetText(QString(QStringLiteral("x\r\n")).repeated(30));

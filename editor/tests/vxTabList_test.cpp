@@ -30,6 +30,18 @@ TEST(TabList, AsStringRoundTripsAndRefusesDuplicates)
     EXPECT_EQ(changes, 4) << "the layout refreshes also after a failed write";
 }
 
+TEST(TabList, NumbersPastTheIntegerRange)
+{
+    TTabList tabs;
+    EXPECT_THROW(tabs.SetAsString(QStringLiteral("4 123456789012 8")), EConvertError);
+    EXPECT_EQ(tabs.AsString(), QStringLiteral("4")) << "the stops before the bad number stay";
+    tabs.SetAsString(QStringLiteral("2147483647"));
+    EXPECT_EQ(tabs.NextTabPos(2147483647), 2147483647) << "clamped, not wrapped";
+    tabs.SetAsString(QStringLiteral("10 2147483640"));
+    EXPECT_EQ(tabs.NextTabPos(2147483645), 2147483647);
+    EXPECT_EQ(tabs.NextTabPos(-5), 10);
+}
+
 TEST(TabList, NextTabPos)
 {
     struct Case {
