@@ -3,6 +3,7 @@
 // block pasted back is inserted as a block.
 
 #include "vxSyntMemoControl.h"
+#include "vxExports.h"
 #include "vxSyntMemoUpdateBracket.h"
 
 #include "vxMemoStrings.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr int BlockTypeColumn = 2;
-constexpr int BlockTypeStream = 3;
 
 // Splits clipboard text into lines at CR LF, LF or CR.
 QStringList SplitLines(const QString &Text)
@@ -58,10 +58,18 @@ void TCustomSyntaxMemo::CopyToClipboard()
     if (!HasSelection())
         return;
     WatchClipboard();
-    // The exporter: plain text. A rich-text copy (soCopyAsRTF) adds its document here once the
-    // exporters exist.
-    SetClipboardText(GetSelText(), Charset());
-    SetClipboardBlockType(FSelectionMode == msColumn ? BlockTypeColumn : BlockTypeStream);
+    // The exporters write the text, the block type and, for a rich-text copy, the RTF document.
+    if (FOptions.testFlag(soCopyAsRTF)) {
+        TRTFSyntExport exporter;
+        exporter.SetSyntMemo(this);
+        exporter.ExportSelection();
+        exporter.CopyToClipboard();
+    } else {
+        TPlainTextSyntExport exporter;
+        exporter.SetSyntMemo(this);
+        exporter.ExportSelection();
+        exporter.CopyToClipboard();
+    }
 }
 
 void TCustomSyntaxMemo::CutToClipboard()
