@@ -124,7 +124,7 @@ void TPlainTextSyntExport::FinishExport()
     GetHeader(header);
     GetBody(body);
     GetFooter(footer);
-    // Exports run to tens of megabytes: one copy at most.
+    // Exports run to tens of megabytes: the body is copied once at most.
     if (header.isEmpty() && footer.isEmpty()) {
         FExportData = body;
         return;
@@ -376,33 +376,45 @@ QString THTMLSyntExport::EscapeText(const QString &Text, bool AfterBlank)
 void THTMLSyntExport::AppendEscaped(QString &Out, const QString &Text, bool AfterBlank)
 {
     // No reserve here: runs append one after another, and growing by the exact size each time
-    // would copy the whole body again and again.
-    QString &result = Out;
-    for (int i = 0; i < Text.size();) {
-        const int at = i;
-        const char32_t code = NextCodePoint(Text, i);
-        switch (code) {
+    // would copy the whole body again and again. Plain stretches go over in one piece.
+    const QChar *data = Text.constData();
+    const int size = int(Text.size());
+    int plain = 0;
+    for (int i = 0; i < size;) {
+        const char16_t unit = data[i].unicode();
+        const bool blank = unit == ' ';
+        if (unit < 128 && unit != '<' && unit != '>' && unit != '&'
+            && !(blank && (i > 0 ? data[i - 1].unicode() == ' ' : AfterBlank))) {
+            ++i;
+            continue;
+        }
+        Out.append(data + plain, i - plain);
+        switch (unit) {
         case ' ':
             // The first blank of a row stays a blank, so that a reader still breaks lines there.
-            result += (at > 0 ? Text[at - 1] == QLatin1Char(' ') : AfterBlank) ? QStringLiteral("&nbsp;")
-                                                                                : QStringLiteral(" ");
+            Out += QStringLiteral("&nbsp;");
+            ++i;
             break;
         case '<':
-            result += QStringLiteral("&lt;");
+            Out += QStringLiteral("&lt;");
+            ++i;
             break;
         case '>':
-            result += QStringLiteral("&gt;");
+            Out += QStringLiteral("&gt;");
+            ++i;
             break;
         case '&':
-            result += QStringLiteral("&amp;");
+            Out += QStringLiteral("&amp;");
+            ++i;
             break;
         default:
-            if (code > 127)
-                result += QStringLiteral("&#%1;").arg(uint(code));
-            else
-                result += QChar(char16_t(code));
+            Out += QStringLiteral("&#");
+            Out += QString::number(uint(NextCodePoint(Text, i)));
+            Out += QLatin1Char(';');
         }
+        plain = i;
     }
+    Out.append(data + plain, size - plain);
 }
 
 void THTMLSyntExport::CloseSpans()
@@ -528,22 +540,37 @@ QString TRTFSyntExport::EscapeText(const QString &Text, bool Tabs)
 
 void TRTFSyntExport::AppendEscaped(QString &Out, const QString &Text, bool Tabs)
 {
-    QString &result = Out;
-    for (int i = 0; i < Text.size();) {
-        const char32_t code = NextCodePoint(Text, i);
-        if (code == '\\' || code == '{' || code == '}') {
-            result += QLatin1Char('\\') + QChar(char16_t(code));
-        } else if (code == '\t' && Tabs) {
-            result += QStringLiteral("\\tab ");
-        } else if (code > 127) {
-            // One \uN? per UTF-16 unit, N as a signed 16-bit number.
-            const QString units = QString::fromUcs4(&code, 1);
-            for (const QChar unit : units)
-                result += QStringLiteral("\\u%1?").arg(int(int16_t(unit.unicode())));
-        } else {
-            result += QChar(char16_t(code));
+    const QChar *data = Text.constData();
+    const int size = int(Text.size());
+    int plain = 0;
+    for (int i = 0; i < size;) {
+        const char16_t unit = data[i].unicode();
+        if (unit < 128 && unit != '\\' && unit != '{' && unit != '}' && !(unit == '\t' && Tabs)) {
+            ++i;
+            continue;
         }
+        Out.append(data + plain, i - plain);
+        if (unit < 128) {
+            if (unit == '\t') {
+                Out += QStringLiteral("\\tab ");
+            } else {
+                Out += QLatin1Char('\\');
+                Out += QChar(unit);
+            }
+            ++i;
+        } else {
+            // One \uN? per UTF-16 unit, N as a signed 16-bit number.
+            const char32_t code = NextCodePoint(Text, i);
+            const QString units = QString::fromUcs4(&code, 1);
+            for (const QChar u : units) {
+                Out += QStringLiteral("\\u");
+                Out += QString::number(int(int16_t(u.unicode())));
+                Out += QLatin1Char('?');
+            }
+        }
+        plain = i;
     }
+    Out.append(data + plain, size - plain);
 }
 
 TRTFSyntExport::TFormat TRTFSyntExport::FormatOf(const TFont &Font, TColor Background)
@@ -580,25 +607,32 @@ int TRTFSyntExport::FontIndex(const QString &Name)
 
 void TRTFSyntExport::SetFormat(const TFormat &Work)
 {
-    QString words;
+    const int before = int(FRtf.size());
+    const auto word = [this](QLatin1String Word, int Number) {
+        FRtf += Word;
+        FRtf += QString::number(Number);
+    };
     if (Work.Background != FCurrent.Background)
-        words += QStringLiteral("\\highlight%1").arg(ColorIndex(Work.Background));
+        word(QLatin1String("\\highlight"), ColorIndex(Work.Background));
     if (Work.Color != FCurrent.Color)
-        words += QStringLiteral("\\cf%1").arg(ColorIndex(Work.Color));
+        word(QLatin1String("\\cf"), ColorIndex(Work.Color));
     if (Work.Name != FCurrent.Name)
-        words += QStringLiteral("\\f%1").arg(FontIndex(Work.Name));
+        word(QLatin1String("\\f"), FontIndex(Work.Name));
     if (Work.Size != FCurrent.Size)
-        words += QStringLiteral("\\fs%1").arg(Work.Size * 2);
-    const auto flag = [&words](bool Now, bool Before, const char *Word) {
-        if (Now != Before)
-            words += QLatin1String(Word) + (Now ? QString() : QStringLiteral("0"));
+        word(QLatin1String("\\fs"), Work.Size * 2);
+    const auto flag = [this](bool Now, bool Before, const char *Word) {
+        if (Now != Before) {
+            FRtf += QLatin1String(Word);
+            if (!Now)
+                FRtf += QLatin1Char('0');
+        }
     };
     flag(Work.Bold, FCurrent.Bold, "\\b");
     flag(Work.Italic, FCurrent.Italic, "\\i");
     flag(Work.Underline, FCurrent.Underline, "\\ul");
     flag(Work.StrikeOut, FCurrent.StrikeOut, "\\strike");
-    if (!words.isEmpty())
-        FRtf += words + QLatin1Char(' ');
+    if (FRtf.size() != before)
+        FRtf += QLatin1Char(' ');
     FCurrent = Work;
 }
 
@@ -685,18 +719,9 @@ void TRTFSyntExport::GetHeader(QString &Text) const
     Text += QLatin1Char('}') + LineBreak + QStringLiteral("\\deflang1033\\pard\\plain");
 }
 
-void TRTFSyntExport::GetBody(QString &Text) const
-{
-    Text = FRtf;
-    Text += LineBreak;
-}
+void TRTFSyntExport::GetBody(QString &Text) const { Text = FRtf + LineBreak; }
 
-QString TRTFSyntExport::PlainText() const
-{
-    QString text;
-    TPlainTextSyntExport::GetBody(text);
-    return text;
-}
+QString TRTFSyntExport::PlainText() const { return FBody; }
 
 void TRTFSyntExport::CopyToClipboard()
 {
