@@ -17,26 +17,6 @@ namespace {
 
 constexpr int BlockTypeColumn = 2;
 
-// Splits clipboard text into lines at CR LF, LF or CR.
-QStringList SplitLines(const QString &Text)
-{
-    QStringList result;
-    QString line;
-    for (int i = 0; i < Text.size(); ++i) {
-        const QChar c = Text[i];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            result << line;
-            line.clear();
-            if (c == QLatin1Char('\r') && i + 1 < Text.size() && Text[i + 1] == QLatin1Char('\n'))
-                ++i;
-        } else {
-            line += c;
-        }
-    }
-    result << line;
-    return result;
-}
-
 } // namespace
 
 void TCustomSyntaxMemo::WatchClipboard()
@@ -104,7 +84,7 @@ void TCustomSyntaxMemo::PasteFromClipboard()
     const bool overwrite = HasSelection() && FOptions.testFlag(soOverwriteBlocks);
 
     if (GetClipboardBlockType() == BlockTypeColumn) {
-        QStringList lines = SplitLines(text);
+        QStringList lines = SplitTextLines(text);
         if (lines.size() > 1 && lines.last().isEmpty())
             lines.removeLast();
         if (overwrite)
