@@ -91,7 +91,9 @@ void TCustomSyntaxMemo::SetCaretPos(QPoint P)
         repaintAll = client->UpdateDynamicHighlight(offset, true);
     CaretIntoView();
 
-    if (!selecting || FOptions.testFlag(soDisableSelection)) {
+    if (FDragging) {
+        // The caret follows a drag of the selection over its own control; the selection stays.
+    } else if (!selecting || FOptions.testFlag(soDisableSelection)) {
         FSelAnchor = offset;
         FSelAnchorPos = P;
         if (FSelLength == 0)

@@ -3,6 +3,7 @@
 // block pasted back is inserted as a block.
 
 #include "vxSyntMemoControl.h"
+#include "vxExports.h"
 #include "vxSyntMemoUpdateBracket.h"
 
 #include "vxMemoStrings.h"
@@ -15,27 +16,6 @@
 namespace {
 
 constexpr int BlockTypeColumn = 2;
-constexpr int BlockTypeStream = 3;
-
-// Splits clipboard text into lines at CR LF, LF or CR.
-QStringList SplitLines(const QString &Text)
-{
-    QStringList result;
-    QString line;
-    for (int i = 0; i < Text.size(); ++i) {
-        const QChar c = Text[i];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            result << line;
-            line.clear();
-            if (c == QLatin1Char('\r') && i + 1 < Text.size() && Text[i + 1] == QLatin1Char('\n'))
-                ++i;
-        } else {
-            line += c;
-        }
-    }
-    result << line;
-    return result;
-}
 
 } // namespace
 
@@ -58,10 +38,18 @@ void TCustomSyntaxMemo::CopyToClipboard()
     if (!HasSelection())
         return;
     WatchClipboard();
-    // The exporter: plain text. A rich-text copy (soCopyAsRTF) adds its document here once the
-    // exporters exist.
-    SetClipboardText(GetSelText(), Charset());
-    SetClipboardBlockType(FSelectionMode == msColumn ? BlockTypeColumn : BlockTypeStream);
+    // The exporters write the text, the block type and, for a rich-text copy, the RTF document.
+    if (FOptions.testFlag(soCopyAsRTF)) {
+        TRTFSyntExport exporter;
+        exporter.SetSyntMemo(this);
+        exporter.ExportSelection();
+        exporter.CopyToClipboard();
+    } else {
+        TPlainTextSyntExport exporter;
+        exporter.SetSyntMemo(this);
+        exporter.ExportSelection();
+        exporter.CopyToClipboard();
+    }
 }
 
 void TCustomSyntaxMemo::CutToClipboard()
@@ -96,7 +84,7 @@ void TCustomSyntaxMemo::PasteFromClipboard()
     const bool overwrite = HasSelection() && FOptions.testFlag(soOverwriteBlocks);
 
     if (GetClipboardBlockType() == BlockTypeColumn) {
-        QStringList lines = SplitLines(text);
+        QStringList lines = SplitTextLines(text);
         if (lines.size() > 1 && lines.last().isEmpty())
             lines.removeLast();
         if (overwrite)

@@ -43,6 +43,8 @@ TCustomSyntaxMemo::TCustomSyntaxMemo(QWidget *Parent) : QAbstractScrollArea(Pare
     CreateSubObjects();
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(true);
+    // Text dragged in from anywhere; other data goes on to a parent that takes it.
+    viewport()->setAcceptDrops(true);
     SetCursor(FCursor);
     ApplyViewportColor();
     ApplyScrollBars();

@@ -48,6 +48,7 @@
 #include <memory>
 #include <vector>
 
+class QDrag;
 class QMenu;
 class QTimer;
 class TClientSyntAnalyzer;
@@ -251,6 +252,16 @@ public:
     bool CanUndo() const;
     bool CanRedo() const;
     void ClearUndo();
+
+    // ---- Drag and drop (vxOleDrag.cpp) ------------------------------------------------------------
+    // Drags the selection (only with soDragText); true when it was dropped. What the drag carries
+    // and who deletes what follows DragTypeOLE (see vxOleDrag.h).
+    bool StartOleDrag();
+    // Runs a prepared drag to its end and answers the action (QDrag::exec unless replaced).
+    using TDragExecutor = std::function<Qt::DropAction(QDrag &Drag)>;
+    void SetDragExecutor(TDragExecutor Executor) { FDragExecutor = std::move(Executor); }
+    // True while a drag started in this control is under way.
+    bool Dragging() const { return FDragging; }
 
     // ---- Words and navigation ------------------------------------------------------------------------
     QPoint WordLeftPos(QPoint P);
@@ -768,6 +779,10 @@ protected:
     void enterEvent(QEnterEvent *Event) override;
     void leaveEvent(QEvent *Event) override;
     void keyReleaseEvent(QKeyEvent *Event) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dragMoveEvent(QDragMoveEvent *Event) override;
+    void dragLeaveEvent(QDragLeaveEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
 
     // Snapshot walk over the plug-ins implementing Interface: Call(Interface*) returns true to
     // stop. The walk skips plug-ins freed meanwhile and ends when the control goes; the result is
@@ -905,6 +920,8 @@ private:
     bool FKeySelecting = false;
     bool FKeyNavigating = false;
     bool FDragPending = false;
+    bool FDragging = false;
+    TDragExecutor FDragExecutor;
     // The display column kept by a run of vertical moves (-1 none) and where the last
     // navigation command left the caret.
     int FVertColumn = -1;

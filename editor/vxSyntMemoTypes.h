@@ -181,8 +181,9 @@ using TGetMouseSelMode = void(TCustomSyntaxMemo *Sender, Qt::KeyboardModifiers S
 using TCanSyncEditEvent = void(TCustomSyntaxMemo *Sender, TRangeList *SyncList, bool &CanSynchronize);
 using TExecuteCommandEvent = void(TCustomSyntaxMemo *Sender, int Command, const QVariant &Data, bool &Handled);
 using TBookmarkDeleteEvent = void(TCustomSyntaxMemo *Sender, TBookmark *Bookmark, bool &AllowDelete);
-using TvxOleDragEvent = void(TCustomSyntaxMemo *Sender, const QMimeData *DataObject, int KeyState, QPoint Pt, int &Effect, bool &Handled);
-using TvxOleGiveFeedback = void(TCustomSyntaxMemo *Sender, int dwEffect, bool &Handled);
+using TvxOleDragEvent = void(TCustomSyntaxMemo *Sender, const QMimeData *DataObject, Qt::KeyboardModifiers Modifiers,
+                             QPoint Pt, Qt::DropAction &Effect, bool &Handled);
+using TvxOleGiveFeedback = void(TCustomSyntaxMemo *Sender, Qt::DropAction Effect, bool &Handled);
 using TvxOleBeginDragText = void(TCustomSyntaxMemo *Sender, QString &DragText, bool &OnlyCopy);
 // OnCheckChar takes the utilities' TCheckCharEvent (vxStrUtils.h): void(QObject *, char16_t, bool &).
 using TGetLineStyleEvent = void(TCustomSyntaxMemo *Sender, int Line, TSyntaxFormat *&Style);

@@ -231,6 +231,23 @@ int LocaleCompareStr(const QString &S1, const QString &S2, bool IgnoreCase)
 
 // ---- Searching and scanning -----------------------------------------------------------------------
 
+QStringList SplitTextLines(const QString &Text)
+{
+    QStringList result;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text[i];
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        result << Text.mid(start, i - start);
+        if (c == QLatin1Char('\r') && i + 1 < Text.size() && Text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    result << Text.mid(start);
+    return result;
+}
+
 bool IsBlankStr(QStringView S)
 {
     for (const QChar c : S)

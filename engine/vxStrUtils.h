@@ -12,6 +12,7 @@
 #include <QChar>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <cstdint>
 #include <functional>
@@ -93,6 +94,8 @@ void ChangeStrCase(QString &S, TChangeCase Case);
 
 // -1, 0 or 1 by the user's locale collation.
 int LocaleCompareStr(const QString &S1, const QString &S2, bool IgnoreCase);
+// The lines of Text, split at CR LF, LF or CR; a break at the end gives an empty last line.
+QStringList SplitTextLines(const QString &Text);
 
 // ---- Searching and scanning (1-based positions) ---------------------------------------------------
 
