@@ -461,6 +461,7 @@ bool ShowMultiReplaceDlg(TvxMultiReplace *Tool)
         return false;
     QWidget *parent = Tool->SyntMemo() ? Tool->SyntMemo()->window() : nullptr;
     QPointer<TMultiReplaceDlg> dialog = new TMultiReplaceDlg(parent);
+    dialog->Tool()->setObjectName(Tool->objectName());
     dialog->Tool()->Assign(Tool);
     dialog->Reload();
     const QPointer<TvxMultiReplace> tool(Tool);
