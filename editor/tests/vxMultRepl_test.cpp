@@ -65,6 +65,7 @@ TEST(MultiReplaceRules, ApplyReplacesPositionByPosition)
         {"regex with case", {{"abc", "X", Regex | Case}}, "ABC abc", "ABC X"},
         {"regex run", {{"a+", "X", Regex}}, "caaab a", "cXb X"},
         {"word bounds", {{"cat", "dog", Words}}, "cat concat cats cat", "dog concat cats dog"},
+        {"word bounds far into the text", {{"colour", "color", Words}}, "$total = compute($a, $b); // the colour of it", "$total = compute($a, $b); // the color of it"},
         {"regex word bounds", {{"c\\w", "--", Regex | Words}}, "ca cab xca", "-- cab xca"},
         {"template", {{"(\\w+)=(\\w+)", "\\2=\\1", Template}}, "a=b, cd=ef", "b=a, ef=cd"},
         {"no template: taken literally", {{"(a)", "\\1", Regex}}, "bab", "b\\1b"},
@@ -89,6 +90,38 @@ TEST(MultiReplaceRules, ApplyReplacesPositionByPosition)
         items.Apply(text, -1);
         EXPECT_EQ(text, S(c.Expected)) << c.Name;
     }
+}
+
+TEST(MultiReplaceRules, ApplyGivesWhatReplacingInPlaceGives)
+{
+    // Apply edits a buffer with a gap; the same rules applied with ReplaceAt on a plain string,
+    // position by position, must give the same text.
+    TvxReplaceItems items;
+    AddRule(&items, QStringLiteral("\\$(\\w+)_old\\b"), QStringLiteral("$\\1_new"), Template);
+    AddRule(&items, QStringLiteral("TODO"), QStringLiteral("DONE"), Case);
+    AddRule(&items, QStringLiteral("\\d{4}-\\d\\d-\\d\\d"), QStringLiteral("DATE"), Template);
+    AddRule(&items, QStringLiteral("colour"), QStringLiteral("color"), Words);
+    AddRule(&items, QStringLiteral("\\t "), QStringLiteral("  "), Regex);
+    AddRule(&items, QStringLiteral("ab"), QStringLiteral("b"), Keep);
+    AddRule(&items, QStringLiteral("^x"), QStringLiteral("<long replacement>"), Regex);
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += QStringLiteral("x$v_old = f(); // TODO: 2024-05-17, colour\t aaab colours\r\n");
+    QString inPlace = text;
+    for (int pos = 1; pos <= inPlace.size();) {
+        bool replaced = false;
+        for (int r = 0; r < items.Count() && !replaced; ++r)
+            replaced = items.Items(r)->ReplaceAt(inPlace, pos);
+        if (!replaced)
+            ++pos;
+    }
+    items.Apply(text, -1);
+    EXPECT_EQ(text, inPlace);
+    // The blank of "\\t " is ignored: expressions are read with extended syntax.
+    EXPECT_EQ(text.count(QStringLiteral("color   aab")), 300) << text.left(80).toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("colours")), 300);
+    EXPECT_EQ(text.count(QStringLiteral("<long replacement>$v_new")), 300);
+    EXPECT_EQ(text.count(QStringLiteral("DATE")), 300);
 }
 
 TEST(MultiReplaceRules, ReplaceAtMovesThePosition)
