@@ -296,8 +296,14 @@ void TSyntAutoReplace::TextChanged(TSyntMemoStrings *Sender, int Pos, int Count,
 bool TSyntAutoReplace::CaretPosChanged()
 {
     TCustomSyntaxMemo *memo = SyntMemo();
+    if (!FPending.Waiting || !memo)
+        return false;
+    // Outside the bracket of the edit that inserted the text, a caret move is the user's own:
+    // a correction still waiting then is stale.
+    if (memo->UpdateCount() == 0)
+        FPending.Waiting = false;
     // The operation that inserted the text has put the caret behind it: the edit is complete.
-    if (FPending.Waiting && memo && memo->GetCaretOffset() == FPending.Pos + FPending.Count)
+    else if (memo->GetCaretOffset() == FPending.Pos + FPending.Count)
         RunPending();
     return false;
 }

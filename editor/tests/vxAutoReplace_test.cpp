@@ -363,3 +363,25 @@ TEST(AutoReplaceStream, OldKeyPropertiesAreReadAndDropped)
                          "  SmartReplace = True\r\n"
                          "end\r\n"));
 }
+
+TEST_F(AutoReplaceFixture, AWaitingCorrectionDoesNotOutliveItsEdit)
+{
+    // A blank put behind the word away from the caret, outside any command: the edit never
+    // reaches its end at the caret, and a later move of the caret there is the user's own.
+    SetText(QStringLiteral("thsi"));
+    Memo.SetCaretOffset(0);
+    Memo.ReplaceText(4, 0, QStringLiteral(" "));
+    Memo.SetCaretOffset(5);
+    EXPECT_EQ(Memo.GetText(), QStringLiteral("thsi "));
+
+    // Through a command the correction runs once the command is over.
+    SetText(QStringLiteral("teh"));
+    Memo.SetCaretOffset(0);
+    Memo.SetOnExecuteCommand(TMethod(QStringLiteral("Blank"), std::function<TExecuteCommandEvent>(
+                                                               [&](TCustomSyntaxMemo *, int Command, const QVariant &, bool &) {
+                                                                   if (Command == 999)
+                                                                       Memo.ReplaceText(3, 0, QStringLiteral(" "));
+                                                               })));
+    Memo.ExecuteCommand(999);
+    EXPECT_EQ(Memo.GetText(), QStringLiteral("the "));
+}

@@ -117,7 +117,7 @@ TEST(MultiReplaceRules, ApplyGivesWhatReplacingInPlaceGives)
     }
     items.Apply(text, -1);
     EXPECT_EQ(text, inPlace);
-    // The blank of "\\t " is ignored: expressions are read with extended syntax.
+    // The blank of "\t " is ignored: expressions are read with extended syntax.
     EXPECT_EQ(text.count(QStringLiteral("color   aab")), 300) << text.left(80).toStdString();
     EXPECT_EQ(text.count(QStringLiteral("colours")), 300);
     EXPECT_EQ(text.count(QStringLiteral("<long replacement>$v_new")), 300);
