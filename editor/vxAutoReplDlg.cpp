@@ -74,6 +74,7 @@ TAutoReplDlg::TAutoReplDlg(QWidget *Parent) : QDialog(Parent)
     FItems->TabList()->Clear();
     FItems->TabList()->Add(16);
     FItems->TabList()->Add(18);
+    FItems->SetTabMode(tmTabChar);
     FItems->SetSyntaxAnalyzer(FLexer);
 
     auto *layout = new QHBoxLayout(this);

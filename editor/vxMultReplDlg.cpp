@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -104,6 +105,12 @@ TMultiReplaceDlg::TMultiReplaceDlg(QWidget *Parent) : QDialog(Parent)
     FAddGroup = Action(QStringLiteral("Add Replace Group"), "actAddGroup", this);
     FAddRule = Action(QStringLiteral("Add Replace Item"), "actAddItem", this);
     FDelete = Action(QStringLiteral("Delete Node"), "actDeleteNode", this);
+    FLoad->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    FSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    FAddGroup->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    FAddRule->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    FDelete->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     toolbar->addAction(FLoad);
     toolbar->addAction(FSave);
     toolbar->addSeparator();
@@ -247,6 +254,7 @@ QTreeWidgetItem *TMultiReplaceDlg::AddRuleNode(QTreeWidgetItem *Parent, TvxRepla
     auto *node = new QTreeWidgetItem(Parent, {Rule->FindText()});
     node->setData(0, Qt::UserRole, QVariant::fromValue<QObject *>(Rule));
     node->setData(0, Qt::UserRole + 1, ImageRule);
+    node->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
     for (int i = 0; i < Rule->SubItems()->Count(); ++i)
         AddRuleNode(node, Rule->SubItems()->Items(i));
     return node;
@@ -257,6 +265,7 @@ QTreeWidgetItem *TMultiReplaceDlg::AddGroupNode(TvxReplaceGroup *Group)
     auto *node = new QTreeWidgetItem(FTree, {Group->DisplayName()});
     node->setData(0, Qt::UserRole, QVariant::fromValue<QObject *>(Group));
     node->setData(0, Qt::UserRole + 1, ImageGroup);
+    node->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
     for (int i = 0; i < Group->Items()->Count(); ++i)
         AddRuleNode(node, Group->Items()->Items(i));
     return node;

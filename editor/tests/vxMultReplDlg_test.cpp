@@ -149,6 +149,8 @@ TEST_F(ToolDialogFixture, TheTreeAndThePageOfEachNode)
         EXPECT_FALSE(View.Find<QAction>("actDeleteNode")->isEnabled());
 
         QTreeWidgetItem *group = View.Tree()->topLevelItem(0);
+        EXPECT_EQ(group->data(0, Qt::UserRole + 1).toInt(), 0) << "the group image";
+        EXPECT_EQ(group->child(0)->child(0)->data(0, Qt::UserRole + 1).toInt(), 1) << "the rule image";
         View.Select(group);
         EXPECT_EQ(View.PageName(), QStringLiteral("tsGroup"));
         EXPECT_EQ(View.Find<QLineEdit>("edDisplayName")->text(), QStringLiteral("HTML"));
