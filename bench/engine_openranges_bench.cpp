@@ -2,8 +2,9 @@
 //
 // JoinedPhp/0         the PHP corpus of lexlib_corpus.h, each file's island closed by "?>";
 // JoinedPhp/1         the same files joined raw: most end inside their island, so every "<?php"
-//                     opens one more range that never closes (thousands open at the end). The
-//                     two should run at about the same speed.
+//                     opens one more range that stays open to the end of the text (thousands
+//                     at once; the end of the text closes them, so "open" counts what is left
+//                     after that). The two should run at about the same speed.
 // OpenBraces          "<?php" and then 10 MB of "{": ten million block ranges stay open. Reports
 //                     the peak resident set of the analysis and what that makes per open range.
 //
