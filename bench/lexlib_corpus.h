@@ -4,7 +4,8 @@
 //
 // The text is every PHP file under LEXLIB_PHP_CORPUS (default: the Debian php-symfony packages)
 // in name order, joined into one document, each closing its PHP island as a page that includes
-// it would see it, cut once it passes 12 MB.
+// it would see it, cut once it passes 12 MB. Joined raw (CloseIslands false), most files end
+// inside their PHP island, so every "<?php" opens one more block range that never closes.
 
 #include "vxSyntAnalLibrary.h"
 
@@ -25,7 +26,7 @@ inline long PeakKilobytes()
     return usage.ru_maxrss;
 }
 
-inline QByteArray Corpus()
+inline QByteArray Corpus(bool CloseIslands = true)
 {
     const QString root = qEnvironmentVariable("LEXLIB_PHP_CORPUS", QStringLiteral("/usr/share/php/Symfony"));
     QStringList files;
@@ -38,7 +39,8 @@ inline QByteArray Corpus()
         if (text.size() > 12 * 1024 * 1024)
             break;
         text += platform::ReadWholeFile(file);
-        text += "\n?>\n";
+        if (CloseIslands)
+            text += "\n?>\n";
     }
     return text;
 }

@@ -95,17 +95,29 @@ void TRangeList::IndexError(int index)
     ThrowIndexError(index);
 }
 
+void TRangeList::Changed()
+{
+    if (FCollection)
+        FCollection->LayerChanged(FLayer);
+}
+
 void TRangeList::Delete(int index)
 {
     CheckIndex(index, FRanges.size());
     FRanges.erase(FRanges.begin() + index);
+    Changed();
 }
 
-void TRangeList::Clear() { FRanges.clear(); }
+void TRangeList::Clear()
+{
+    FRanges.clear();
+    Changed();
+}
 
 void TRangeList::Insert(int index, std::unique_ptr<TRange> range)
 {
     FRanges.insert(FRanges.begin() + index, std::move(range));
+    Changed();
 }
 
 std::unique_ptr<TRange> TRangeList::Extract(int index)
@@ -113,6 +125,7 @@ std::unique_ptr<TRange> TRangeList::Extract(int index)
     CheckIndex(index, FRanges.size());
     std::unique_ptr<TRange> range = std::move(FRanges[std::size_t(index)]);
     FRanges.erase(FRanges.begin() + index);
+    Changed();
     return range;
 }
 
@@ -169,6 +182,7 @@ int TRangeList::Add(std::unique_ptr<TRange> range)
     const int start = range->StartPos;
     if (FRanges.empty() || FRanges.back()->EndPos < start) {
         FRanges.push_back(std::move(range));
+        Changed();
         return GetCount() - 1;
     }
     const int a = IndexAtOrBefore(start);
@@ -186,6 +200,7 @@ bool TRangeList::TryAdd(std::unique_ptr<TRange> &range)
     const int start = range->StartPos;
     if (FRanges.empty() || FRanges.back()->EndPos <= start) {
         FRanges.push_back(std::move(range));
+        Changed();
         return true;
     }
     if (start >= FRanges.back()->StartPos)
@@ -206,7 +221,7 @@ int TRangeList::JoinWithNext(int index)
     TRange &first = *FRanges[std::size_t(index)];
     const TRange &next = *FRanges[std::size_t(index) + 1];
     first.EndPos = std::max(first.EndPos, next.EndPos);
-    Delete(index + 1);
+    Delete(index + 1); // tells the collection
     return index;
 }
 
@@ -223,6 +238,7 @@ int TRangeList::TruncateAt(int APos, TRangeList *keep)
             keep->FRanges.push_back(std::move(FRanges[k]));
     }
     FRanges.erase(FRanges.begin() + i, FRanges.end());
+    Changed();
     return result;
 }
 
@@ -231,6 +247,8 @@ void TRangeList::Swap(TRangeList &other)
     FRanges.swap(other.FRanges);
     FCache = 0;
     other.FCache = 0;
+    Changed();
+    other.Changed();
 }
 
 bool TRangeList::ShiftAfterEdit(int Pos, int Count)
@@ -255,6 +273,7 @@ bool TRangeList::ShiftAfterEdit(int Pos, int Count)
         FRanges[k]->StartPos += Count;
         FRanges[k]->EndPos += Count;
     }
+    Changed();
     return true;
 }
 
@@ -271,6 +290,7 @@ int TRangeList::DeleteOverlapping(int AStart, int AEnd)
     while (j < GetCount() && AStart < FRanges[std::size_t(j)]->EndPos)
         ++j;
     FRanges.erase(FRanges.begin() + c, FRanges.begin() + j);
+    Changed();
     return j - c;
 }
 
@@ -284,13 +304,77 @@ TRangeList *TRangeCollection::GetItems(int index) const
 
 std::unique_ptr<TRangeList> TRangeCollection::CreateLayer() const { return std::make_unique<TRangeList>(false); }
 
+void TRangeCollection::Clear()
+{
+    FLayers.clear();
+    FSummary.clear();
+    FLeaves = 0;
+}
+
 void TRangeCollection::Add(std::unique_ptr<TRange> range)
 {
-    for (const auto &layer : FLayers)
-        if (layer->TryAdd(range))
+    // The layers stepped over cannot take the range: TryAdd would refuse them at its first look.
+    const int start = range->StartPos;
+    for (int i = NextCandidate(0, start); i != -1; i = NextCandidate(i + 1, start)) {
+        ++FLayersTried;
+        if (FLayers[std::size_t(i)]->TryAdd(range))
             return;
+    }
+    const int layer = GetCount();
+    if (std::size_t(layer) >= FLeaves) {
+        // Twice the leaves, summaries worked out anew: a cost shared by all layers made so far.
+        FLeaves = std::max<std::size_t>(FLeaves * 2, 16);
+        FSummary.assign(2 * FLeaves, TLast{INT_MIN, INT_MAX});
+        for (std::size_t i = 0; i < FLayers.size(); ++i) {
+            const TRangeList &list = *FLayers[i];
+            if (list.FRanges.empty())
+                FSummary[FLeaves + i] = TLast{};
+            else
+                FSummary[FLeaves + i] = TLast{list.FRanges.back()->StartPos, list.FRanges.back()->EndPos};
+        }
+        for (std::size_t node = FLeaves - 1; node >= 1; --node)
+            Resummarize(node);
+    }
     FLayers.push_back(CreateLayer());
+    FLayers.back()->FCollection = this;
+    FLayers.back()->FLayer = layer;
     FLayers.back()->Add(std::move(range));
+}
+
+void TRangeCollection::LayerChanged(int Layer)
+{
+    const TRangeList &list = *FLayers[std::size_t(Layer)];
+    std::size_t node = FLeaves + std::size_t(Layer);
+    FSummary[node] = list.FRanges.empty() ? TLast{} : TLast{list.FRanges.back()->StartPos, list.FRanges.back()->EndPos};
+    for (node /= 2; node >= 1; node /= 2)
+        Resummarize(node);
+}
+
+void TRangeCollection::Resummarize(std::size_t Node)
+{
+    const TLast &a = FSummary[2 * Node];
+    const TLast &b = FSummary[2 * Node + 1];
+    FSummary[Node] = TLast{std::max(a.Start, b.Start), std::min(a.End, b.End)};
+}
+
+int TRangeCollection::NextCandidate(int From, int S) const
+{
+    if (From >= GetCount())
+        return -1;
+    const int layer = NextCandidate(1, 0, int(FLeaves) - 1, From, S);
+    return layer < GetCount() ? layer : -1; // the leaves past the layers stand for none
+}
+
+int TRangeCollection::NextCandidate(std::size_t Node, int Low, int High, int From, int S) const
+{
+    const TLast &summary = FSummary[Node];
+    if (High < From || !(summary.End <= S || summary.Start > S))
+        return -1;
+    if (Low == High)
+        return Low;
+    const int middle = Low + (High - Low) / 2;
+    const int left = NextCandidate(2 * Node, Low, middle, From, S);
+    return left != -1 ? left : NextCandidate(2 * Node + 1, middle + 1, High, From, S);
 }
 
 int TRangeCollection::GetRangesAtPos(QList<TRange *> &List, int APos) const

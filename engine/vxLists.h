@@ -7,6 +7,8 @@
 
 #include <QList>
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -75,6 +77,8 @@ private:
     std::vector<TSortedItem *> FItems;
     bool FOwnsItems;
 };
+
+class TRangeCollection;
 
 // A span of the document text; the base of every located object.
 class TRange : public TSortedItem {
@@ -146,8 +150,12 @@ protected:
     bool Merges(int end, int start) const { return FUnionSiblings ? end >= start : end > start; }
     void Insert(int index, std::unique_ptr<TRange> range);
     std::unique_ptr<TRange> Extract(int index);
+    // Called after every change of the list's ranges (not after a caller moved a range itself).
+    void Changed();
 
 private:
+    friend class TRangeCollection;
+
     [[noreturn]] static void IndexError(int index);
     // -1/0/+1: whether APos lies after, inside or before range index.
     int CompareAt(int index, int APos) const;
@@ -155,10 +163,20 @@ private:
     std::vector<std::unique_ptr<TRange>> FRanges;
     bool FUnionSiblings;
     mutable int FCache = 0;
+    // The collection this list is layer FLayer of, told of every change; null for other lists.
+    TRangeCollection *FCollection = nullptr;
+    int FLayer = -1;
 };
 
 // Layers of range lists for ranges that may nest or overlap: a range goes into the first layer
 // where it overlaps nothing, else into a new layer. The collection owns layers and ranges.
+//
+// Deeply nested ranges (thousands of blocks left open to the end of a text) make as many layers.
+// So that adding a range does not cost one look per layer, the collection keeps, over its layers,
+// the start and end of each layer's last range: a layer whose last range covers the new range's
+// start cannot take it, and such layers are stepped over in bulk. A layer is told of it when a
+// change through its own methods moves its last range; a caller that moves a layer's ranges itself
+// must not add to the collection afterwards.
 class TRangeCollection {
 public:
     TRangeCollection() = default;
@@ -168,7 +186,7 @@ public:
 
     int GetCount() const { return int(FLayers.size()); }
     TRangeList *GetItems(int index) const;
-    void Clear() { FLayers.clear(); }
+    void Clear();
 
     void Add(std::unique_ptr<TRange> range);
     // Appends the range of each layer that contains APos, in layer order, and returns the
@@ -179,10 +197,33 @@ public:
     // after it and before AEnd.
     void GetRangesInSpan(QList<TRange *> &List, int AStart, int AEnd) const;
 
+    // The layers Add has offered a range to since the collection was made: the work of adding,
+    // which must follow the number of ranges, not the number of layers.
+    std::int64_t LayersTried() const { return FLayersTried; }
+
 protected:
     // A new layer; ranges that only touch stay apart.
     virtual std::unique_ptr<TRangeList> CreateLayer() const;
 
 private:
+    friend class TRangeList;
+
+    // What a layer's last range tells about the layer: a range starting at S may fit only where
+    // the last range ends at or before S or starts after S. An empty layer takes anything.
+    struct TLast {
+        int Start = INT_MIN;
+        int End = INT_MIN;
+    };
+    void LayerChanged(int Layer);
+    void Resummarize(std::size_t Node);
+    // The first layer from From on that may take a range starting at S, or -1.
+    int NextCandidate(int From, int S) const;
+    int NextCandidate(std::size_t Node, int Low, int High, int From, int S) const;
+
     std::vector<std::unique_ptr<TRangeList>> FLayers;
+    // A binary tree over the layers, leaves from FLeaves on: per node the smallest end and the
+    // largest start of the last ranges of the layers below it.
+    std::vector<TLast> FSummary;
+    std::size_t FLeaves = 0;
+    std::int64_t FLayersTried = 0;
 };

@@ -536,11 +536,17 @@ void TSyntMemoStrings::LoadFromBytes(const QByteArray &Bytes)
 {
     int format = tfAnsi;
     bool mark = true;
-    bool dropped = false;
     QString text;
     if (!Bytes.isEmpty()) {
         int markLength = 0;
         format = FormatOfByteOrderMark(Bytes, &markLength);
+        // UTF-16 has an even number of bytes: a file of odd length is not UTF-16, whatever its
+        // first two bytes say (a binary file, a cut one). Read as 8-bit text, every byte it has
+        // is written back.
+        if ((format == tfUnicode || format == tfSwapUnicode) && Bytes.size() % 2 != 0) {
+            format = tfAnsi;
+            markLength = 0;
+        }
         const QByteArrayView body(Bytes.constData() + markLength, Bytes.size() - markLength);
         if (format < 0) {
             // Without a mark, text that is valid UTF-8 is UTF-8 (and is saved without a mark).
@@ -548,7 +554,7 @@ void TSyntMemoStrings::LoadFromBytes(const QByteArray &Bytes)
             format = platform::DecodeUtf8IfValid(body, text) ? tfUtf8 : tfAnsi;
         }
         if (text.isEmpty())
-            text = DecodeText(body, format, platform::CharsetToCodePage(FCharset), &dropped);
+            text = DecodeText(body, format, platform::CharsetToCodePage(FCharset));
     }
     FText = std::move(text);
     FFinalEmptyLine = true;
@@ -558,7 +564,6 @@ void TSyntMemoStrings::LoadFromBytes(const QByteArray &Bytes)
     FLineBreakStyle = kinds == bkCR ? 2 : (kinds == bkLF ? 3 : 0);
     FTextFormat = format;
     FByteOrderMark = mark || format == tfAnsi;
-    FDroppedByte = dropped;
     Changed(-1, 0, 0);
 }
 

@@ -116,7 +116,8 @@ public:
 
     // ---- Files -----------------------------------------------------------------------------------
     // Detects the encoding (byte-order mark, else valid UTF-8, else the code page of Charset) and
-    // the line-break style. Raises EFileError when the data cannot be read; the storage is then
+    // the line-break style. A UTF-16 mark on a file of odd length is not taken: such a file is
+    // read in the code page of Charset, so that it saves back byte for byte. Raises EFileError when the data cannot be read; the storage is then
     // unchanged.
     void LoadFromStream(QIODevice &Stream);
     void LoadFromFile(const QString &FileName);
@@ -138,8 +139,6 @@ public:
     // Whether saving writes the mark of formats 1 to 3; off after loading UTF-8 that had none.
     bool ByteOrderMark() const { return FByteOrderMark; }
     void SetByteOrderMark(bool Value) { FByteOrderMark = Value; }
-    // True when the last load dropped the odd last byte of a UTF-16 file.
-    bool DroppedByte() const { return FDroppedByte; }
 
     // ---- Undo history ----------------------------------------------------------------------------
     void AddUndo(int Kind, const QString &InsertedText, const QString &DeletedText, int Pos, bool CaretAfter);
@@ -199,5 +198,4 @@ private:
     int FLineBreakStyle = 0;
     int FCharset = 1;
     bool FByteOrderMark = true;
-    bool FDroppedByte = false;
 };

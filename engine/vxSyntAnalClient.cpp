@@ -41,6 +41,9 @@ bool InRange(int Index, int Count)
 template <class List>
 auto UpperByKey(List &Ranges, int Key)
 {
+    // Ranges are mostly added in text order: the end, without a search through millions.
+    if (Ranges.empty() || Ranges.back()->GetKey() <= Key)
+        return Ranges.end();
     return std::upper_bound(Ranges.begin(), Ranges.end(), Key,
                             [](int key, const auto &range) { return key < range->GetKey(); });
 }
@@ -715,13 +718,15 @@ bool TClientSyntAnalyzer::ParentMatches(const TRuleCollectionItem *Rule, const T
     }
     if (FOpened.empty())
         return Block == nullptr;
-    int i = GetOpenedCount() - 1;
+    // The innermost open range that counts as a parent; ranges of IgnoreAsParent rules are
+    // stepped over.
+    const TOpenRanges::TList &parents = FOpened.Parents();
+    std::size_t count = parents.size();
     // A rule that closes its own ranges looks past its innermost one: that range ends here.
-    if (Rule->ClosesOwnRanges() && FOpened[std::size_t(i)]->Rule == Rule)
-        --i;
-    while (i >= 0 && FOpened[std::size_t(i)]->Rule && FOpened[std::size_t(i)]->Rule->IgnoreAsParent())
-        --i;
-    return i >= 0 && FOpened[std::size_t(i)]->Rule == Block;
+    if (Rule->ClosesOwnRanges() && FOpened.back()->Rule == Rule && count > 0 && parents.back() == FOpened.back())
+        --count;
+    FOpened.Looked(1);
+    return count > 0 && parents[count - 1]->Rule == Block;
 }
 
 void TClientSyntAnalyzer::AddRange(std::unique_ptr<TTextRange> Range)
@@ -751,6 +756,7 @@ bool TClientSyntAnalyzer::CloseRange(TTagBlockCondition *Rule, int RefPos, int T
     }
     const bool startRule = Rule->BlockType() == TTagBlockCondition::btRangeStart;
     for (int i = GetOpenedCount() - 1; i >= 0; --i) {
+        FOpened.Looked(1);
         TTextRange *range = FOpened[std::size_t(i)];
         const TTagBlockCondition *own = range->Rule;
         if (!own)

@@ -182,6 +182,8 @@ public:
     TTextRange *GetRanges(int Index) const;
     int GetOpenedCount() const { return int(FOpened.size()); }
     TTextRange *GetOpenedRanges(int Index) const;
+    // The work the list of open ranges has cost so far (TOpenRanges::Work).
+    std::int64_t OpenedRangesWork() const { return FOpened.Work(); }
     int GetLineBreakCount() const { return int(FLineBreaks.size()); }
     const TLineBreak &GetLineBreaks(int Index) const;
     // A range whose sort key equals Pos, else null.

@@ -55,7 +55,9 @@ TFinishSnapshot TFinishSnapshot::Take(TClientSyntAnalyzer &Client)
 
 TFinishSnapshotTaker::TFinishSnapshotTaker(TClientSyntAnalyzer &Client) : FClient(Client)
 {
-    FSnapshot.Blocks.reserve(std::size_t(Client.GetRangeCount()));
+    // Open ranges rarely give the collections anything (see TakeItem), and a text may leave
+    // millions of them open.
+    FSnapshot.Blocks.reserve(std::size_t(Client.GetRangeCount() - Client.GetOpenedCount()));
     FSnapshot.LineBreaks.reserve(std::size_t(Client.GetLineBreakCount()));
 }
 
@@ -115,7 +117,12 @@ void TFinishSnapshotTaker::TakeItem()
         block.Highlight = rule->Highlight();
         block.InvertColors = rule->InvertColors();
         block.DynSelectMin = rule->DynSelectMin();
-        FSnapshot.Blocks.push_back(block);
+        // A range that yields no staple, no fold and no styled span is not copied: an open range
+        // yields a span only for the bounds of its start token.
+        const bool styles = block.Style && block.DynHighlight != Rule::dhNone
+            && (range->IsClosed() || block.DynHighlight == Rule::dhBound);
+        if (block.Staple.Valid() || block.Fold.Valid() || styles)
+            FSnapshot.Blocks.push_back(block);
         return;
     }
     case TPhase::LineBreaks: {

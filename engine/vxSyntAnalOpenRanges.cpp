@@ -5,21 +5,52 @@
 
 #include <algorithm>
 
+bool TOpenRanges::CountsAsParent(const TTextRange *Range)
+{
+    return !Range->Rule || !Range->Rule->IgnoreAsParent();
+}
+
+std::size_t TOpenRanges::ParentsFrom(std::size_t First) const
+{
+    // Walks no further than an insertion or removal at First moves the list anyway.
+    std::size_t count = 0;
+    for (std::size_t i = First; i < FList.size(); ++i)
+        count += CountsAsParent(FList[i]) ? 1 : 0;
+    return count;
+}
+
+void TOpenRanges::ListParents()
+{
+    FParents.clear();
+    for (TTextRange *range : FList)
+        if (CountsAsParent(range))
+            FParents.push_back(range);
+}
+
 void TOpenRanges::Insert(TList::const_iterator At, TTextRange *Range)
 {
-    FList.insert(At, Range);
+    const auto index = std::size_t(At - FList.begin());
+    FWork += std::int64_t(FList.size() - index);
+    if (CountsAsParent(Range))
+        FParents.insert(FParents.end() - std::ptrdiff_t(ParentsFrom(index)), Range);
+    FList.insert(FList.begin() + std::ptrdiff_t(index), Range);
     Counted(Range, +1);
 }
 
 void TOpenRanges::EraseAt(std::size_t Index)
 {
-    Counted(FList[Index], -1);
+    TTextRange *range = FList[Index];
+    Counted(range, -1);
+    FWork += std::int64_t(FList.size() - Index - 1);
+    if (CountsAsParent(range))
+        FParents.erase(FParents.end() - std::ptrdiff_t(ParentsFrom(Index)));
     FList.erase(FList.begin() + std::ptrdiff_t(Index));
 }
 
 bool TOpenRanges::Remove(const TTextRange *Range)
 {
     const auto it = std::find(FList.rbegin(), FList.rend(), Range);
+    FWork += it - FList.rbegin();
     if (it == FList.rend())
         return false;
     EraseAt(std::size_t(std::distance(FList.begin(), it.base()) - 1));
@@ -29,15 +60,18 @@ bool TOpenRanges::Remove(const TTextRange *Range)
 void TOpenRanges::Clear()
 {
     FList.clear();
+    FParents.clear();
     FByRule.clear();
 }
 
 void TOpenRanges::Assign(TList List)
 {
+    FWork += std::int64_t(List.size());
     FList = std::move(List);
     FByRule.clear();
     for (const TTextRange *range : FList)
         Counted(range, +1);
+    ListParents();
 }
 
 void TOpenRanges::Counted(const TTextRange *Range, int Delta)

@@ -3,10 +3,13 @@
 // with the innermost last, and how many of them each rule opened. HTML leaves many elements
 // unclosed, so thousands of ranges may stay open; the question the block pass asks at every step,
 // whether a range of some rule is open, is answered from the counts, never by a walk of the list.
+// The strict parent test asks for the innermost range that counts as a parent (one whose rule is
+// not IgnoreAsParent): those ranges are kept in a list of their own, in the same order.
 //
 // Ranges are not owned here; a range's rule must not change while it is in the list.
 
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -34,16 +37,30 @@ public:
     template <class TCut>
     void EraseIf(TCut Cut)
     {
+        FWork += std::int64_t(FList.size());
         std::erase_if(FList, [&](TTextRange *Range) {
             if (!Cut(Range))
                 return false;
             Counted(Range, -1);
             return true;
         });
+        ListParents();
     }
     void Clear();
     // Replaces the whole list.
     void Assign(TList List);
+
+    // The open ranges looked at by searches and moved by insertions and removals so far: the
+    // work the list costs, which must follow the work of the analysis, not grow with the number
+    // of ranges left open.
+    std::int64_t Work() const { return FWork; }
+    // A search looked at Count ranges.
+    void Looked(std::int64_t Count) const { FWork += Count; }
+
+    // The open ranges that count as parents, in list order (innermost last).
+    const TList &Parents() const { return FParents; }
+    // Whether Range counts as a parent: its rule is not IgnoreAsParent.
+    static bool CountsAsParent(const TTextRange *Range);
 
     // Whether an open range has Rule as its rule.
     bool HasRule(const TRuleCollectionItem *Rule) const
@@ -54,7 +71,12 @@ public:
 
 private:
     void Counted(const TTextRange *Range, int Delta);
+    // How many ranges counting as parents lie in the list from First on.
+    std::size_t ParentsFrom(std::size_t First) const;
+    void ListParents();
 
     TList FList;
+    TList FParents;
+    mutable std::int64_t FWork = 0;
     std::unordered_map<const TRuleCollectionItem *, int> FByRule;
 };

@@ -24,6 +24,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -148,6 +149,10 @@ public:
     TSubLexerRange *AddSubLexerRange(std::unique_ptr<TSubLexerRange> Range);
     // Drops the ranges from index Count on.
     void TruncateSubLexerRanges(int Count);
+    // The sub-lexer ranges the tokenizer steps have looked at so far: the work they cost, which
+    // must follow the text, not the number of ranges open.
+    std::int64_t SubLexerWork() const { return FSubLexerWork; }
+    void CountSubLexerWork(std::int64_t Count) { FSubLexerWork += Count; }
     // The lexer active at 0-based P: the main lexer unless P lies in a sub-lexer range (an open
     // one, or a closed one before its EndPos); nested ranges give the innermost one. A range
     // whose rule lost its sub-lexer counts as the enclosing lexer's text.
@@ -220,6 +225,7 @@ protected:
     TSrcProc FSrcProc;
     TRangeList FTokens{false};
     std::vector<std::unique_ptr<TSubLexerRange>> FSubLexerRanges;
+    std::int64_t FSubLexerWork = 0;
     int FRuleState = 0;
     std::vector<TStateRecord> FStateRecords;
     int FLastPos = 0;

@@ -153,12 +153,18 @@ enum class TOpened { No, Counted, New };
 // checks the starts, so a range that opened since (at this character, or before the blanks that
 // were skipped) and whose text has begun is not yet reflected in Active: follow such ranges, each
 // opened by a rule of the lexer before it, from the oldest to the newest.
-TSyntAnalyzer *ActiveAfterNewRanges(const TParserResults &Results, const std::vector<int> &Live, TSyntAnalyzer *Active,
-                                    const QString &Text, int Pos)
+TSyntAnalyzer *ActiveAfterNewRanges(TParserResults &Results, const std::vector<int> &Live, TSyntAnalyzer *Active,
+                                    const QString &Text, int Pos, int FirstNew)
 {
     TSyntAnalyzer *main = Results.Owner();
-    for (const int i : Live) {
-        const TSubLexerRange &range = *Results.GetSubLexerRanges(i);
+    // Only the ranges opened since Active was decided: the older ones were weighed when it was.
+    // Thousands of ranges may be open, and each would cost a match of its end expression.
+    auto first = Live.end();
+    while (first != Live.begin() && *(first - 1) >= FirstNew)
+        --first;
+    Results.CountSubLexerWork(Live.end() - first);
+    for (auto it = first; it != Live.end(); ++it) {
+        const TSubLexerRange &range = *Results.GetSubLexerRanges(*it);
         TSubAnalyzerRule *rule = range.Rule;
         if (!rule || !range.IsOpen() || range.StartPos >= Pos || !rule->SyntAnalyzer() || rule->SyntAnalyzer() == Active)
             continue;
@@ -196,7 +202,7 @@ TOpened TryOpenRange(TParserResults &Results, std::vector<int> &Live, TSubAnalyz
 
 } // namespace
 
-void UpdateLiveSubLexerRanges(const TParserResults &Results, std::vector<int> &Live, int &LivePos, int &LiveCount, int Pos)
+void UpdateLiveSubLexerRanges(TParserResults &Results, std::vector<int> &Live, int &LivePos, int &LiveCount, int Pos)
 {
     const int count = Results.GetSubLexerRangeCount();
     if (LiveCount < 0 || count < LiveCount || Pos <= LivePos) {
@@ -209,7 +215,20 @@ void UpdateLiveSubLexerRanges(const TParserResults &Results, std::vector<int> &L
             Live.push_back(i);
     LiveCount = count;
     LivePos = Pos;
-    std::erase_if(Live, [&](int i) { return ClosedBehind(*Results.GetSubLexerRanges(i), Pos); });
+    // Ranges close from the innermost outwards (the ends check stops at the first one that goes
+    // on), so what closed lies behind the innermost range that has begun and is open: look no
+    // further back than that one. A closed range left before it misleads no step (each skips
+    // closed ranges) and goes with the next rebuild.
+    auto keepUpTo = Live.end();
+    while (keepUpTo != Live.begin()) {
+        const TSubLexerRange &range = *Results.GetSubLexerRanges(*(keepUpTo - 1));
+        if (range.IsOpen() && range.StartPos < Pos)
+            break;
+        --keepUpTo;
+    }
+    Results.CountSubLexerWork(Live.end() - keepUpTo);
+    Live.erase(std::remove_if(keepUpTo, Live.end(), [&](int i) { return ClosedBehind(*Results.GetSubLexerRanges(i), Pos); }),
+               Live.end());
 }
 
 TSyntAnalyzer *CheckSubLexerEnds(TParserResults &Results, const std::vector<int> &Live, const QString &Text, int Pos)
@@ -217,6 +236,7 @@ TSyntAnalyzer *CheckSubLexerEnds(TParserResults &Results, const std::vector<int>
     TSyntAnalyzer *main = Results.Owner();
     TSyntAnalyzer *active = nullptr; // the innermost range that claims the position wins
     for (auto it = Live.rbegin(); it != Live.rend(); ++it) {
+        Results.CountSubLexerWork(1);
         TSubLexerRange &range = *Results.GetSubLexerRanges(*it);
         if (range.StartPos >= Pos)
             continue; // begins after the current character
@@ -247,12 +267,13 @@ TSyntAnalyzer *CheckSubLexerEnds(TParserResults &Results, const std::vector<int>
     return active ? active : main;
 }
 
-bool CheckSubLexerStarts(TParserResults &Results, std::vector<int> &Live, TSyntAnalyzer *Active, const QString &Text, int Pos)
+bool CheckSubLexerStarts(TParserResults &Results, std::vector<int> &Live, TSyntAnalyzer *Active, const QString &Text, int Pos,
+                         int FirstNew)
 {
     TSyntAnalyzer *main = Results.Owner();
     bool opened = false;
     for (;;) {
-        Active = ActiveAfterNewRanges(Results, Live, Active, Text, Pos);
+        Active = ActiveAfterNewRanges(Results, Live, Active, Text, Pos, FirstNew);
         TOpened result = TOpened::No;
         TSubAnalyzerRules *rules = Active->SubAnalyzers();
         for (int i = 0; i < rules->Count() && result == TOpened::No; ++i)

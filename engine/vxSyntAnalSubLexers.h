@@ -103,15 +103,17 @@ protected:
 // Brings Live up to date for a step starting at Pos: adds new ranges and drops those that closed
 // behind Pos. Starts again from all ranges when Pos did not move forward since the last call
 // (LivePos), or the ranges were cut back below LiveCount, or LiveCount is negative.
-void UpdateLiveSubLexerRanges(const TParserResults &Results, std::vector<int> &Live, int &LivePos, int &LiveCount, int Pos);
+void UpdateLiveSubLexerRanges(TParserResults &Results, std::vector<int> &Live, int &LivePos, int &LiveCount, int Pos);
 // Closes the open ranges whose end expression matches at Pos and returns the lexer active at Pos:
 // the sub-lexer of the innermost range that goes on there, else the main lexer.
 TSyntAnalyzer *CheckSubLexerEnds(TParserResults &Results, const std::vector<int> &Live, const QString &Text, int Pos);
 // Opens a range at Pos when a sub-lexer rule of the active lexer (or an AlwaysEnabled one of the
 // main lexer) starts there, and adds it to Live. True when a rule counted as opening one. A range
-// whose text begins at Pos, or one that opened since Active was decided and whose text has begun,
-// makes its lexer the one whose rules are tried, so that ranges nest from one character on.
-bool CheckSubLexerStarts(TParserResults &Results, std::vector<int> &Live, TSyntAnalyzer *Active, const QString &Text, int Pos);
+// whose text begins at Pos, or one that opened since Active was decided (ranges from index
+// FirstNew on) and whose text has begun, makes its lexer the one whose rules are tried, so that
+// ranges nest from one character on.
+bool CheckSubLexerStarts(TParserResults &Results, std::vector<int> &Live, TSyntAnalyzer *Active, const QString &Text, int Pos,
+                         int FirstNew);
 // Cuts Token to end where a live sub-lexer range starts strictly inside it.
 void CutTokenAtSubLexerStart(const TParserResults &Results, const std::vector<int> &Live, TSyntToken &Token);
 // When the analysis of the whole text ends: ranges still open whose rule has ToTextEnd end at

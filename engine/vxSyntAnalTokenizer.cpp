@@ -61,11 +61,13 @@ bool TParserResults::NextToken(const QString &Text, int &Pos)
         return true; // the lexer is gone: nothing more to find
     UpdateLiveSubLexerRanges(*this, FLiveRanges, FLiveRangesPos, FLiveRangesCount, Pos);
     TSyntAnalyzer *active = CheckSubLexerEnds(*this, FLiveRanges, Text, Pos);
-    CheckSubLexerStarts(*this, FLiveRanges, active, Text, Pos);
+    // The ranges opened from here on are not yet reflected in active.
+    const int firstNew = GetSubLexerRangeCount();
+    CheckSubLexerStarts(*this, FLiveRanges, active, Text, Pos, firstNew);
 
     SkipBlanks(*active, Text, Pos);
 
-    CheckSubLexerStarts(*this, FLiveRanges, active, Text, Pos);
+    CheckSubLexerStarts(*this, FLiveRanges, active, Text, Pos, firstNew);
     active = CheckSubLexerEnds(*this, FLiveRanges, Text, Pos);
 
     if (Pos > Text.size())

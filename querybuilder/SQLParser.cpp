@@ -425,6 +425,10 @@ private:
     TSQLToken PeekNext();
 
     bool IsClauseEnd(const TSQLToken &t) const;
+    bool IsClosingSemicolon(const TSQLToken &t) const
+    {
+        return t.Kind == TSQLTokenKind::Other && P.SourceText().at(t.Start) == QLatin1Char(';');
+    }
     bool IsConditionEnd(const TSQLToken &t);
     bool IsJoinKeyword(const TSQLToken &t) const
     {
@@ -496,8 +500,8 @@ bool TReader::IsClauseEnd(const TSQLToken &t) const
             return false;
         }
     }
-    // The statement's closing ";"
-    if (D.MySql && t.Kind == TSQLTokenKind::Other && P.SourceText().at(t.Start) == QLatin1Char(';'))
+    // The statement's closing ";", in any dialect: statements pasted from scripts and logs end so
+    if (IsClosingSemicolon(t))
         return true;
     // MySQL clauses the model has no place for; they end the clause before them and are refused.
     return D.MySql && (IsWord(t, "FOR") || IsWord(t, "LOCK") || IsWord(t, "INTO") || IsWord(t, "PROCEDURE") ||
@@ -623,6 +627,12 @@ void TReader::Run()
     QVector<TSelectRecord> records;
     for (;;) {
         records.append(ReadSelectEntry(records.isEmpty()));
+        if (IsClosingSemicolon(T())) {
+            // The statement ends before its FROM: as without the ";", unless more text follows.
+            if (PeekNext().Kind != TSQLTokenKind::End)
+                Fail("FROM keyword not found where expected");
+            Next();
+        }
         if (T().IsKeyword(kwFROM))
             break;
         Next(); // ","
@@ -675,8 +685,8 @@ void TReader::Run()
         Fail("Set operators (UNION, INTERSECT, MINUS) not supported");
     if (D.MySql && T().Kind == TSQLTokenKind::Identifier && !T().Quoted && IsClauseEnd(T()))
         P.RaiseError(T().Name.toUpper() + QStringLiteral(" clause not supported"));
-    if (D.MySql && T().Kind == TSQLTokenKind::Other && IsClauseEnd(T()))
-        Next(); // one closing ";" ends the statement
+    if (IsClosingSemicolon(T()))
+        Next(); // one closing ";" ends the statement; only blanks and comments may follow
     if (T().Kind != TSQLTokenKind::End)
         Fail("SQL command not properly ended");
 }
@@ -697,7 +707,8 @@ TSelectRecord TReader::ReadSelectEntry(bool first)
     bool openInterval = false; // INTERVAL at depth 0 still waiting for its unit
 
     auto atEntryEnd = [&] {
-        return N.Depth == 0 && (T().IsSymbol(scComma) || T().IsKeyword(kwAS) || T().IsKeyword(kwFROM));
+        return N.Depth == 0 && (T().IsSymbol(scComma) || T().IsKeyword(kwAS) || T().IsKeyword(kwFROM) ||
+                                IsClosingSemicolon(T()));
     };
     // Whether the token before an identifier ends an operand, so that the identifier may be an alias.
     auto endsOperand = [&](const TSQLToken &prev) {

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     TSyntMemoStrings s;
     s.LoadFromBytes(bytes);
     const QByteArray saved = s.SaveToBytes();
-    Check(saved == (s.DroppedByte() ? bytes.left(bytes.size() - 1) : bytes));
+    Check(saved == bytes);
     CheckIndex(s);
 
     // The same bytes through one legacy page, picked by the first byte.

@@ -347,6 +347,67 @@ TEST(RangeCollection, LayersAndQueries)
     EXPECT_EQ(got, (std::vector<Span>{{0, 10}, {2, 5}, {5, 7}}));
 }
 
+// Each range goes into the first layer that takes it, as a walk over all layers would place it,
+// whatever order the ranges come in and however the layers are changed in between.
+TEST(RangeCollection, LayersEqualAWalkOverAllLayers)
+{
+    std::mt19937 rng(58);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        TRangeCollection c;
+        std::vector<std::unique_ptr<TRangeList>> walked;
+        const int n = int(rng() % 200);
+        const bool ordered = round % 2 == 0; // in start order, as blocks come, or in any order
+        int pos = 0;
+        for (int i = 0; i < n; ++i) {
+            pos = ordered ? pos + int(rng() % 3) : int(rng() % 300);
+            const int end = pos + int(rng() % (rng() % 4 == 0 ? 120 : 6));
+            c.Add(std::make_unique<TRange>(pos, end));
+            auto mine = std::make_unique<TRange>(pos, end);
+            bool placed = false;
+            for (auto &layer : walked)
+                if ((placed = layer->TryAdd(mine)))
+                    break;
+            if (!placed) {
+                walked.push_back(std::make_unique<TRangeList>(false));
+                walked.back()->Add(std::move(mine));
+            }
+            if (rng() % 50 == 0 && c.GetCount() > 0) {
+                // A change through a layer's own methods: its last range goes.
+                const int layer = int(rng() % unsigned(c.GetCount()));
+                TRangeList *list = c.GetItems(layer);
+                if (list->GetCount() > 0) {
+                    list->Delete(list->GetCount() - 1);
+                    walked[std::size_t(layer)]->Delete(walked[std::size_t(layer)]->GetCount() - 1);
+                }
+            }
+        }
+        ASSERT_EQ(std::size_t(c.GetCount()), walked.size());
+        for (int i = 0; i < c.GetCount(); ++i)
+            EXPECT_EQ(Spans(*c.GetItems(i)), Spans(*walked[std::size_t(i)])) << "layer " << i;
+    }
+}
+
+// Ranges nested N deep make N layers; adding them and what lies inside them costs in proportion
+// to the ranges, not to ranges times layers.
+TEST(RangeCollection, AddingCostsTheSameWhateverTheNesting)
+{
+    const auto work = [](int N) {
+        TRangeCollection c;
+        for (int i = 0; i < N; ++i) {
+            const int start = i * 10;
+            c.Add(std::make_unique<TRange>(start, INT_MAX - i)); // open to the end of the text
+            c.Add(std::make_unique<TRange>(start + 2, start + 5)); // a small block inside
+            c.Add(std::make_unique<TRange>(start + 3, start + 4));
+        }
+        EXPECT_EQ(c.GetCount(), N + 2); // the two small blocks of the innermost range lie below it
+        return c.LayersTried();
+    };
+    const std::int64_t n = work(1000);
+    const std::int64_t n4 = work(4000);
+    EXPECT_LE(n4, 5 * n) << n << " " << n4;
+}
+
 // The cached lookup must agree with a plain search whatever order the questions come in.
 TEST(RangeList, CachedLookupEqualsBinarySearch)
 {

@@ -181,14 +181,44 @@ TEST(MemoStringsFiles, FormatChangesAndCodePages)
     EXPECT_EQ(r.GetTextStr(), u"\u0416\u044f"_qs);
 }
 
-TEST(MemoStringsFiles, OddUtf16IsReported)
+// A save never loses a byte the file had: files that only look like UTF-16 or carry bytes that
+// are no UTF-8 load in a form that writes every byte back.
+TEST(MemoStringsFiles, MarkedFilesWithOddLengthOrBadBytesRoundTrip)
 {
-    TSyntMemoStrings s;
-    s.LoadFromBytes(QByteArray("\xFF\xFE" "a\0b", 5));
-    EXPECT_EQ(s.GetTextStr(), "a");
-    EXPECT_TRUE(s.DroppedByte());
-    s.LoadFromBytes(QByteArray("\xFF\xFE" "a\0", 4));
-    EXPECT_FALSE(s.DroppedByte());
+    const struct {
+        QByteArray bytes;
+        int format; // after loading
+        int charset = 1;
+    } cases[] = {
+        {QByteArray("\xFF\xFE" "a\0b", 5), tfAnsi},             // UTF-16 LE cut in its last unit
+        {QByteArray("\xFF\xFE\x00", 3), tfAnsi},
+        {QByteArray("\xFE\xFF\x00" "a\0", 5), tfAnsi},          // UTF-16 BE of odd length
+        {QByteArray("\xFF\xFE\x81\x8D\x8F\x90\x9D\x00\x01", 9), tfAnsi}, // binary, bytes 1252 lacks
+        {QByteArray("\xFF\xFE\x82\xA0\xFF", 5), tfAnsi, 128},   // a double-byte page, cut lead byte
+        {QByteArray("\xFF\xFE" "a\0\x00\xD8" "b\0", 8), tfUnicode}, // even: UTF-16, lone surrogate kept
+        {QByteArray("\xFE\xFF\xDC\x00", 4), tfSwapUnicode},
+        {QByteArray("\xEF\xBB\xBF\xC0\xAF", 5), tfUtf8},        // overlong form
+        {QByteArray("\xEF\xBB\xBF\xED\xA0\x80" "x", 7), tfUtf8}, // encoded surrogate
+        {QByteArray("\xEF\xBB\xBF\xF4\x90\x80\x80", 7), tfUtf8}, // above U+10FFFF
+        {QByteArray("\xEF\xBB\xBF\xFF\xFE\x80", 6), tfUtf8},
+        {QByteArray("\xEF\xBB\xBF" "a\xE2\x82", 6), tfUtf8},      // cut sequence at the end
+        {QByteArray("\xEF\xBB\xBF\x80", 4), tfUtf8},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(Hex(t.bytes).toStdString() + " charset " + std::to_string(t.charset));
+        TSyntMemoStrings s;
+        s.SetCharset(t.charset);
+        s.LoadFromBytes(t.bytes);
+        EXPECT_EQ(s.TextFormat(), t.format);
+        EXPECT_EQ(Hex(s.SaveToBytes()).toStdString(), Hex(t.bytes).toStdString());
+        // An edit keeps every byte it did not touch, the odd last one too.
+        s.InsertText(QStringLiteral("x"), 0);
+        const QByteArray saved = s.SaveToBytes();
+        EXPECT_EQ(saved.size(), t.bytes.size() + (t.format == tfUnicode || t.format == tfSwapUnicode ? 2 : 1));
+        EXPECT_TRUE(saved.endsWith(t.bytes.right(1))) << Hex(saved).toStdString();
+        s.DeleteText(0, 1);
+        EXPECT_EQ(Hex(s.SaveToBytes()).toStdString(), Hex(t.bytes).toStdString());
+    }
 }
 
 TEST(MemoStringsFiles, FailuresRaiseAndKeepState)

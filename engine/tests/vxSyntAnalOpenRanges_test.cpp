@@ -1,5 +1,6 @@
 // The list of open block ranges: its order is the caller's, and whether a range of a rule is open
-// must agree with a look through the list after any mix of insertions, removals and cuts.
+// must agree with a look through the list after any mix of insertions, removals and cuts, and so
+// must the ranges that count as parents.
 
 #include "vxSyntAnalBlockRules.h"
 #include "vxSyntAnalOpenRanges.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -27,6 +29,7 @@ TEST(OpenRanges, TheRuleCountsFollowEveryChangeOfTheList)
     std::vector<TTagBlockCondition *> ruleList;
     for (int i = 0; i < 4; ++i)
         ruleList.push_back(rules.Add());
+    ruleList[1]->SetIgnoreAsParent(true); // its ranges are no parents for the strict test
     std::vector<std::unique_ptr<TTextRange>> ranges;
     TOpenRanges open;
     std::mt19937 random(7);
@@ -68,6 +71,10 @@ TEST(OpenRanges, TheRuleCountsFollowEveryChangeOfTheList)
         }
         for (const TTagBlockCondition *rule : ruleList)
             ASSERT_EQ(open.HasRule(rule), HasRuleByWalk(open, rule));
+        TOpenRanges::TList parents;
+        std::copy_if(open.begin(), open.end(), std::back_inserter(parents),
+                     [](const TTextRange *r) { return !r->Rule || !r->Rule->IgnoreAsParent(); });
+        ASSERT_EQ(open.Parents(), parents);
     }
     EXPECT_FALSE(open.Remove(nullptr));
     EXPECT_FALSE(open.HasRule(nullptr)) << "ranges without a rule are not counted";

@@ -2,10 +2,14 @@
 // ranges from the text's start and to its end, AlwaysEnabled rules of the enclosing lexer,
 // nesting, and the parent lists that tie lexers to the lexers that embed them.
 
+#include "ShippedLexerLibrary.h"
 #include "vxSyntAnalTokenize.h"
+
+#include "AtomicFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 
 using namespace synttest;
@@ -471,3 +475,41 @@ TEST(Lexer, DefersBlockAnalysisOnlyWhenNothingDependsOnStepping)
 }
 
 } // namespace
+
+// Found by fuzzing the tokenizer (engine/fuzz/vxSyntAnalTokenize_fuzz.cpp): two lexers that open
+// each other's range at any character and whose end expression never matches leave one range
+// open per character. A step must not look at all of them (nor match each one's end expression):
+// four times the text is about four times the work.
+TEST(SubLexerCost, RangesLeftOpenDoNotMakeEachStepDearer)
+{
+    // The fuzz input: no blanks skipped, no token rules, then for each lexer a sub-lexer rule
+    // with start pattern 12 (".") and end pattern 18 ("%%") of the fuzz target's pool; the rest
+    // is the text.
+    const QByteArray input = platform::ReadWholeFile(SourceDir() + QStringLiteral("/engine/tests/data/fuzz/tokenize-open-sub-lexer-ranges.bin"));
+    const QByteArray header("\x00\x00\x00\x00\x01\x0C\x12\x00\x01\x0C\x12\x00\x00", 13);
+    ASSERT_TRUE(input.startsWith(header));
+    const QString text = QString::fromLatin1(input.mid(header.size()));
+    ASSERT_EQ(text.size(), 1000);
+
+    TComponent owner;
+    TSyntAnalyzer *main = NewLexer(&owner, "Main");
+    TSyntAnalyzer *sub = NewLexer(&owner, "Sub");
+    main->SetSkipSpaces(false);
+    sub->SetSkipSpaces(false);
+    AddSubLexerRule(*main, sub, ".", "%%");
+    AddSubLexerRule(*sub, main, ".", "%%");
+    const auto work = [&](const QString &Text) {
+        TTokenizeRun run(main, Text);
+        run.RunToEnd();
+        const TParserResults &results = run.Results();
+        int open = 0;
+        for (int i = 0; i < results.GetSubLexerRangeCount(); ++i)
+            open += results.GetSubLexerRanges(i)->IsOpen() ? 1 : 0;
+        EXPECT_GE(open, Text.size() / 2);
+        return results.SubLexerWork();
+    };
+    const std::int64_t n = work(text);
+    const std::int64_t n4 = work(text.repeated(4));
+    EXPECT_LE(n4, 5 * n) << n << " -> " << n4;
+
+}

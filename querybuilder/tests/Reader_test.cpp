@@ -360,6 +360,60 @@ struct ErrorCase {
 
 void PrintTo(const ErrorCase &c, std::ostream *os) { *os << c.Sql; }
 
+// A statement pasted from a script or a log ends in ";": one is read in either dialect, with
+// blanks and comments after it, and the written text leaves it out. Anything else after it is an
+// error at its position.
+TEST(ClosingSemicolon, OneIsReadAndNotWritten)
+{
+    const struct {
+        const char *Sql;
+        const char *Written;
+    } read[] = {
+        {"SELECT id FROM orders;", "SELECT orders.id FROM orders"},
+        {"SELECT id FROM orders o ;", "SELECT o.id FROM orders o"},
+        {"SELECT id FROM orders WHERE id = 1;  \r\n", "SELECT orders.id FROM orders WHERE orders.id = 1"},
+        {"SELECT id FROM orders GROUP BY id;\n/* done */\n", "SELECT orders.id FROM orders GROUP BY orders.id"},
+        {"SELECT id FROM orders ORDER BY id DESC; /* end */ ", "SELECT orders.id FROM orders ORDER BY orders.id DESC"},
+        {"SELECT COUNT(*) FROM orders o, customers c WHERE o.customer_id = c.id;", nullptr},
+    };
+    const struct {
+        const char *Sql;
+        const char *Message;
+    } refused[] = {
+        {"SELECT id FROM orders;;", "SQL [1, 23]: SQL command not properly ended"},
+        {"SELECT id FROM orders; SELECT 1", "SQL [1, 24]: SQL command not properly ended"},
+        {"SELECT id FROM orders WHERE id = 1;\nx", "SQL [2, 1]: SQL command not properly ended"},
+        {"SELECT id; FROM orders", "SQL [1, 10]: FROM keyword not found where expected"},
+    };
+    TFixtureMetaData metaData;
+    for (const TSQLDialect &dialect : {TSQLDialect::MySQL(), TSQLDialect::General()}) {
+        SCOPED_TRACE(dialect.MySql ? "MySQL" : "general");
+        for (const auto &c : read) {
+            TSelect select(&metaData, dialect);
+            try {
+                ReadSelect(QString::fromUtf8(c.Sql), select);
+            } catch (const ESQLError &error) {
+                ADD_FAILURE() << c.Sql << ": " << error.Message().toStdString();
+                continue;
+            }
+            const QString written = WriteSelect(select, QString(), QString());
+            EXPECT_FALSE(written.contains(u';')) << written.toStdString();
+            if (c.Written) {
+                EXPECT_EQ(written.toStdString(), c.Written);
+            }
+        }
+        for (const auto &c : refused) {
+            TSelect select(&metaData, dialect);
+            try {
+                ReadSelect(QString::fromUtf8(c.Sql), select);
+                ADD_FAILURE() << "no error: " << c.Sql;
+            } catch (const ESQLError &error) {
+                EXPECT_EQ(error.Message().toStdString(), c.Message) << c.Sql;
+            }
+        }
+    }
+}
+
 
 // clang-format off
 const ErrorCase Errors[] = {
