@@ -104,6 +104,7 @@ void TClientSyntAnalyzer::ClearBlocks()
     FLineBreaks.clear();
     FLineBreaksFound.clear();
     FRetags.clear();
+    FBlockPassRetags.clear();
 }
 
 void TClientSyntAnalyzer::Clear()
@@ -388,6 +389,10 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
                 capture->SetTokens(&FOldTokens, GetTokenCount(), true);
         }
         const int count = GetTokenCount();
+        // Tokens that the block pass changed after tokenizing cannot be compared with a new
+        // reading: such an analysis is not taken over.
+        if (capture && std::any_of(FBlockPassRetags.begin(), FBlockPassRetags.end(), [count](int i) { return i >= count; }))
+            capture.reset();
         std::vector<TStateRecord> dropped;
         for (const TStateRecord &record : FStateRecords)
             if (record.TokenIndex > count)
@@ -686,7 +691,12 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
             FLineBreaks.erase(FLineBreaks.begin() + i);
             FLineBreaksFound.erase(FLineBreaksFound.begin() + i);
         }
+    if (Keep)
+        for (const TRetag &r : FRetags)
+            if (r.FoundIdx >= TokenCount)
+                Keep->KeepRetag(r.Index, r.FoundIdx);
     std::erase_if(FRetags, [TokenCount](const TRetag &r) { return r.FoundIdx >= TokenCount; });
+    std::erase_if(FBlockPassRetags, [TokenCount](int i) { return i >= TokenCount; });
     // A deferred lexer may not have run the pass as far as the tokens reach: it must resume where
     // it stopped, not at the cut.
     FLastAnalyzed = std::min(FLastAnalyzed, TokenCount);

@@ -57,36 +57,48 @@ std::vector<std::unique_ptr<TRange>> TTokenBatch::TakeAll()
 
 bool TSyntResync::Supports(TSyntAnalyzer *Lexer)
 {
+    return Unsupported(Lexer).isEmpty();
+}
+
+QString TSyntResync::Unsupported(TSyntAnalyzer *Lexer)
+{
     // With block rules in step with tokenizing, tokens depend on block ranges and states that
     // the block pass changes: not compared here.
-    if (!Lexer || !Lexer->Deferred())
-        return false;
+    if (!Lexer)
+        return QStringLiteral("no lexer");
+    if (!Lexer->Deferred())
+        return QStringLiteral("block pass in step with tokenizing");
     for (TSyntAnalyzer *lexer : Family(Lexer)) {
+        const QString where = lexer->objectName() + QStringLiteral(": ");
         if (lexer->OnCloseTextRange().Assigned())
-            return false;
+            return where + QStringLiteral("range close handler");
         const TTokenRuleCollection *tokens = lexer->TokenRules();
         for (int i = 0; i < tokens->Count(); ++i) {
             const TTokenRule *rule = tokens->GetItems(i);
             // A handler may read anything; a column depends on the text before the line start; a
             // parent test reads the open ranges, which the deferred pass has not brought up to date.
-            if (rule->OnMatchToken().Assigned() || rule->HasColumnLimit() || rule->Block() || rule->StrictParent())
-                return false;
+            if (rule->OnMatchToken().Assigned())
+                return where + QStringLiteral("token handler");
+            if (rule->HasColumnLimit())
+                return where + QStringLiteral("column limit of token rule ") + rule->DisplayName();
+            if (rule->Block() || rule->StrictParent())
+                return where + QStringLiteral("parent test of token rule ") + rule->DisplayName();
         }
         const TSubAnalyzerRules *subs = lexer->SubAnalyzers();
         for (int i = 0; i < subs->Count(); ++i)
             if (subs->GetItems(i)->Block() || subs->GetItems(i)->StrictParent())
-                return false;
+                return where + QStringLiteral("parent test of sub-lexer rule ") + subs->GetItems(i)->DisplayName();
         const TBlockRuleCollection *blocks = lexer->BlockRules();
         for (int i = 0; i < blocks->Count(); ++i) {
             const TTagBlockCondition *rule = blocks->GetItems(i);
-            // Tag-detect rules change tokens behind the newest one, also in later steps; grammar
-            // rules and handlers look back without bound.
-            if (rule->BlockType() == TTagBlockCondition::btTagDetect || rule->GrammaRule()
-                || !rule->GrammaRuleName().isEmpty() || rule->OnBlockCheck().Assigned())
-                return false;
+            // Grammar rules and handlers look back without bound.
+            if (rule->GrammaRule() || !rule->GrammaRuleName().isEmpty())
+                return where + QStringLiteral("grammar rule ") + rule->DisplayName();
+            if (rule->OnBlockCheck().Assigned())
+                return where + QStringLiteral("block check handler ") + rule->DisplayName();
         }
     }
-    return true;
+    return {};
 }
 
 // ---- Capture ------------------------------------------------------------------------------------
@@ -94,6 +106,11 @@ bool TSyntResync::Supports(TSyntAnalyzer *Lexer)
 TSyntResync::TSyntResync(const TClientSyntAnalyzer &Client)
     : FOldLastPos(Client.FLastPos), FFinalOpened(Client.FOpened.List())
 {
+    for (TSyntAnalyzer *lexer : Family(Client.Owner())) {
+        const TBlockRuleCollection *blocks = lexer->BlockRules();
+        for (int i = 0; i < blocks->Count(); ++i)
+            FTagRules = FTagRules || blocks->GetItems(i)->BlockType() == TTagBlockCondition::btTagDetect;
+    }
 }
 
 void TSyntResync::NoteReopenedSub(const TSubLexerRange *Range, int EndPos, int CondEndPos)
@@ -172,6 +189,9 @@ void TSyntResync::FinishCapture(const TClientSyntAnalyzer &Client)
             FPrefixOpenSubs.push_back(i);
     }
     FReopenedSubRanges.clear();
+    std::sort(FRetags.begin(), FRetags.end(), [](const TOldRetag &a, const TOldRetag &b) { return a.Index < b.Index; });
+    for (const TOldRetag &r : FRetags)
+        FRetagSpan = std::max(FRetagSpan, r.FoundIdx - r.Index);
     ResetPhases();
 }
 
@@ -283,6 +303,22 @@ bool TSyntResync::TryTokens(TClientSyntAnalyzer &Client)
     const int j = FT0 + at;
     if (Client.FRuleState != OldWordAfter(j + 1))
         return false;
+    if (FTagRules) {
+        // Later tag steps would retag a token up to here in the old analysis: the old tokens there
+        // are not what this point of it held.
+        if (RetaggedLater(j))
+            return false;
+        // Every token a later tag step reads or retags equals the old one.
+        const int dk = count - (j + 1);
+        const auto take = [](const TTagBlockCondition *rule) { return rule->BlockType() == TTagBlockCondition::btTagDetect; };
+        const auto same = [&](int x) { return x >= count - 1 || SameShifted(Client, x, dk); };
+        const int reach = Reach(Client, count, take, same);
+        if (reach < 0)
+            return false;
+        for (int x = reach; x < count - 1; ++x)
+            if (!SameShifted(Client, x, dk))
+                return false;
+    }
 
     // The sub-lexer ranges that later steps read: those open at the token, the last one. Closed
     // ranges that still reach beyond the token are not compared: refuse.
@@ -369,6 +405,10 @@ bool TSyntResync::TryTokens(TClientSyntAnalyzer &Client)
     for (const TStateRecord &record : FStates)
         if (record.TokenIndex > j + 1)
             Client.FStateRecords.push_back({record.TokenIndex + FDk, record.State});
+    // Retags by the later steps, for restarts that cut them.
+    for (const TOldRetag &r : FRetags)
+        if (r.FoundIdx > j)
+            Client.FRetags.push_back({r.Index + FDk, r.FoundIdx + FDk});
     Client.FRuleState = FStates.empty() ? FWordAtCut : FStates.back().State;
     FCopyNext = j + 1;
     return true;
@@ -431,10 +471,7 @@ bool TSyntResync::SameToken(const TClientSyntAnalyzer &Client, int X)
         // Only tokens read again since the restart can equal old ones shifted; the ones kept
         // before it keep their indexes.
         const int y = FSameFrom - 1;
-        const TSyntToken *old = y >= FNewCut ? OldToken(y - FDk) : nullptr;
-        const TSyntToken *now = Client.GetTokens(y);
-        if (!old || old->StartPos < FHi + 1 || old->StartPos + FDelta != now->StartPos
-            || old->EndPos + FDelta != now->EndPos || old->Rule != now->Rule || old->TokenType != now->TokenType) {
+        if (!SameShifted(Client, y, FDk)) {
             FSameBlocked = true;
             return false;
         }
@@ -443,31 +480,62 @@ bool TSyntResync::SameToken(const TClientSyntAnalyzer &Client, int X)
     return true;
 }
 
+bool TSyntResync::SameShifted(const TClientSyntAnalyzer &Client, int X, int Dk) const
+{
+    // Only tokens read again since the restart can equal old ones shifted; the ones kept before
+    // it keep their indexes.
+    const TSyntToken *old = X >= FNewCut ? OldToken(X - Dk) : nullptr;
+    if (!old || old->StartPos < FHi + 1)
+        return false;
+    const TSyntToken *now = Client.GetTokens(X);
+    return old->StartPos + FDelta == now->StartPos && old->EndPos + FDelta == now->EndPos && old->Rule == now->Rule
+           && old->TokenType == now->TokenType;
+}
+
+bool TSyntResync::RetaggedLater(int Last) const
+{
+    auto it = std::lower_bound(FRetags.begin(), FRetags.end(), Last - FRetagSpan,
+                               [](const TOldRetag &r, int index) { return r.Index < index; });
+    for (; it != FRetags.end() && it->Index <= Last; ++it)
+        if (it->FoundIdx > Last)
+            return true;
+    return false;
+}
+
 int TSyntResync::LowestReach(TClientSyntAnalyzer &Client, int Count)
 {
     if (Count >= Client.GetTokenCount())
         return Count; // no later step
+    return Reach(Client, Count, [](const TTagBlockCondition *) { return true; }, [&](int x) { return SameToken(Client, x); });
+}
+
+template <class TTake, class TSame>
+int TSyntResync::Reach(TClientSyntAnalyzer &Client, int Count, TTake Take, TSame Same)
+{
     const QString &text = Client.Lines()->GetTextStr();
+    const int last = Client.GetTokenCount() - 1;
     int lowest = Count;
     for (TSyntAnalyzer *lexer : Family(Client.Owner())) {
         const TBlockRuleCollection *rules = lexer->BlockRules();
         for (int r = 0; r < rules->Count(); ++r) {
             const TTagBlockCondition *rule = rules->GetItems(r);
             const TConditionCollection &conds = *rule->ConditionList();
-            if (!rule->Enabled() || conds.Count() == 0)
+            if (!rule->Enabled() || conds.Count() == 0 || !Take(rule))
                 continue;
             // The lowest walk starts at the lowest newest token; a walk from a later token never
-            // goes lower (a skip stops at the nearest token that ends it, wherever it starts).
+            // goes lower (a skip stops at the nearest token that ends it, wherever it starts), and
+            // one from a token not read yet goes no lower than one from the last token read.
             const int start = Count - rule->BackOffset();
             int p = start;
             for (int i = 0; i < conds.Count(); ++i) {
                 if (IsSkipPair(conds, i)) {
                     const TSingleTagCondition *skip = conds.GetItems(i);
                     const TSingleTagCondition *next = conds.GetItems(i + 1);
+                    p = std::min(p, last);
                     for (;;) {
                         if (p < 0)
                             break;
-                        if (!SameToken(Client, p))
+                        if (!Same(p))
                             return -1;
                         const TSyntToken &token = *Client.GetTokens(p);
                         if (next->CheckToken(text, token) || !skip->CheckToken(text, token))
