@@ -7,6 +7,7 @@
 #include "vxSyntAnalSubLexers.h"
 
 #include <QList>
+#include <climits>
 #include <algorithm>
 #include <iterator>
 
@@ -110,6 +111,16 @@ TSyntResync::TSyntResync(const TClientSyntAnalyzer &Client)
         const TBlockRuleCollection *blocks = lexer->BlockRules();
         for (int i = 0; i < blocks->Count(); ++i)
             FTagRules = FTagRules || blocks->GetItems(i)->BlockType() == TTagBlockCondition::btTagDetect;
+    }
+    // Without rules of the main lexer that run inside sub-lexer ranges, every token belongs to the
+    // lexer that was active when it was read (or to the lexer of a rule that retagged it).
+    if (TSyntAnalyzer *main = Client.Owner()) {
+        const TTokenRuleCollection *tokens = main->TokenRules();
+        for (int i = 0; i < tokens->Count(); ++i)
+            FMainOnly = FMainOnly && !tokens->GetItems(i)->AlwaysEnabled();
+        const TBlockRuleCollection *blocks = main->BlockRules();
+        for (int i = 0; i < blocks->Count(); ++i)
+            FMainOnly = FMainOnly && !blocks->GetItems(i)->AlwaysEnabled();
     }
 }
 
@@ -239,6 +250,7 @@ void TSyntResync::ResetPhases()
         FOldOpen.push_back(&range);
     FOldOpenCount = FT0;
     FNextAdd = FNextClose = 0;
+    FWalkBounds.clear();
 }
 
 int TSyntResync::MapPos(int P) const
@@ -303,23 +315,6 @@ bool TSyntResync::TryTokens(TClientSyntAnalyzer &Client)
     const int j = FT0 + at;
     if (Client.FRuleState != OldWordAfter(j + 1))
         return false;
-    if (FTagRules) {
-        // Later tag steps would retag a token up to here in the old analysis: the old tokens there
-        // are not what this point of it held.
-        if (RetaggedLater(j))
-            return false;
-        // Every token a later tag step reads or retags equals the old one.
-        const int dk = count - (j + 1);
-        const auto take = [](const TTagBlockCondition *rule) { return rule->BlockType() == TTagBlockCondition::btTagDetect; };
-        const auto same = [&](int x) { return x >= count - 1 || SameShifted(Client, x, dk); };
-        const int reach = Reach(Client, count, take, same);
-        if (reach < 0)
-            return false;
-        for (int x = reach; x < count - 1; ++x)
-            if (!SameShifted(Client, x, dk))
-                return false;
-    }
-
     // The sub-lexer ranges that later steps read: those open at the token, the last one. Closed
     // ranges that still reach beyond the token are not compared: refuse.
     const int s = token->StartPos;
@@ -381,6 +376,29 @@ bool TSyntResync::TryTokens(TClientSyntAnalyzer &Client)
     const bool oldLastOpen = oldLast >= 0 && !olds.empty() && olds.back() == oldLast;
     if (newLastOpen != oldLastOpen)
         return false;
+
+    if (FTagRules) {
+        // Later tag steps would retag a token up to here in the old analysis: the old tokens there
+        // are not what this point of it held.
+        if (RetaggedLater(j))
+            return false;
+        // Every token a later tag step reads or retags equals the old one. A sub-lexer's rule runs
+        // only where that sub-lexer is active; a token before the first such step that ends the
+        // rule's skip keeps its walks above this point.
+        const int dk = count - (j + 1);
+        TSyntAnalyzer *main = Client.Owner();
+        const auto take = [&](const TTagBlockCondition *rule) {
+            return rule->BlockType() == TTagBlockCondition::btTagDetect
+                   && (rule->GetSyntOwner() == main || !WalkStaysAbove(Client, *rule, j + 1));
+        };
+        const auto same = [&](int x) { return x >= count - 1 || SameShifted(Client, x, dk); };
+        const int reach = Reach(Client, count, take, same);
+        if (reach < 0)
+            return false;
+        for (int x = reach; x < count - 1; ++x)
+            if (!SameShifted(Client, x, dk))
+                return false;
+    }
 
     // Equal: take the rest over.
     FTokensTaken = true;
@@ -500,6 +518,66 @@ bool TSyntResync::RetaggedLater(int Last) const
         if (it->FoundIdx > Last)
             return true;
     return false;
+}
+
+bool TSyntResync::WalkStaysAbove(const TClientSyntAnalyzer &Client, const TTagBlockCondition &Rule, int From)
+{
+    if (!FMainOnly)
+        return false;
+    const TConditionCollection &conds = *Rule.ConditionList();
+    int skips = 0, at = -1;
+    for (int i = 0; i < conds.Count(); ++i)
+        if (IsSkipPair(conds, i)) {
+            ++skips;
+            at = i;
+        }
+    if (skips != 1)
+        return false;
+    const TSingleTagCondition *skip = conds.GetItems(at);
+    const TSingleTagCondition *next = conds.GetItems(at + 1);
+    const TSyntAnalyzer *lexer = Rule.GetSyntOwner();
+    TWalkBound &bound = FWalkBounds[&Rule];
+    // The first later step with the rule's lexer active: the old token it made belongs to that
+    // lexer (one that a later step retagged might, too).
+    if (bound.FirstActive < From) {
+        bound.FirstActive = INT_MAX;
+        bound.Stop = -1;
+        bound.None = false;
+        for (int x = From; x < FOldTokenCount; ++x) {
+            const TSyntToken *token = OldToken(x);
+            if (!token->Rule || token->Rule->GetSyntOwner() == lexer || Retagged(x)) {
+                bound.FirstActive = x;
+                break;
+            }
+        }
+    }
+    if (bound.FirstActive == INT_MAX)
+        return true; // the rule never runs again
+    // A walk from there or later stops at the highest token that ends the skip; below that the
+    // rule reads its remaining conditions and its offsets.
+    const int below = conds.Count() - at + std::max(0, Rule.IdentIndex()) + std::max(0, Rule.BlockOffset()) + 1;
+    const int last = bound.FirstActive - std::max(0, Rule.BackOffset()) - at;
+    if (bound.Stop >= From + below)
+        return true;
+    if (bound.None)
+        return false;
+    const QString &text = Client.Lines()->GetTextStr();
+    bound.Stop = -1;
+    for (int x = std::max(From + below, bound.Stop); x <= last; ++x) {
+        const TSyntToken *token = OldToken(x);
+        if ((next->CheckToken(text, *token) || !skip->CheckToken(text, *token)) && !Retagged(x)) {
+            bound.Stop = x;
+            return true;
+        }
+    }
+    bound.None = true; // nor for any later start before the same step
+    return false;
+}
+
+bool TSyntResync::Retagged(int X) const
+{
+    const auto it = std::lower_bound(FRetags.begin(), FRetags.end(), X, [](const TOldRetag &r, int index) { return r.Index < index; });
+    return it != FRetags.end() && it->Index == X;
 }
 
 int TSyntResync::LowestReach(TClientSyntAnalyzer &Client, int Count)

@@ -154,6 +154,12 @@ private:
     static int Reach(TClientSyntAnalyzer &Client, int Count, TTake Take, TSame Same);
     // A later step of the old analysis (newest token above Last) retagged a token up to Last.
     bool RetaggedLater(int Last) const;
+    // A later step retagged old token X.
+    bool Retagged(int X) const;
+    // Rule (of a sub-lexer) has one skip, and a walk of it from any later step never gets below
+    // old token From: before the first later step with its lexer active, an old token ends the
+    // skip high enough; or that lexer is never active again.
+    bool WalkStaysAbove(const TClientSyntAnalyzer &Client, const TTagBlockCondition &Rule, int From);
     // The old open ranges after the pass for count Count.
     void AdvanceOldOpen(int Count);
     void ResetPhases();
@@ -183,6 +189,13 @@ private:
     std::vector<TOldRetag> FRetags; // by Index once captured
     int FRetagSpan = 0;             // the largest FoundIdx - Index among them
     bool FTagRules = false;         // the lexers have tag-detect rules
+    bool FMainOnly = true;          // the main lexer has no rules that run inside sub-lexers
+    struct TWalkBound {
+        int FirstActive = -1; // old token of the first later step with the rule's lexer active
+        int Stop = -1;        // an old token before it that ends the rule's skip
+        bool None = false;    // none from the last start looked from up to FirstActive
+    };
+    std::map<const TTagBlockCondition *, TWalkBound> FWalkBounds;
     int FPrefixSubCount = 0;
     std::map<int, std::pair<int, int>> FReopenedSubs; // by index
     std::map<const TSubLexerRange *, std::pair<int, int>> FReopenedSubRanges; // until the cut is done
