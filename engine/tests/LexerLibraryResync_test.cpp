@@ -77,6 +77,25 @@ TEST(LexerLibraryResync, ALetterTypedInTheMiddleReReadsOnlyItsNeighbourhood)
     }
 }
 
+// A long PHP statement without any token that ends the skip of the HTML element rules, then an
+// HTML part: the HTML rules are not active before that part, and a token of the statement's end
+// keeps their walks there from reading back to the edit.
+TEST(LexerLibraryResync, ALetterInALongStatementBeforeAnHtmlPartReReadsLittle)
+{
+    ShippedLibrary lib;
+    TLibSyntAnalyzer *php = lib.Lexer(QStringLiteral("SyntAnal16"));
+    ASSERT_NE(php, nullptr);
+    php->CanDeferBlocks();
+    const QString unit = QStringLiteral("<?php\nreturn [\n") + Large(QStringLiteral("    'key' => 'value', 'n' => 12,"), 6000)
+                         + QStringLiteral("];\n?>\n<p class=\"a\">text<br id='x'></p>\n");
+    TDocument doc(php, unit + unit);
+    CompleteNow(doc.Client());
+    const TEditCost cost = InsertAndComplete(doc, int(unit.size()) / 2, QStringLiteral("x"));
+    EXPECT_TRUE(cost.Work.BlocksTakenOver);
+    EXPECT_LE(cost.Work.TokensRead, 40);
+    EXPECT_LIKE_FRESH(doc.Client(), php, doc.Text());
+}
+
 // Edits that change how the rest of the text reads re-read it, and still end like a fresh
 // analysis: a comment start that comments out the rest, an unclosed string, the end of a PHP
 // island inside PHP code, an unclosed heredoc.
