@@ -654,21 +654,23 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
     const auto endCut = [TokenCount](const TTextRange *r) {
         return r->EndCondIdx >= TokenCount || r->EndIdx >= TokenCount || (r->IsClosed() && r->EndCondIdx < 0);
     };
+    // Every range that goes or opens again leaves the open list here, in one pass: thousands of
+    // ranges may stay open (HTML), and looking each one up there would cost that many times more.
     FOpened.EraseIf([&](const TTextRange *r) { return cut(r) || (r->IsClosed() && endCut(r)); });
     std::vector<std::unique_ptr<TTextRange>> kept; // in key order, for Keep
     for (int i = GetRangeCount() - 1; i >= 0; --i) {
         TTextRange *range = FRanges[std::size_t(i)].get();
         if (cut(range)) {
-            RemoveOpened(range);
             if (Keep)
                 kept.push_back(std::move(FRanges[std::size_t(i)]));
             FRanges.erase(FRanges.begin() + i);
         } else if (endCut(range)) {
             if (Keep)
                 Keep->NoteReopenedRange(range, range->EndIdx, range->EndCondIdx);
+            if (!range->IsClosed())
+                RemoveOpened(range); // still listed: only closed ones left above
             range->EndIdx = -1;
             range->EndCondIdx = -1;
-            RemoveOpened(range);
             // Among open ranges with one key the one made first is the outer one, as when the
             // ranges were opened one after the other.
             const auto madeBefore = [](const TTextRange *a, const TTextRange *b) {
