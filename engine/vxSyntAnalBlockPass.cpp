@@ -93,13 +93,16 @@ void RunBlockCheck(const TTagBlockCondition &Rule, TParserResults &Client, const
 
 // The token at Index is taken over by a tag-detect rule: its rule (and so its style) and, when
 // the rule names one, its type. A retag of an earlier token than the newest is reported, for
-// restarts.
-void Retag(TParserResults &Client, int Index, TTagBlockCondition *Rule, int TokenCount)
+// restarts. In the deferred block pass (BlockPass) a change is reported: what the quick pass found
+// is then no longer what the tokens hold.
+void Retag(TParserResults &Client, int Index, TTagBlockCondition *Rule, int TokenCount, bool BlockPass)
 {
     TSyntToken *token = Client.GetTokens(Index);
+    const int type = Rule->TokenType() >= 0 ? Rule->TokenType() : token->TokenType;
+    if (BlockPass && (token->Rule != Rule || token->TokenType != type))
+        Client.BlockPassRetagged(TokenCount - 1);
     token->Rule = Rule;
-    if (Rule->TokenType() >= 0)
-        token->TokenType = Rule->TokenType();
+    token->TokenType = type;
     if (Index < TokenCount - 1)
         Client.AddRetag(Index, TokenCount - 1);
 }
@@ -131,7 +134,7 @@ bool ApplyBlockRule(TSyntAnalyzer &Lexer, TParserResults &Client, TTagBlockCondi
     if (InRange(identIdx, TokenCount)) {
         switch (Rule->BlockType()) {
         case TTagBlockCondition::btTagDetect:
-            Retag(Client, identIdx, Rule, TokenCount);
+            Retag(Client, identIdx, Rule, TokenCount, Lexer.Deferred());
             break;
         case TTagBlockCondition::btLineBreak: {
             TLineBreak lineBreak;
@@ -218,7 +221,7 @@ void DetectTagsFor(TSyntAnalyzer &Lexer, TParserResults *Client, const QString &
             const int identIdx = rule->RefPos(refIdx, tokenCount) - rule->IdentIndex();
             if (!InRange(identIdx, tokenCount))
                 return true;
-            Retag(*Client, identIdx, rule, tokenCount);
+            Retag(*Client, identIdx, rule, tokenCount, false);
             return !rule->CancelNextRules();
         });
     } catch (const Exception &e) {

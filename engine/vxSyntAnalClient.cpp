@@ -107,6 +107,7 @@ void TClientSyntAnalyzer::ClearBlocks()
     FLineBreaks.clear();
     FLineBreaksFound.clear();
     FRetags.clear();
+    FBlockPassRetags.clear();
 }
 
 void TClientSyntAnalyzer::Clear()
@@ -391,6 +392,10 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
                 capture->SetTokens(&FOldTokens, GetTokenCount(), true);
         }
         const int count = GetTokenCount();
+        // Tokens that the block pass changed after tokenizing cannot be compared with a new
+        // reading: such an analysis is not taken over.
+        if (capture && std::any_of(FBlockPassRetags.begin(), FBlockPassRetags.end(), [count](int i) { return i >= count; }))
+            capture.reset();
         std::vector<TStateRecord> dropped;
         for (const TStateRecord &record : FStateRecords)
             if (record.TokenIndex > count)
@@ -652,21 +657,23 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
     const auto endCut = [TokenCount](const TTextRange *r) {
         return r->EndCondIdx >= TokenCount || r->EndIdx >= TokenCount || (r->IsClosed() && r->EndCondIdx < 0);
     };
+    // Every range that goes or opens again leaves the open list here, in one pass: thousands of
+    // ranges may stay open (HTML), and looking each one up there would cost that many times more.
     FOpened.EraseIf([&](const TTextRange *r) { return cut(r) || (r->IsClosed() && endCut(r)); });
     std::vector<std::unique_ptr<TTextRange>> kept; // in key order, for Keep
     for (int i = GetRangeCount() - 1; i >= 0; --i) {
         TTextRange *range = FRanges[std::size_t(i)].get();
         if (cut(range)) {
-            RemoveOpened(range);
             if (Keep)
                 kept.push_back(std::move(FRanges[std::size_t(i)]));
             FRanges.erase(FRanges.begin() + i);
         } else if (endCut(range)) {
             if (Keep)
                 Keep->NoteReopenedRange(range, range->EndIdx, range->EndCondIdx);
+            if (!range->IsClosed())
+                RemoveOpened(range); // still listed: only closed ones left above
             range->EndIdx = -1;
             range->EndCondIdx = -1;
-            RemoveOpened(range);
             // Among open ranges with one key the one made first is the outer one, as when the
             // ranges were opened one after the other.
             const auto madeBefore = [](const TTextRange *a, const TTextRange *b) {
@@ -689,7 +696,12 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
             FLineBreaks.erase(FLineBreaks.begin() + i);
             FLineBreaksFound.erase(FLineBreaksFound.begin() + i);
         }
+    if (Keep)
+        for (const TRetag &r : FRetags)
+            if (r.FoundIdx >= TokenCount)
+                Keep->KeepRetag(r.Index, r.FoundIdx);
     std::erase_if(FRetags, [TokenCount](const TRetag &r) { return r.FoundIdx >= TokenCount; });
+    std::erase_if(FBlockPassRetags, [TokenCount](int i) { return i >= TokenCount; });
     // A deferred lexer may not have run the pass as far as the tokens reach: it must resume where
     // it stopped, not at the cut.
     FLastAnalyzed = std::min(FLastAnalyzed, TokenCount);

@@ -176,6 +176,7 @@ public:
     // A tag-detect rule matched at the newest token FoundIdx retagged the earlier token Index. A
     // restart that removes token FoundIdx removes token Index too, so that it is read again.
     void AddRetag(int Index, int FoundIdx) override;
+    void BlockPassRetagged(int FoundIdx) override { FBlockPassRetags.push_back(FoundIdx); }
 
     // ---- Results -----------------------------------------------------------------------------------
     int GetRangeCount() const { return int(FRanges.size()); }
@@ -315,6 +316,9 @@ private:
         int FoundIdx; // the newest token when the rule matched, after Index
     };
     std::vector<TRetag> FRetags;
+    // Newest tokens of block-pass steps that changed a token the quick tag pass had set: the
+    // tokens behind them are not what tokenizing alone gives, so they are never taken over.
+    std::vector<int> FBlockPassRetags;
     int FLastAnalyzed = 0;
     TBlockErrorSink FBlockErrorSink;
     std::set<const TSyntAnalyzer *> FReportedLexers;

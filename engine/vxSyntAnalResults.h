@@ -196,6 +196,9 @@ public:
     }
     virtual void AddLineBreak(const TLineBreak &LineBreak, int FoundIdx = -1) { (void)LineBreak, (void)FoundIdx; }
     virtual void AddRetag(int Index, int FoundIdx) { (void)Index, (void)FoundIdx; }
+    // The deferred block pass for newest token FoundIdx gave a token another rule or type than
+    // the quick tag pass had given it.
+    virtual void BlockPassRetagged(int FoundIdx) { (void)FoundIdx; }
     // A block rule of Lexer failed; plain results log the message.
     virtual void ReportBlockError(TSyntAnalyzer *Lexer, const QString &Message);
     // The analysis a rule's OnBlockCheck handler is given; null for plain results.

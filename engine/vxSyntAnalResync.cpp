@@ -7,6 +7,7 @@
 #include "vxSyntAnalSubLexers.h"
 
 #include <QList>
+#include <climits>
 #include <algorithm>
 #include <iterator>
 
@@ -57,36 +58,48 @@ std::vector<std::unique_ptr<TRange>> TTokenBatch::TakeAll()
 
 bool TSyntResync::Supports(TSyntAnalyzer *Lexer)
 {
+    return Unsupported(Lexer).isEmpty();
+}
+
+QString TSyntResync::Unsupported(TSyntAnalyzer *Lexer)
+{
     // With block rules in step with tokenizing, tokens depend on block ranges and states that
     // the block pass changes: not compared here.
-    if (!Lexer || !Lexer->Deferred())
-        return false;
+    if (!Lexer)
+        return QStringLiteral("no lexer");
+    if (!Lexer->Deferred())
+        return QStringLiteral("block pass in step with tokenizing");
     for (TSyntAnalyzer *lexer : Family(Lexer)) {
+        const QString where = lexer->objectName() + QStringLiteral(": ");
         if (lexer->OnCloseTextRange().Assigned())
-            return false;
+            return where + QStringLiteral("range close handler");
         const TTokenRuleCollection *tokens = lexer->TokenRules();
         for (int i = 0; i < tokens->Count(); ++i) {
             const TTokenRule *rule = tokens->GetItems(i);
             // A handler may read anything; a column depends on the text before the line start; a
             // parent test reads the open ranges, which the deferred pass has not brought up to date.
-            if (rule->OnMatchToken().Assigned() || rule->HasColumnLimit() || rule->Block() || rule->StrictParent())
-                return false;
+            if (rule->OnMatchToken().Assigned())
+                return where + QStringLiteral("token handler");
+            if (rule->HasColumnLimit())
+                return where + QStringLiteral("column limit of token rule ") + rule->DisplayName();
+            if (rule->Block() || rule->StrictParent())
+                return where + QStringLiteral("parent test of token rule ") + rule->DisplayName();
         }
         const TSubAnalyzerRules *subs = lexer->SubAnalyzers();
         for (int i = 0; i < subs->Count(); ++i)
             if (subs->GetItems(i)->Block() || subs->GetItems(i)->StrictParent())
-                return false;
+                return where + QStringLiteral("parent test of sub-lexer rule ") + subs->GetItems(i)->DisplayName();
         const TBlockRuleCollection *blocks = lexer->BlockRules();
         for (int i = 0; i < blocks->Count(); ++i) {
             const TTagBlockCondition *rule = blocks->GetItems(i);
-            // Tag-detect rules change tokens behind the newest one, also in later steps; grammar
-            // rules and handlers look back without bound.
-            if (rule->BlockType() == TTagBlockCondition::btTagDetect || rule->GrammaRule()
-                || !rule->GrammaRuleName().isEmpty() || rule->OnBlockCheck().Assigned())
-                return false;
+            // Grammar rules and handlers look back without bound.
+            if (rule->GrammaRule() || !rule->GrammaRuleName().isEmpty())
+                return where + QStringLiteral("grammar rule ") + rule->DisplayName();
+            if (rule->OnBlockCheck().Assigned())
+                return where + QStringLiteral("block check handler ") + rule->DisplayName();
         }
     }
-    return true;
+    return {};
 }
 
 // ---- Capture ------------------------------------------------------------------------------------
@@ -94,6 +107,21 @@ bool TSyntResync::Supports(TSyntAnalyzer *Lexer)
 TSyntResync::TSyntResync(const TClientSyntAnalyzer &Client)
     : FOldLastPos(Client.FLastPos), FFinalOpened(Client.FOpened.List())
 {
+    for (TSyntAnalyzer *lexer : Family(Client.Owner())) {
+        const TBlockRuleCollection *blocks = lexer->BlockRules();
+        for (int i = 0; i < blocks->Count(); ++i)
+            FTagRules = FTagRules || blocks->GetItems(i)->BlockType() == TTagBlockCondition::btTagDetect;
+    }
+    // Without rules of the main lexer that run inside sub-lexer ranges, every token belongs to the
+    // lexer that was active when it was read (or to the lexer of a rule that retagged it).
+    if (TSyntAnalyzer *main = Client.Owner()) {
+        const TTokenRuleCollection *tokens = main->TokenRules();
+        for (int i = 0; i < tokens->Count(); ++i)
+            FMainOnly = FMainOnly && !tokens->GetItems(i)->AlwaysEnabled();
+        const TBlockRuleCollection *blocks = main->BlockRules();
+        for (int i = 0; i < blocks->Count(); ++i)
+            FMainOnly = FMainOnly && !blocks->GetItems(i)->AlwaysEnabled();
+    }
 }
 
 void TSyntResync::NoteReopenedSub(const TSubLexerRange *Range, int EndPos, int CondEndPos)
@@ -172,6 +200,9 @@ void TSyntResync::FinishCapture(const TClientSyntAnalyzer &Client)
             FPrefixOpenSubs.push_back(i);
     }
     FReopenedSubRanges.clear();
+    std::sort(FRetags.begin(), FRetags.end(), [](const TOldRetag &a, const TOldRetag &b) { return a.Index < b.Index; });
+    for (const TOldRetag &r : FRetags)
+        FRetagSpan = std::max(FRetagSpan, r.FoundIdx - r.Index);
     ResetPhases();
 }
 
@@ -219,6 +250,7 @@ void TSyntResync::ResetPhases()
         FOldOpen.push_back(&range);
     FOldOpenCount = FT0;
     FNextAdd = FNextClose = 0;
+    FWalkBounds.clear();
 }
 
 int TSyntResync::MapPos(int P) const
@@ -283,7 +315,6 @@ bool TSyntResync::TryTokens(TClientSyntAnalyzer &Client)
     const int j = FT0 + at;
     if (Client.FRuleState != OldWordAfter(j + 1))
         return false;
-
     // The sub-lexer ranges that later steps read: those open at the token, the last one. Closed
     // ranges that still reach beyond the token are not compared: refuse.
     const int s = token->StartPos;
@@ -346,6 +377,29 @@ bool TSyntResync::TryTokens(TClientSyntAnalyzer &Client)
     if (newLastOpen != oldLastOpen)
         return false;
 
+    if (FTagRules) {
+        // Later tag steps would retag a token up to here in the old analysis: the old tokens there
+        // are not what this point of it held.
+        if (RetaggedLater(j))
+            return false;
+        // Every token a later tag step reads or retags equals the old one. A sub-lexer's rule runs
+        // only where that sub-lexer is active; a token before the first such step that ends the
+        // rule's skip keeps its walks above this point.
+        const int dk = count - (j + 1);
+        TSyntAnalyzer *main = Client.Owner();
+        const auto take = [&](const TTagBlockCondition *rule) {
+            return rule->BlockType() == TTagBlockCondition::btTagDetect
+                   && (rule->GetSyntOwner() == main || !WalkStaysAbove(Client, *rule, j + 1));
+        };
+        const auto same = [&](int x) { return x >= count - 1 || SameShifted(Client, x, dk); };
+        const int reach = Reach(Client, count, take, same);
+        if (reach < 0)
+            return false;
+        for (int x = reach; x < count - 1; ++x)
+            if (!SameShifted(Client, x, dk))
+                return false;
+    }
+
     // Equal: take the rest over.
     FTokensTaken = true;
     FDk = count - (j + 1);
@@ -369,6 +423,10 @@ bool TSyntResync::TryTokens(TClientSyntAnalyzer &Client)
     for (const TStateRecord &record : FStates)
         if (record.TokenIndex > j + 1)
             Client.FStateRecords.push_back({record.TokenIndex + FDk, record.State});
+    // Retags by the later steps, for restarts that cut them.
+    for (const TOldRetag &r : FRetags)
+        if (r.FoundIdx > j)
+            Client.FRetags.push_back({r.Index + FDk, r.FoundIdx + FDk});
     Client.FRuleState = FStates.empty() ? FWordAtCut : FStates.back().State;
     FCopyNext = j + 1;
     return true;
@@ -431,10 +489,7 @@ bool TSyntResync::SameToken(const TClientSyntAnalyzer &Client, int X)
         // Only tokens read again since the restart can equal old ones shifted; the ones kept
         // before it keep their indexes.
         const int y = FSameFrom - 1;
-        const TSyntToken *old = y >= FNewCut ? OldToken(y - FDk) : nullptr;
-        const TSyntToken *now = Client.GetTokens(y);
-        if (!old || old->StartPos < FHi + 1 || old->StartPos + FDelta != now->StartPos
-            || old->EndPos + FDelta != now->EndPos || old->Rule != now->Rule || old->TokenType != now->TokenType) {
+        if (!SameShifted(Client, y, FDk)) {
             FSameBlocked = true;
             return false;
         }
@@ -443,31 +498,122 @@ bool TSyntResync::SameToken(const TClientSyntAnalyzer &Client, int X)
     return true;
 }
 
+bool TSyntResync::SameShifted(const TClientSyntAnalyzer &Client, int X, int Dk) const
+{
+    // Only tokens read again since the restart can equal old ones shifted; the ones kept before
+    // it keep their indexes.
+    const TSyntToken *old = X >= FNewCut ? OldToken(X - Dk) : nullptr;
+    if (!old || old->StartPos < FHi + 1)
+        return false;
+    const TSyntToken *now = Client.GetTokens(X);
+    return old->StartPos + FDelta == now->StartPos && old->EndPos + FDelta == now->EndPos && old->Rule == now->Rule
+           && old->TokenType == now->TokenType;
+}
+
+bool TSyntResync::RetaggedLater(int Last) const
+{
+    auto it = std::lower_bound(FRetags.begin(), FRetags.end(), Last - FRetagSpan,
+                               [](const TOldRetag &r, int index) { return r.Index < index; });
+    for (; it != FRetags.end() && it->Index <= Last; ++it)
+        if (it->FoundIdx > Last)
+            return true;
+    return false;
+}
+
+bool TSyntResync::WalkStaysAbove(const TClientSyntAnalyzer &Client, const TTagBlockCondition &Rule, int From)
+{
+    if (!FMainOnly)
+        return false;
+    const TConditionCollection &conds = *Rule.ConditionList();
+    int skips = 0, at = -1;
+    for (int i = 0; i < conds.Count(); ++i)
+        if (IsSkipPair(conds, i)) {
+            ++skips;
+            at = i;
+        }
+    if (skips != 1)
+        return false;
+    const TSingleTagCondition *skip = conds.GetItems(at);
+    const TSingleTagCondition *next = conds.GetItems(at + 1);
+    const TSyntAnalyzer *lexer = Rule.GetSyntOwner();
+    TWalkBound &bound = FWalkBounds[&Rule];
+    // The first later step with the rule's lexer active: the old token it made belongs to that
+    // lexer (one that a later step retagged might, too).
+    if (bound.FirstActive < From) {
+        bound.FirstActive = INT_MAX;
+        bound.Stop = -1;
+        bound.None = false;
+        for (int x = From; x < FOldTokenCount; ++x) {
+            const TSyntToken *token = OldToken(x);
+            if (!token->Rule || token->Rule->GetSyntOwner() == lexer || Retagged(x)) {
+                bound.FirstActive = x;
+                break;
+            }
+        }
+    }
+    if (bound.FirstActive == INT_MAX)
+        return true; // the rule never runs again
+    // A walk from there or later stops at the highest token that ends the skip; below that the
+    // rule reads its remaining conditions and its offsets.
+    const int below = conds.Count() - at + std::max(0, Rule.IdentIndex()) + std::max(0, Rule.BlockOffset()) + 1;
+    const int last = bound.FirstActive - std::max(0, Rule.BackOffset()) - at;
+    if (bound.Stop >= From + below)
+        return true;
+    if (bound.None)
+        return false;
+    const QString &text = Client.Lines()->GetTextStr();
+    bound.Stop = -1;
+    for (int x = std::max(From + below, bound.Stop); x <= last; ++x) {
+        const TSyntToken *token = OldToken(x);
+        if ((next->CheckToken(text, *token) || !skip->CheckToken(text, *token)) && !Retagged(x)) {
+            bound.Stop = x;
+            return true;
+        }
+    }
+    bound.None = true; // nor for any later start before the same step
+    return false;
+}
+
+bool TSyntResync::Retagged(int X) const
+{
+    const auto it = std::lower_bound(FRetags.begin(), FRetags.end(), X, [](const TOldRetag &r, int index) { return r.Index < index; });
+    return it != FRetags.end() && it->Index == X;
+}
+
 int TSyntResync::LowestReach(TClientSyntAnalyzer &Client, int Count)
 {
     if (Count >= Client.GetTokenCount())
         return Count; // no later step
+    return Reach(Client, Count, [](const TTagBlockCondition *) { return true; }, [&](int x) { return SameToken(Client, x); });
+}
+
+template <class TTake, class TSame>
+int TSyntResync::Reach(TClientSyntAnalyzer &Client, int Count, TTake Take, TSame Same)
+{
     const QString &text = Client.Lines()->GetTextStr();
+    const int last = Client.GetTokenCount() - 1;
     int lowest = Count;
     for (TSyntAnalyzer *lexer : Family(Client.Owner())) {
         const TBlockRuleCollection *rules = lexer->BlockRules();
         for (int r = 0; r < rules->Count(); ++r) {
             const TTagBlockCondition *rule = rules->GetItems(r);
             const TConditionCollection &conds = *rule->ConditionList();
-            if (!rule->Enabled() || conds.Count() == 0)
+            if (!rule->Enabled() || conds.Count() == 0 || !Take(rule))
                 continue;
             // The lowest walk starts at the lowest newest token; a walk from a later token never
-            // goes lower (a skip stops at the nearest token that ends it, wherever it starts).
+            // goes lower (a skip stops at the nearest token that ends it, wherever it starts), and
+            // one from a token not read yet goes no lower than one from the last token read.
             const int start = Count - rule->BackOffset();
             int p = start;
             for (int i = 0; i < conds.Count(); ++i) {
                 if (IsSkipPair(conds, i)) {
                     const TSingleTagCondition *skip = conds.GetItems(i);
                     const TSingleTagCondition *next = conds.GetItems(i + 1);
+                    p = std::min(p, last);
                     for (;;) {
                         if (p < 0)
                             break;
-                        if (!SameToken(Client, p))
+                        if (!Same(p))
                             return -1;
                         const TSyntToken &token = *Client.GetTokens(p);
                         if (next->CheckToken(text, token) || !skip->CheckToken(text, token))

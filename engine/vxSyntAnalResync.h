@@ -25,11 +25,17 @@
 //            ranges and line breaks behind it move in, the open ranges take their ends from the
 //            old analysis, and the block pass is complete.
 //
+// Tag-detect rules change the rule and type of the newest token or of one shortly before it, and
+// later tag steps read those back: tokens are taken over only when every token that a later tag
+// step can read or retag (worked out per rule from its offsets and skip conditions) equals the old
+// one as it stood at that point, and no later step of the old analysis retagged a token up to it.
+// An analysis whose block pass changed a token the quick tag pass had set is never taken over.
+//
 // Only what can be compared soundly is taken over. Lexers whose later steps may depend on more than
-// the compared state (event handlers, grammar rules, column limits, tag-detect rules, parent tests
-// of token or sub-lexer rules, block analysis in step with tokenizing) never resync; neither does a
-// state where an ambiguity remains (two open ranges with one key, a closed range whose end match
-// reaches over the sync point). Then the analysis simply reads on to the end, as without a tail.
+// the compared state (event handlers, grammar rules, column limits, parent tests of token or
+// sub-lexer rules, block analysis in step with tokenizing) never resync; neither does a state where
+// an ambiguity remains (two open ranges with one key, a closed range whose end match reaches over
+// the sync point). Then the analysis simply reads on to the end, as without a tail.
 
 #include "vxLists.h"
 #include "vxSyntAnalResults.h"
@@ -52,6 +58,8 @@ class TSyntResync {
 public:
     // Whether the analysis by Lexer can take over old results: see the header comment.
     static bool Supports(TSyntAnalyzer *Lexer);
+    // Why not: the first rule or setting of Lexer's family that blocks it; empty when it can.
+    static QString Unsupported(TSyntAnalyzer *Lexer);
 
     // ---- Capture, during the restart that cuts a complete analysis -----------------------------
     // Called first, on the complete analysis: its LastPos and its final open ranges.
@@ -72,6 +80,8 @@ public:
     // A block range that stays but opens again: how it had ended.
     void NoteReopenedRange(TTextRange *Range, int EndIdx, int EndCondIdx);
     void KeepLineBreak(const TLineBreak &LineBreak, int FoundIdx);
+    // A tag-detect rule matched at newest token FoundIdx retagged the earlier token Index.
+    void KeepRetag(int Index, int FoundIdx) { FRetags.push_back({Index, FoundIdx}); }
     // Called last: the ranges still open and the sub-lexer ranges left after the cut.
     void FinishCapture(const TClientSyntAnalyzer &Client);
 
@@ -133,9 +143,23 @@ private:
     TOldSub OldSub(const TClientSyntAnalyzer &Client, int Index) const;
     // New token X is the old one after the shift (tokens from the sync point on always are).
     bool SameToken(const TClientSyntAnalyzer &Client, int X);
+    // New token X was read again beyond the changed text and equals old token X - Dk.
+    bool SameShifted(const TClientSyntAnalyzer &Client, int X, int Dk) const;
     // The lowest token index that the block pass for a token count above Count can read or
     // change, as far as the tokens that are known to equal the old ones tell; -1 when unbounded.
     int LowestReach(TClientSyntAnalyzer &Client, int Count);
+    // The same over the rules Take accepts, with Same telling which tokens equal the old ones;
+    // tokens from index Count on need not exist yet.
+    template <class TTake, class TSame>
+    static int Reach(TClientSyntAnalyzer &Client, int Count, TTake Take, TSame Same);
+    // A later step of the old analysis (newest token above Last) retagged a token up to Last.
+    bool RetaggedLater(int Last) const;
+    // A later step retagged old token X.
+    bool Retagged(int X) const;
+    // Rule (of a sub-lexer) has one skip, and a walk of it from any later step never gets below
+    // old token From: before the first later step with its lexer active, an old token ends the
+    // skip high enough; or that lexer is never active again.
+    bool WalkStaysAbove(const TClientSyntAnalyzer &Client, const TTagBlockCondition &Rule, int From);
     // The old open ranges after the pass for count Count.
     void AdvanceOldOpen(int Count);
     void ResetPhases();
@@ -158,6 +182,20 @@ private:
     std::vector<const TOldRange *> FByClose; // ranges that close later, by closing step
     std::vector<TLineBreak> FOwnBreaks;
     std::vector<int> FOwnBreaksFound;
+    struct TOldRetag {
+        int Index;
+        int FoundIdx;
+    };
+    std::vector<TOldRetag> FRetags; // by Index once captured
+    int FRetagSpan = 0;             // the largest FoundIdx - Index among them
+    bool FTagRules = false;         // the lexers have tag-detect rules
+    bool FMainOnly = true;          // the main lexer has no rules that run inside sub-lexers
+    struct TWalkBound {
+        int FirstActive = -1; // old token of the first later step with the rule's lexer active
+        int Stop = -1;        // an old token before it that ends the rule's skip
+        bool None = false;    // none from the last start looked from up to FirstActive
+    };
+    std::map<const TTagBlockCondition *, TWalkBound> FWalkBounds;
     int FPrefixSubCount = 0;
     std::map<int, std::pair<int, int>> FReopenedSubs; // by index
     std::map<const TSubLexerRange *, std::pair<int, int>> FReopenedSubRanges; // until the cut is done

@@ -613,7 +613,7 @@ TEST(IncrementalAnalysis, LexersWhoseLaterStepsReachFurtherNeverTakeOver)
         std::function<void(TFixtureLexers &)> Change;
     } cases[] = {
         {"block pass in step with tokenizing", [](TFixtureLexers &l) { l.Main->SetAlwaysSyncBlockAnal(true); }},
-        {"a tag-detect rule", [](TFixtureLexers &l) { AddBlock(*l.Sub, "Tag", "sub", Rule::btTagDetect); }},
+        {"a block rule of a grammar", [](TFixtureLexers &l) { AddBlock(*l.Sub, "Tag", "sub")->SetGrammaRuleName(QStringLiteral("Expr")); }},
         {"a token rule with a column limit", [](TFixtureLexers &l) { l.Main->TokenRules()->GetItems(0)->SetColumnFrom(2); }},
         {"a token rule with a parent block",
          [](TFixtureLexers &l) { l.Main->TokenRules()->GetItems(0)->SetBlockName(QStringLiteral("B")); }},
@@ -741,6 +741,101 @@ TEST(IncrementalAnalysis, RandomEditsWithRulesThatLookBackEndLikeAFreshAnalysis)
         << run.TokensTakenOver << " token and " << run.BlocksTakenOver << " block take-overs in " << run.Edits << " edits";
 }
 
+
+namespace {
+
+// Tag-detect rules of every kind the take-over has to compare: one that retags the newest word,
+// one that retags the word before "(" (a later step changes an earlier token), one whose skip
+// reads back over any number of tokens, and, in the second set-up, one with a parent block that
+// only the deferred block pass runs and that changes what the quick pass found.
+struct TTaggingLexer {
+    TComponent Owner;
+    TSyntAnalyzer *Main = new TSyntAnalyzer(&Owner);
+
+    explicit TTaggingLexer(bool ParentTag)
+    {
+        Main->setObjectName(QStringLiteral("Tags"));
+        AddTokenRule(*Main, "Comment", "//.*", 1);
+        AddTokenRule(*Main, "String", "\"[^\"]*\"?", 4);
+        AddTokenRule(*Main, "Word", "\\w+", 2);
+        AddTokenRule(*Main, "Symbol", "[^\\w\\s]", 3);
+        const uint word = 1u << 2, symbol = 1u << 3;
+
+        Rule *keyword = AddBlock(*Main, "Keyword", "if while function", Rule::btTagDetect);
+        keyword->ConditionList()->GetItems(0)->SetTokenTypes(word);
+        keyword->SetTokenType(5);
+        keyword->SetCancelNextRules(true);
+        Rule *call = AddBlock(*Main, "Call", "(", Rule::btTagDetect);
+        call->ConditionList()->Add()->SetTokenTypes(word);
+        call->SetIdentIndex(1);
+        call->SetTokenType(6);
+        // < br ... > : the ">" of an element without end.
+        Rule *empty = AddBlock(*Main, "Void", ">", Rule::btTagDetect);
+        Cond *skip = empty->ConditionList()->Add();
+        skip->SetCondType(Cond::tcSkip);
+        skip->SetTokenTypes(word | symbol | (1u << 4));
+        empty->ConditionList()->Add()->SetTagText(QStringLiteral("br"));
+        empty->ConditionList()->Add()->SetTagText(QStringLiteral("<"));
+        empty->SetCancelNextRules(true);
+
+        Rule *open = AddBlock(*Main, "Open", "{");
+        Rule *close = AddBlock(*Main, "Close", "}", Rule::btRangeEnd);
+        open->SetBlockEndCond(close);
+        close->SetBlockEndCond(open);
+        Rule *tag = AddBlock(*Main, "Tag", "<");
+        Rule *tagEnd = AddBlock(*Main, "TagEnd", ">", Rule::btRangeEnd);
+        tag->SetBlockEndCond(tagEnd);
+        if (ParentTag) {
+            // Inside braces "x" becomes a keyword, which only the block pass can tell.
+            Rule *inner = AddBlock(*Main, "Inner", "x", Rule::btTagDetect);
+            inner->SetBlockName(QStringLiteral("Open"));
+            inner->SetTokenType(5);
+        }
+    }
+};
+
+} // namespace
+
+// Random edits of text that tag-detect rules retag end like a fresh analysis, and the old results
+// are taken over as long as the rules can be compared: not where the block pass changed tokens.
+TEST(IncrementalAnalysis, RandomEditsWithTagRulesEndLikeAFreshAnalysis)
+{
+    const QString unit = QStringLiteral(
+        "function f(x, y) { if (x) g(y); < br a = \"1\" > < p > while(z) }\n"
+        "h (1) // note (\n"
+        "< br\n b c > w(2) ;\n");
+    const std::vector<const char *> pieces = {"\n", "(", ")", "<", ">", "br", " x", "if", "f", "{", "}", "//", "\"", " "};
+    for (const bool parentTag : {false, true}) {
+        SCOPED_TRACE(parentTag ? "with a tag rule of the block pass" : "tag rules of the quick pass");
+        TTaggingLexer lexer(parentTag);
+        lexer.Main->CanDeferBlocks();
+        ASSERT_TRUE(TSyntResync::Supports(lexer.Main));
+        TScriptRun run;
+        for (unsigned seed = 1; seed <= 20 && run.Failures < 3; ++seed) {
+            TDocument doc(lexer.Main, Repeated(unit, 6));
+            CompleteNow(doc.Client());
+            RunScript(lexer.Main, doc, seed, 30, run, pieces);
+        }
+        if (!parentTag) {
+            EXPECT_GT(run.TokensTakenOver * 100, (run.Edits / 3) * 20);
+            EXPECT_GT(run.BlocksTakenOver * 100, (run.Edits / 3) * 10)
+                << run.TokensTakenOver << " token and " << run.BlocksTakenOver << " block take-overs in " << run.Edits << " edits";
+        }
+
+        // A letter typed before "(" of a call: the word before it is retagged by a later step.
+        TDocument doc(lexer.Main, Repeated(unit, 60));
+        CompleteNow(doc.Client());
+        const int at = int(doc.Text().indexOf(QStringLiteral("g(y)"), doc.Text().size() / 2));
+        doc.Insert(at + 1, QStringLiteral("q"));
+        CompleteNow(doc.Client());
+        EXPECT_LIKE_FRESH(doc.Client(), lexer.Main, doc.Text());
+        // Block-pass retags of "x" lie in every copy of the unit behind the edit.
+        EXPECT_EQ(doc.Client().RestartWork().TokensTakenOver, !parentTag);
+        if (!parentTag) {
+            EXPECT_LT(doc.Client().RestartWork().TokensRead, 12);
+        }
+    }
+}
 
 // The old tokens of a long text are copied in over several steps, while the ranges and states
 // taken over already reach the end: an edit in that time restarts no later than the tokens reach.

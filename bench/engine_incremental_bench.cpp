@@ -1,0 +1,221 @@
+// What an edit costs with the shipped lexers on large text, against a full analysis of it:
+//
+//   EditAt   - one character (a letter, a quote, a "{") inserted at ten spread positions, each
+//              undone again: tokens read again, time until tokens and block ranges are complete
+//              and time until the range collections are in place (Finished), in percent of the
+//              full analysis. Texts: the joined real PHP code, a version of it over 30 MB, a large
+//              JavaScript file and a large HTML page (the library's larger samples joined).
+//   Typing   - 100 letters typed one by one in the middle, the analysis running in idle slices
+//              between keys: total idle work and the longest turn of the event loop.
+
+#include "lexlib_corpus.h"
+
+#include "vxMemoStrings.h"
+#include "vxSyntAnal.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+enum TTextKind { kPhp, kPhp30, kJs, kHtml };
+
+QString Joined(const QString &Unit, qsizetype Length)
+{
+    QString text;
+    text.reserve(Length + Unit.size());
+    while (text.size() < Length)
+        text += Unit;
+    return text;
+}
+
+QString Sample(const char *Name)
+{
+    return QString::fromUtf8(platform::ReadWholeFile(QStringLiteral(LEXLIB_SOURCE_DIR "/engine/tests/data/lexlib/")
+                                                     + QLatin1String(Name)));
+}
+
+QString Text(TTextKind Kind)
+{
+    switch (Kind) {
+    case kPhp:
+        return QString::fromUtf8(lexlib::Corpus());
+    case kPhp30:
+        return Joined(QString::fromUtf8(lexlib::Corpus()), 30 * 1024 * 1024);
+    case kJs:
+        return Joined(Sample("larger.js") + u'\n', 8 * 1024 * 1024);
+    case kHtml:
+        return Joined(Sample("larger.html") + u'\n', 8 * 1024 * 1024);
+    }
+    return {};
+}
+
+const char *LexerOf(TTextKind Kind)
+{
+    switch (Kind) {
+    case kJs:
+        return "SyntAnalyzer11";
+    case kHtml:
+        return "SyntAnalyzer9";
+    default:
+        return "SyntAnal16";
+    }
+}
+
+// Without an event loop the collections are built at once; with one, this waits for the worker.
+void WaitFinished(TClientSyntAnalyzer &Client)
+{
+    while (Client.FinishThreadRunning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct TAnalysedText {
+    TSyntaxManager Library;
+    TSyntAnalyzer *Lexer = nullptr;
+    TSyntMemoStrings Lines;
+    std::unique_ptr<TClientSyntAnalyzer> Client;
+    double BlocksMs = 0;   // full analysis until tokens and blocks are complete
+    double FinishedMs = 0; // ... until the collections are in place
+
+    explicit TAnalysedText(TTextKind Kind)
+    {
+        Lexer = lexlib::LoadLexer(Library, QLatin1String(LexerOf(Kind)));
+        Lines.SetTextStr(Text(Kind));
+        Client = std::make_unique<TClientSyntAnalyzer>(Lexer, nullptr, [this] { return &Lines; });
+        QElapsedTimer clock;
+        clock.start();
+        Client->AnalyzeToPos(Lines.GetTextLength());
+        Client->RunDeferredBlockPass();
+        BlocksMs = double(clock.nsecsElapsed()) / 1e6;
+        Client->CompleteAnalysis();
+        WaitFinished(*Client);
+        FinishedMs = double(clock.nsecsElapsed()) / 1e6;
+    }
+};
+
+struct TCost {
+    double BlocksMs = 0;
+    double FinishedMs = 0;
+    int TokensRead = 0;
+    int TakenOver = 0;
+};
+
+// One edit already made to the text, told to the analysis, then analysed to the end.
+TCost Analyse(TAnalysedText &Doc, int Pos, int Count)
+{
+    TCost cost;
+    QElapsedTimer clock;
+    clock.start();
+    Doc.Client->TextChanged(Pos, Count, 0, 0);
+    Doc.Client->AnalyzeToPos(Doc.Lines.GetTextLength());
+    Doc.Client->RunDeferredBlockPass();
+    cost.BlocksMs = double(clock.nsecsElapsed()) / 1e6;
+    cost.TokensRead = Doc.Client->RestartWork().TokensRead;
+    cost.TakenOver = Doc.Client->RestartWork().BlocksTakenOver;
+    Doc.Client->CompleteAnalysis();
+    WaitFinished(*Doc.Client);
+    cost.FinishedMs = double(clock.nsecsElapsed()) / 1e6;
+    return cost;
+}
+
+void EditAt(benchmark::State &State)
+{
+    const auto kind = TTextKind(State.range(0));
+    static const char16_t pieces[] = {u'x', u'"', u'{'};
+    const QString piece(QChar(pieces[State.range(1)]));
+    TAnalysedText doc(kind);
+    const int tokens = doc.Client->GetTokenCount();
+    TCost edit, undo;
+    int maxRead = 0;
+    int edits = 0;
+    for (auto _ : State) {
+        for (int k = 0; k < 10; ++k) {
+            const int pos = int(double(doc.Lines.GetTextLength()) * (k + 0.5) / 10);
+            doc.Lines.InsertText(piece, pos);
+            const TCost e = Analyse(doc, pos, 1);
+            doc.Lines.DeleteText(pos, 1);
+            const TCost u = Analyse(doc, pos, -1);
+            for (auto [sum, one] : {std::pair{&edit, e}, std::pair{&undo, u}}) {
+                sum->BlocksMs += one.BlocksMs;
+                sum->FinishedMs += one.FinishedMs;
+                sum->TokensRead += one.TokensRead;
+                sum->TakenOver += one.TakenOver;
+            }
+            maxRead = std::max(maxRead, e.TokensRead);
+            ++edits;
+        }
+    }
+    const double n = edits;
+    State.counters["MB"] = double(doc.Lines.GetTextLength()) / (1024 * 1024);
+    State.counters["full_blocks_ms"] = doc.BlocksMs;
+    State.counters["full_finished_ms"] = doc.FinishedMs;
+    State.counters["tokens"] = tokens;
+    State.counters["read_avg"] = edit.TokensRead / n;
+    State.counters["read_max"] = maxRead;
+    State.counters["read_pct"] = 100.0 * edit.TokensRead / n / tokens;
+    State.counters["blocks_pct"] = 100.0 * edit.BlocksMs / n / doc.BlocksMs;
+    State.counters["finished_pct"] = 100.0 * edit.FinishedMs / n / doc.FinishedMs;
+    State.counters["blocks_ms"] = edit.BlocksMs / n;
+    State.counters["finished_ms"] = edit.FinishedMs / n;
+    State.counters["taken_over"] = edit.TakenOver;
+    State.counters["undo_read_avg"] = undo.TokensRead / n;
+    State.counters["undo_finished_ms"] = undo.FinishedMs / n;
+}
+BENCHMARK(EditAt)
+    ->ArgsProduct({{kPhp, kPhp30, kJs, kHtml}, {0, 1, 2}})
+    ->ArgNames({"text", "piece"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+QCoreApplication &App()
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication *app = QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
+    return *app;
+}
+
+// Every turn of the event loop from a key until the analysis is complete again (the idle timer's
+// wait left out: its job starts at once, as when the timer fires).
+void Typing(benchmark::State &State)
+{
+    App();
+    TAnalysedText doc(TTextKind(State.range(0)));
+    double total = 0;
+    double longest = 0;
+    int read = 0;
+    for (auto _ : State) {
+        const int middle = doc.Lines.GetTextLength() / 2;
+        for (int i = 0; i < 100; ++i) {
+            QElapsedTimer turn;
+            turn.start();
+            doc.Lines.InsertText(QString(QChar(u'a' + i % 26)), middle + i);
+            doc.Client->TextChanged(middle + i, 1, 0, 0);
+            doc.Client->IdleAnalyze();
+            double ms = double(turn.nsecsElapsed()) / 1e6;
+            total += ms;
+            longest = std::max(longest, ms);
+            while (!doc.Client->IsFinished() || doc.Client->FinishThreadRunning()) {
+                turn.start();
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                ms = double(turn.nsecsElapsed()) / 1e6;
+                total += ms;
+                longest = std::max(longest, ms);
+            }
+            read += doc.Client->RestartWork().TokensRead;
+        }
+    }
+    State.counters["full_finished_ms"] = doc.FinishedMs;
+    State.counters["idle_total_ms"] = total;
+    State.counters["longest_turn_ms"] = longest;
+    State.counters["tokens_read"] = read;
+}
+BENCHMARK(Typing)->Arg(kPhp)->Arg(kJs)->Arg(kHtml)->ArgName("text")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,176 @@
+// What an edit costs with the shipped lexers: a one-character edit in the middle of a large text
+// re-reads only the tokens around it and takes the rest of the previous analysis over, for every
+// lexer of the library, and the result equals a fresh analysis. Edits that change how the rest
+// of the text reads still re-read it. Random edits of the larger samples take over too, asserted
+// through the work counters.
+
+#include "AnalysisCompare.h"
+#include "ShippedLexerLibrary.h"
+#include "vxSyntAnalClient.h"
+#include "vxSyntAnalResync.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace synttest;
+
+namespace {
+
+#define EXPECT_LIKE_FRESH(Client, Lexer, Text)                                                                     \
+    do {                                                                                                           \
+        const QString actual_ = Describe(Client), expected_ = ReferenceAnalysis(Lexer, Text);                      \
+        EXPECT_TRUE(actual_ == expected_) << FirstDifference(actual_, expected_).toStdString();                    \
+    } while (false)
+
+// Copies of Sample up to at least Length characters.
+QString Large(const QString &Sample, int Length)
+{
+    QString all;
+    while (all.size() < Length)
+        all += Sample + u'\n';
+    return all;
+}
+
+// What a one-character edit cost.
+struct TEditCost {
+    int Tokens = 0; // of the whole text, before the edit
+    TClientSyntAnalyzer::TRestartWork Work;
+};
+
+TEditCost InsertAndComplete(TDocument &Doc, int Pos, const QString &Text)
+{
+    TEditCost cost;
+    cost.Tokens = Doc.Client().GetTokenCount();
+    Doc.Insert(Pos, Text);
+    CompleteNow(Doc.Client());
+    cost.Work = Doc.Client().RestartWork();
+    return cost;
+}
+
+} // namespace
+
+// The table: per shipped lexer, tokens re-read and block-pass steps for a letter typed in the
+// middle of a large sample stay within a small constant, whatever the size of the text.
+TEST(LexerLibraryResync, ALetterTypedInTheMiddleReReadsOnlyItsNeighbourhood)
+{
+    ShippedLibrary lib;
+    std::vector<LibrarySample> samples(std::begin(kLibrarySamples), std::end(kLibrarySamples));
+    samples.insert(samples.end(), std::begin(kLargerSamples), std::end(kLargerSamples));
+    std::printf("%-12s %8s %8s %8s %s\n", "sample", "tokens", "read", "steps", "taken over");
+    for (const LibrarySample &s : samples) {
+        SCOPED_TRACE(s.Sample);
+        TLibSyntAnalyzer *lexer = lib.Lexer(QLatin1String(s.Lexer));
+        ASSERT_NE(lexer, nullptr);
+        lexer->CanDeferBlocks();
+        EXPECT_TRUE(TSyntResync::Unsupported(lexer).isEmpty()) << TSyntResync::Unsupported(lexer).toStdString();
+        TDocument doc(lexer, Large(ReadSample(s.Sample), 40000));
+        CompleteNow(doc.Client());
+        const TEditCost cost = InsertAndComplete(doc, int(doc.Text().size()) / 2, QStringLiteral("x"));
+        std::printf("%-12s %8d %8d %8d %d/%d\n", s.Sample, cost.Tokens, cost.Work.TokensRead, cost.Work.BlockSteps,
+                    cost.Work.TokensTakenOver, cost.Work.BlocksTakenOver);
+        EXPECT_TRUE(cost.Work.TokensTakenOver);
+        EXPECT_TRUE(cost.Work.BlocksTakenOver);
+        EXPECT_LE(cost.Work.TokensRead, 40);
+        EXPECT_LE(cost.Work.BlockSteps, 60);
+        EXPECT_LIKE_FRESH(doc.Client(), lexer, doc.Text());
+    }
+}
+
+// A long PHP statement without any token that ends the skip of the HTML element rules, then an
+// HTML part: the HTML rules are not active before that part, and a token of the statement's end
+// keeps their walks there from reading back to the edit.
+TEST(LexerLibraryResync, ALetterInALongStatementBeforeAnHtmlPartReReadsLittle)
+{
+    ShippedLibrary lib;
+    TLibSyntAnalyzer *php = lib.Lexer(QStringLiteral("SyntAnal16"));
+    ASSERT_NE(php, nullptr);
+    php->CanDeferBlocks();
+    const QString unit = QStringLiteral("<?php\nreturn [\n") + Large(QStringLiteral("    'key' => 'value', 'n' => 12,"), 6000)
+                         + QStringLiteral("];\n?>\n<p class=\"a\">text<br id='x'></p>\n");
+    TDocument doc(php, unit + unit);
+    CompleteNow(doc.Client());
+    const TEditCost cost = InsertAndComplete(doc, int(unit.size()) / 2, QStringLiteral("x"));
+    EXPECT_TRUE(cost.Work.BlocksTakenOver);
+    EXPECT_LE(cost.Work.TokensRead, 40);
+    EXPECT_LIKE_FRESH(doc.Client(), php, doc.Text());
+}
+
+// Edits that change how the rest of the text reads re-read it, and still end like a fresh
+// analysis: a comment start that comments out the rest, an unclosed string, the end of a PHP
+// island inside PHP code, an unclosed heredoc.
+TEST(LexerLibraryResync, EditsThatChangeTheRestReReadIt)
+{
+    ShippedLibrary lib;
+    TLibSyntAnalyzer *php = lib.Lexer(QStringLiteral("SyntAnal16"));
+    ASSERT_NE(php, nullptr);
+    php->CanDeferBlocks();
+    // PHP code without comments, strings or island ends that would stop them early.
+    const QString text = QStringLiteral("<?php\n")
+                         + Large(QStringLiteral("$a = $b + 1;\nfunction f($x) { return $x * 2; }\nif ($a) { f($a); }"), 20000);
+    for (const char *piece : {"/*", "\"", "'", "?>", "<<<EOT\n"}) {
+        SCOPED_TRACE(piece);
+        TDocument doc(php, text);
+        CompleteNow(doc.Client());
+        // Before a variable in the middle of the text.
+        const int at = int(doc.Text().indexOf(u'$', doc.Text().size() / 2));
+        ASSERT_GT(at, 0);
+        const TEditCost cost = InsertAndComplete(doc, at, QString::fromLatin1(piece));
+        // Whether as one long token or many: nothing of the old analysis fits any more.
+        EXPECT_FALSE(cost.Work.TokensTakenOver);
+        EXPECT_EQ(doc.Client().GetTokens(doc.Client().GetTokenCount() - 1)->StartPos - at < 8, piece[0] != '?')
+            << "the last token starts " << doc.Client().GetTokens(doc.Client().GetTokenCount() - 1)->StartPos - at
+            << " characters after the edit";
+        EXPECT_LIKE_FRESH(doc.Client(), php, doc.Text());
+    }
+}
+
+// Random edits of real-looking PHP, HTML, JavaScript and CSS with the pieces that change how text
+// reads: every complete analysis equals a fresh one, and many of them took the rest over.
+TEST(LexerLibraryResync, RandomEditsOfLargerSamplesTakeTheRestOver)
+{
+    ShippedLibrary lib;
+    const QStringList pieces = {"\n", "\n", "x", "x", "\"", "'", "/*", "*/", "//", "#", "<<<EOT\n", "\nEOT;\n",
+                                "<?php ", "?>", "<script>", "</script>", "<style>", "</style>", "{", "}", "(", ";"};
+    for (const LibrarySample &s : kLargerSamples) {
+        const QString name = QLatin1String(s.Sample);
+        if (!name.endsWith(QLatin1String(".php")) && !name.endsWith(QLatin1String(".html")) && !name.endsWith(QLatin1String(".js"))
+            && !name.endsWith(QLatin1String(".css")))
+            continue;
+        SCOPED_TRACE(s.Sample);
+        TLibSyntAnalyzer *lexer = lib.Lexer(QLatin1String(s.Lexer));
+        ASSERT_NE(lexer, nullptr);
+        lexer->CanDeferBlocks();
+        const QString text = Large(ReadSample(s.Sample), 12000);
+        int complete = 0, tokens = 0, blocks = 0, failures = 0;
+        for (unsigned seed = 1; seed <= 3 && failures == 0; ++seed) {
+            std::mt19937 random(seed);
+            auto pick = [&random](int N) { return N <= 0 ? 0 : int(random() % unsigned(N)); };
+            TDocument doc(lexer, text);
+            CompleteNow(doc.Client());
+            for (int step = 0; step < 25 && failures == 0; ++step) {
+                const int length = int(doc.Text().size());
+                if (pick(4) == 0) {
+                    const int pos = pick(length);
+                    doc.Delete(pos, std::min(1 + pick(4), length - pos));
+                } else {
+                    doc.Insert(pick(length + 1), pieces[pick(int(pieces.size()))]);
+                }
+                if (pick(3) == 0)
+                    continue; // the next edit comes first
+                CompleteNow(doc.Client());
+                ++complete;
+                tokens += doc.Client().RestartWork().TokensTakenOver;
+                blocks += doc.Client().RestartWork().BlocksTakenOver;
+                const QString actual = Describe(doc.Client()), expected = ReferenceAnalysis(lexer, doc.Text());
+                if (actual != expected) {
+                    ++failures;
+                    ADD_FAILURE() << "seed " << seed << " step " << step << "\n" << FirstDifference(actual, expected).toStdString();
+                }
+            }
+        }
+        std::printf("%-12s %d complete analyses, %d took tokens over, %d blocks\n", s.Sample, complete, tokens, blocks);
+        EXPECT_GT(tokens * 100, complete * 30);
+        EXPECT_GT(blocks * 100, complete * 20);
+    }
+}
