@@ -3,7 +3,10 @@
 // and log output told over the channel, and the IDE reading the session through the requestors.
 #include "IdeSiteFixture.h"
 
+#include "HarwickIdentity.h"
 #include "OsError.h"
+
+#include <QTemporaryDir>
 
 #include <QElapsedTimer>
 
@@ -317,4 +320,42 @@ TEST_F(IdeSiteTest, AnExtensionDyingMidPacketEndsTheIdeSessionAndLeavesNothingBe
     clock.start();
     EXPECT_TRUE(WaitUntil([&] { return quit; }, ServerModule::kShutdownDelayMs + kPatientMs));
     EXPECT_GE(clock.elapsed(), ServerModule::kShutdownDelayMs - 1000);
+}
+
+TEST_F(IdeSiteTest, TheListenerProgramHandsItsSessionsToTheIde)
+{
+    QTemporaryDir profile;
+    ASSERT_TRUE(profile.isValid());
+    qputenv("HARWICK_PROFILE", profile.path().toLocal8Bit());
+    com::TClassRegistration harwick;
+    harwick.Clsid = CLSID_CoHarwick;
+    harwick.Description = QStringLiteral("Harwick");
+    harwick.LocalServer = Dir("Harwick");
+    com::RegisterComClass(harwick);
+
+    ComPtr<IHarwick> listener;
+    ASSERT_EQ(CoCreateInstance(CLSID_CoHarwick, nullptr, CLSCTX_LOCAL_SERVER, IHarwick::Iid, listener.OutVoid()), S_OK);
+    const std::uint16_t port = testsupport::FreeLoopbackPort();
+    ASSERT_NE(port, 0);
+    const TBstr address(QStringLiteral("127.0.0.1"));
+    ASSERT_EQ(listener->Start(port, address.Get(), fakeide::CLSID_FakeIde, 0), S_OK);
+
+    {
+        ExtensionClient client = ExtensionClient::ConnectTo("127.0.0.1", port);
+        ASSERT_TRUE(client.IsConnected());
+        StartUp(client);
+        ExpectCommand(client, kCmdContinue, 1);
+        ASSERT_TRUE(client.Send(ExtensionPacket(kCmdScriptEnd, kWaits)));
+        ExpectCommand(client, kCmdContinue, 1);
+        EXPECT_TRUE(client.WaitForClose(kPatientMs));
+    }
+    EXPECT_TRUE(Fake->Saw(QStringLiteral("end")));
+    EXPECT_EQ(Fake->Journal(), (QStringList{QStringLiteral("start2 215 extension 2.15"), QStringLiteral("end")}));
+    const auto logged = [&](const char *what) {
+        QFile log(profile.filePath(QStringLiteral("Harwick.log")));
+        return log.open(QIODevice::ReadOnly) && log.readAll().contains(what);
+    };
+    EXPECT_TRUE(WaitUntil([&] { return logged(" client connected") && logged(" client disconnected"); }));
+    EXPECT_EQ(listener->Stop(1), S_OK);
+    listener = nullptr;
 }
