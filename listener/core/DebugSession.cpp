@@ -1,8 +1,10 @@
 #include "DebugSession.h"
 
 #include "Com.h"
+#include "ComSiteProxy.h"
 #include "FirstPacket.h"
 #include "ListenerCore.h"
+#include "SessionRequestor.h"
 #include "WireCodes.h"
 
 #include <algorithm>
@@ -31,10 +33,14 @@ bool IdeVanished(HRESULT result)
 
 } // namespace
 
-DebugSession::DebugSession(std::string banner, ProcessHold hold) : FBanner(std::move(banner)), FHold(std::move(hold))
+DebugSession::DebugSession(std::string banner, ProcessHold hold)
+    : FBanner(std::move(banner)), FHold(std::move(hold)), FFaces(std::make_unique<SessionRequestor>(*this))
 {
     if (FHold.Take)
         FHold.Take();
+    // Sessions are made on the listener's thread, so its settings in force are read here.
+    if (const ListenerCore *core = ListenerCore::Instance())
+        GuidFromString(core->General().SiteClass.toString(QUuid::WithBraces), FSiteClass);
     FStopEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
@@ -50,7 +56,18 @@ DebugSession::~DebugSession()
 
 SiteProxy *DebugSession::CreateSiteProxy()
 {
-    return nullptr;
+    return new ComSiteProxy(FSiteClass);
+}
+
+IPhpWqdRequestor2 *DebugSession::Requestor()
+{
+    return FFaces->Requestor();
+}
+
+void DebugSession::DetachIde()
+{
+    if (FSite)
+        FSite->Detach();
 }
 
 unsigned long DebugSession::AddRef()

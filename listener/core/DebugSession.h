@@ -15,6 +15,7 @@
 // Life: made with one reference (the list's) and one hold of the process (the server module's
 // lock) that is given back when the last reference goes.
 
+#include "Guid.h"
 #include "HResult.h"
 #include "ListenerSession.h"
 #include "ListenerSettings.h"
@@ -35,7 +36,11 @@
 #include <thread>
 #include <vector>
 
+class IPhpWqdRequestor2;
+
 namespace listener {
+
+class SessionRequestor;
 
 // Keeps the process alive while a session exists: taken when the session is made, given back
 // when it is destroyed.
@@ -62,7 +67,8 @@ public:
     // After a stop, how long the main thread waits before it cancels the thread's IDE calls.
     static constexpr int kStopPatienceMs = 1000;
 
-    // `banner` is what the listener tells the extension about itself.
+    // `banner` is what the listener tells the extension about itself. A session made while a
+    // listener exists (on its thread) hands itself to the IDE class of the listener's settings.
     DebugSession(std::string banner, ProcessHold hold = {});
 
     // ListenerSession.
@@ -76,6 +82,13 @@ public:
     // References (the list's and the IDE's); the last Release destroys the session.
     unsigned long AddRef();
     unsigned long Release();
+    // The face the IDE receives (SessionRequestor.h), without a reference; its other faces are
+    // reached through it.
+    IPhpWqdRequestor2 *Requestor();
+    // The hold of the process, which the objects the session hands the IDE take as well.
+    const ProcessHold &Hold() const { return FHold; }
+    // The IDE lets go of the session: its object is released without the IDE's end call.
+    void DetachIde();
 
     // Data operations. Each needs the extension to wait for an answer (E_FAIL otherwise, with no
     // traffic) unless it only reads what the session already holds.
@@ -113,8 +126,8 @@ public:
 
 protected:
     ~DebugSession() override;
-    // Makes the proxy that reaches the IDE, for a session started without one; none when no
-    // IDE can be reached.
+    // Makes the proxy that reaches the IDE, for a session started without one: by default one
+    // that creates an object of the IDE class the session was made with.
     virtual SiteProxy *CreateSiteProxy();
 
 private:
@@ -162,6 +175,8 @@ private:
 
     const std::string FBanner;
     ProcessHold FHold;
+    GUID FSiteClass{};
+    std::unique_ptr<SessionRequestor> FFaces;
     std::atomic<unsigned long> FReferences{1};
 
     Socket FSocket = kNoSocket;

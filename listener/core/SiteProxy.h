@@ -40,6 +40,10 @@ public:
     // The same question, for a session that waits for the IDE to decide: a negative answer is
     // returned, anything else is S_OK.
     virtual HRESULT Ping() = 0;
+    // The IDE asked to be let go: the proxy drops the IDE object without ending the IDE's session,
+    // and answers every later call as one without an IDE. A proxy that holds no IDE object has
+    // nothing to let go.
+    virtual void Detach() {}
 };
 
 } // namespace listener
