@@ -1,6 +1,6 @@
 // Laying out and hit-testing one text line (RenderLine modes 1 to 4): runs of equal style of at
 // most 256 characters, tabs expanded to the tab stops, word wrap into sub-lines, and the exact
-// conversion between character indexes and pixels. Drawing (mode 0) belongs to painting.
+// conversion between character indexes and pixels. Drawing (mode 0) is painting's (vxSyntMemoPaint.cpp).
 //
 // Widths are whole pixels summed per character (the canvases measure without kerning), so a run
 // is as wide as its characters together and a wrap search agrees with run extents. In mono-font
@@ -156,8 +156,12 @@ bool TCustomSyntaxMemo::GetCollapsedText(int Line, int &Pos, QString &Text)
 void TCustomSyntaxMemo::RenderLine(TCanvas &Canvas, TLineInfo *Info, int Line, int Mode, QRect Rect, QPoint Pt,
                                    int StartChar, int EndChar, QPoint &Result)
 {
-    if (Line < 0 || Line >= LineCount() || Mode < 1 || Mode > 4)
+    if (Line < 0 || Line >= LineCount() || Mode < 0 || Mode > 4)
         return;
+    if (Mode == 0) {
+        DrawLine(Canvas, Info, Line, Rect, Pt.x(), Pt.y(), StartChar, EndChar);
+        return;
+    }
     const bool own = IsOwnCanvas(Canvas);
     if (own)
         Canvas.SetPixelsPerInch(FMonoFont ? 96 : ZoomedPixelsPerInch());

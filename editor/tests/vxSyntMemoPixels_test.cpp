@@ -4,13 +4,6 @@
 
 #include <gtest/gtest.h>
 
-// fontconfig keeps a font-set cache for the process's lifetime that the leak checker reports once a
-// proportional family with several faces is matched; it is not ours to free.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 using layouttest::UseFixedMetrics;
