@@ -797,17 +797,25 @@ private:
     int LineVisualCount(int Line) const;
     int MeasureRun(TCanvas &Canvas, const QString &Text, int From, int To, int &Column, bool Hidden);
     int CharWidth(TCanvas &Canvas, char32_t Code);
+    // Measured widths and the text height of one font; the control's own canvases share them.
     struct TCharWidths {
-        const TCanvas *Canvas = nullptr;
+        const TCanvas *Canvas = nullptr; // null: the control's own canvases
         QString Name;
         int Height = 0;
         int Style = 0;
         int Ppi = 0;
+        int TextHeight = -1;
         int Ascii[128];
         std::vector<std::pair<char32_t, int>> Other;
     };
-    TCharWidths FCharWidths;
+    std::vector<std::unique_ptr<TCharWidths>> FCharWidths;
+    TCharWidths &WidthsFor(TCanvas &Canvas);
     void LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, QRect Rect);
+    // Whether any source may hide text (then widths need the styles run by run).
+    bool TextMayHide();
+    // Modes 2 and 3 in mono-font mode on an unwrapped line without hidden text: by counting
+    // cells, without gathering styles.
+    bool MonoHitTest(const QString &Text, int Mode, QRect Rect, QPoint Pt, int To, QPoint &Result);
     std::unique_ptr<TSyntMemoStrings> FOwnLines;
     TSyntTextSourceLines *FOwnLinesStrings = nullptr;
     TGutter *FGutter = nullptr;

@@ -64,9 +64,10 @@ int TCustomSyntaxMemo::ClampedTop(int Value)
 
 void TCustomSyntaxMemo::SetTopVisualLine(int Value)
 {
+    // Limited first, so that setting the current top again applies a changed limit.
+    Value = ClampedTop(Value);
     if (Value == GetTopVisualLine())
         return;
-    Value = ClampedTop(Value);
     const int count = LineCount();
     QPoint top = VisualToLine(Value);
     if (count == 0)
