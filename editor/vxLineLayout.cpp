@@ -390,9 +390,22 @@ bool TCustomSyntaxMemo::MonoHitTest(const QString &Text, int Mode, QRect Rect, Q
         Result = QPoint(x + std::max(Pt.x() - To, 0) * FMonoCell.width(), y);
         return true;
     }
+    const int cell = FMonoCell.width();
+    const bool dropControl = FOptionsEx.testFlag(soExtractAnsiParts) && FOptionsEx.testFlag(soCorrectNonPrinted);
     for (int i = 0; i < To;) {
-        const int n = view[i] == QLatin1Char('\t') ? 1 : CodeLen(view, i);
-        const int w = MeasureRun(canvas, Text, i, i + n, column, false);
+        const QChar c = view[i];
+        int n = 1;
+        int w = cell;
+        if (c == QLatin1Char('\t')) {
+            const int next = FTabList->NextTabPos(column);
+            w = (next - column) * cell;
+            column = next;
+        } else {
+            n = CodeLen(view, i);
+            column += n;
+            if (dropControl && c.unicode() >= 28 && c.unicode() <= 31)
+                w = 0;
+        }
         if (Pt.x() < x + w) {
             Result.rx() += i + (w > 0 && Pt.x() - x >= (w + 1) / 2 ? n : 0);
             return true;

@@ -265,6 +265,28 @@ void TCustomSyntaxMemo::DrawLine(TCanvas &Canvas, TLineInfo *Info, int Line, QRe
     int y = Rect.top();
     int pos = std::max(from, wrap ? Info->SubLineStart(sub) : 0);
     int column = LinePosToColumn(text, pos);
+    // A long unwrapped line scrolled sideways starts at the character under the clip's left
+    // edge (one before it, for a slanted glyph reaching in), not at its first character.
+    int skippedX = left;
+    if (!wrap && from == 0 && len > 512 && clip.left() > left) {
+        QPoint hit(0, 0);
+        RenderLine(Canvas, Info, Line, 2, Rect, QPoint(clip.left(), Rect.top()), 0, 0, hit);
+        int start = std::clamp(hit.x() - 2, 0, to);
+        if (start > 0 && start < len && view[start].isLowSurrogate() && view[start - 1].isHighSurrogate())
+            --start;
+        if (start > 0) {
+            QPoint at(INT_MIN, INT_MIN);
+            RenderLine(Canvas, Info, Line, 3, Rect, QPoint(start, 0), 0, 0, at);
+            if (at.x() != INT_MIN) {
+                pos = start;
+                skippedX = at.x();
+                column = LinePosToColumn(text, pos);
+                pendingStaples.erase(std::remove_if(pendingStaples.begin(), pendingStaples.end(),
+                                                    [&](const TStapleAt &S) { return S.X < skippedX; }),
+                                     pendingStaples.end());
+            }
+        }
+    }
     std::vector<TPaintRun> runs;
     // The line's own background: reset, line highlights, line style and current line.
     const auto prepareBase = [&] {
@@ -289,7 +311,7 @@ void TCustomSyntaxMemo::DrawLine(TCanvas &Canvas, TLineInfo *Info, int Line, QRe
             avail -= FLineSpacingAfter;
         const bool drawStaples = sub == firstDrawn;
         runs.clear();
-        int x = left;
+        int x = sub == firstDrawn ? skippedX : left;
 
         // First pass: runs and their canvas settings.
         while (pos < subEnd) {

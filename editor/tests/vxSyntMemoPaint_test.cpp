@@ -99,6 +99,31 @@ TEST_F(PaintRecorded, RunsAreCutAt256CharactersAndAtTheSelection)
     EXPECT_EQ(Tokens(), (QList<QList<int>>{{0, 0, 2}, {2, 0, 3}, {5, 0, 3}, {8, 0, 2}, {10, 0, 5}}));
 }
 
+TEST_F(PaintRecorded, ALongLineScrolledSidewaysIsDrawnFromTheClipsLeftEdge)
+{
+    QString text;
+    for (int i = 0; i < 400; ++i)
+        text += QStringLiteral("w%1 ").arg(i % 10, 3, 10, QLatin1Char('0'));
+    Memo.GetLines()->SetTextStr(text);
+    Memo.SetScrollPosX(1500);
+    const QList<QList<int>> tokens = Tokens();
+    ASSERT_FALSE(tokens.isEmpty());
+    EXPECT_GE(tokens.first()[0], 1490) << "no run left of the view is drawn";
+    EXPECT_LE(tokens.first()[0], 1500);
+    // The characters stand where a drawing from the line start would put them.
+    const QString expected = text.mid(1500, 5);
+    bool found = false;
+    for (const QString &d : Canvas.Drawing())
+        if (d.startsWith(QLatin1String("TextOut("))) {
+            const int x = d.section(QLatin1Char('('), 1).section(QLatin1Char(','), 0, 0).toInt();
+            const QString drawn = d.section(QLatin1Char('\''), 1, 1);
+            const int at = (0 - x) / 10; // the character at pixel 0
+            if (x <= 0 && at + 5 <= drawn.size() && drawn.mid(at, 5) == expected)
+                found = true;
+        }
+    EXPECT_TRUE(found) << Canvas.Drawing().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(PaintRecorded, SelectionFillsPastTheLineEnd)
 {
     Memo.GetLines()->SetTextStr(QStringLiteral("abc\nde\nfghij"));
