@@ -314,8 +314,14 @@ void TCustomSyntaxMemo::UpdateCaret()
         FCaret->Hide();
         return;
     }
-    const QPoint pixel = CaretPosToPixel(caret);
     const QRect client = viewport()->rect();
+    // Far below the view the caret cannot show (every visual line is at least a pixel high);
+    // that is known without measuring the lines in between.
+    if (caret.y() < count && VisualIndexOf(caret.y(), 0) - GetTopVisualLine() > client.height()) {
+        FCaret->Hide();
+        return;
+    }
+    const QPoint pixel = CaretPosToPixel(caret);
     if (pixel.x() < FTextLeft || pixel.y() >= client.height() || pixel.x() >= client.width()) {
         FCaret->Hide();
         return;
