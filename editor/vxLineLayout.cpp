@@ -1,6 +1,6 @@
 // Laying out and hit-testing one text line (RenderLine modes 1 to 4): runs of equal style of at
 // most 256 characters, tabs expanded to the tab stops, word wrap into sub-lines, and the exact
-// conversion between character indexes and pixels. Drawing (mode 0) belongs to painting.
+// conversion between character indexes and pixels. Drawing (mode 0) is painting's (vxSyntMemoPaint.cpp).
 //
 // Widths are whole pixels summed per character (the canvases measure without kerning), so a run
 // is as wide as its characters together and a wrap search agrees with run extents. In mono-font
@@ -11,10 +11,13 @@
 #include "vxCollapsedRanges.h"
 #include "vxMemoAppearance.h"
 #include "vxTabList.h"
+#include "vxUserRanges.h"
 
 #include "vxMemoStrings.h"
 #include "vxStrUtils.h"
 #include "vxSyntAnalClient.h"
+#include "vxSyntAnalLexer.h"
+#include "vxSyntAnalSubLexers.h"
 
 #include "TCanvas.h"
 
@@ -50,35 +53,53 @@ int PairSafeEnd(QStringView Text, int Start, int End)
 
 } // namespace
 
+TCustomSyntaxMemo::TCharWidths &TCustomSyntaxMemo::WidthsFor(TCanvas &Canvas)
+{
+    // A few fonts take turns run by run (plain, bold keywords, italic comments): each keeps its
+    // table, the last one used is looked at first.
+    const TFont &font = Canvas.Font();
+    const TCanvas *owner = IsOwnCanvas(Canvas) ? nullptr : &Canvas;
+    const auto matches = [&](const TCharWidths &W) {
+        return W.Canvas == owner && W.Height == font.Height() && W.Style == int(font.Style())
+            && W.Ppi == Canvas.PixelsPerInch() && W.Name == font.Name();
+    };
+    for (std::size_t i = 0; i < FCharWidths.size(); ++i) {
+        if (matches(*FCharWidths[i])) {
+            if (i > 0)
+                std::swap(FCharWidths[0], FCharWidths[i]);
+            return *FCharWidths[0];
+        }
+    }
+    if (FCharWidths.size() >= 16)
+        FCharWidths.pop_back();
+    auto w = std::make_unique<TCharWidths>();
+    w->Canvas = owner;
+    w->Height = font.Height();
+    w->Style = int(font.Style());
+    w->Ppi = Canvas.PixelsPerInch();
+    w->Name = font.Name();
+    std::fill(std::begin(w->Ascii), std::end(w->Ascii), -1);
+    FCharWidths.insert(FCharWidths.begin(), std::move(w));
+    return *FCharWidths[0];
+}
+
 int TCustomSyntaxMemo::CharWidth(TCanvas &Canvas, char32_t Code)
 {
-    // One table of widths for the font last measured; compared field by field, cheaply.
-    const TFont &font = Canvas.Font();
-    TCharWidths &w = FCharWidths;
-    if (w.Canvas != &Canvas || w.Height != font.Height() || w.Style != int(font.Style())
-        || w.Ppi != Canvas.PixelsPerInch() || w.Name != font.Name()) {
-        w.Canvas = &Canvas;
-        w.Height = font.Height();
-        w.Style = int(font.Style());
-        w.Ppi = Canvas.PixelsPerInch();
-        w.Name = font.Name();
-        std::fill(std::begin(w.Ascii), std::end(w.Ascii), -1);
-        w.Other.clear();
-    }
+    TCharWidths &w = WidthsFor(Canvas);
     if (Code < 128) {
         int &cached = w.Ascii[Code];
         if (cached < 0)
             cached = Canvas.TextWidth(QString(QChar(char16_t(Code))));
         return cached;
     }
-    for (const auto &[code, width] : FCharWidths.Other)
+    for (const auto &[code, width] : w.Other)
         if (code == Code)
             return width;
     const char32_t one[1] = {Code};
     const int width = Canvas.TextWidth(QString::fromUcs4(one, 1));
-    if (FCharWidths.Other.size() > 4096)
-        FCharWidths.Other.clear();
-    FCharWidths.Other.emplace_back(Code, width);
+    if (w.Other.size() > 4096)
+        w.Other.clear();
+    w.Other.emplace_back(Code, width);
     return width;
 }
 
@@ -157,8 +178,12 @@ bool TCustomSyntaxMemo::GetCollapsedText(int Line, int &Pos, QString &Text)
 void TCustomSyntaxMemo::RenderLine(TCanvas &Canvas, TLineInfo *Info, int Line, int Mode, QRect Rect, QPoint Pt,
                                    int StartChar, int EndChar, QPoint &Result)
 {
-    if (Line < 0 || Line >= LineCount() || Mode < 1 || Mode > 4)
+    if (Line < 0 || Line >= LineCount() || Mode < 0 || Mode > 4)
         return;
+    if (Mode == 0) {
+        DrawLine(Canvas, Info, Line, Rect, Pt.x(), Pt.y(), StartChar, EndChar);
+        return;
+    }
     const bool own = IsOwnCanvas(Canvas);
     if (own)
         Canvas.SetPixelsPerInch(FMonoFont ? 96 : ZoomedPixelsPerInch());
@@ -184,6 +209,9 @@ void TCustomSyntaxMemo::RenderLine(TCanvas &Canvas, TLineInfo *Info, int Line, i
     from = std::min(from, to);
 
     const bool wrap = WrapLimit(Canvas, Rect.left()) != INT_MAX && Info && !Info->WordBreaks.empty();
+    if (own && FMonoFont && !wrap && !hasMark && from == 0 && (Mode == 2 || Mode == 3) && !TextMayHide()
+        && MonoHitTest(text, Mode, Rect, Pt, to, Result))
+        return;
     const int left = Rect.left();
     const int flags = StyleFlagsFor(Canvas);
     TStyleEntries entries;
@@ -307,6 +335,90 @@ void TCustomSyntaxMemo::RenderLine(TCanvas &Canvas, TLineInfo *Info, int Line, i
     } else if (Mode == 3) {
         Result = QPoint(x + std::max(target - to, 0) * blank, y);
     }
+}
+
+bool TCustomSyntaxMemo::TextMayHide()
+{
+    if (FOnGetStyleEntry.Assigned() || !FUserRanges->StyledRanges().isEmpty())
+        return true;
+    if (dynamic_cast<IvxStyleProvider *>(static_cast<QObject *>(FTextSource.data())))
+        return true;
+    bool provider = false;
+    ForEachPlugin<IvxStyleProvider>([&provider](IvxStyleProvider *) {
+        provider = true;
+        return true;
+    });
+    if (provider)
+        return true;
+    const auto hides = [](const TSyntaxFormat *Style) { return Style && Style->Enabled() && Style->GetHidden(); };
+    for (TSyntaxFormat *style : {FDefaultStyles->SelectioMark(), FDefaultStyles->SearchMark(),
+                                 FDefaultStyles->CurrentLine(), FDefaultStyles->CollapseMark()})
+        if (hides(style))
+            return true;
+    if (const TClientSyntAnalyzer *client = GetClientAnalyzer()) {
+        // The lexer and every sub-lexer it reaches, each once.
+        QList<const TSyntAnalyzer *> pending{client->Owner()};
+        QList<const TSyntAnalyzer *> seen;
+        while (!pending.isEmpty()) {
+            const TSyntAnalyzer *lexer = pending.takeFirst();
+            if (!lexer || seen.contains(lexer))
+                continue;
+            seen << lexer;
+            const TStylesCollection *formats = lexer->Formats();
+            for (int i = 0; formats && i < formats->Count(); ++i)
+                if (hides(formats->GetItems(i)))
+                    return true;
+            for (int i = 0; lexer->SubAnalyzers() && i < lexer->SubAnalyzers()->Count(); ++i)
+                pending << lexer->SubAnalyzers()->GetItems(i)->SyntAnalyzer();
+        }
+    }
+    return false;
+}
+
+bool TCustomSyntaxMemo::MonoHitTest(const QString &Text, int Mode, QRect Rect, QPoint Pt, int To, QPoint &Result)
+{
+    // Every character is one cell (a tab its expanded cells), so positions follow from the text
+    // alone, from column 0 and without styles.
+    TCanvas &canvas = MeasureCanvas();
+    const QStringView view(Text);
+    const int left = Rect.left();
+    const int y = Rect.top();
+    int x = left;
+    int column = 0;
+    if (Mode == 3) {
+        const int target = std::clamp(Pt.x(), 0, To);
+        x += MeasureRun(canvas, Text, 0, target, column, false);
+        Result = QPoint(x + std::max(Pt.x() - To, 0) * FMonoCell.width(), y);
+        return true;
+    }
+    const int cell = FMonoCell.width();
+    const bool dropControl = FOptionsEx.testFlag(soExtractAnsiParts) && FOptionsEx.testFlag(soCorrectNonPrinted);
+    for (int i = 0; i < To;) {
+        const QChar c = view[i];
+        int n = 1;
+        int w = cell;
+        if (c == QLatin1Char('\t')) {
+            const int next = FTabList->NextTabPos(column);
+            w = (next - column) * cell;
+            column = next;
+        } else {
+            n = CodeLen(view, i);
+            column += n;
+            if (dropControl && c.unicode() >= 28 && c.unicode() <= 31)
+                w = 0;
+        }
+        if (Pt.x() < x + w) {
+            Result.rx() += i + (w > 0 && Pt.x() - x >= (w + 1) / 2 ? n : 0);
+            return true;
+        }
+        x += w;
+        i += n;
+    }
+    const int blank = std::max(FMonoCell.width(), 1);
+    Result.rx() += To;
+    if (Pt.x() > x)
+        Result.rx() += (Pt.x() - x + blank / 2) / blank;
+    return true;
 }
 
 void TCustomSyntaxMemo::LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, QRect Rect)

@@ -146,23 +146,6 @@ void TCustomSyntaxMemo::ColumnBlockFromAnchor()
     DoSelectionChanged();
 }
 
-void TCustomSyntaxMemo::CaretIntoView()
-{
-    // Scrolling by the visual-line layout slots in here.
-}
-
-int TCustomSyntaxMemo::VisibleLineCount() const
-{
-    const int height = std::max(QFontMetrics(font()).height(), 1);
-    return std::max(viewport()->height() / height, 1);
-}
-
-int TCustomSyntaxMemo::VisibleColumnCount() const
-{
-    const int width = std::max(QFontMetrics(font()).horizontalAdvance(QLatin1Char('x')), 1);
-    return std::max((viewport()->width() - FTextLeft) / width, 1);
-}
-
 // ---- The selection ---------------------------------------------------------------------------------------
 
 void TCustomSyntaxMemo::SetSelection(int Start, int Length, bool KeepCaret)

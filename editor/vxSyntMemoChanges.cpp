@@ -53,7 +53,8 @@ void TCustomSyntaxMemo::UpdateEditor()
 {
     if (FUpdateCount > 0)
         return;
-    // Layout, scroll bars and the caret are refreshed here as that work arrives.
+    UpdateScrollBars();
+    UpdateCaret();
     viewport()->update();
 }
 
@@ -370,27 +371,4 @@ bool TCustomSyntaxMemo::DoCaretPosChanged()
     if (alive.expired())
         return false;
     return result;
-}
-
-void TCustomSyntaxMemo::SetScrollPosX(int Value)
-{
-    Value = std::max(Value, 0);
-    if (Value == FScrollPosX)
-        return;
-    FScrollPosX = Value;
-    viewport()->update();
-    DoScroll();
-}
-
-void TCustomSyntaxMemo::SetTopLine(int Value)
-{
-    Value = std::clamp(Value, 0, std::max(LineCount() - 1, 0));
-    if (!FMultiLine)
-        Value = 0;
-    if (Value == FTopLine)
-        return;
-    FTopLine = Value;
-    FTopSubLine = 0;
-    viewport()->update();
-    DoScroll();
 }

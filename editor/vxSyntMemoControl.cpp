@@ -138,6 +138,9 @@ void TCustomSyntaxMemo::CreateSubObjects()
     FTextMargins->OnRightMarginMoved = [this] { MarkLinesDirty(true); };
 
     FCaret = new TvxCaret(this);
+    FCaret->OnInvalidate = [this](const QRect &Rect) { viewport()->update(Rect); };
+    FCaret->OnChange = [this] { UpdateCaret(); };
+    FCaret->Watch(this);
 }
 
 TCustomSyntaxMemo::~TCustomSyntaxMemo()
@@ -654,6 +657,11 @@ void TCustomSyntaxMemo::SetWordWrap(bool Value)
         FScrollPosX = 0;
     MarkLinesDirty(true);
     UpdateEditor();
+    // The top sub-line may no longer exist; the caret stays in view.
+    if (FTopSubLine > 0 && LineCount() > 0 && FTopSubLine >= GetLineLayout(std::min(FTopLine, LineCount() - 1))->GetSubLineCount())
+        FTopSubLine = 0;
+    if (FUpdateCount == 0)
+        MakeVisible(FCaretPos, 1, 1);
 }
 
 void TCustomSyntaxMemo::SetCollapseBreakColor(TColor Value)
@@ -909,6 +917,7 @@ void TCustomSyntaxMemo::focusOutEvent(QFocusEvent *Event)
 void TCustomSyntaxMemo::resizeEvent(QResizeEvent *Event)
 {
     QAbstractScrollArea::resizeEvent(Event);
+    Guarded("resize", [this] { ResizeView(); });
     Guarded("resize", [this] { FOnResize.Invoke<TMemoNotifyEvent>(this); });
 }
 
@@ -935,6 +944,10 @@ void TCustomSyntaxMemo::keyReleaseEvent(QKeyEvent *Event)
 
 void TCustomSyntaxMemo::paintEvent(QPaintEvent *Event)
 {
-    // The text is painted by the rendering work; until then the background shows.
-    QAbstractScrollArea::paintEvent(Event);
+    // All drawing goes through Paint, on a canvas over the viewport's painter.
+    QPainter painter(viewport());
+    TCanvas canvas(&painter);
+    canvas.SetKerning(false);
+    canvas.SetPalette(viewport()->palette());
+    Guarded("paint", [&] { Paint(canvas, Event->rect()); });
 }

@@ -52,6 +52,7 @@ class QDrag;
 class QMenu;
 class QTimer;
 class TClientSyntAnalyzer;
+class TBlockStaple;
 class TCanvas;
 class TCollapsedRange;
 class TCollapsedRanges;
@@ -391,14 +392,28 @@ public:
     void SetPrintOptions(TSyntMemoPrintOptions Value) { FPrintOptions = Value; }
 
     // ---- Line layout (vxLineLayout.cpp) --------------------------------------------------------------
-    // Modes: 1 lays out, 2 pixel to character, 3 character to pixel, 4 collapse-mark hit test.
-    // Drawing (mode 0) belongs to painting.
+    // Modes: 0 draws (Pt.X the first sub-line, Pt.Y the last, -1 all), 1 lays out, 2 pixel to
+    // character, 3 character to pixel, 4 collapse-mark hit test.
     void RenderLine(TCanvas &Canvas, TLineInfo *LineInfo, int Line, int Mode, QRect Rect, QPoint Pt, int StartChar,
                     int EndChar, QPoint &Result);
     // The mark of a collapsed range starting on Line and the offset where the folded text begins.
     bool GetCollapsedText(int Line, int &Pos, QString &Text);
     // The x no text may pass on the control's canvas (INT_MAX without wrapping) for a line at Left.
     int WrapLimit(const TCanvas &Canvas, int Left);
+
+    // ---- Painting (vxSyntMemoPaint.cpp) ----
+    // Paints what lies inside Clip (viewport pixels): the strip left of the text, the ruler, the
+    // lines with their gutter strips, margins and separators, the rest below the text and the
+    // caret. paintEvent calls it with a canvas on the viewport's painter; tests call it with the
+    // recording canvas. An exception while lines are painted ends that paint (logged once per
+    // message); the next paint starts afresh.
+    void Paint(TCanvas &Canvas, const QRect &Clip);
+    // One block staple: a vertical line at X - StapleOffset from Top to Bottom with ticks to the
+    // right at the top (IsStart) and at the bottom (IsEnd).
+    virtual void DrawStaple(TCanvas &Canvas, int X, int Top, int Bottom, bool IsStart, bool IsEnd, int Level,
+                            TBlockStaple *Staple);
+    // One marker sign: a red triangle with a black outline, corners (X-4,Y), (X+4,Y), (X,Y-4).
+    virtual void DrawMarker(TCanvas &Canvas, int X, int Y);
 
     // ---- Visual lines (vxVisualLines.cpp, vxSyntMemoVisual.cpp) --------------------------------------
     // The line's record, laid out first when dirty; the spare record outside the text.
@@ -477,6 +492,26 @@ public:
     void PaintTextMargins(TCanvas &Canvas, int Top, int Bottom);
     // The platform cursor of a cursor number (crArrow -2, crIBeam -4 ...; 0 default: the arrow).
     static Qt::CursorShape CursorShapeOf(int Cursor);
+
+    // ---- Scrolling (vxSyntMemoScroll.cpp) ----
+    // The top visual line (TopLine, TopSubLine); the setter clamps without soScrollLastLine.
+    int GetTopVisualLine();
+    void SetTopVisualLine(int Value);
+    // Sets the whole scroll position; moves pixels for near jumps. True when anything moved.
+    bool ScrollTo(int X, int Line, int SubLine);
+    // Scrolls so that Pos shows. Modes: 0 keep, 1 automatic, 2 top/left, 3 centre, 4 bottom/right.
+    bool MakeVisible(QPoint Pos, int VertMode = 1, int HorzMode = 1);
+    // Whole sub-lines that fit in the text area from the top line down (space below the text
+    // counts whole default lines).
+    int LinesInWindow();
+    void UpdateScrollBars();
+    // Unfolds the collapsed ranges that hide Line; true when any was opened.
+    bool ExpandAroundLine(int Line);
+    // Commands 311-322 and their enabling; Known is set for those rows.
+    bool RunScrollCommand(int Command);
+    bool ScrollCommandEnabled(int Command, bool &Known);
+    // Places the caret for the current caret position, or hides it (vxCaret.cpp holds the looks).
+    void UpdateCaret();
 
     // ---- Plug-ins ---------------------------------------------------------------------------------
     // Adds Component once (null ignored); a destroyed plug-in leaves the list.
@@ -783,6 +818,11 @@ protected:
     void dragMoveEvent(QDragMoveEvent *Event) override;
     void dragLeaveEvent(QDragLeaveEvent *Event) override;
     void dropEvent(QDropEvent *Event) override;
+    // ---- Scrolling (vxSyntMemoScroll.cpp) ----
+    // The bars drive the view through their signals; Qt's own content scrolling is not used.
+    void scrollContentsBy(int Dx, int Dy) override;
+    // The bars are set once the control is on screen.
+    void showEvent(QShowEvent *Event) override;
 
     // Snapshot walk over the plug-ins implementing Interface: Call(Interface*) returns true to
     // stop. The walk skips plug-ins freed meanwhile and ends when the control goes; the result is
@@ -811,6 +851,28 @@ protected:
 
 private:
     friend class TSyntaxMemo;
+    // ---- Painting (vxSyntMemoPaint.cpp) ----
+    // RenderLine mode 0: draws sub-lines FirstSub..LastSub (-1: all) of Line at Rect.
+    void DrawLine(TCanvas &Canvas, TLineInfo *Info, int Line, QRect Rect, int FirstSub, int LastSub, int StartChar,
+                  int EndChar);
+    // Where the gutter, the ruler and the text margins are painted (their objects draw there).
+    void PaintGutterStrip(TCanvas &Canvas, int Line, int Top, int Bottom);
+    void PaintTextMargins(TCanvas &Canvas, int Top, int Bottom);
+    void PaintRulerStrip(TCanvas &Canvas);
+    void PaintLines(TCanvas &Canvas, const QRect &Clip);
+    QStringList FPaintErrorsLogged;
+    // ---- Scrolling (vxSyntMemoScroll.cpp) ----
+    void ConnectScrollBars();
+    void ScrollBarAction(Qt::Orientation Orientation, int Action);
+    void ScrollBarMoved(Qt::Orientation Orientation, int Value);
+    // The top visual line limited as SetTopVisualLine limits it.
+    int ClampedTop(int Value);
+    // Resizing: re-wrap, clamp the top, bars and caret.
+    void ResizeView();
+    bool FUpdatingBars = false;
+    bool FVertTracking = false;
+    bool FHorzTracking = false;
+    bool FScrollBarsConnected = false;
     void NavigationStep(int N, const QVariant &Data);
     void ColumnBlockFromAnchor();
     void UndoOne(int &CaretOffset);
@@ -849,17 +911,25 @@ private:
     int LineVisualCount(int Line) const;
     int MeasureRun(TCanvas &Canvas, const QString &Text, int From, int To, int &Column, bool Hidden);
     int CharWidth(TCanvas &Canvas, char32_t Code);
+    // Measured widths and the text height of one font; the control's own canvases share them.
     struct TCharWidths {
-        const TCanvas *Canvas = nullptr;
+        const TCanvas *Canvas = nullptr; // null: the control's own canvases
         QString Name;
         int Height = 0;
         int Style = 0;
         int Ppi = 0;
+        int TextHeight = -1;
         int Ascii[128];
         std::vector<std::pair<char32_t, int>> Other;
     };
-    TCharWidths FCharWidths;
+    std::vector<std::unique_ptr<TCharWidths>> FCharWidths;
+    TCharWidths &WidthsFor(TCanvas &Canvas);
     void LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, QRect Rect);
+    // Whether any source may hide text (then widths need the styles run by run).
+    bool TextMayHide();
+    // Modes 2 and 3 in mono-font mode on an unwrapped line without hidden text: by counting
+    // cells, without gathering styles.
+    bool MonoHitTest(const QString &Text, int Mode, QRect Rect, QPoint Pt, int To, QPoint &Result);
     std::unique_ptr<TSyntMemoStrings> FOwnLines;
     TSyntTextSourceLines *FOwnLinesStrings = nullptr;
     TGutter *FGutter = nullptr;

@@ -125,7 +125,8 @@ bool TCustomSyntaxMemo::CommandEnabled(int Command, const QVariant &Data)
 
 bool TCustomSyntaxMemo::RunCommand(int Command, const QVariant &Data)
 {
-    return RunNavigationCommand(Command, Data) || RunEditCommand(Command, Data) || RunFoldingCommand(Command, Data);
+    return RunNavigationCommand(Command, Data) || RunEditCommand(Command, Data) || RunFoldingCommand(Command, Data)
+           || RunScrollCommand(Command);
 }
 
 bool TCustomSyntaxMemo::OwnCommandEnabled(int Command, const QVariant &Data)
@@ -134,6 +135,9 @@ bool TCustomSyntaxMemo::OwnCommandEnabled(int Command, const QVariant &Data)
     const bool enabled = NavigationCommandEnabled(Command, Data, known);
     if (known)
         return enabled;
+    const bool scrollEnabled = ScrollCommandEnabled(Command, known);
+    if (known)
+        return scrollEnabled;
     const bool editEnabled = EditCommandEnabled(Command, known);
     if (known)
         return editEnabled;

@@ -36,7 +36,7 @@ void TCustomSyntaxMemo::SetCanvasFactory(TCanvasFactory Factory)
 {
     FCanvasFactory = std::move(Factory);
     FMeasureCanvas.reset();
-    FCharWidths.Canvas = nullptr;
+    FCharWidths.clear();
     FDefTextExtValid = false;
     CheckMonoFont();
     MarkLinesDirty(true, 0, -1);
@@ -93,7 +93,11 @@ int TCustomSyntaxMemo::GetTextHeight(TCanvas &Canvas)
 {
     if (FMonoFont && IsOwnCanvas(Canvas))
         return FMonoCell.height();
-    return Canvas.TextHeight(QStringLiteral("W"));
+    // Measured once per font: runs switch fonts far more often than fonts change.
+    TCharWidths &widths = WidthsFor(Canvas);
+    if (widths.TextHeight < 0)
+        widths.TextHeight = Canvas.TextHeight(QStringLiteral("W"));
+    return widths.TextHeight;
 }
 
 int TCustomSyntaxMemo::DefaultLineHeight()

@@ -7,6 +7,7 @@
 #include "TCanvas.h"
 
 #include <algorithm>
+#include <climits>
 
 QRect TCustomSyntaxMemo::TextAreaRect() const
 {
@@ -64,13 +65,12 @@ QPoint TCustomSyntaxMemo::CaretPosToPixel(QPoint Pos)
         return QPoint(FTextLeft, y);
     }
     TLineInfo *info = GetLineLayout(line);
-    QPoint result(0, 0);
+    // Mode 3 answers every position of a line of the text; 0 is a pixel like any other.
+    QPoint result(INT_MIN, INT_MIN);
     RenderLine(MeasureCanvas(), info, line, 3, QRect(QPoint(LineLeft(), y), QPoint(viewport()->width() - 1, y)),
                QPoint(Pos.x(), 0), 0, 0, result);
-    if (result.x() == 0)
-        result.setX(FTextLeft);
-    if (result.y() == 0 && y != 0)
-        result.setY(y);
+    if (result.x() == INT_MIN)
+        result = QPoint(FTextLeft, y);
     return result;
 }
 

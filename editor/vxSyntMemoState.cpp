@@ -293,7 +293,7 @@ void TCustomSyntaxMemo::LoadStateFromFile(const QString &FileName)
             SetTopLine(ini.ReadInteger(kEditor, QStringLiteral("TopLine"), FTopLine));
             SetScrollPosX(ini.ReadInteger(kEditor, QStringLiteral("ScrollPosX"), FScrollPosX));
             if (FWordWrap)
-                SetTopVisualLine(*this, ini.ReadInteger(kEditor, QStringLiteral("ScrollPosY"), TopVisualLine(*this)));
+                ::SetTopVisualLine(*this, ini.ReadInteger(kEditor, QStringLiteral("ScrollPosY"), TopVisualLine(*this)));
         }
         if (state.testFlag(ssoDisableFolding))
             SetDisableFolding(ini.ReadBool(kEditor, QStringLiteral("DisableFolding"), FDisableFolding));

@@ -125,6 +125,21 @@ void TRecordingCanvas::StretchDraw(const QRect &rect, const QImage &image)
                 .arg(image.height());
 }
 
+void TRecordingCanvas::TileDraw(const QRect &rect, const QImage &image)
+{
+    FLog << QStringLiteral("TileDraw(%1;%2,%3)").arg(RectText(rect)).arg(image.width()).arg(image.height());
+}
+
+void TRecordingCanvas::InvertRect(const QRect &rect)
+{
+    FLog << QStringLiteral("InvertRect(%1)").arg(RectText(rect));
+}
+
+void TRecordingCanvas::DrawFocusRect(const QRect &rect)
+{
+    FLog << QStringLiteral("FocusRect(%1)").arg(RectText(rect));
+}
+
 void TRecordingCanvas::TextOut(int x, int y, const QString &text)
 {
     FLog << QStringLiteral("TextOut(%1,%2,'%3')").arg(x).arg(y).arg(text);

@@ -38,6 +38,10 @@ public:
     // "Draw(x,y,w,h)" and "StretchDraw(l,t,r,b;w,h)" with the picture's size.
     void Draw(int x, int y, const QImage &image) override;
     void StretchDraw(const QRect &rect, const QImage &image) override;
+    // "TileDraw(l,t,r,b;w,h)", "InvertRect(l,t,r,b)", "FocusRect(l,t,r,b)".
+    void TileDraw(const QRect &rect, const QImage &image) override;
+    void InvertRect(const QRect &rect) override;
+    void DrawFocusRect(const QRect &rect) override;
     void MoveTo(int x, int y) override;
     void LineTo(int x, int y) override;
     void Polyline(const QVector<QPoint> &points) override;

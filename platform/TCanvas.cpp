@@ -1,6 +1,7 @@
 #include "TCanvas.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
@@ -136,6 +137,36 @@ void TCanvas::StretchDraw(const QRect &rect, const QImage &image)
 {
     if (FPainter && !image.isNull())
         FPainter->drawImage(rect, image);
+}
+
+void TCanvas::TileDraw(const QRect &rect, const QImage &image)
+{
+    if (FPainter && !image.isNull() && rect.isValid())
+        FPainter->drawTiledPixmap(rect, QPixmap::fromImage(image));
+}
+
+void TCanvas::InvertRect(const QRect &rect)
+{
+    if (!FPainter || !rect.isValid())
+        return;
+    FPainter->save();
+    FPainter->setCompositionMode(QPainter::RasterOp_NotDestination);
+    FPainter->fillRect(rect, Qt::black);
+    FPainter->restore();
+}
+
+void TCanvas::DrawFocusRect(const QRect &rect)
+{
+    if (!FPainter || !rect.isValid())
+        return;
+    // The dotted frame of focused items, drawn inverting so that it shows on any background.
+    FPainter->save();
+    QPen pen(Qt::white, 1, Qt::DotLine);
+    FPainter->setPen(pen);
+    FPainter->setBrush(Qt::NoBrush);
+    FPainter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    FPainter->drawRect(rect.adjusted(0, 0, -1, -1));
+    FPainter->restore();
 }
 
 void TCanvas::FillRect(const QRect &rect)

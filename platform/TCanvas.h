@@ -68,6 +68,12 @@ public:
     // Draws a picture with its top left corner at (x, y), or stretched over rect.
     virtual void Draw(int x, int y, const QImage &image);
     virtual void StretchDraw(const QRect &rect, const QImage &image);
+    // Repeats a picture over rect from its top left corner.
+    virtual void TileDraw(const QRect &rect, const QImage &image);
+    // Inverts the colours inside rect (the caret's look over text).
+    virtual void InvertRect(const QRect &rect);
+    // The dotted focus frame just inside rect (drawn inverting).
+    virtual void DrawFocusRect(const QRect &rect);
 
     // Fills with the brush (nothing when it is clear).
     virtual void FillRect(const QRect &rect);

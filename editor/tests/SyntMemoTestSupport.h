@@ -10,6 +10,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+// fontconfig keeps a font-set cache for the process's lifetime that the leak checker reports once
+// fonts are matched (every control measures its font as it lays out and scrolls); it is not ours to
+// free. (One definition per test program: every editor test includes this header once.)
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace memotest {
 
 // The one application object of the test process (widgets need it).

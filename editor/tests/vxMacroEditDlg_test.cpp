@@ -18,9 +18,6 @@
 
 #include <gtest/gtest.h>
 
-// The font library keeps a cache for the whole process; that is not ours to free.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 using Events = QList<QPair<int, QString>>;

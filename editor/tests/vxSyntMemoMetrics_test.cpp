@@ -4,16 +4,16 @@
 
 #include "vxMemoAppearance.h"
 
+#include "vxSyntAnalLexer.h"
+#include "vxSyntAnalLibrary.h"
 #include "vxSyntAnalStyles.h"
+#include "vxSyntAnalSubLexers.h"
+
+#include "ScriptedPrompts.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
-
-// fontconfig keeps a font-set cache for the process's lifetime that the leak checker reports once a
-// proportional family with several faces is matched; it is not ours to free.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
 
 namespace {
 
@@ -149,6 +149,55 @@ TEST_F(MonoFont, EnteringCachesTheCellAndKeepsBreaks)
     // In mono mode a run is its characters times the cell.
     Memo.SetWordWrap(false);
     EXPECT_EQ(Memo.CaretPosToPixel(QPoint(7, 1)).x() - Memo.CaretPosToPixel(QPoint(0, 1)).x(), 7 * Memo.MonoCell().width());
+}
+
+TEST_F(MonoFont, EachLexerReachedThroughSubLexersIsExaminedOnce)
+{
+    TComponent form;
+    TSyntaxManager *library = new TSyntaxManager(&form);
+    TScriptedPrompts prompts;
+    platform::TPromptsGuard guard{prompts};
+    library->LoadFromFile(synttest::LibraryFile());
+    TSyntAnalyzer *php = nullptr;
+    for (int i = 0; i < library->AnalyzerCount(); ++i)
+        if (library->Analyzers(i)->objectName() == QLatin1String("SyntAnal16"))
+            php = library->Analyzers(i);
+    ASSERT_NE(php, nullptr);
+    // The lexers PHP reaches, and how often sub-lexer rules name them.
+    QSet<const TSyntAnalyzer *> reached;
+    int references = 0;
+    QList<const TSyntAnalyzer *> pending{php};
+    while (!pending.isEmpty()) {
+        const TSyntAnalyzer *lexer = pending.takeFirst();
+        if (reached.contains(lexer))
+            continue;
+        reached.insert(lexer);
+        for (int i = 0; lexer->SubAnalyzers() && i < lexer->SubAnalyzers()->Count(); ++i)
+            if (const TSyntAnalyzer *sub = lexer->SubAnalyzers()->GetItems(i)->SyntAnalyzer()) {
+                ++references;
+                pending << sub;
+            }
+    }
+    // Every lexer PHP reaches is named once more by a rule of its own: still examined once.
+    const QList<const TSyntAnalyzer *> subs(reached.begin(), reached.end());
+    for (const TSyntAnalyzer *sub : subs)
+        if (sub != php)
+            php->SubAnalyzers()->Add()->SetSyntAnalyzer(const_cast<TSyntAnalyzer *>(sub));
+    references += int(subs.size()) - 1;
+    ASSERT_GT(references, int(reached.size()) - 1) << "some lexer is named more than once";
+    Memo.GetLines()->SetTextStr(QStringLiteral("<?php echo 1; ?>"));
+    Memo.SetSyntaxAnalyzer(php);
+    // Styles of the library name another font; only the examination counts here.
+    for (const TSyntAnalyzer *lexer : reached)
+        for (int i = 0; lexer->Formats() && i < lexer->Formats()->Count(); ++i) {
+            TSyntaxFormat *style = lexer->Formats()->GetItems(i);
+            style->Font()->SetName(Memo.Font()->Name());
+            style->Font()->SetHeight(Memo.Font()->Height());
+        }
+    Memo.SetMonoFontMode(mfAuto);
+    Memo.CheckMonoFont();
+    EXPECT_TRUE(Memo.IsMonoFont());
+    EXPECT_EQ(Memo.MonoLexersExamined(), int(reached.size()));
 }
 
 } // namespace

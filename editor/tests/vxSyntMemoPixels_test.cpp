@@ -4,13 +4,6 @@
 
 #include <gtest/gtest.h>
 
-// fontconfig keeps a font-set cache for the process's lifetime that the leak checker reports once a
-// proportional family with several faces is matched; it is not ours to free.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 using layouttest::UseFixedMetrics;
@@ -143,6 +136,43 @@ TEST_F(Pixels, WrappedSubLinesAndGeometry)
     EXPECT_EQ(Memo.TextAreaRect().left(), left);
     EXPECT_EQ(Memo.VisibleColumns(), Memo.TextAreaRect().width() / 10);
     EXPECT_FALSE(Memo.IsOverCollapseMark(left + 5, top + 2));
+}
+
+TEST_F(Pixels, MonoFontHitTestsCountCellsAndStillSeeHiddenText)
+{
+    Memo.Font()->SetName(QStringLiteral("DejaVu Sans Mono"));
+    Memo.SetMonoFontMode(mfFixed);
+    ASSERT_TRUE(Memo.IsMonoFont());
+    const QString line = QStringLiteral("ab\tcd\te") + QString(5000, QLatin1Char('z'));
+    Memo.GetLines()->SetTextStr(line + QStringLiteral("\nnext"));
+    const int cell = Memo.MonoCell().width();
+    const int left = Memo.TextLeft();
+    const int top = Memo.TextTop();
+    // Display columns: a 0, b 1, tab 2-3, c 4, d 5, tab 6-7, e 8, then one each.
+    struct Case {
+        int Char, Column;
+    } cases[] = {{0, 0}, {2, 2}, {3, 4}, {5, 6}, {6, 8}, {4000, 4002}, {5007, 5009}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(Memo.CaretPosToPixel(QPoint(c.Char, 0)), QPoint(left + c.Column * cell, top)) << c.Char;
+        EXPECT_EQ(Memo.PixelToCaretPos(left + c.Column * cell + 1, top + 1), QPoint(c.Char, 0)) << c.Char;
+    }
+    EXPECT_EQ(Memo.PixelToCaretPos(left + 4002 * cell + cell - 1, top + 1), QPoint(4001, 0)) << "right half";
+    // Hidden text takes no cells: the conversions then follow the styles.
+    TSyntaxFormat hidden;
+    hidden.SetFormatFlags(hidden.FormatFlags() | TSyntaxFormat::ffHidden);
+    hidden.SetHidden(true);
+    Memo.SetOnGetStyleEntry(TMethod(QStringLiteral("Hide"), std::function<TGetStyleEntryEvent>(
+        [&hidden](TCustomSyntaxMemo *, int Pos, TStyleEntries *List, int &Next) {
+            if (Pos < 10)
+                Next = 10;
+            else if (Pos < 20) {
+                AddStyleEntry(*List, &hidden, 10, 20);
+                Next = 20;
+            }
+        })));
+    Memo.MarkLinesDirty(true, 0, -1);
+    EXPECT_EQ(Memo.CaretPosToPixel(QPoint(4000, 0)).x(), left + (4002 - 10) * cell);
+    EXPECT_EQ(Memo.PixelToCaretPos(left + (4002 - 10) * cell + 1, top + 1), QPoint(4000, 0));
 }
 
 } // namespace
