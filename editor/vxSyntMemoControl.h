@@ -857,7 +857,6 @@ private:
                   int EndChar);
     // Where the gutter, the ruler and the text margins are painted (their objects draw there).
     void PaintGutterStrip(TCanvas &Canvas, int Line, int Top, int Bottom);
-    void PaintTextMargins(TCanvas &Canvas, int Top, int Bottom);
     void PaintRulerStrip(TCanvas &Canvas);
     void PaintLines(TCanvas &Canvas, const QRect &Clip);
     QStringList FPaintErrorsLogged;

@@ -14,6 +14,7 @@
 #include "vxNonPrinted.h"
 #include "vxTabList.h"
 #include "vxTextMargins.h"
+#include "vxUserRanges.h"
 
 #include "vxMemoStrings.h"
 #include "vxStrUtils.h"
@@ -636,29 +637,14 @@ void TCustomSyntaxMemo::DrawLine(TCanvas &Canvas, TLineInfo *Info, int Line, QRe
 
 void TCustomSyntaxMemo::PaintGutterStrip(TCanvas &Canvas, int Line, int Top, int Bottom)
 {
-    // The gutter's bands, numbers and objects are drawn by the gutter; here its ground.
-    Q_UNUSED(Line);
     if (!FGutter->Visible() || FGutter->Width() <= 0)
         return;
-    Canvas.Brush().SetStyle(bsSolid);
-    Canvas.Brush().SetColor(clBtnFace);
-    Canvas.FillRect(QRect(0, Top, FGutter->Width(), Bottom - Top));
-}
-
-void TCustomSyntaxMemo::PaintTextMargins(TCanvas &Canvas, int Top, int Bottom)
-{
-    const int cell = DefTextExt().width();
-    for (int i = 0; i < FTextMargins->Count(); ++i) {
-        TvxTextMargin *margin = FTextMargins->Items(i);
-        if (!margin->Visible())
-            continue;
-        const int x = (margin->Position() - FScrollPosX) * cell + FTextLeft;
-        if (x < FTextLeft)
-            continue;
-        Canvas.Pen().Assign(margin->Pen()->Pen());
-        Canvas.MoveTo(x, Top);
-        Canvas.LineTo(x, Bottom);
+    const QRect rect(0, Top, FGutter->Width(), Bottom - Top);
+    if (Line < 0) {
+        PaintGutterBands(Canvas, rect);
+        return;
     }
+    PaintGutterLine(Canvas, Line, rect, GetLineCollapseState(Line), Line > 0 ? GetLineCollapseState(Line - 1) : -3);
 }
 
 void TCustomSyntaxMemo::PaintRulerStrip(TCanvas &Canvas)
@@ -681,16 +667,7 @@ void TCustomSyntaxMemo::Paint(TCanvas &Canvas, const QRect &Clip)
     Canvas.Brush().SetStyle(bsSolid);
     Canvas.Brush().SetColor(FColor);
     Canvas.FillRect(QRect(gutterRight, FTextTop, FTextLeft - gutterRight, client.height() - FTextTop));
-    if (FGutter->Visible() && FGutter->Width() > 0 && FGutter->ShowSeparator()) {
-        Canvas.Pen().SetStyle(psSolid);
-        Canvas.Pen().SetWidth(1);
-        Canvas.Pen().SetColor(FGutter->SeparatorColor());
-        Canvas.MoveTo(gutterRight - 1, FTextTop);
-        Canvas.LineTo(gutterRight - 1, client.height());
-        Canvas.Pen().SetColor(FColor);
-        Canvas.MoveTo(gutterRight - 2, FTextTop);
-        Canvas.LineTo(gutterRight - 2, client.height());
-    }
+    PaintGutterSeparator(Canvas, FTextTop, client.height());
     PaintRulerStrip(Canvas);
 
     const std::optional<QRect> savedClip = Canvas.ClipRect();
@@ -749,35 +726,35 @@ void TCustomSyntaxMemo::PaintLines(TCanvas &Canvas, const QRect &Clip)
             bottom += info->GetSubLineHeight(s);
         if (bottom > Clip.top()) {
             QRect lineClip = QRect(QPoint(FTextLeft, y), QPoint(client.width() - 1, bottom - 1)).intersected(Clip);
-            // A collapsed line without a mark shows its fold as a line along its bottom.
-            int foldPos = 0;
-            QString markText;
-            if (!FDisableFolding && FCollapsed->ByLine(line) && !GetCollapsedText(line, foldPos, markText)) {
-                Canvas.Pen().SetStyle(psSolid);
-                Canvas.Pen().SetWidth(1);
-                Canvas.Pen().SetColor(FCollapseBreakColor);
-                Canvas.MoveTo(FTextLeft, bottom - 1);
-                Canvas.LineTo(client.width(), bottom - 1);
+            // A collapsed line without a mark shows its fold as a line along its bottom; else the
+            // lexer's separator above the line, else a user range's.
+            const QRect separatorRect(QPoint(FTextLeft, y), QPoint(client.width() - 1, bottom - 1));
+            if (DrawCollapsedLineSeparator(Canvas, line, separatorRect)) {
                 lineClip.setBottom(std::min(lineClip.bottom(), bottom - 2));
-            } else if (TClientSyntAnalyzer *analyzer = GetClientAnalyzer()) {
-                if (TLineBreakRange *separator = analyzer->LineBreakAtLine(line)) {
-                    const TTagBlockCondition *rule = separator->Rule;
-                    bool draw = false;
-                    if (rule && rule->UseCustomPen()) {
-                        Canvas.Pen().Assign(rule->Pen()->Pen());
-                        draw = true;
-                    } else if (rule && rule->Style() && rule->Style()->BgColor() != clNone) {
-                        Canvas.Pen().SetStyle(psSolid);
-                        Canvas.Pen().SetWidth(1);
-                        Canvas.Pen().SetColor(rule->Style()->BgColor());
-                        draw = true;
-                    }
-                    if (draw) {
-                        Canvas.MoveTo(FTextLeft, y);
-                        Canvas.LineTo(client.width(), y);
-                        lineClip.setTop(std::max(lineClip.top(), y + 1));
+            } else {
+                bool drawn = false;
+                if (TClientSyntAnalyzer *analyzer = GetClientAnalyzer()) {
+                    if (TLineBreakRange *separator = analyzer->LineBreakAtLine(line)) {
+                        const TTagBlockCondition *rule = separator->Rule;
+                        if (rule && rule->UseCustomPen()) {
+                            Canvas.Pen().Assign(rule->Pen()->Pen());
+                            drawn = true;
+                        } else if (rule && rule->Style() && rule->Style()->BgColor() != clNone) {
+                            Canvas.Pen().SetStyle(psSolid);
+                            Canvas.Pen().SetWidth(1);
+                            Canvas.Pen().SetColor(rule->Style()->BgColor());
+                            drawn = true;
+                        }
+                        if (drawn) {
+                            Canvas.MoveTo(FTextLeft, y);
+                            Canvas.LineTo(client.width(), y);
+                        }
                     }
                 }
+                if (!drawn)
+                    drawn = FUserRanges->DrawLineSeparator(Canvas, line, separatorRect);
+                if (drawn)
+                    lineClip.setTop(std::max(lineClip.top(), y + 1));
             }
             if (lineClip.isValid()) {
                 Canvas.SetClipRect(lineClip);
