@@ -18,8 +18,6 @@
 
 #include <gtest/gtest.h>
 
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 const char *const Boxes[] = {"cbEnabled", "cbIgnoreCase", "cbMaintainCase", "cbCaseConsistency"};

@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 // A tool added after auto-replace: the text changes it hears, each with the text as it stood

@@ -14,13 +14,6 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
-// fontconfig keeps a font-set cache for the process's lifetime that the leak checker reports once a
-// real family is matched; it is not ours to free.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 void PrintTo(const QString &Text, std::ostream *Out) { *Out << '"' << Text.toStdString() << '"'; }
 
 namespace {

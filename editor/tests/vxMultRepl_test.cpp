@@ -16,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 using Flags = TvxReplaceItem::TvxReplaceFlags;
