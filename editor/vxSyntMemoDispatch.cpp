@@ -125,7 +125,7 @@ bool TCustomSyntaxMemo::CommandEnabled(int Command, const QVariant &Data)
 
 bool TCustomSyntaxMemo::RunCommand(int Command, const QVariant &Data)
 {
-    return RunNavigationCommand(Command, Data) || RunEditCommand(Command, Data);
+    return RunNavigationCommand(Command, Data) || RunEditCommand(Command, Data) || RunTypingCommand(Command, Data);
 }
 
 bool TCustomSyntaxMemo::OwnCommandEnabled(int Command, const QVariant &Data)
@@ -134,5 +134,8 @@ bool TCustomSyntaxMemo::OwnCommandEnabled(int Command, const QVariant &Data)
     const bool enabled = NavigationCommandEnabled(Command, Data, known);
     if (known)
         return enabled;
-    return EditCommandEnabled(Command, known);
+    const bool edit = EditCommandEnabled(Command, known);
+    if (known)
+        return edit;
+    return TypingCommandEnabled(Command, Data, known);
 }
