@@ -462,6 +462,7 @@ public:
     QMenu *DefaultPopupMenu() const { return FDefaultPopupMenu; }
     // The input method's composition shown at the caret (not part of the text).
     QString PreeditText() const { return FPreedit; }
+    QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
 
 protected:
     bool event(QEvent *Event) override;
@@ -474,7 +475,6 @@ protected:
     void wheelEvent(QWheelEvent *Event) override;
     void contextMenuEvent(QContextMenuEvent *Event) override;
     void inputMethodEvent(QInputMethodEvent *Event) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
     // Seams for folding and the gutter objects: whether Pt lies on the fold mark of Line in the
     // gutter, folding toggling a line's range (Nested: its nested ranges too), and a gutter object
     // of Line taking a click. False: nothing there (yet).
@@ -776,9 +776,6 @@ public:
     std::weak_ptr<bool> AliveToken() const { return FAlive; }
 
 protected:
-    // Style entries at Pos that decide read-only and hidden text (the lexer's tokens and ranges,
-    // OnGetStyleEntry and the style plug-ins); the next offset where they change.
-    int EditStyleEntries(int Pos, TStyleEntries &List);
     // Whether the character at Pos has a hidden style.
     bool IsHiddenAt(int Pos);
     // The place where visual-line layout slots in: the caret move of Up/Down (3/4) and the

@@ -25,33 +25,20 @@ bool HasFlag(const TSyntaxFormat *Style, TSyntaxFormat::TFormatFlag Flag)
     return Style && (Style->FormatFlags() & Flag);
 }
 
+// The style sources that can make text read-only or hidden: the lexer's ranges and tokens, user
+// ranges, OnGetStyleEntry and the style plug-ins (not the caret's dynamic ranges, not search marks).
+constexpr int EditStyleFlags = stylegather::sfRanges | stylegather::sfTokens | stylegather::sfUserRanges | stylegather::sfEvent;
+
+// The entries at Pos that decide read-only and hidden text; the next offset where they change.
+int EditStyleEntries(TCustomSyntaxMemo &Memo, int Pos, TStyleEntries &List)
+{
+    Memo.PrepareTo(Pos + 1);
+    return Memo.GetStyleEntries(Pos, List, EditStyleFlags, false);
+}
+
 } // namespace
 
 // ---- Styles that refuse edits -----------------------------------------------------------------------
-
-int TCustomSyntaxMemo::EditStyleEntries(int Pos, TStyleEntries &List)
-{
-    // Gathering of every style source arrives with the line layout; this takes the sources
-    // that can make text read-only or hidden.
-    int next = GetTextLength();
-    const auto propose = [&](int At) {
-        if (At > Pos && At < next)
-            next = At;
-    };
-    PrepareTo(Pos + 1);
-    if (TClientSyntAnalyzer *client = GetClientAnalyzer()) {
-        propose(client->GetRangeStyles(Pos, List, false));
-        propose(client->GetTokenStyle(Pos, List));
-    }
-    int eventNext = -1;
-    FOnGetStyleEntry.Invoke<TGetStyleEntryEvent>(this, Pos, &List, eventNext);
-    propose(eventNext);
-    ForEachPlugin<IvxStyleProvider>([&](IvxStyleProvider *Provider) {
-        propose(Provider->GetStyleEntries(Pos, List));
-        return false;
-    });
-    return next;
-}
 
 bool TCustomSyntaxMemo::IsReadOnlyStyle(const TStyleEntries &List) const
 {
@@ -71,7 +58,7 @@ bool TCustomSyntaxMemo::IsReadOnlyStyle(const TStyleEntries &List) const
 bool TCustomSyntaxMemo::IsHiddenAt(int Pos)
 {
     TStyleEntries list;
-    EditStyleEntries(Pos, list);
+    EditStyleEntries(*this, Pos, list);
     bool hidden = false;
     if (const TClientSyntAnalyzer *client = GetClientAnalyzer())
         if (const TSyntAnalyzer *lexer = client->Owner())
@@ -90,14 +77,14 @@ bool TCustomSyntaxMemo::CanInsertText(int Pos)
     if (ReadOnly())
         return false;
     TStyleEntries list;
-    EditStyleEntries(Pos, list);
+    EditStyleEntries(*this, Pos, list);
     if (!IsReadOnlyStyle(list))
         return true;
     // Text may be typed right behind or right in front of a read-only run.
     if (Pos <= 0)
         return false;
     list.Clear();
-    EditStyleEntries(Pos - 1, list);
+    EditStyleEntries(*this, Pos - 1, list);
     return !IsReadOnlyStyle(list);
 }
 
@@ -110,7 +97,7 @@ bool TCustomSyntaxMemo::CanDeleteText(int Pos, int Count)
     const int end = Pos + Count;
     for (int at = Pos; at < end;) {
         TStyleEntries list;
-        const int next = EditStyleEntries(at, list);
+        const int next = EditStyleEntries(*this, at, list);
         if (!IsReadOnlyStyle(list))
             return true;
         if (next <= at)

@@ -199,7 +199,9 @@ void TCustomSyntaxMemo::NewLine(int Indent, bool LeaveCaret)
     int largestIndent = -1;
     TClientSyntAnalyzer *client = GetClientAnalyzer();
     if (!HasSelection() && client && !FOptionsEx.testFlag(soDisableAutoClose)) {
+        // The blocks opened before the caret, also where the block pass runs behind the tokens.
         client->AnalyzeToPos(pos);
+        client->RunDeferredBlockPass();
         const auto counts = [&](const TTextRange *Range) {
             const TTagBlockCondition *rule = Range->Rule;
             if (!rule || rule->AutoCloseMode() == TTagBlockCondition::acmDisabled || rule->AutoCloseText().isEmpty())
