@@ -54,7 +54,10 @@ void BM_TypingLatency(benchmark::State &State)
     memo.show();
     memo.activateWindow();
     memo.setFocus();
-    QTest::qWaitForWindowExposed(&memo);
+    if (!QTest::qWaitForWindowExposed(&memo)) {
+        State.SkipWithError("the editor was not shown");
+        return;
+    }
     const int middle = memo.GetTextLength() / 2;
     QPoint at = memo.PosToCaret(middle);
     at.setX(std::min(at.x(), memo.LineLength(at.y())));
