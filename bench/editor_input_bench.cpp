@@ -78,8 +78,11 @@ void BM_TypingLatency(benchmark::State &State)
         memo.PrepareTo(memo.CaretToPos(at) + 4096);
         samples.clear();
         static const char letters[] = "abcdefghijklmnopqrstuvwxyz $->();";
+        const int before = memo.GetTextLength();
         for (int i = 0; i < 1000; ++i)
             press(Qt::Key_unknown, letters[i % (sizeof letters - 1)]);
+        // What the keys typed, so that a run that typed nothing shows.
+        State.counters["typed_chars"] = memo.GetTextLength() - before;
         for (int i = 0; i < 200; ++i) {
             press(Qt::Key_Return, 0);
             press(Qt::Key_Backspace, 0);
