@@ -790,6 +790,8 @@ protected:
 private:
     friend class TSyntaxMemo;
     void NavigationStep(int N, const QVariant &Data);
+    // Page Up and Down over wrapped lines: Start moved by Step visual lines (the view follows).
+    QPoint PageByVisualLines(QPoint Start, int Step);
     void ColumnBlockFromAnchor();
     void UndoOne(int &CaretOffset);
     void RedoOne(int &CaretOffset);

@@ -234,6 +234,10 @@ void TCustomSyntaxMemo::NavigationStep(int N, const QVariant &Data)
             int step = 1;
             if (N == 9 || N == 10)
                 step = std::max(VisibleLineCount() - 1, 1);
+            if ((N == 9 || N == 10) && FWordWrap && start.y() < count) {
+                target = PageByVisualLines(start, forward ? step : -step);
+                break;
+            }
             const int line = start.y() + (forward ? step : -step);
             const int clamped = FOptionsEx.testFlag(soVirtualCaretPos) ? std::max(line, 0)
                                                                        : std::clamp(line, 0, std::max(count - 1, 0));
@@ -307,6 +311,24 @@ void TCustomSyntaxMemo::NavigationStep(int N, const QVariant &Data)
     SetCaretPos(target);
     if (keepColumn >= 0)
         FVertColumn = keepColumn;
+}
+
+QPoint TCustomSyntaxMemo::PageByVisualLines(QPoint Start, int Step)
+{
+    // Wrapped lines page by the lines the view shows: the caret keeps its place in its sub-line
+    // and the view moves by as many visual lines.
+    const TLineInfo *info = GetLineLayout(Start.y());
+    const int sub = info->SubLineOf(Start.x());
+    const int within = Start.x() - info->SubLineStart(sub);
+    const int from = VisualIndexOf(Start.y(), sub);
+    const int to = std::clamp(from + Step, 0, std::max(VisualLinesTotal() - 1, 0));
+    const QPoint place = VisualToLine(to);
+    const TLineInfo *line = GetLineLayout(place.x());
+    const int begin = line->SubLineStart(place.y());
+    const int end = place.y() + 1 < line->GetSubLineCount() ? line->SubLineStart(place.y() + 1) - 1 : LineLength(place.x());
+    const int top = std::max(VisualIndexOf(FTopLine, FTopSubLine) + (to - from), 0);
+    SetTopLine(VisualToLine(top).x());
+    return QPoint(std::min(begin + within, std::max(end, begin)), place.x());
 }
 
 // ---- The clipboard, undo and selection-mode rows ---------------------------------------------------------

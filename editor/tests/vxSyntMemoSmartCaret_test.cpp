@@ -63,4 +63,17 @@ TEST_F(SyntMemoSmartCaret, HomeAndEndStayOnTheSubLine)
     EXPECT_EQ(Run(8), QPoint(3, 1));
 }
 
+TEST_F(SyntMemoSmartCaret, PagesMoveByVisualLines)
+{
+    Text(QString(QStringLiteral("word ")).repeated(100).toUtf8().constData());
+    const TLineInfo *info = Memo->GetLineLayout(0);
+    ASSERT_GT(info->GetSubLineCount(), 30);
+    const int step = std::max((View()->height() - Memo->TextTop()) / 16, 1) - 1;
+    Memo->SetCaretPos(QPoint(2, 0));
+    EXPECT_EQ(Run(10), QPoint(info->SubLineStart(step) + 2, 0));
+    EXPECT_EQ(Run(10), QPoint(info->SubLineStart(2 * step) + 2, 0));
+    EXPECT_EQ(Run(9), QPoint(info->SubLineStart(step) + 2, 0));
+    EXPECT_EQ(Run(9), QPoint(2, 0));
+}
+
 } // namespace
