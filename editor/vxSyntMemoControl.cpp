@@ -42,6 +42,9 @@ TCustomSyntaxMemo::TCustomSyntaxMemo(QWidget *Parent) : QAbstractScrollArea(Pare
 {
     CreateSubObjects();
     setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    // The pointer's shape follows the mouse without a button.
+    viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(true);
     // Text dragged in from anywhere; other data goes on to a parent that takes it.
     viewport()->setAcceptDrops(true);
@@ -105,6 +108,7 @@ void TCustomSyntaxMemo::CreateSubObjects()
 
     FDragScrollTimer = new QTimer(this);
     FDragScrollTimer->setInterval(100);
+    connect(FDragScrollTimer, &QTimer::timeout, this, [this] { Guarded("drag scroll", [this] { DragScrollTick(); }); });
 
     FBookmarks = new TBookmarks(this);
     FBookmarks->LineOfPos = [this](int Pos) { return PosToCaret(Pos).y(); };
@@ -902,14 +906,17 @@ void TCustomSyntaxMemo::SelectAll() { SetSelRange(0, GetTextLength(), true); }
 void TCustomSyntaxMemo::focusInEvent(QFocusEvent *Event)
 {
     QAbstractScrollArea::focusInEvent(Event);
-    Guarded("focus in", [this] { FOnEnter.Invoke<TMemoNotifyEvent>(this); });
+    Guarded("focus in", [this] {
+        FocusChanged(true);
+        FOnEnter.Invoke<TMemoNotifyEvent>(this);
+    });
 }
 
 void TCustomSyntaxMemo::focusOutEvent(QFocusEvent *Event)
 {
     QAbstractScrollArea::focusOutEvent(Event);
     Guarded("focus out", [this] {
-        CancelHint();
+        FocusChanged(false);
         FOnExit.Invoke<TMemoNotifyEvent>(this);
     });
 }
@@ -934,12 +941,6 @@ void TCustomSyntaxMemo::leaveEvent(QEvent *Event)
         CancelHint();
         DoMouseLeave();
     });
-}
-
-void TCustomSyntaxMemo::keyReleaseEvent(QKeyEvent *Event)
-{
-    QAbstractScrollArea::keyReleaseEvent(Event);
-    Guarded("key up", [this] { CancelHint(); });
 }
 
 void TCustomSyntaxMemo::paintEvent(QPaintEvent *Event)

@@ -44,6 +44,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -513,6 +514,98 @@ public:
     // Places the caret for the current caret position, or hides it (vxCaret.cpp holds the looks).
     void UpdateCaret();
 
+    // ---- Words, indents and line breaks (vxSyntMemoWords.cpp) -------------------------------------
+    // The word holding P or ending right at P, as offsets on P's line; equal offsets on a blank,
+    // between two non-word characters and on an empty line (the line start). Unset without lines.
+    void WordBounds(QPoint P, int &StartPos, int &EndPos);
+    QString GetWordAtPos(QPoint P);
+    // Selects the word at the caret with the caret at its end; without one the caret steps one
+    // character right (at a line end to the next line's start).
+    void SelectWordAtCaret();
+    // Width columns of indent: with soOptimalFill (not ForceSpaces, not tmSpaces) tabs to the
+    // stops first, then blanks.
+    QString IndentString(int Width, bool ForceSpaces = false) const;
+    // The display column of the first character that is neither blank nor tab; -1 when none.
+    int IndentWidth(const QString &Text) const;
+    // Breaks the line at the caret with Indent columns on the new line, closing the blocks the
+    // lexer closes automatically; LeaveCaret keeps the caret where it was.
+    void NewLine(int Indent, bool LeaveCaret);
+    // What Delete Word and Back Delete Word remove from the caret (in characters).
+    int ForwardWordLength();
+    int BackwardWordLength();
+    // The display column Tab reaches with tmSmartTab.
+    int SmartTabColumn();
+    // The typing and deleting rows 331-342, 352, 353, the mode rows 371-373, 377, 378 and the
+    // view toggles 530-533 (vxSyntMemoEditing.cpp), and their enabling.
+    bool RunTypingCommand(int Command, const QVariant &Data);
+    bool TypingCommandEnabled(int Command, const QVariant &Data, bool &Known);
+
+    // ---- Keys, mouse, wheel, focus, input method and popup (vxSyntMemoKeys.cpp,
+    // vxSyntMemoMouse.cpp, vxSyntMemoInputMethod.cpp, vxSyntMemoPopupMenu.cpp) ----
+    // Starts a mouse selection at P: Shift keeps the anchor; the mode comes from GetMouseSelMode.
+    void BeginMouseSelect(QPoint P, Qt::KeyboardModifiers Shift);
+    // The selection mode of a mouse selection; OnGetMouseSelMode may change it.
+    virtual TSyntSelectionMode GetMouseSelMode(Qt::KeyboardModifiers Shift);
+    // The pointer for a point of the text area; the input hooks may change it.
+    virtual Qt::CursorShape GetCursorAt(int X, int Y, Qt::KeyboardModifiers Shift);
+    // One tick of the drag-scroll timer: outside the text area the caret follows the mouse.
+    void DragScrollTick();
+    bool MouseSelecting() const { return FMouseSelecting; }
+    bool DragPending() const { return FDragPending; }
+    // The default context menu, built afresh from the key mapping; the previous one is freed.
+    QMenu *BuildDefaultPopup();
+    QMenu *DefaultPopupMenu() const { return FDefaultPopupMenu; }
+    // The input method's composition shown at the caret (not part of the text).
+    QString PreeditText() const { return FPreedit; }
+    QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
+
+protected:
+    bool event(QEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    bool focusNextPrevChild(bool Next) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseDoubleClickEvent(QMouseEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void wheelEvent(QWheelEvent *Event) override;
+    void contextMenuEvent(QContextMenuEvent *Event) override;
+    void inputMethodEvent(QInputMethodEvent *Event) override;
+    // Seams for folding and the gutter objects: whether Pt lies on the fold mark of Line in the
+    // gutter, folding toggling a line's range (Nested: its nested ranges too), and a gutter object
+    // of Line taking a click. False: nothing there (yet).
+    virtual bool IsOnFoldMark(int Line, QPoint Pt);
+    virtual bool ToggleFoldAt(int Line, bool Nested);
+    // Whether the gutter at X lets a mouse selection move the caret.
+    virtual bool GutterMovesCaret(int X) const;
+
+private:
+    void KeyDown(QKeyEvent &Event);
+    void KeyPress(const QString &Text, Qt::KeyboardModifiers Modifiers);
+    void KeyUp(QKeyEvent &Event);
+    void FocusChanged(bool Gained);
+    void MouseDown(QMouseEvent &Event, bool DoubleClick);
+    void MouseMove(QMouseEvent &Event);
+    void MouseUp(QMouseEvent &Event);
+    void ShowPointer(QPoint Pt, Qt::KeyboardModifiers Shift);
+    void HidePointerWhileTyping();
+    // The visible text margin within 3 pixels of X (Draggable: one that allows dragging), else -1.
+    int TextMarginNear(int X, bool Draggable);
+    // The caret's cell in client pixels (its line height tall) for the input method.
+    QRect CaretCellRect();
+    void PlacePreedit();
+    int FWheelRest = 0;
+    std::uint32_t FLastDoubleClick = 0;
+    bool FHadDoubleClick = false;
+    QPoint FLastMousePos;
+    bool FPointerHidden = false;
+    int FDraggedMargin = -1;
+    QPoint FDragStartPos;
+    QPointer<QMenu> FDefaultPopupMenu;
+    QString FPreedit;
+    QWidget *FPreeditView = nullptr;
+
+public:
+
     // ---- Plug-ins ---------------------------------------------------------------------------------
     // Adds Component once (null ignored); a destroyed plug-in leaves the list.
     void AddPlugin(QObject *Component);
@@ -835,9 +928,6 @@ public:
     std::weak_ptr<bool> AliveToken() const { return FAlive; }
 
 protected:
-    // Style entries at Pos that decide read-only and hidden text (the lexer's tokens and ranges,
-    // OnGetStyleEntry and the style plug-ins); the next offset where they change.
-    int EditStyleEntries(int Pos, TStyleEntries &List);
     // Whether the character at Pos has a hidden style.
     bool IsHiddenAt(int Pos);
     // The place where visual-line layout slots in: the caret move of Up/Down (3/4) and the
@@ -873,6 +963,8 @@ private:
     bool FHorzTracking = false;
     bool FScrollBarsConnected = false;
     void NavigationStep(int N, const QVariant &Data);
+    // Page Up and Down over wrapped lines: Start moved by Step visual lines (the view follows).
+    QPoint PageByVisualLines(QPoint Start, int Step);
     void ColumnBlockFromAnchor();
     void UndoOne(int &CaretOffset);
     void RedoOne(int &CaretOffset);

@@ -126,7 +126,7 @@ bool TCustomSyntaxMemo::CommandEnabled(int Command, const QVariant &Data)
 bool TCustomSyntaxMemo::RunCommand(int Command, const QVariant &Data)
 {
     return RunNavigationCommand(Command, Data) || RunEditCommand(Command, Data) || RunFoldingCommand(Command, Data)
-           || RunScrollCommand(Command);
+           || RunScrollCommand(Command) || RunTypingCommand(Command, Data);
 }
 
 bool TCustomSyntaxMemo::OwnCommandEnabled(int Command, const QVariant &Data)
@@ -142,5 +142,8 @@ bool TCustomSyntaxMemo::OwnCommandEnabled(int Command, const QVariant &Data)
     if (known)
         return editEnabled;
     const bool foldEnabled = FoldingCommandEnabled(Command, known);
-    return known ? foldEnabled : editEnabled;
+    if (known)
+        return foldEnabled;
+    const bool typingEnabled = TypingCommandEnabled(Command, Data, known);
+    return known ? typingEnabled : editEnabled;
 }

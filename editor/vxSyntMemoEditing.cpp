@@ -5,6 +5,8 @@
 #include "vxSyntMemoControl.h"
 #include "vxSyntMemoUpdateBracket.h"
 
+#include "vxLineNumbers.h"
+#include "vxNonPrinted.h"
 #include "vxTabList.h"
 
 #include "vxMemoStrings.h"
@@ -23,33 +25,20 @@ bool HasFlag(const TSyntaxFormat *Style, TSyntaxFormat::TFormatFlag Flag)
     return Style && (Style->FormatFlags() & Flag);
 }
 
+// The style sources that can make text read-only or hidden: the lexer's ranges and tokens, user
+// ranges, OnGetStyleEntry and the style plug-ins (not the caret's dynamic ranges, not search marks).
+constexpr int EditStyleFlags = stylegather::sfRanges | stylegather::sfTokens | stylegather::sfUserRanges | stylegather::sfEvent;
+
+// The entries at Pos that decide read-only and hidden text; the next offset where they change.
+int EditStyleEntries(TCustomSyntaxMemo &Memo, int Pos, TStyleEntries &List)
+{
+    Memo.PrepareTo(Pos + 1);
+    return Memo.GetStyleEntries(Pos, List, EditStyleFlags, false);
+}
+
 } // namespace
 
 // ---- Styles that refuse edits -----------------------------------------------------------------------
-
-int TCustomSyntaxMemo::EditStyleEntries(int Pos, TStyleEntries &List)
-{
-    // Gathering of every style source arrives with the line layout; this takes the sources
-    // that can make text read-only or hidden.
-    int next = GetTextLength();
-    const auto propose = [&](int At) {
-        if (At > Pos && At < next)
-            next = At;
-    };
-    PrepareTo(Pos + 1);
-    if (TClientSyntAnalyzer *client = GetClientAnalyzer()) {
-        propose(client->GetRangeStyles(Pos, List, false));
-        propose(client->GetTokenStyle(Pos, List));
-    }
-    int eventNext = -1;
-    FOnGetStyleEntry.Invoke<TGetStyleEntryEvent>(this, Pos, &List, eventNext);
-    propose(eventNext);
-    ForEachPlugin<IvxStyleProvider>([&](IvxStyleProvider *Provider) {
-        propose(Provider->GetStyleEntries(Pos, List));
-        return false;
-    });
-    return next;
-}
 
 bool TCustomSyntaxMemo::IsReadOnlyStyle(const TStyleEntries &List) const
 {
@@ -69,7 +58,7 @@ bool TCustomSyntaxMemo::IsReadOnlyStyle(const TStyleEntries &List) const
 bool TCustomSyntaxMemo::IsHiddenAt(int Pos)
 {
     TStyleEntries list;
-    EditStyleEntries(Pos, list);
+    EditStyleEntries(*this, Pos, list);
     bool hidden = false;
     if (const TClientSyntAnalyzer *client = GetClientAnalyzer())
         if (const TSyntAnalyzer *lexer = client->Owner())
@@ -88,14 +77,14 @@ bool TCustomSyntaxMemo::CanInsertText(int Pos)
     if (ReadOnly())
         return false;
     TStyleEntries list;
-    EditStyleEntries(Pos, list);
+    EditStyleEntries(*this, Pos, list);
     if (!IsReadOnlyStyle(list))
         return true;
     // Text may be typed right behind or right in front of a read-only run.
     if (Pos <= 0)
         return false;
     list.Clear();
-    EditStyleEntries(Pos - 1, list);
+    EditStyleEntries(*this, Pos - 1, list);
     return !IsReadOnlyStyle(list);
 }
 
@@ -108,7 +97,7 @@ bool TCustomSyntaxMemo::CanDeleteText(int Pos, int Count)
     const int end = Pos + Count;
     for (int at = Pos; at < end;) {
         TStyleEntries list;
-        const int next = EditStyleEntries(at, list);
+        const int next = EditStyleEntries(*this, at, list);
         if (!IsReadOnlyStyle(list))
             return true;
         if (next <= at)
@@ -442,4 +431,230 @@ void TCustomSyntaxMemo::Clear()
     GetLines()->Clear();
     ResetDocumentObjects();
     SetCaretPos(QPoint(0, 0));
+}
+
+// ---- The typing and deleting rows --------------------------------------------------------------------
+
+namespace {
+
+// The indent Enter gives with soAutoIndentMode: that of the nearest line at or above the caret
+// line indented less than the caret's display column + 1; blank lines say nothing.
+int AutoIndent(TCustomSyntaxMemo &Memo)
+{
+    const QPoint caret = Memo.CaretPos();
+    const int column = Memo.CaretToDisplay(caret).x();
+    for (int line = std::min(caret.y(), Memo.LineCount() - 1); line >= 0; --line) {
+        const int indent = Memo.IndentWidth(Memo.GetLines()->Get(line));
+        if (indent >= 0 && indent < column + 1)
+            return indent;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
+{
+    TSyntMemoStrings *lines = GetLines();
+    const QPoint caret = FCaretPos;
+    const int count = lines->GetCount();
+    const int length = caret.y() < count ? LineLength(caret.y()) : 0;
+    switch (Command) {
+    case 331: {
+        if (HasSelection() && FOptions.testFlag(soOverwriteBlocks)) {
+            DeleteSelection();
+        } else if (caret.x() == 0) {
+            DeleteText(-1);
+        } else if (caret.y() >= count || caret.x() > length) {
+            SetCaretPos(QPoint(caret.x() - 1, caret.y()));
+        } else {
+            int back = 1;
+            if (FOptions.testFlag(soBackUnindent)) {
+                const QString text = lines->Get(caret.y());
+                const int column = CaretToDisplay(caret).x();
+                const int indent = IndentWidth(text);
+                if (indent == -1 || indent == column) {
+                    const int own = indent == -1 ? column : indent;
+                    int target = 0;
+                    for (int line = caret.y() - 1; line >= 0; --line) {
+                        const int above = IndentWidth(lines->Get(line));
+                        if (above >= 0 && above < own) {
+                            target = above;
+                            break;
+                        }
+                    }
+                    back = std::max(caret.x() - ColumnToCaretPos(QPoint(target, caret.y())).x(), 1);
+                }
+            }
+            DeleteText(-back);
+        }
+        return true;
+    }
+    case 332:
+        if (HasSelection() && FOptions.testFlag(soOverwriteBlocks)) {
+            DeleteSelection();
+        } else if (caret.x() < length) {
+            DeleteText(1);
+        } else if (caret.y() < count - 1) {
+            // The next line joins at the caret, behind blanks up to its column.
+            TMemoUpdateBracket bracket(this);
+            if (caret.x() > length)
+                InsertText(QString());
+            DeleteText(1);
+        }
+        return true;
+    case 333:
+        if (const int n = ForwardWordLength(); n > 0)
+            DeleteText(n);
+        return true;
+    case 334:
+        if (const int n = BackwardWordLength(); n > 0)
+            DeleteText(-n);
+        return true;
+    case 335:
+        if (const int n = std::min(length, caret.x()); n > 0)
+            DeleteText(-n);
+        return true;
+    case 336:
+        if (caret.x() < length)
+            DeleteText(length - caret.x());
+        return true;
+    case 337:
+        if (caret.y() < count) {
+            TMemoUpdateBracket bracket(this);
+            SetCaretPos(QPoint(0, caret.y()));
+            DeleteText(lines->GetLineSpan(caret.y()));
+        }
+        return true;
+    case 338: {
+        TMemoUpdateBracket bracket(this);
+        SetCaretPos(QPoint(0, 0));
+        DeleteText(GetTextLength());
+        return true;
+    }
+    case 339:
+        NewLine(FOptions.testFlag(soAutoIndentMode) ? AutoIndent(*this) : 0, false);
+        return true;
+    case 340:
+        NewLine(0, true);
+        return true;
+    case 341: {
+        if (!Data.isValid() || Data.isNull())
+            return true;
+        const char32_t code = Data.toUInt();
+        if (code < 32)
+            return true;
+        const QString character = QString::fromUcs4(&code, 1);
+        const int pos = GetCaretOffset();
+        if (FReplaceMode && caret.y() < count && caret.x() < length && FSelLength == 0 && FSelectionMode != msColumn) {
+            // Overwrite one character: a surrogate pair is one.
+            const QString &text = lines->GetTextStr();
+            const int replaced = pos + 1 < text.size() && text[pos].isHighSurrogate() && text[pos + 1].isLowSurrogate() ? 2 : 1;
+            if (ReplaceText(pos, replaced, character))
+                SetCaretOffset(pos + int(character.size()));
+        } else {
+            InsertText(character);
+        }
+        FOnInsertChar.Invoke<TAfterInsertChar>(this, code, GetCaretOffset() - int(character.size()));
+        return true;
+    }
+    case 342:
+        if (Data.isValid() && !Data.isNull())
+            InsertText(Data.toString());
+        return true;
+    case 352: {
+        const int column = CaretToDisplay(caret).x();
+        switch (FTabMode) {
+        case tmTabChar:
+            InsertText(QStringLiteral("\t"));
+            break;
+        case tmSpaces:
+            InsertText(QString(std::max(FTabList->NextTabPos(column) - column, 1), QLatin1Char(' ')));
+            break;
+        case tmSmartTab:
+            InsertText(QString(std::max(SmartTabColumn() - column, 1), QLatin1Char(' ')));
+            break;
+        case tmDialog:
+            break;
+        }
+        return true;
+    }
+    case 353:
+        InsertText(QStringLiteral("\t"));
+        return true;
+    case 371:
+        SetReplaceMode(false);
+        return true;
+    case 372:
+        SetReplaceMode(true);
+        return true;
+    case 373:
+        SetReplaceMode(!FReplaceMode);
+        return true;
+    case 377:
+        FBlockStartMark = GetCaretOffset();
+        return true;
+    case 378:
+        if (FBlockStartMark >= 0) {
+            const int mark = std::min(FBlockStartMark, GetTextLength());
+            const int start = std::min(mark, GetCaretOffset());
+            const int end = std::max(mark, GetCaretOffset());
+            // The caret ends at the selection's end.
+            if (GetCaretOffset() != end)
+                SetCaretOffset(end);
+            SetSelection(start, end - start);
+        }
+        return true;
+    case 530:
+        FNonPrinted->SetVisible(!FNonPrinted->Visible());
+        return true;
+    case 531:
+        SetWordWrap(!FWordWrap);
+        return true;
+    case 532:
+        SetDisableFolding(!FDisableFolding);
+        if (!FDisableFolding)
+            SetCaretPos(FCaretPos);
+        return true;
+    case 533:
+        FLineNumbers->SetVisible(!FLineNumbers->Visible());
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TCustomSyntaxMemo::TypingCommandEnabled(int Command, const QVariant &Data, bool &Known)
+{
+    Known = true;
+    switch (Command) {
+    case 331:
+        // Backspace at column 0 joins the line to the one above.
+        return !ReadOnly() && (FCaretPos.x() > 0 || FCaretPos.y() > 0);
+    case 332:
+    case 333:
+    case 334:
+    case 335:
+    case 336:
+    case 337:
+    case 338:
+        return !ReadOnly() && LineCount() >= 1;
+    case 339:
+    case 340:
+    case 352:
+    case 353:
+        return !ReadOnly() && CanInsertText(GetCaretOffset());
+    case 341:
+    case 342:
+        return Data.isValid() && !Data.isNull() && !ReadOnly() && CanInsertText(GetCaretOffset());
+    case 371:
+        return !ReadOnly() && FReplaceMode;
+    case 372:
+        return !ReadOnly() && !FReplaceMode;
+    case 373:
+        return !ReadOnly();
+    default:
+        Known = false;
+        return true;
+    }
 }

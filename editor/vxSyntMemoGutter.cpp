@@ -374,17 +374,9 @@ void TCustomSyntaxMemo::GutterClick(int Line, Qt::MouseButton Button, QPoint Poi
     FOnGutterClick.Invoke<TGutterClickEvent>(this, Line, Button, Shift, Point);
     if (alive.expired())
         return;
-    if (Button == Qt::LeftButton && FGutter->CanMoveCaret(Point.x()) && Line >= 0 && Line < LineCount()) {
-        const int anchor = HasSelection() ? FSelAnchor : GetCaretOffset();
-        SetCaretPos(QPoint(0, Line));
-        if (Shift.testFlag(Qt::ShiftModifier)) {
-            const int caret = GetCaretOffset();
-            SetSelRange(std::min(anchor, caret), std::abs(caret - anchor));
-            FSelAnchor = anchor;
-        } else {
-            ResetSelection();
-        }
-    }
+    // A selection starts at the line, and dragging on extends it.
+    if (Button == Qt::LeftButton && FGutter->CanMoveCaret(Point.x()) && Line >= 0 && Line < LineCount())
+        BeginMouseSelect(QPoint(0, Line), Shift);
 }
 
 TCustomGutterObject *TCustomSyntaxMemo::GutterObjectAt(int X, int Y)

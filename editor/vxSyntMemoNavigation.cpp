@@ -112,11 +112,44 @@ int TCustomSyntaxMemo::LastNonBlankChar(int Line) const
 
 bool TCustomSyntaxMemo::SmartCaretStep(int N, QPoint &Target)
 {
-    // Moving by pixels and to the ends of wrapped sub-lines needs the visual-line layout; until
-    // it answers, the basic step by text lines runs.
-    Q_UNUSED(N);
-    Q_UNUSED(Target);
-    return false;
+    const QPoint caret = FCaretPos;
+    if (caret.y() >= LineCount())
+        return false;
+    switch (N) {
+    case 3:
+    case 4: {
+        // By pixels: half a line above the start's line, or half a line below its bottom, at the
+        // start's x, so that variable-width text and wrapped sub-lines are crossed as they show.
+        QPoint start = caret;
+        if (FOptions.testFlag(soFixedColumnMove) && FLastNavPos.y() == caret.y() && caret.x() >= FLastNavPos.x())
+            start = FLastNavPos;
+        const QPoint pixel = CaretPosToPixel(start);
+        const int height = std::max(GetSubLineHeightAt(start), 1);
+        const int y = N == 3 ? pixel.y() - height / 2 : pixel.y() + height + height / 2;
+        Target = PixelToCaretPos(pixel.x() + 2, y);
+        return true;
+    }
+    case 7:
+    case 8:
+    case 18:
+    case 19: {
+        if (!FWordWrap)
+            return false;
+        const TLineInfo *info = GetLineLayout(caret.y());
+        if (info->GetSubLineCount() < 2)
+            return false;
+        const int sub = info->SubLineOf(caret.x());
+        if (N == 7 || N == 18)
+            Target = QPoint(info->SubLineStart(sub), caret.y());
+        else if (sub + 1 < info->GetSubLineCount())
+            Target = QPoint(info->SubLineStart(sub + 1) - 1, caret.y());
+        else
+            Target = QPoint(LineLength(caret.y()), caret.y());
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 bool TCustomSyntaxMemo::RunNavigationCommand(int Command, const QVariant &Data)
@@ -201,6 +234,10 @@ void TCustomSyntaxMemo::NavigationStep(int N, const QVariant &Data)
             int step = 1;
             if (N == 9 || N == 10)
                 step = std::max(VisibleLineCount() - 1, 1);
+            if ((N == 9 || N == 10) && FWordWrap && start.y() < count) {
+                target = PageByVisualLines(start, forward ? step : -step);
+                break;
+            }
             const int line = start.y() + (forward ? step : -step);
             const int clamped = FOptionsEx.testFlag(soVirtualCaretPos) ? std::max(line, 0)
                                                                        : std::clamp(line, 0, std::max(count - 1, 0));
@@ -274,6 +311,24 @@ void TCustomSyntaxMemo::NavigationStep(int N, const QVariant &Data)
     SetCaretPos(target);
     if (keepColumn >= 0)
         FVertColumn = keepColumn;
+}
+
+QPoint TCustomSyntaxMemo::PageByVisualLines(QPoint Start, int Step)
+{
+    // Wrapped lines page by the lines the view shows: the caret keeps its place in its sub-line
+    // and the view moves by as many visual lines.
+    const TLineInfo *info = GetLineLayout(Start.y());
+    const int sub = info->SubLineOf(Start.x());
+    const int within = Start.x() - info->SubLineStart(sub);
+    const int from = VisualIndexOf(Start.y(), sub);
+    const int to = std::clamp(from + Step, 0, std::max(VisualLinesTotal() - 1, 0));
+    const QPoint place = VisualToLine(to);
+    const TLineInfo *line = GetLineLayout(place.x());
+    const int begin = line->SubLineStart(place.y());
+    const int end = place.y() + 1 < line->GetSubLineCount() ? line->SubLineStart(place.y() + 1) - 1 : LineLength(place.x());
+    const int top = std::max(VisualIndexOf(FTopLine, FTopSubLine) + (to - from), 0);
+    SetTopLine(VisualToLine(top).x());
+    return QPoint(std::min(begin + within, std::max(end, begin)), place.x());
 }
 
 // ---- The clipboard, undo and selection-mode rows ---------------------------------------------------------

@@ -167,7 +167,8 @@ using TGetGutterImageEvent = void(TCustomSyntaxMemo *Sender, int Line, TGutterOb
 using TGetLineHighlightEvent = void(TCustomSyntaxMemo *Sender, int Line, bool &Selected, TColor &bgColor, TColor &frColor);
 using TGutterClickEvent = void(TCustomSyntaxMemo *Sender, int Line, Qt::MouseButton Buton, Qt::KeyboardModifiers Shift, QPoint XY);
 using TGetTokenHintEvent = void(TCustomSyntaxMemo *Sender, int TokenIndex, QString &HintText);
-using TAfterInsertChar = void(TCustomSyntaxMemo *Sender, QChar C, int APos);
+// C is one code point (a character outside the Basic Multilingual Plane is one call).
+using TAfterInsertChar = void(TCustomSyntaxMemo *Sender, char32_t C, int APos);
 using TGetLineNumberStringEvent = void(TCustomSyntaxMemo *Sender, int Line, QString &NumberStr);
 using TDrawTokenEvent = void(TCustomSyntaxMemo *Sender, QRect Rect, QPoint TextPos, int CharCount);
 using TLineDrawEvent = void(TCustomSyntaxMemo *Sender, QRect Rect, int Line);
@@ -189,4 +190,11 @@ using TvxOleBeginDragText = void(TCustomSyntaxMemo *Sender, QString &DragText, b
 using TGetLineStyleEvent = void(TCustomSyntaxMemo *Sender, int Line, TSyntaxFormat *&Style);
 using TBeforeInsertEvent = void(TCustomSyntaxMemo *Sender, int &Pos, QString &S, bool &Accept);
 using TBeforeDeleteEvent = void(TCustomSyntaxMemo *Sender, int &Pos, int &Count, bool &Accept);
+// The widget's key and mouse events: Key is Qt's key (cleared to 0: the control skips it), a
+// typed character one code point (cleared to 0: nothing is typed), X and Y client pixels.
+using TKeyEvent = void(TCustomSyntaxMemo *Sender, int &Key, Qt::KeyboardModifiers Shift);
+using TKeyPressEvent = void(TCustomSyntaxMemo *Sender, char32_t &Key);
+using TMouseEvent = void(TCustomSyntaxMemo *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+using TMouseMoveEvent = void(TCustomSyntaxMemo *Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+using TMouseWheelEvent = void(TCustomSyntaxMemo *Sender, Qt::KeyboardModifiers Shift, int WheelDelta, QPoint MousePos, bool &Handled);
 using TBeforeDrawStaple = void(TCustomSyntaxMemo *Sender, TCanvas *Canvas, TBlockStaple *Staple, int Level);

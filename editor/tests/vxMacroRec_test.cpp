@@ -129,7 +129,7 @@ TEST_F(MacroRecorder, RecordsCommandDataAsTextAndPlaysItRelativeToTheCaret)
     Tool.Commands.clear();
     Memo.SetCaretPos(QPoint(0, 0));
     EXPECT_TRUE(Recorder.Play(0));
-    EXPECT_EQ(Memo.CaretPos(), QPoint(2, 1)) << "moved to (3, 1), then one left by command 1";
+    EXPECT_EQ(Memo.CaretPos(), QPoint(7, 1)) << "moved to (3, 1), typed \"x\", a pair and \"ab\", then one left by command 1";
     ASSERT_EQ(Tool.Commands.size(), 8);
     EXPECT_EQ(Tool.Commands[0].second, QVariant(QPoint(3, 1)));
     EXPECT_EQ(Tool.Commands[1].second, QVariant(QPoint(2, 1)));
@@ -138,7 +138,7 @@ TEST_F(MacroRecorder, RecordsCommandDataAsTextAndPlaysItRelativeToTheCaret)
     EXPECT_EQ(Tool.Commands[4].second, QVariant::fromValue(uint(0x1F600))) << "one code point, not half a pair";
     EXPECT_EQ(Tool.Commands[5].second, QVariant(QStringLiteral("ab")));
     EXPECT_FALSE(Tool.Commands[6].second.isValid());
-    EXPECT_EQ(Tool.Commands[7].second, QVariant(QPoint(2, 1)));
+    EXPECT_EQ(Tool.Commands[7].second, QVariant(QPoint(7, 1)));
     EXPECT_FALSE(Recorder.IsPlaying());
 }
 
