@@ -236,13 +236,11 @@ TEST_F(UserRanges, LineHighlightsAndSeparators)
     Ranges.SetActive(true);
 
     // The second record: the colours of the gutter objects collected for the line.
-    TCustomGutterObject marked;
-    marked.SetLine(3);
-    marked.SetBgColor(clAqua);
-    marked.SetSelInvertColors(true);
-    TCustomGutterObject plain;
-    plain.SetLine(3);
-    Memo.Gutter()->LineObjects() << &marked << &plain;
+    TGutterObject *marked = Memo.Gutter()->Objects()->Add();
+    marked->SetLine(3);
+    marked->SetBgColor(clAqua);
+    marked->SetSelInvertColors(true);
+    Memo.Gutter()->Objects()->Add()->SetLine(3);
     TLineHighlightAttr records[2];
     Memo.GetLineHighlights(Memo.MeasureCanvas(), 3, records);
     EXPECT_EQ(records[1].BgColor, clAqua);
@@ -250,7 +248,7 @@ TEST_F(UserRanges, LineHighlightsAndSeparators)
     EXPECT_TRUE(records[1].Inverted);
     Memo.GetLineHighlights(Memo.MeasureCanvas(), 2, records);
     EXPECT_EQ(records[1].BgColor, clNone) << "objects of another line";
-    Memo.Gutter()->LineObjects().clear();
+    Memo.Gutter()->Objects()->Clear();
 
     // Separators above the first line and below the last.
     back->SetLineBreaks(TUserRange::lbTop);
