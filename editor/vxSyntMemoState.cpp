@@ -42,39 +42,10 @@ void ReportStateError(const std::exception &Error)
     platform::Prompts().MessageDlg(message, mtError, mbOK);
 }
 
-// ---- Seams for what the control does not hold yet ---------------------------------------------
-// The vertical scroll position counts visual lines. Until the layout answers it, a visible text
-// line counts as one visual line plus its word breaks when wrapping.
+// The vertical scroll position counts visual lines; the state keeps it as the view does.
+int TopVisualLine(const TCustomSyntaxMemo &Memo) { return const_cast<TCustomSyntaxMemo &>(Memo).GetTopVisualLine(); }
 
-int VisualLinesOf(const TCustomSyntaxMemo &Memo, int Line)
-{
-    TCustomSyntaxMemo &memo = const_cast<TCustomSyntaxMemo &>(Memo);
-    if (!Memo.CollapsedRanges()->IsLineVisible(Line))
-        return 0;
-    if (Memo.WordWrap() && Line < int(memo.LineInfos().size()) && memo.LineInfos()[std::size_t(Line)])
-        return 1 + int(memo.LineInfos()[std::size_t(Line)]->WordBreaks.size());
-    return 1;
-}
-
-int TopVisualLine(const TCustomSyntaxMemo &Memo)
-{
-    int visual = 0;
-    for (int line = 0; line < Memo.TopLine() && line < Memo.LineCount(); ++line)
-        visual += VisualLinesOf(Memo, line);
-    return visual + Memo.TopSubLine();
-}
-
-void SetTopVisualLine(TCustomSyntaxMemo &Memo, int Visual)
-{
-    int line = 0;
-    for (int seen = 0; line < Memo.LineCount(); ++line) {
-        const int count = VisualLinesOf(Memo, line);
-        if (seen + count > Visual)
-            break;
-        seen += count;
-    }
-    Memo.SetTopLine(line);
-}
+void SetTopVisualLine(TCustomSyntaxMemo &Memo, int Visual) { Memo.SetTopVisualLine(Visual); }
 
 // Part of the navigation: sets bookmark Index at Offset, creating it (removable) when it is not
 // there; OnSetBookmark may refuse a new one.
