@@ -5,9 +5,6 @@
 
 using inputtest::ShownMemo;
 
-// The font configuration library keeps a cache for the life of the process.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 class SyntMemoSmartCaret : public ShownMemo {

@@ -15,9 +15,6 @@
 
 #include <gtest/gtest.h>
 
-// The font configuration library keeps a cache for the life of the process.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 using Rule = TTagBlockCondition;
