@@ -405,10 +405,11 @@ void TvxMemoStateStorage::AssignToMemo(TCustomSyntaxMemo &Memo) const
     for (const std::unique_ptr<TMarker> &marker : FMarkers)
         Memo.Markers().push_back(std::make_unique<TMarker>(*marker));
     Memo.CollapsedRanges()->Assign(FCollapsed);
+    // The visual lines count only what the folds leave shown: folding is settled first.
+    Memo.SetDisableFolding(FDisableFolding);
     Memo.SetScrollPosX(FScrollPosX);
     SetTopVisualLine(Memo, FScrollPosY);
     Memo.SetSelectionMode(FSelectMode);
-    Memo.SetDisableFolding(FDisableFolding);
     Memo.SetModified(FModified);
     if (FSelectMode == msColumn)
         Memo.SetSelRect(FSelRect);
