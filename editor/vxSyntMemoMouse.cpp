@@ -333,7 +333,8 @@ void TCustomSyntaxMemo::ShowPointer(QPoint Pt, Qt::KeyboardModifiers Shift)
             return;
         Qt::CursorShape shape;
         if (Pt.x() < TextAreaRect().left()) {
-            shape = Qt::ArrowCursor;
+            // The object under the pointer, else its band, else the gutter chooses.
+            shape = FGutter->Visible() ? CursorShapeOf(GutterCursorAt(Pt.x(), Pt.y())) : Qt::ArrowCursor;
         } else if (FDraggedMargin >= 0 || (Shift.testFlag(Qt::ControlModifier) && TextMarginNear(Pt.x(), false) >= 0)) {
             shape = Qt::SplitHCursor;
         } else {
