@@ -4,6 +4,7 @@
 // and the restart of the analysis. Each iteration types one character and deletes it again; the
 // counters give the median and the 99th percentile of each operation in milliseconds.
 
+#include "BenchSupport.h"
 #include "lexlib_corpus.h"
 
 #include "vxSyntMemo.h"
@@ -20,6 +21,8 @@
 
 namespace {
 
+using benchsupport::Percentile;
+
 QApplication &App()
 {
     static int argc = 1;
@@ -30,14 +33,6 @@ QApplication &App()
         return new QApplication(argc, argv);
     }();
     return *app;
-}
-
-double Percentile(std::vector<double> Samples, double Fraction)
-{
-    if (Samples.empty())
-        return 0;
-    std::sort(Samples.begin(), Samples.end());
-    return Samples[std::min(Samples.size() - 1, std::size_t(double(Samples.size()) * Fraction))];
 }
 
 void BM_TypeAndDelete(benchmark::State &State)

@@ -5,6 +5,7 @@
 // not measured); text 1 a 10 MB single line of blanks and "<" without a lexer. Each iteration
 // exports everything; the counter "peak_mb" is the resident-set growth during the export.
 
+#include "BenchSupport.h"
 #include "vxExports.h"
 #include "vxSyntMemo.h"
 
@@ -21,24 +22,10 @@
 
 namespace {
 
+using benchsupport::StatusKb;
+using benchsupport::ResetPeak;
+
 constexpr int TenMegabytes = 10 * 1024 * 1024;
-
-long StatusKb(const char *Field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(Field) + ":";
-    while (std::getline(status, line))
-        if (line.compare(0, key.size(), key) == 0)
-            return std::stol(line.substr(key.size()));
-    return 0;
-}
-
-void ResetPeak()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
 
 struct Document {
     TSyntaxManager Library;

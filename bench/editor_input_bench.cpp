@@ -5,6 +5,7 @@
 // percentile in milliseconds. The difference between the two runs is the share of the analysis
 // (its restart at the edit and what painting asks of it).
 
+#include "BenchSupport.h"
 #include "BenchApplication.h"
 #include "lexlib_corpus.h"
 
@@ -22,13 +23,7 @@
 
 namespace {
 
-double Percentile(std::vector<double> Samples, double Fraction)
-{
-    if (Samples.empty())
-        return 0;
-    std::sort(Samples.begin(), Samples.end());
-    return Samples[std::min(Samples.size() - 1, std::size_t(double(Samples.size()) * Fraction))];
-}
+using benchsupport::Percentile;
 
 void BM_TypingLatency(benchmark::State &State)
 {

@@ -10,6 +10,7 @@
 // wrap on and every line laid out; each iteration maps a random visual line to its text line and
 // back. BM_CountVisualLines toggles wrap and recounts.
 
+#include "BenchSupport.h"
 #include "vxSyntMemo.h"
 
 #include "lexlib_corpus.h"
@@ -25,6 +26,8 @@
 
 namespace {
 
+using benchsupport::MinifiedJavaScript;
+
 QApplication &App()
 {
     static int argc = 1;
@@ -35,26 +38,6 @@ QApplication &App()
         return new QApplication(argc, argv);
     }();
     return *app;
-}
-
-QString MinifiedJavaScript(int Bytes)
-{
-    QString text;
-    text.reserve(Bytes + 200);
-    QRandomGenerator random(3);
-    int i = 0;
-    while (text.size() < Bytes) {
-        switch (random.bounded(6)) {
-        case 0: text += QStringLiteral("function f%1(a,b){return a+b*%1;}").arg(i); break;
-        case 1: text += QStringLiteral("var v%1=\"str%1\";").arg(i); break;
-        case 2: text += QStringLiteral("if(v%1>%1){x.y(v%1,[1,2,3]);}else{z=null;}").arg(i); break;
-        case 3: text += QStringLiteral("for(var k=0;k<%1;k++){s+=k;}").arg(i % 100); break;
-        case 4: text += QStringLiteral("o.p%1={a:1,b:'t',c:true};").arg(i); break;
-        default: text += QStringLiteral("/*c%1*/").arg(i); break;
-        }
-        ++i;
-    }
-    return text;
 }
 
 struct AppFirst {

@@ -11,6 +11,7 @@
 // each step including the paint that follows it: wrap on, the end (320), the thumb at 50 % and at
 // 90 %, 100 page scrolls up (315) per paint, a resize.
 
+#include "BenchSupport.h"
 #include "vxSyntMemo.h"
 
 #include "BenchApplication.h"
@@ -30,25 +31,7 @@
 
 namespace {
 
-QString MinifiedJavaScript(int Bytes)
-{
-    QString text;
-    text.reserve(Bytes + 200);
-    QRandomGenerator random(3);
-    int i = 0;
-    while (text.size() < Bytes) {
-        switch (random.bounded(6)) {
-        case 0: text += QStringLiteral("function f%1(a,b){return a+b*%1;}").arg(i); break;
-        case 1: text += QStringLiteral("var v%1=\"str%1\";").arg(i); break;
-        case 2: text += QStringLiteral("if(v%1>%1){x.y(v%1,[1,2,3]);}else{z=null;}").arg(i); break;
-        case 3: text += QStringLiteral("for(var k=0;k<%1;k++){s+=k;}").arg(i % 100); break;
-        case 4: text += QStringLiteral("o.p%1={a:1,b:'t',c:true};").arg(i); break;
-        default: text += QStringLiteral("/*c%1*/").arg(i); break;
-        }
-        ++i;
-    }
-    return text;
-}
+using benchsupport::MinifiedJavaScript;
 
 const QString &LongLine()
 {

@@ -2,6 +2,7 @@
 //
 // Peak memory is the growth of the process's resident high-water mark during one load or
 // save (reset through /proc/self/clear_refs), divided by the file size.
+#include "BenchSupport.h"
 #include "vxMemoStrings.h"
 
 #include <QByteArray>
@@ -18,22 +19,8 @@
 
 namespace {
 
-long StatusKb(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.compare(0, key.size(), key) == 0)
-            return std::stol(line.substr(key.size()));
-    return 0;
-}
-
-void ResetPeak()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
+using benchsupport::StatusKb;
+using benchsupport::ResetPeak;
 
 // A PHP-like file of about `bytes` bytes; `ansi` writes é as the single byte E9 (Windows-1252),
 // otherwise as UTF-8.
