@@ -17,3 +17,8 @@ inline void EnsureApplication()
     static auto *app = new QApplication(argc, argv);
     Q_UNUSED(app);
 }
+
+// A base for fixtures that hold widgets as members: the application exists before they are made.
+struct TApplicationFirst {
+    TApplicationFirst() { EnsureApplication(); }
+};

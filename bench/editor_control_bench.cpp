@@ -3,6 +3,7 @@
 // arguments: document size in MB, number of kept search marks. Each iteration reports one
 // insertion or deletion of one character (alternating, so the records end where they began).
 
+#include "BenchApplication.h"
 #include "vxSyntMemo.h"
 
 #include "vxMemoStrings.h"
@@ -13,21 +14,9 @@
 
 namespace {
 
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "editor_control_bench";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 void BM_EditBookkeeping(benchmark::State &State)
 {
-    App();
+    EnsureApplication();
     const int megabytes = int(State.range(0));
     const int marks = int(State.range(1));
     TSyntaxMemo memo;

@@ -4,6 +4,7 @@
 // and the restart of the analysis. Each iteration types one character and deletes it again; the
 // counters give the median and the 99th percentile of each operation in milliseconds.
 
+#include "BenchApplication.h"
 #include "BenchSupport.h"
 #include "lexlib_corpus.h"
 
@@ -23,21 +24,9 @@ namespace {
 
 using benchsupport::Percentile;
 
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "editor_editing_bench";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 void BM_TypeAndDelete(benchmark::State &State)
 {
-    App();
+    EnsureApplication();
     const bool withLexer = State.range(0) != 0;
     static const QByteArray source = lexlib::Corpus();
     if (source.isEmpty()) {

@@ -8,6 +8,7 @@
 // needs to follow one typed character (or an Enter) in the middle of the text, "edit_us" the whole
 // edit through the control, "edit_unfolded_us" the same with nothing folded.
 
+#include "BenchApplication.h"
 #include "vxSyntMemo.h"
 
 #include "lexlib_corpus.h"
@@ -23,23 +24,7 @@
 
 namespace {
 
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "editor_folding_bench";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
-struct AppFirst {
-    AppFirst() { App(); }
-};
-
-struct Document : AppFirst {
+struct Document : TApplicationFirst {
     TComponent Form;
     TSyntaxManager *Library = new TSyntaxManager(&Form);
     TSyntaxMemo Memo;

@@ -5,6 +5,7 @@
 // objects spread over the text and 10 bookmarks. Each iteration paints the gutter strips of the
 // 60 lines of a viewport in the middle of the text, and the separator, on an image.
 
+#include "BenchApplication.h"
 #include "vxSyntMemo.h"
 
 #include "lexlib_corpus.h"
@@ -21,21 +22,9 @@
 
 namespace {
 
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "editor_gutter_bench";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 void BM_GutterPaint(benchmark::State &State)
 {
-    App();
+    EnsureApplication();
     TComponent form;
     auto *library = new TSyntaxManager(&form);
     TSyntaxMemo memo;

@@ -10,6 +10,7 @@
 // wrap on and every line laid out; each iteration maps a random visual line to its text line and
 // back. BM_CountVisualLines toggles wrap and recounts.
 
+#include "BenchApplication.h"
 #include "BenchSupport.h"
 #include "vxSyntMemo.h"
 
@@ -28,23 +29,7 @@ namespace {
 
 using benchsupport::MinifiedJavaScript;
 
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "editor_layout_bench";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
-struct AppFirst {
-    AppFirst() { App(); }
-};
-
-struct Fixture : AppFirst {
+struct Fixture : TApplicationFirst {
     TComponent Form;
     TSyntaxManager *Library = new TSyntaxManager(&Form);
     TSyntaxMemo Memo;

@@ -45,11 +45,7 @@ const QString &PhpCorpus()
     return text;
 }
 
-struct AppFirst {
-    AppFirst() { EnsureApplication(); }
-};
-
-struct Fixture : AppFirst {
+struct Fixture : TApplicationFirst {
     TComponent Form;
     TSyntaxManager *Library = new TSyntaxManager(&Form);
     TSyntaxMemo Memo;

@@ -58,13 +58,10 @@ function(pendrel_module name)
   endif()
 endfunction()
 
-# pendrel_test(<name> SOURCES <files> LIBS <targets> [FIXTURES <ctest fixtures>] [LABELS <labels>])
-# A GoogleTest executable whose cases CTest lists one by one; tests/TestMain.cpp sets its environment.
-function(pendrel_test name)
-  if(NOT PENDREL_TESTS)
-    return()
-  endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
+# pendrel_test_executable(<name> SOURCES <files> LIBS <targets>): the executable of a test, with
+# tests/TestMain.cpp, which sets its environment.
+function(pendrel_test_executable name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
   target_compile_options(${name} PRIVATE ${PENDREL_WARNINGS})
   target_compile_definitions(${name} PRIVATE
@@ -72,12 +69,43 @@ function(pendrel_test name)
     PENDREL_TEST_PROFILE="${CMAKE_CURRENT_BINARY_DIR}/${name}-profile")
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+endfunction()
+
+# pendrel_screen_test(<name> SOURCES <files> LIBS <targets>)
+# A GoogleTest executable run as one test on a private X server, for what only a real window
+# system shows: windows of their own, which one is active, screenshots (saved beside the test).
+# (The X client libraries leak a D-Bus buffer at exit, which is not ours to report.)
+function(pendrel_screen_test name)
+  if(NOT PENDREL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  pendrel_test_executable(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  add_test(NAME ${name}
+           COMMAND xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
+                   $<TARGET_FILE:${name}>
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 120)
+endfunction()
+
+# pendrel_test(<name> SOURCES <files> LIBS <targets> [FIXTURES <ctest fixtures>] [LABELS <labels>]
+#              [RESOURCE_LOCK <resources>])
+# A GoogleTest executable whose cases CTest lists one by one; tests/TestMain.cpp sets its environment.
+function(pendrel_test name)
+  if(NOT PENDREL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;FIXTURES;LABELS;RESOURCE_LOCK" ${ARGN})
+  pendrel_test_executable(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS})
   set(props "")
   if(T_FIXTURES)
     list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(T_RESOURCE_LOCK)
+    list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
@@ -87,15 +115,21 @@ function(pendrel_test name)
     PROPERTIES ${props})
 endfunction()
 
-# pendrel_fuzz(<name> SOURCES <files> LIBS <targets>): a libFuzzer target, only with clang.
+# pendrel_fuzz(<name> SOURCES <files> LIBS <targets>): a libFuzzer target with clang and
+# PENDREL_FUZZ; with PENDREL_FUZZ_REPLAY (any compiler) the same entry linked to a plain main that
+# replays input files, so the targets build everywhere and a found crash can be rerun.
 function(pendrel_fuzz name)
-  if(NOT PENDREL_FUZZ OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  if(PENDREL_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_executable(${name} ${F_SOURCES})
+    target_compile_options(${name} PRIVATE ${PENDREL_WARNINGS} -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  elseif(PENDREL_FUZZ_REPLAY)
+    add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/FuzzReplayMain.cpp)
+    target_compile_options(${name} PRIVATE ${PENDREL_WARNINGS})
+  else()
     return()
   endif()
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${F_SOURCES})
-  target_compile_options(${name} PRIVATE ${PENDREL_WARNINGS} -fsanitize=fuzzer)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
 endfunction()
 

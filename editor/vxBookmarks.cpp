@@ -39,3 +39,10 @@ void TBookmarks::Update(TCollectionItem *Item)
     if (OnChange)
         OnChange();
 }
+
+// ---- TMarker ------------------------------------------------------------------------------------------
+
+QString TMarker::AsText() const
+{
+    return QStringLiteral("%1;%2;%3;%4;%5").arg(ScrollPosX).arg(TopLine).arg(CaretX).arg(CaretY).arg(Position);
+}

@@ -66,4 +66,6 @@ public:
     int Position = 0;   // 0-based offset of the caret position, shifted with the text
 
     void Assign(const TMarker &Source) { *this = Source; }
+    // The form written into the editor state: the five values, "%d;%d;%d;%d;%d" in field order.
+    QString AsText() const;
 };

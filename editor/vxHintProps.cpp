@@ -1,17 +1,71 @@
 #include "vxHintProps.h"
 
 #include "Graphics.h"
+#include "TCanvas.h"
+#include "vxComplRend.h"
+#include "vxLineInfo.h"
 #include "vxSyntAnalStyles.h"
+#include "vxSyntMemoControl.h"
 
+#include <QPainter>
 #include <QPalette>
 
+#include <algorithm>
+
+namespace {
+
+// Pixels the content leaves for the frame and the margins.
+constexpr int HintFrame = 6;
+
+// Text broken into the lines drawn within Width: at line breaks, then between words; a word
+// wider than Width keeps a line of its own. Tabs stand for blanks up to the next multiple of 8.
+QStringList WrapText(const TCanvas &Canvas, const QString &Text, int Width)
+{
+    QStringList lines;
+    QString normal = Text;
+    normal.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    for (const QString &paragraph : normal.split(u'\n')) {
+        QString expanded;
+        for (const QChar c : paragraph) {
+            if (c == u'\t')
+                expanded += QString(8 - expanded.size() % 8, u' ');
+            else
+                expanded += c;
+        }
+        QString line;
+        qsizetype i = 0;
+        while (i < expanded.size()) {
+            qsizetype end = expanded.indexOf(u' ', i);
+            end = end < 0 ? expanded.size() : end + 1;
+            const QString word = expanded.mid(i, end - i);
+            if (!line.isEmpty() && Canvas.TextWidth(line + word.trimmed()) > Width) {
+                lines << line;
+                line.clear();
+            }
+            line += word;
+            i = end;
+        }
+        lines << line;
+    }
+    for (QString &line : lines) {
+        while (line.endsWith(u' ') && !line.trimmed().isEmpty())
+            line.chop(1);
+    }
+    return lines;
+}
+
+} // namespace
+
 TSyntHintWindow::TSyntHintWindow(QWidget *Owner)
-    : QWidget(Owner, Qt::ToolTip | Qt::FramelessWindowHint), FFont(new TFont(this))
+    : QWidget(Owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), FFont(new TFont(this))
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
     SetColor(FColor);
 }
+
+TSyntHintWindow::~TSyntHintWindow() = default;
 
 void TSyntHintWindow::SetColor(TColor Value)
 {
@@ -19,6 +73,150 @@ void TSyntHintWindow::SetColor(TColor Value)
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, platform::ColorToQColor(Value));
     setPalette(palette);
+}
+
+TCustomSyntaxMemo *TSyntHintWindow::Memo() const
+{
+    return qobject_cast<TCustomSyntaxMemo *>(parentWidget());
+}
+
+void TSyntHintWindow::SetLines(int First, int Last)
+{
+    ClearContent();
+    FLinesMode = true;
+    FFirstLine = First;
+    FLastLine = Last;
+}
+
+void TSyntHintWindow::ClearContent()
+{
+    FText.clear();
+    FLinesMode = false;
+    FLayouts.clear();
+    FRender.reset();
+    FMeasure.reset();
+}
+
+bool TSyntHintWindow::FormattedMode() const
+{
+    const TCustomSyntaxMemo *memo = Memo();
+    return !FLinesMode && memo && memo->HintProps()->Formated();
+}
+
+QRect TSyntHintWindow::CalcHintRect(int MaxWidth, const QString &Hint)
+{
+    TCustomSyntaxMemo *memo = Memo();
+    if (MaxWidth <= 0 && memo)
+        MaxWidth = memo->viewport()->width() - memo->TextLeft();
+    const int limit = std::max(MaxWidth - HintFrame, 1);
+    int width = 0;
+    int height = 0;
+    FLayouts.clear();
+    FRender.reset();
+    FMeasure.reset();
+    if (FLinesMode && memo) {
+        std::unique_ptr<TCanvas> canvas = memo->CreateCanvas();
+        for (int line = std::max(FFirstLine, 0); line <= FLastLine && line < memo->LineCount(); ++line) {
+            auto info = std::make_unique<TLineInfo>();
+            QPoint result;
+            memo->RenderLine(*canvas, info.get(), line, 1, QRect(0, 0, limit, 0), QPoint(), 0, 0, result);
+            width = std::max(width, std::min(info->Widest, limit));
+            height += info->GetSubLineHeight(0);
+            FLayouts.push_back(std::move(info));
+        }
+    } else if (FormattedMode()) {
+        FMeasure = memo->CreateCanvas();
+        FRender = std::make_unique<TComplexRender>();
+        FRender->SetCanvas(FMeasure.get());
+        const THintProps *props = memo->HintProps();
+        FRender->SetImages(props->Images());
+        FRender->SetStyles(props->Styles() ? props->Styles()->Styles() : nullptr);
+        FRender->SetFont(memo->Font());
+        FRender->SetColumnSpace(8);
+        QStringList lines = Hint.split(u'\n');
+        for (QString &line : lines) {
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+        }
+        FRender->SetLines(lines);
+        width = std::min(limit, FRender->GetWidth());
+        height = FRender->GetHeight();
+    } else {
+        std::unique_ptr<TCanvas> canvas = memo ? memo->CreateCanvas() : std::make_unique<TCanvas>();
+        canvas->Font().Assign(*FFont);
+        const int lineHeight = canvas->TextHeight(QStringLiteral("W"));
+        for (const QString &line : WrapText(*canvas, Hint, limit)) {
+            width = std::max(width, std::min(canvas->TextWidth(line), limit));
+            height += lineHeight;
+        }
+    }
+    return QRect(0, 0, width + HintFrame, height);
+}
+
+void TSyntHintWindow::ActivateHint(const QRect &Rect, const QString &Text)
+{
+    FText = Text;
+    setGeometry(Rect);
+    if (!isVisible())
+        show();
+    raise();
+    repaint();
+}
+
+void TSyntHintWindow::PaintContent(TCanvas &Canvas)
+{
+    QRect client = rect();
+    client.setLeft(client.left() + 1);
+    TCustomSyntaxMemo *memo = Memo();
+    if (FLinesMode && memo) {
+        int top = client.top();
+        for (std::size_t i = 0; i < FLayouts.size(); ++i) {
+            const int line = FFirstLine + int(i);
+            const int height = FLayouts[i]->GetSubLineHeight(0);
+            QPoint result;
+            memo->RenderLine(Canvas, FLayouts[i].get(), line, 0, QRect(client.left(), top, client.width(), height),
+                             QPoint(0, 0), 0, 0, result);
+            top += height;
+        }
+    } else if (FRender) {
+        FRender->SetCanvas(&Canvas);
+        Canvas.Brush().SetColor(FColor);
+        int top = client.top();
+        for (int i = 0; i < FRender->GetCount(); ++i) {
+            const int height = FRender->GetLineHeight(i);
+            FRender->DrawLine(i, QRect(client.left(), top, client.width(), height), false);
+            top += height;
+        }
+        FRender->SetCanvas(FMeasure.get());
+    } else {
+        Canvas.Font().Assign(*FFont);
+        Canvas.Brush().SetStyle(bsClear);
+        const int lineHeight = Canvas.TextHeight(QStringLiteral("W"));
+        int top = client.top();
+        for (const QString &line : WrapText(Canvas, FText, std::max(client.width() - HintFrame + 1, 1))) {
+            Canvas.TextOut(client.left() + 2, top, line);
+            top += lineHeight;
+        }
+    }
+}
+
+void TSyntHintWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    TCanvas canvas(&painter);
+    try {
+        canvas.Pen().SetColor(clBlack);
+        canvas.Brush().SetColor(FColor);
+        canvas.FillRect(rect());
+        PaintContent(canvas);
+        // The frame: one pixel around the window in the default pen.
+        canvas.Brush().SetStyle(bsClear);
+        canvas.Pen().SetColor(clBlack);
+        canvas.Polyline({QPoint(0, 0), QPoint(width() - 1, 0), QPoint(width() - 1, height() - 1),
+                         QPoint(0, height() - 1), QPoint(0, 0)});
+    } catch (const std::exception &error) {
+        qWarning("hint painting: %s", error.what());
+    }
 }
 
 THintProps::THintProps(TSyntHintWindow *Window, QObject *Owner) : TPersistent(Owner), FWindow(Window), FFont(new TFont(this)) {}

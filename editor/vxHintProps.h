@@ -1,34 +1,75 @@
 #pragma once
 // The editor control's own hints: their settings (THintProps) and the window that shows them
-// (TSyntHintWindow). What triggers a hint and what it shows arrive with the hint work; here are
-// the settings, the window and cancelling.
+// (TSyntHintWindow). What triggers a hint and how it is placed is the control's
+// (vxSyntMemoHints.cpp).
 
 #include "Components.h"
+#include "ImageList.h"
 #include "TFont.h"
 #include "vxSyntAnalStyles.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <vector>
 
-// A top-level tool-tip window in the hint colour, owned by its control.
+class TCanvas;
+class TComplexRender;
+class TCustomSyntaxMemo;
+class TLineInfo;
+
+// A top-level tool-tip window in the hint colour with a one-pixel frame, owned by its control. It
+// never takes the focus. Its content is in one of three modes:
+//   lines mode      text lines First..Last of the control, drawn by the control's line renderer;
+//   formatted mode  the text as markup drawn by a TComplexRender (HintProps.Formated);
+//   plain mode      the text, word-wrapped, in the hint font.
 class TSyntHintWindow : public QWidget {
     Q_OBJECT
 public:
+    // Owner: the editor control whose hints the window shows (any widget for a bare window).
     explicit TSyntHintWindow(QWidget *Owner);
+    ~TSyntHintWindow() override;
 
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
     TFont *Font() const { return FFont; }
-    // Drops whatever the window showed (plain mode again).
-    void ClearContent() { FText.clear(); }
     QString Text() const { return FText; }
     void SetText(const QString &Value) { FText = Value; }
 
+    // Enters lines mode for text lines First..Last.
+    void SetLines(int First, int Last);
+    bool LinesMode() const { return FLinesMode; }
+    int FirstLine() const { return FFirstLine; }
+    int LastLine() const { return FLastLine; }
+    // Drops whatever the window showed (plain mode again).
+    void ClearContent();
+    // The size the content wants within MaxWidth (<= 0: the control's text width), with its frame.
+    QRect CalcHintRect(int MaxWidth, const QString &Hint);
+    // Takes Text and shows the window at Rect (screen coordinates) without activating it.
+    void ActivateHint(const QRect &Rect, const QString &Text);
+    // Draws the content (not the frame or the background) on Canvas within the client rectangle.
+    void PaintContent(TCanvas &Canvas);
+    // The renderer of formatted mode (null in the other modes).
+    TComplexRender *Render() const { return FRender.get(); }
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+
 private:
+    TCustomSyntaxMemo *Memo() const;
+    bool FormattedMode() const;
+
     TColor FColor = TColor(0xC6FFFF);
     TFont *FFont;
     QString FText;
+    bool FLinesMode = false;
+    int FFirstLine = 0;
+    int FLastLine = -1;
+    std::vector<std::unique_ptr<TLineInfo>> FLayouts;
+    std::unique_ptr<TCanvas> FMeasure; // the canvas the formatted renderer measured on
+    std::unique_ptr<TComplexRender> FRender;
 };
 
 class THintProps : public TPersistent {
@@ -48,6 +89,7 @@ private:
     Q_PROPERTY(int TimeTokens READ TimeTokens WRITE SetTimeTokens)
     Q_PROPERTY(int CollapsedLines READ CollapsedLines WRITE SetCollapsedLines)
     Q_PROPERTY(TSyntStyles *Styles READ Styles WRITE SetStyles)
+    Q_PROPERTY(TImageList *Images READ Images WRITE SetImages)
     Q_PROPERTY(bool Formated READ Formated WRITE SetFormated)
     Q_PROPERTY(bool ShowFirstLine READ ShowFirstLine WRITE SetShowFirstLine)
     Q_CLASSINFO("default:Color", "$C6FFFF")
@@ -58,6 +100,7 @@ private:
     Q_CLASSINFO("default:TimeTokens", "10000")
     Q_CLASSINFO("default:CollapsedLines", "20")
     Q_CLASSINFO("default:Styles", "nil")
+    Q_CLASSINFO("default:Images", "nil")
     Q_CLASSINFO("default:Formated", "False")
     Q_CLASSINFO("default:ShowFirstLine", "False")
 
@@ -85,6 +128,8 @@ public:
     void SetCollapsedLines(int Value) { SetTime(FCollapsedLines, Value); }
     TSyntStyles *Styles() const { return FStyles; }
     void SetStyles(TSyntStyles *Value) { FStyles = Value; }
+    TImageList *Images() const { return FImages; }
+    void SetImages(TImageList *Value) { FImages = Value; }
     bool Formated() const { return FFormated; }
     void SetFormated(bool Value) { FFormated = Value; }
     bool ShowFirstLine() const { return FShowFirstLine; }
@@ -106,6 +151,7 @@ private:
     int FTimeTokens = 10000;
     int FCollapsedLines = 20;
     QPointer<TSyntStyles> FStyles;
+    QPointer<TImageList> FImages;
     bool FFormated = false;
     bool FShowFirstLine = false;
 };

@@ -1,5 +1,7 @@
 #include "vxKeyMap.h"
 
+#include "vxKeyMapDlg.h"
+
 #include "Clock.h"
 #include "vxLists.h"
 
@@ -498,6 +500,11 @@ void TSyntKeyMapping::Assign(const TPersistent *Source)
         return;
     }
     TComponent::Assign(Source);
+}
+
+bool TSyntKeyMapping::Customize()
+{
+    return ShowKeyMappingDlg(this);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -286,6 +286,10 @@ public:
     // Copies Items and UseFirstControlKeys (not the handler).
     void Assign(const TPersistent *Source) override;
 
+    // Lets the user edit a copy in the key mapping editor; on OK the copy is assigned back and
+    // the answer is true.
+    bool Customize();
+
 private:
     TvxCommandItems *FItems;
     bool FUseFirstControlKeys = false;

@@ -58,7 +58,7 @@ TCustomSyntaxMemo::TCharWidths &TCustomSyntaxMemo::WidthsFor(TCanvas &Canvas)
     // A few fonts take turns run by run (plain, bold keywords, italic comments): each keeps its
     // table, the last one used is looked at first.
     const TFont &font = Canvas.Font();
-    const TCanvas *owner = IsOwnCanvas(Canvas) ? nullptr : &Canvas;
+    const std::uint64_t owner = IsOwnCanvas(Canvas) ? 0 : Canvas.Serial();
     const auto matches = [&](const TCharWidths &W) {
         return W.Canvas == owner && W.Height == font.Height() && W.Style == int(font.Style())
             && W.Ppi == Canvas.PixelsPerInch() && W.Name == font.Name();
@@ -136,11 +136,14 @@ int TCustomSyntaxMemo::MeasureRun(TCanvas &Canvas, const QString &Text, int From
     return width;
 }
 
-int TCustomSyntaxMemo::WrapLimit(const TCanvas &Canvas, int Left)
+int TCustomSyntaxMemo::WrapLimit(const TCanvas &Canvas, const QRect &Rect)
 {
     const bool own = IsOwnCanvas(Canvas);
     if (!(own ? FWordWrap : FPrintOptions.testFlag(mpWordWrap)))
         return INT_MAX;
+    const int Left = Rect.left();
+    if (!own)
+        return Rect.right() + 1;
     if (FOptions.testFlag(soBreakOnRightMargin)) {
         const int margin = RightMargin();
         if (margin <= 0)
@@ -188,7 +191,7 @@ void TCustomSyntaxMemo::RenderLine(TCanvas &Canvas, TLineInfo *Info, int Line, i
     if (own)
         Canvas.SetPixelsPerInch(FMonoFont ? 96 : ZoomedPixelsPerInch());
     if (Mode == 1) {
-        LayoutLine(Canvas, Info, Line, Rect);
+        LayoutLine(Canvas, Info, Line, Rect, StartChar, EndChar);
         return;
     }
 
@@ -208,7 +211,7 @@ void TCustomSyntaxMemo::RenderLine(TCanvas &Canvas, TLineInfo *Info, int Line, i
         to = std::min(to, foldPos - lineStart);
     from = std::min(from, to);
 
-    const bool wrap = WrapLimit(Canvas, Rect.left()) != INT_MAX && Info && !Info->WordBreaks.empty();
+    const bool wrap = WrapLimit(Canvas, Rect) != INT_MAX && Info && !Info->WordBreaks.empty();
     if (own && FMonoFont && !wrap && !hasMark && from == 0 && (Mode == 2 || Mode == 3) && !TextMayHide()
         && MonoHitTest(text, Mode, Rect, Pt, to, Result))
         return;
@@ -421,7 +424,8 @@ bool TCustomSyntaxMemo::MonoHitTest(const QString &Text, int Mode, QRect Rect, Q
     return true;
 }
 
-void TCustomSyntaxMemo::LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, QRect Rect)
+void TCustomSyntaxMemo::LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, QRect Rect, int StartChar,
+                                   int EndChar)
 {
     if (!Info)
         return;
@@ -430,15 +434,23 @@ void TCustomSyntaxMemo::LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, Q
     const int len = LineLength(Line);
     const QString text = all.mid(lineStart, len);
     const bool own = IsOwnCanvas(Canvas);
-    int to = len;
+    // A part of the line (a printed selection) is laid out alone; its breaks keep the line's
+    // character indexes.
+    int from = std::max(StartChar, 0);
+    int to = EndChar <= 0 ? len : std::min(EndChar, len);
+    if (from >= len)
+        to = from = len;
+    from = PairSafeEnd(text, 0, from);
+    const bool part = from > 0 || to < len;
     int foldPos = 0;
     QString mark;
     const bool hasMark = own && GetCollapsedText(Line, foldPos, mark) && foldPos >= lineStart
         && foldPos <= lineStart + len;
     if (hasMark)
-        to = foldPos - lineStart;
+        to = std::min(to, foldPos - lineStart);
+    from = std::min(from, to);
     const int left = Rect.left();
-    const int limit = WrapLimit(Canvas, left);
+    const int limit = WrapLimit(Canvas, Rect);
     const bool wrap = limit != INT_MAX;
     const int flags = StyleFlagsFor(Canvas);
     const auto finishHeight = [this](int Height, bool First, bool Last) {
@@ -461,7 +473,9 @@ void TCustomSyntaxMemo::LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, Q
     std::vector<int> shiftedColumns = std::move(Info->ShiftedColumns);
     const std::vector<int> oldReach = Info->BreakReach;
     const std::vector<int> oldColumns = Info->BreakColumns;
-    int relayoutFrom = wrap ? std::clamp(Info->RelayoutFrom, 0, int(oldBreaks.size())) : 0;
+    int relayoutFrom = wrap && !part ? std::clamp(Info->RelayoutFrom, 0, int(oldBreaks.size())) : 0;
+    if (part)
+        shifted.clear();
     Info->RelayoutFrom = -1;
     Info->ShiftedBreaks.clear();
     Info->ShiftedHeights.clear();
@@ -495,7 +509,7 @@ void TCustomSyntaxMemo::LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, Q
     heights.resize(std::size_t(relayoutFrom), 0);
     widths.resize(std::size_t(relayoutFrom), 0);
     int sub = relayoutFrom;
-    int pos = sub > 0 ? breaks.back() : 0;
+    int pos = sub > 0 ? breaks.back() : from;
     int column = LinePosToColumn(text, pos);
     int x = left;
     int subHeight = 0;
@@ -518,7 +532,7 @@ void TCustomSyntaxMemo::LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, Q
         ++sub;
         x = left;
         subHeight = 0;
-        if (allSame && sub > 5 && int(breaks.size()) <= int(oldBreaks.size())) {
+        if (allSame && !part && sub > 5 && int(breaks.size()) <= int(oldBreaks.size())) {
             newEnd = int(heights.size());
             breaks = oldBreaks;
             reach = oldReach;
@@ -563,7 +577,7 @@ void TCustomSyntaxMemo::LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, Q
         anyHeight = true;
         subHeight = std::max(subHeight, GetTextHeight(Canvas));
         // Checkpoints for later hit tests on a long line, one every few thousand characters.
-        if (relayoutFrom == 0 && pos >= TLineInfo::CheckpointStep
+        if (relayoutFrom == 0 && !part && pos >= TLineInfo::CheckpointStep
             && (Info->Checkpoints.empty() || pos >= Info->Checkpoints.back().Char + TLineInfo::CheckpointStep))
             Info->AddCheckpoint({pos, column, x - left, int(breaks.size())});
         if (!wrap) {
@@ -604,7 +618,7 @@ void TCustomSyntaxMemo::LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, Q
             pos = end;
             continue;
         }
-        const int subStart = breaks.empty() ? 0 : breaks.back();
+        const int subStart = breaks.empty() ? from : breaks.back();
         int at = opportunity;
         if (at <= subStart)
             at = subStart + (text[subStart] == QLatin1Char('\t') ? 1 : CodeLen(text, subStart));
@@ -636,9 +650,9 @@ void TCustomSyntaxMemo::LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, Q
             subHeight = std::max(subHeight, Canvas.TextHeight(mark));
             anyHeight = true;
         }
-        if (len == 0) {
+        if (len == 0 || (part && from >= to)) {
             entries.Clear();
-            GetStyleEntries(lineStart, entries, flags, false);
+            GetStyleEntries(lineStart + from, entries, flags, false);
             PrepareRunCanvas(Canvas, Line, 1, entries, nullptr);
             if (!FCanvasHidden) {
                 subHeight = GetTextHeight(Canvas);

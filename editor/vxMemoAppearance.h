@@ -5,6 +5,7 @@
 // under its final class; members arrive with the work that uses them.
 
 #include "vxBackGround.h"
+#include "vxSyntAnimation.h"
 
 #include "Components.h"
 #include "TColor.h"
@@ -12,17 +13,6 @@
 #include <functional>
 
 class TSyntaxFormat;
-
-class TSyntAnimation : public TPersistent {
-    Q_OBJECT
-public:
-    explicit TSyntAnimation(QObject *Owner = nullptr) : TPersistent(Owner) {}
-    void Assign(const TPersistent *Source) override
-    {
-        if (!qobject_cast<const TSyntAnimation *>(Source))
-            TPersistent::Assign(Source);
-    }
-};
 
 // The styles of the editor's own marks: selection, search marks, the current line and collapse
 // marks. Assigning a style copies it; any change repaints the control.

@@ -6,6 +6,7 @@
 #include "TColor.h"
 
 #include <QFlags>
+#include <QObject>
 
 namespace stylegather {
 // Sources GetStyleEntries asks (plug-ins, the text source and synchronous editing always answer).
@@ -30,6 +31,9 @@ struct TLineHighlightAttr {
     bool Inverted = false;
 };
 
+// A published set of the printer (its member names and bits are a file format).
+namespace memoprint {
+Q_NAMESPACE
 enum TSyntMemoPrintOption {
     mpWordWrap = 0x1,
     mpLineHighlight = 0x2,
@@ -39,4 +43,10 @@ enum TSyntMemoPrintOption {
     mpBlockStaples = 0x20,
 };
 Q_DECLARE_FLAGS(TSyntMemoPrintOptions, TSyntMemoPrintOption)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TSyntMemoPrintOptions)
+Q_FLAG_NS(TSyntMemoPrintOptions)
+} // namespace memoprint
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(memoprint::TSyntMemoPrintOptions)
+using memoprint::TSyntMemoPrintOption;
+using memoprint::TSyntMemoPrintOptions;
+using enum memoprint::TSyntMemoPrintOption;

@@ -1,34 +1,107 @@
 #pragma once
-// Synchronous editing of one editor control: groups of equal words that change together. The
-// control tells it of every edit and caret move; the editing itself arrives with its own work.
+// Synchronous editing of one editor control: inside a marked range, every word that occurs at
+// least twice forms a group, and an edit inside one occurrence is repeated in all of them as one
+// undo step. The control offers every edit here first (SyncEditChange), reports every text change
+// and caret move, and asks for the style entries that show the ranges and their words.
 
 #include "Components.h"
 
+#include "vxLists.h"
+
+#include <memory>
+#include <vector>
+
+class TCustomSyntaxMemo;
 class TStyleEntries;
+class TSyntaxFormat;
+
+// One occurrence of a linked word. EndPos lies one past the character behind the word, so that a
+// position right behind the word still belongs to it (typing there extends the word).
+class TSyncWord : public TRange {
+public:
+    using TRange::TRange;
+};
+
+// One synchronous range [StartPos, EndPos) with its groups of equal words, each group in text
+// order and holding at least two words; the groups are ordered by their word.
+class TSyncRecord : public TRange {
+public:
+    using TRange::TRange;
+    int GroupCount() const { return int(Groups.size()); }
+    TRangeList *Group(int Index) const { return Groups[size_t(Index)].get(); }
+    std::vector<std::unique_ptr<TRangeList>> Groups;
+};
 
 class TSyntSyncEdit : public TPersistent {
     Q_OBJECT
+    Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)
+    Q_PROPERTY(TSyntaxFormat *SyncRangeStyle READ SyncRangeStyle WRITE SetSyncRangeStyle)
+    Q_PROPERTY(TSyntaxFormat *ActiveWordsStyle READ ActiveWordsStyle WRITE SetActiveWordsStyle)
+    Q_PROPERTY(TSyntaxFormat *InactiveWordsStyle READ InactiveWordsStyle WRITE SetInactiveWordsStyle)
+    Q_CLASSINFO("default:Enabled", "True")
 public:
-    explicit TSyntSyncEdit(QObject *Owner = nullptr) : TPersistent(Owner) {}
+    // Owner is the control whose text the ranges lie in (null: a free-standing set of settings).
+    explicit TSyntSyncEdit(QObject *Owner = nullptr);
+    ~TSyntSyncEdit() override;
 
-    // The text changed: Count characters inserted (> 0) or deleted (< 0) at Pos.
-    void TextChanged(int Pos, int Count) { Q_UNUSED(Pos); Q_UNUSED(Count); }
-    // The caret moved; true when it left or entered a synchronised range (repaint all).
-    bool CaretPosChanged() { return false; }
-    // The end of an update bracket: the ranges are brought up to date.
-    void Refresh() {}
-    // Style entries of the synchronised words at Pos and the next offset where they change
-    // (-1 none); asked after the plug-ins and the text source. No words are synchronised yet.
-    int GetStyleEntries(int Pos, TStyleEntries &List) const
-    {
-        Q_UNUSED(Pos);
-        Q_UNUSED(List);
-        return -1;
-    }
+    // False drops every range.
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool Value);
+    // The setters copy into the owned styles.
+    TSyntaxFormat *SyncRangeStyle() const { return FSyncRangeStyle.get(); }
+    void SetSyncRangeStyle(TSyntaxFormat *Value);
+    TSyntaxFormat *ActiveWordsStyle() const { return FActiveWordsStyle.get(); }
+    void SetActiveWordsStyle(TSyntaxFormat *Value);
+    TSyntaxFormat *InactiveWordsStyle() const { return FInactiveWordsStyle.get(); }
+    void SetInactiveWordsStyle(TSyntaxFormat *Value);
 
-    void Assign(const TPersistent *Source) override
-    {
-        if (!qobject_cast<const TSyntSyncEdit *>(Source))
-            TPersistent::Assign(Source);
-    }
+    // Links the repeated words of [StartPos, EndPos); OnCanSyncEdit may refuse groups. False when
+    // no group is left; otherwise ranges overlapping it are replaced.
+    bool AddRange(int StartPos, int EndPos);
+    // AddRange over the stream selection, which is dropped on success.
+    bool AddSelection();
+    // Raises the list error "List index out of bounds (%d)" for an index outside the ranges.
+    void RemoveRange(int Index);
+    // The first range whose end lies on Line (after its start, at most behind its line break).
+    int RangeEndingAtLine(int Line) const;
+    void Clear();
+    int Count() const { return int(FRanges.size()); }
+    TSyncRecord *Ranges(int Index) const { return FRanges[size_t(Index)].get(); }
+    // The range holding Pos (its end counts), else -1.
+    int IndexAt(int Pos) const;
+    int ActiveRange() const { return FActiveRange; }
+    int ActiveGroup() const { return FActiveGroup; }
+
+    // Where an edit at Pos (Change < 0: -Change characters deleted; > 0 inserted) must be repeated:
+    // the same relative offset in every word of the group hit. Empty: not a synchronous edit.
+    std::vector<int> WordsToChange(int Pos, int Change) const;
+    // Keeps the offsets up to date after Count characters were inserted (> 0) or deleted (< 0)
+    // at Pos; Pos -1 (a whole new text) drops every range.
+    void TextChanged(int Pos, int Count);
+    // Drops the groups whose words no longer have one length, and the ranges left without groups.
+    void Validate();
+    // The range and group holding the caret; true when either changed (repaint all).
+    bool UpdateActive();
+    // Style entries at Pos and the next offset where they change (-1 none).
+    int GetStyleEntries(int Pos, TStyleEntries &List) const;
+
+    // The control's notifications.
+    bool CaretPosChanged() { return UpdateActive(); }
+    void Refresh() { Validate(); }
+
+    // From another TSyntSyncEdit: the ranges are dropped, the styles and Enabled copied.
+    void Assign(const TPersistent *Source) override;
+
+private:
+    TCustomSyntaxMemo *Memo() const;
+    std::unique_ptr<TSyncRecord> BuildRange(int StartPos, int EndPos) const;
+    void Repaint() const;
+
+    bool FEnabled = true;
+    std::unique_ptr<TSyntaxFormat> FSyncRangeStyle;
+    std::unique_ptr<TSyntaxFormat> FActiveWordsStyle;
+    std::unique_ptr<TSyntaxFormat> FInactiveWordsStyle;
+    std::vector<std::unique_ptr<TSyncRecord>> FRanges;
+    int FActiveRange = -1;
+    int FActiveGroup = -1;
 };

@@ -8,6 +8,7 @@
 #include "vxHorzRuler.h"
 #include "vxLineNumbers.h"
 #include "vxSyncEdit.h"
+#include "vxSyntMemoAutoCase.h"
 #include "vxUserRanges.h"
 
 #include "vxMemoStrings.h"
@@ -313,8 +314,11 @@ void TCustomSyntaxMemo::Finished()
     MarkLinesDirty(false);
     UpdateCollapsedRanges();
     viewport()->update();
-    // Changing the letter case of styled text after analysis arrives with the case work; until
-    // then every pass counts as one that changed nothing.
+    // A pass that rewrote letter case restarted the analysis: the finish is told after the pass
+    // that changes nothing.
+    const std::weak_ptr<bool> alive = FAlive;
+    if (ApplyChangeCase(*this) || alive.expired())
+        return;
     if (!ForEachPlugin<IvxSyntClient>([](IvxSyntClient *Client) {
             Client->Finished();
             return false;

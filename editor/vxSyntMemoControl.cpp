@@ -94,6 +94,10 @@ void TCustomSyntaxMemo::CreateSubObjects()
     FStaplePen->OnChange = [this] { viewport()->update(); };
 
     FAnimation = new TSyntAnimation(this);
+    FAnimation->OnFrame = [this](const QRect &Area) { viewport()->update(Area); };
+    FAnimation->OnCustom = [this](QPoint Centre, int Radius) {
+        Guarded("animation", [&] { FOnAnimate.Invoke<TAnimateEvent>(this, Centre, Radius); });
+    };
 
     FFont = new TFont(this);
     FFont->SetName(QStringLiteral("Courier New"));
@@ -135,6 +139,8 @@ void TCustomSyntaxMemo::CreateSubObjects()
     FHintTimer = new QTimer(this);
     FHintWindow = new TSyntHintWindow(this);
     FHintProps = new THintProps(FHintWindow, this);
+    FHintTimer->setInterval(FHintProps->DelayBefore());
+    connect(FHintTimer, &QTimer::timeout, this, [this] { Guarded("hint timer", [this] { HintTimerTick(); }); });
 
     FTextMargins = new TvxTextMargins(this);
     FTextMargins->Add()->Pen()->SetColor(clSilver);

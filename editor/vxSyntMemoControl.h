@@ -19,6 +19,7 @@
 // TMethod members here so that hot paths read them directly.
 
 #include "vxBookmarks.h"
+#include "vxSyntAnimation.h"
 #include "vxLineInfo.h"
 #include "vxMemoLayoutTypes.h"
 #include "vxVisualLines.h"
@@ -47,6 +48,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QDrag;
@@ -399,8 +401,9 @@ public:
                     int EndChar, QPoint &Result);
     // The mark of a collapsed range starting on Line and the offset where the folded text begins.
     bool GetCollapsedText(int Line, int &Pos, QString &Text);
-    // The x no text may pass on the control's canvas (INT_MAX without wrapping) for a line at Left.
-    int WrapLimit(const TCanvas &Canvas, int Left);
+    // The x no text may pass (INT_MAX without wrapping) for a line laid out in Rect: on another
+    // canvas Rect's right edge.
+    int WrapLimit(const TCanvas &Canvas, const QRect &Rect);
 
     // ---- Painting (vxSyntMemoPaint.cpp) ----
     // Paints what lies inside Clip (viewport pixels): the strip left of the text, the ruler, the
@@ -413,6 +416,9 @@ public:
     // right at the top (IsStart) and at the bottom (IsEnd).
     virtual void DrawStaple(TCanvas &Canvas, int X, int Top, int Bottom, bool IsStart, bool IsEnd, int Level,
                             TBlockStaple *Staple);
+    // The staple's x in the text (pixels from the text's left edge before scrolling): on the screen
+    // measured at the first call and kept; on another Target (a printer) measured there each time.
+    int StapleXPos(TBlockStaple *Staple, int FirstLine, int LastLine, TCanvas *Target = nullptr);
     // One marker sign: a red triangle with a black outline, corners (X-4,Y), (X+4,Y), (X,Y-4).
     virtual void DrawMarker(TCanvas &Canvas, int X, int Y);
 
@@ -540,6 +546,44 @@ public:
     bool RunTypingCommand(int Command, const QVariant &Data);
     bool TypingCommandEnabled(int Command, const QVariant &Data, bool &Known);
 
+    // ---- Line and word operations (vxSyntMemoLineOps.cpp, vxSyntMemoBlocks.cpp) ----
+    // Case modes: 1 upper, 2 lower, 3 toggle, 4 title. Character by character with the simple
+    // mapping (a surrogate pair by its code point), so no length changes; written back only when
+    // it differs. True when the text changed.
+    bool ChangeCaseRange(int Pos, int Count, int Mode);
+    // The selection (each line part of a column block), else the character at the caret.
+    void ChangeCase(int Mode);
+    // Re-indents the part of each non-blank line from display column FromColumn on by Change
+    // columns (blanks only when FromColumn > 0). An unindent without NoAlignLimit is limited by
+    // the least indented line, and a line without indent cancels it. One undo step.
+    void IndentLines(int FirstLine, int LastLine, bool NoAlignLimit, int FromColumn, int Change);
+    // IndentLines over the selected lines (from the column block's left column).
+    void IndentSelection(int Change, bool NoAlignLimit);
+    // The lines the selection touches (a stream selection ending at column 0 of a later line
+    // leaves that line out), else the caret line; answers their number.
+    int GetSelectedLines(int &FirstLine, int &LastLine);
+    // Puts the lexer's line comment at column 0 of the lines, or removes it where it is the first
+    // non-blank text. FirstLine -1: the selected lines; LastLine -1: the last line.
+    void CommentLines(bool Comment, int FirstLine = -1, int LastLine = -1);
+    // Sorts at least three lines by their text from display column FromColumn on, by the user's
+    // collation; equal keys keep their order. LastLine -1: the last line.
+    void SortLines(bool Ascending, bool CaseSensitive, int FromColumn, int LastLine, int FirstLine);
+    void SortSelectedLines(bool Ascending, bool CaseSensitive);
+    bool CanSortLines();
+    // Moves the selected lines past the line above (Up) or below; the selection travels along.
+    bool CanMoveLines(bool Up);
+    void MoveLines(bool Up);
+    // A copy of Line in front of it; the caret stays.
+    void DuplicateLine(int Line);
+    // Lines up the tokens of the lines into columns; changes nothing when a line continues a
+    // token of the line above or holds text no token covers.
+    void AlignTokens(int FirstLine, int LastLine);
+    // Rows 350, 351, 360-363, 365-368, 560-563, 565-568 and the block rows 620-625.
+    bool RunLineCommand(int Command);
+    bool LineCommandEnabled(int Command, bool &Known);
+    bool RunBlockCommand(int Command);
+    bool BlockCommandEnabled(int Command, bool &Known);
+
     // ---- Keys, mouse, wheel, focus, input method and popup (vxSyntMemoKeys.cpp,
     // vxSyntMemoMouse.cpp, vxSyntMemoInputMethod.cpp, vxSyntMemoPopupMenu.cpp) ----
     // Starts a mouse selection at P: Shift keeps the anchor; the mode comes from GetMouseSelMode.
@@ -590,6 +634,15 @@ private:
     void HidePointerWhileTyping();
     // The visible text margin within 3 pixels of X (Draggable: one that allows dragging), else -1.
     int TextMarginNear(int X, bool Draggable);
+    // A block staple taken by Ctrl+press: its lines and its x in the text; FirstLine -1 for none.
+    struct TStapleGrip {
+        int FirstLine = -1;
+        int LastLine = -1;
+        int XPos = 0;
+    };
+    // The staple drawn within 1 pixel of Pt on Pt's line, else none.
+    TStapleGrip StapleNear(QPoint Pt);
+    TStapleGrip FDraggedStaple;
     // The caret's cell in client pixels (its line height tall) for the input method.
     QRect CaretCellRect();
     void PlacePreedit();
@@ -631,6 +684,13 @@ public:
     // The answers for those rows; Known is set when the row is one of them.
     bool NavigationCommandEnabled(int Command, const QVariant &Data, bool &Known);
     bool EditCommandEnabled(int Command, bool &Known);
+    // One row per topic unit: its runner and its answer, tried in turn by RunCommand and
+    // OwnCommandEnabled. A new topic adds its row in CommandTopics().
+    struct TCommandTopic {
+        bool (*Run)(TCustomSyntaxMemo &Memo, int Command, const QVariant &Data);
+        bool (*Enabled)(TCustomSyntaxMemo &Memo, int Command, const QVariant &Data, bool &Known);
+    };
+    static std::span<const TCommandTopic> CommandTopics();
 
     // ---- Records that follow the text -------------------------------------------------------------
     TRangeList &SearchMarks() { return FSearchMarks; }
@@ -647,6 +707,79 @@ public:
     // again and take its new span; those that find none open.
     void UpdateCollapsedRanges();
 
+    // ---- Search marks and search commands (vxSyntMemoSearch.cpp) ----
+    // Marks [Start, Start + Len) (0-based); without Append the mark replaces all others and the
+    // control repaints. Nothing for Len <= 0.
+    void AddSearchMark(int Start, int Len, bool Append);
+    // Removes every mark (repainting once when there were any).
+    void ResetSearchMarks();
+    // The find and replace rows 600-608, 610-616 and the mark rows 640-642 and their enabling.
+    bool RunSearchCommand(int Command, const QVariant &Data);
+    bool SearchCommandEnabled(int Command, bool &Known);
+
+    // ---- Commands that ask in a dialog (vxSyntMemoDialogs.cpp) ----
+    // Row 564 (go to line) and its enabling.
+    bool RunDialogCommand(int Command);
+    bool DialogCommandEnabled(int Command, bool &Known);
+
+    // ---- Bookmarks, markers and the range jump (vxSyntMemoBookmarks.cpp) ----
+    // Bookmark numbers run from 0 to 9; the operations ignore other numbers.
+    TBookmark *FindBookmark(int Index) const;
+    // The bookmark's offset, -1 when it is not set.
+    int GetBookmarkPos(int Index) const;
+    // Moves bookmark Index to Offset, or creates it there (OnSetBookmark may refuse a new one).
+    void SetBookmark(int Index, int Offset);
+    // The caret to the bookmark; nothing when it is not set.
+    void GotoBookmark(int Index);
+    // Sets the bookmark at the caret, removes it on the caret line (OnDeleteBookmark may keep
+    // it, then it moves to the caret), or moves it from another line to the caret.
+    void ToggleBookmark(int Index);
+    void ClearBookmarks();
+    // Pushes the scroll position, Caret and its offset onto the marker stack (no repaint).
+    TMarker *DropMarker(QPoint Caret);
+    // DropMarker and a repaint.
+    void PlaceMarker(QPoint Caret);
+    // Back to the newest marker, which leaves the stack; false with an empty stack.
+    bool CollectMarker();
+    // Exchanges the caret with the newest marker; false with an empty stack.
+    bool SwapMarker();
+    // The view and the caret of Marker (by offset with soFloatMarkers, else by column and line).
+    void RestoreMarker(const TMarker &Marker);
+    // Runs the animation of Type at the bottom of the caret line (nothing for atNone or while the
+    // animation is disabled).
+    void PlayAnimation(TAnimationType Type);
+    // From the start or end token of a block range (the token end included) to the start of the
+    // other; false (and no move) when the caret is on none.
+    bool JumpToMatchingRangeSide();
+    // Without a selection the innermost user range holding the caret, with one the user range
+    // that is exactly the selection; else null.
+    TUserRange *UserRangeAtCaret() const;
+    // Rows 401-420, 430-433 and 550 (incremental search) and their enabling.
+    bool RunBookmarkCommand(int Command, const QVariant &Data);
+    bool BookmarkCommandEnabled(int Command, bool &Known);
+    // Printing and page setup through the attached printer (vxSyntMemoPrint.cpp).
+    bool RunPrintCommand(int Command);
+    bool PrintCommandEnabled(int Command, bool &Known);
+
+    // ---- Incremental search (vxSyntMemoIncSearch.cpp) ----
+    // Starts a search from Offset (-1: the caret); typed characters then extend the search text.
+    void StartIncSearch(int Offset = -1);
+    // Finds Text from the start offset; found, the caret follows and Text becomes the search text
+    // and the only mark; not found, nothing changes.
+    void IncSearch(const QString &Text);
+    void StopIncSearch();
+    bool IncSearchActive() const { return FIncSearchActive; }
+    QString IncSearchText() const { return FIncSearchText; }
+    // A key during the search: Backspace shortens the text, navigation keys end the search.
+    // True when the key was the search's.
+    bool IncSearchKey(int VirtualKey);
+
+private:
+    bool FIncSearchActive = false;
+    int FIncSearchStart = 0;
+    QString FIncSearchText;
+
+public:
     // ---- Folding (vxSyntMemoFolding.cpp) ----
     // 1 a collapsed range heads Line, else the larger of the lexer's and the user ranges' state:
     // 0 a fold starts here, -1 one ends here, -2 inside one, -3 none (also outside the text and
@@ -767,9 +900,10 @@ public:
     bool WordWrap() const { return FWordWrap; }
     void SetWordWrap(bool Value);
     bool IncSearchBack() const { return FIncSearchBack; }
-    void SetIncSearchBack(bool Value) { FIncSearchBack = Value; }
+    // A change stops a running incremental search.
+    void SetIncSearchBack(bool Value);
     bool IncSearchIgnoreCase() const { return FIncSearchIgnoreCase; }
-    void SetIncSearchIgnoreCase(bool Value) { FIncSearchIgnoreCase = Value; }
+    void SetIncSearchIgnoreCase(bool Value);
     // Stored only: the scroll bars are the platform's.
     bool FlatScrollBars() const { return FFlatScrollBars; }
     void SetFlatScrollBars(bool Value) { FFlatScrollBars = Value; }
@@ -899,6 +1033,39 @@ public:
     // analysis restarts. The control is not a component, so whoever read it calls this.
     void Loaded();
 
+    // ---- Hints (vxSyntMemoHints.cpp) ----
+    // The screen rectangle hints are kept within, for a screen point: by default the virtual
+    // desktop of the screen under it.
+    using THintDesktop = std::function<QRect(QPoint ScreenPoint)>;
+    void SetHintDesktop(THintDesktop Desktop) { FHintDesktop = std::move(Desktop); }
+    QRect HintDesktopAt(QPoint ScreenPoint) const;
+    QTimer *HintTimer() const { return FHintTimer; }
+    // While the mouse stays inside this rectangle (viewport pixels) the hint stays.
+    QRect HintTriggerRect() const { return FHintTrigger; }
+    // One tick of the hint timer: a showing hint goes; else the hint of what is under the mouse
+    // shows, or the timer stays off until the mouse moves.
+    void HintTimerTick();
+    // The mouse moved to Point (viewport pixels): outside the trigger rectangle the hint goes and
+    // the delay starts again.
+    void HintMouseMoved(QPoint Point);
+    // Shows Text at Rect (screen) for Time ms (0: until cancelled).
+    void ShowHintRect(const QString &Text, const QRect &Rect, int Time);
+    // Shows Text with its top-left at Point (viewport pixels), kept on the desktop; FullWidth
+    // lets it take the desktop's width, else it wraps to the room right of Point.
+    void ShowHintAt(const QString &Text, QPoint Point, bool FullWidth, int Time);
+    // The hidden lines of the fold heading Line; TriggerRect keeps it.
+    void ShowCollapsedHint(int Line, const QRect &TriggerRect);
+    // While the vertical thumb is dragged: "Line: N" right-aligned at the mouse's height.
+    void ShowScrollHint();
+
+private:
+    bool ShowGutterHint(int Line, QPoint Point);
+    bool ShowCollapseMarkHint(int Line, QPoint Point);
+    bool ShowMarginHint(QPoint Point);
+    bool ShowTokenHint(int Line, int Column, QPoint Point);
+    THintDesktop FHintDesktop;
+    QRect FHintTrigger;
+
 protected:
     void focusInEvent(QFocusEvent *Event) override;
     void focusOutEvent(QFocusEvent *Event) override;
@@ -996,7 +1163,8 @@ private:
     bool FDefTextExtValid = false;
     bool FCanvasHidden = false;
     int FCanvasVertAlign = 1; // vaCenter
-    TSyntMemoPrintOptions FPrintOptions;
+    // The set the hint window renders with until a printer copies in its own.
+    TSyntMemoPrintOptions FPrintOptions = mpLineHighlight | mpBlockHighlight | mpBackColor;
     int FMonoLexersExamined = 0;
     void RebuildVisualIndex();
     int LineVisualCount(int Line) const;
@@ -1004,7 +1172,7 @@ private:
     int CharWidth(TCanvas &Canvas, char32_t Code);
     // Measured widths and the text height of one font; the control's own canvases share them.
     struct TCharWidths {
-        const TCanvas *Canvas = nullptr; // null: the control's own canvases
+        std::uint64_t Canvas = 0; // the serial of the canvas; 0: the control's own canvases
         QString Name;
         int Height = 0;
         int Style = 0;
@@ -1015,7 +1183,7 @@ private:
     };
     std::vector<std::unique_ptr<TCharWidths>> FCharWidths;
     TCharWidths &WidthsFor(TCanvas &Canvas);
-    void LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, QRect Rect);
+    void LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, QRect Rect, int StartChar, int EndChar);
     // Whether any source may hide text (then widths need the styles run by run).
     bool TextMayHide();
     // Modes 2 and 3 in mono-font mode on an unwrapped line without hidden text: by counting

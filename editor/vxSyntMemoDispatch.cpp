@@ -123,27 +123,51 @@ bool TCustomSyntaxMemo::CommandEnabled(int Command, const QVariant &Data)
     return enabled;
 }
 
+std::span<const TCustomSyntaxMemo::TCommandTopic> TCustomSyntaxMemo::CommandTopics()
+{
+    // Each topic unit knows its own rows; the sets are disjoint, so the order only decides speed.
+    static constexpr TCommandTopic topics[] = {
+        {[](TCustomSyntaxMemo &m, int c, const QVariant &d) { return m.RunNavigationCommand(c, d); },
+         [](TCustomSyntaxMemo &m, int c, const QVariant &d, bool &k) { return m.NavigationCommandEnabled(c, d, k); }},
+        {[](TCustomSyntaxMemo &m, int c, const QVariant &d) { return m.RunEditCommand(c, d); },
+         [](TCustomSyntaxMemo &m, int c, const QVariant &, bool &k) { return m.EditCommandEnabled(c, k); }},
+        {[](TCustomSyntaxMemo &m, int c, const QVariant &d) { return m.RunFoldingCommand(c, d); },
+         [](TCustomSyntaxMemo &m, int c, const QVariant &, bool &k) { return m.FoldingCommandEnabled(c, k); }},
+        {[](TCustomSyntaxMemo &m, int c, const QVariant &) { return m.RunScrollCommand(c); },
+         [](TCustomSyntaxMemo &m, int c, const QVariant &, bool &k) { return m.ScrollCommandEnabled(c, k); }},
+        {[](TCustomSyntaxMemo &m, int c, const QVariant &d) { return m.RunTypingCommand(c, d); },
+         [](TCustomSyntaxMemo &m, int c, const QVariant &d, bool &k) { return m.TypingCommandEnabled(c, d, k); }},
+        {[](TCustomSyntaxMemo &m, int c, const QVariant &) { return m.RunLineCommand(c); },
+         [](TCustomSyntaxMemo &m, int c, const QVariant &, bool &k) { return m.LineCommandEnabled(c, k); }},
+        {[](TCustomSyntaxMemo &m, int c, const QVariant &) { return m.RunBlockCommand(c); },
+         [](TCustomSyntaxMemo &m, int c, const QVariant &, bool &k) { return m.BlockCommandEnabled(c, k); }},
+        {[](TCustomSyntaxMemo &m, int c, const QVariant &d) { return m.RunSearchCommand(c, d); },
+         [](TCustomSyntaxMemo &m, int c, const QVariant &, bool &k) { return m.SearchCommandEnabled(c, k); }},
+        {[](TCustomSyntaxMemo &m, int c, const QVariant &d) { return m.RunBookmarkCommand(c, d); },
+         [](TCustomSyntaxMemo &m, int c, const QVariant &, bool &k) { return m.BookmarkCommandEnabled(c, k); }},
+        {[](TCustomSyntaxMemo &m, int c, const QVariant &) { return m.RunDialogCommand(c); },
+         [](TCustomSyntaxMemo &m, int c, const QVariant &, bool &k) { return m.DialogCommandEnabled(c, k); }},
+        {[](TCustomSyntaxMemo &m, int c, const QVariant &) { return m.RunPrintCommand(c); },
+         [](TCustomSyntaxMemo &m, int c, const QVariant &, bool &k) { return m.PrintCommandEnabled(c, k); }},
+    };
+    return topics;
+}
+
 bool TCustomSyntaxMemo::RunCommand(int Command, const QVariant &Data)
 {
-    return RunNavigationCommand(Command, Data) || RunEditCommand(Command, Data) || RunFoldingCommand(Command, Data)
-           || RunScrollCommand(Command) || RunTypingCommand(Command, Data);
+    for (const TCommandTopic &topic : CommandTopics())
+        if (topic.Run(*this, Command, Data))
+            return true;
+    return false;
 }
 
 bool TCustomSyntaxMemo::OwnCommandEnabled(int Command, const QVariant &Data)
 {
-    bool known = false;
-    const bool enabled = NavigationCommandEnabled(Command, Data, known);
-    if (known)
-        return enabled;
-    const bool scrollEnabled = ScrollCommandEnabled(Command, known);
-    if (known)
-        return scrollEnabled;
-    const bool editEnabled = EditCommandEnabled(Command, known);
-    if (known)
-        return editEnabled;
-    const bool foldEnabled = FoldingCommandEnabled(Command, known);
-    if (known)
-        return foldEnabled;
-    const bool typingEnabled = TypingCommandEnabled(Command, Data, known);
-    return known ? typingEnabled : editEnabled;
+    for (const TCommandTopic &topic : CommandTopics()) {
+        bool known = false;
+        const bool enabled = topic.Enabled(*this, Command, Data, known);
+        if (known)
+            return enabled;
+    }
+    return true;
 }

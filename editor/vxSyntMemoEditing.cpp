@@ -124,15 +124,6 @@ bool TCustomSyntaxMemo::CanDeleteSelection()
     return true;
 }
 
-bool TCustomSyntaxMemo::SyncEditChange(int Pos, int DeleteCount, const QString &Insert)
-{
-    // Synchronous editing takes edits inside its word groups once it edits.
-    Q_UNUSED(Pos);
-    Q_UNUSED(DeleteCount);
-    Q_UNUSED(Insert);
-    return false;
-}
-
 // ---- Typing and deleting ----------------------------------------------------------------------------
 
 QString TCustomSyntaxMemo::GetVirtualFiller(QPoint At) const

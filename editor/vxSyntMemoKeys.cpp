@@ -85,6 +85,12 @@ void TCustomSyntaxMemo::KeyDown(QKeyEvent &Event)
         return;
     }
     const TShortCut shortCut = platform::ShortCutFromKeyEvent(Event);
+    if (FIncSearchActive) {
+        // Keys feed the incremental search, not commands.
+        if (!IncSearchKey(shortCut & 0xFF))
+            KeyPress(Event.text(), Event.modifiers());
+        return;
+    }
     if (shortCut != 0) {
         FKeyQueue->Add(shortCut);
         bool consumed = false;
@@ -109,6 +115,12 @@ void TCustomSyntaxMemo::KeyPress(const QString &Text, Qt::KeyboardModifiers Modi
     if (Text.isEmpty() || !TypesText(Modifiers))
         return;
     const std::weak_ptr<bool> alive = FAlive;
+    if (FIncSearchActive) {
+        for (const QChar c : Text)
+            if (c.unicode() >= 32 && c.unicode() != 127 && FIncSearchActive)
+                IncSearch(FIncSearchText + c);
+        return;
+    }
     bool typed = false;
     // One command per code point: a pair of surrogates is one character.
     for (const char32_t code : Text.toUcs4()) {
@@ -175,8 +187,10 @@ void TCustomSyntaxMemo::wheelEvent(QWheelEvent *Event)
 
 void TCustomSyntaxMemo::FocusChanged(bool Gained)
 {
-    if (!Gained)
+    if (!Gained) {
         CancelHint();
+        StopIncSearch();
+    }
     if (FOptions & (soHideSelection | soHideDynamic))
         viewport()->update();
     if (Gained && FOptions.testFlag(soAutoSelect))

@@ -1,6 +1,6 @@
 // The mouse side of the control: presses, double and triple clicks, selecting by dragging in the
-// three modes, the drag-scroll timer, text margins dragged with Ctrl, clicks in the gutter, and
-// the pointer shape.
+// three modes, the drag-scroll timer, block staples and text margins dragged with Ctrl, clicks in
+// the gutter, and the pointer shape.
 
 #include "vxSyntMemoControl.h"
 
@@ -8,6 +8,7 @@
 #include "vxTextMargins.h"
 
 #include "vxSyntAnalClient.h"
+#include "vxSyntAnalFinish.h"
 #include "vxSyntAnalTokenRules.h"
 
 #include "Clock.h"
@@ -39,6 +40,8 @@ Qt::CursorShape ShapeOfCursor(int Cursor)
 constexpr int DragScrollReach = 30;
 // A text margin is taken within this distance.
 constexpr int MarginGrip = 3;
+// A block staple is taken within this distance (inclusive).
+constexpr int StapleGrip = 1;
 
 } // namespace
 
@@ -107,6 +110,9 @@ void TCustomSyntaxMemo::MouseDown(QMouseEvent &Event, bool DoubleClick)
     const std::weak_ptr<bool> alive = FAlive;
     if (!hasFocus())
         setFocus(Qt::MouseFocusReason);
+    StopIncSearch();
+    if (alive.expired())
+        return;
     CancelHint();
     const QPoint pt = Event.position().toPoint();
     const Qt::MouseButton button = Event.button();
@@ -171,7 +177,12 @@ void TCustomSyntaxMemo::MouseDown(QMouseEvent &Event, bool DoubleClick)
             return;
         }
         if (shift.testFlag(Qt::ControlModifier)) {
-            // Block staples are taken by their own drag; text margins here.
+            const TStapleGrip staple = StapleNear(pt);
+            if (staple.FirstLine >= 0) {
+                FDraggedStaple = staple;
+                viewport()->setCursor(Qt::SplitHCursor);
+                return;
+            }
             const int margin = TextMarginNear(pt.x(), true);
             if (margin >= 0) {
                 FDraggedMargin = margin;
@@ -220,6 +231,11 @@ void TCustomSyntaxMemo::MouseMove(QMouseEvent &Event)
             SetCaretPos(p);
         return;
     }
+    if (FDraggedStaple.FirstLine >= 0) {
+        if (viewport()->cursor().shape() != Qt::SplitHCursor)
+            viewport()->setCursor(Qt::SplitHCursor);
+        return;
+    }
     if (FDraggedMargin >= 0) {
         if (FDraggedMargin < FTextMargins->Count()) {
             const int width = std::max(DefTextExt().width(), 1);
@@ -236,6 +252,7 @@ void TCustomSyntaxMemo::MouseMove(QMouseEvent &Event)
         }
         return;
     }
+    HintMouseMoved(pt);
     ShowPointer(pt, Event.modifiers());
 }
 
@@ -256,6 +273,18 @@ void TCustomSyntaxMemo::MouseUp(QMouseEvent &Event)
     FMouseSelecting = false;
     FDraggedMargin = -1;
     FDragScrollTimer->stop();
+    if (FDraggedStaple.FirstLine >= 0) {
+        // The lines follow the staple by the whole columns it moved.
+        const TStapleGrip staple = FDraggedStaple;
+        FDraggedStaple = TStapleGrip();
+        const int width = std::max(DefTextExt().width(), 1);
+        const int change =
+            FScrollPosX + int(std::lround(double(pt.x() - TextAreaRect().left() - staple.XPos) / width));
+        if (staple.LastLine < LineCount())
+            IndentLines(staple.FirstLine, staple.LastLine, false, 0, change);
+        ShowPointer(pt, Event.modifiers());
+        return;
+    }
     if (FDragPending && Event.button() == Qt::LeftButton) {
         // No drag came of the press inside the selection: it was a plain click.
         FDragPending = false;
@@ -308,6 +337,29 @@ int TCustomSyntaxMemo::TextMarginNear(int X, bool Draggable)
     return -1;
 }
 
+TCustomSyntaxMemo::TStapleGrip TCustomSyntaxMemo::StapleNear(QPoint Pt)
+{
+    TClientSyntAnalyzer *client = GetClientAnalyzer();
+    const int line = PixelToCaretPos(Pt.x(), Pt.y()).y();
+    if (!client || line < 0 || line >= LineCount())
+        return {};
+    QList<TBlockStaple *> staples;
+    client->GetLineStaples(line, staples);
+    // The staple is drawn its offset left of its x, scaled as the painter scales it.
+    const int offset = FZoom != 100 ? FStapleOffset * ZoomedPixelsPerInch() / 96 : FStapleOffset;
+    for (TBlockStaple *staple : staples) {
+        int first = 0;
+        int last = 0;
+        client->GetStapleLines(staple, first, last);
+        if (first >= last || line < first || line > last)
+            continue;
+        const int xPos = StapleXPos(staple, first, last);
+        if (std::abs(LineLeft() + xPos - offset - Pt.x()) <= StapleGrip)
+            return {first, last, xPos};
+    }
+    return {};
+}
+
 Qt::CursorShape TCustomSyntaxMemo::GetCursorAt(int X, int Y, Qt::KeyboardModifiers Shift)
 {
     Qt::CursorShape cursor = ShapeOfCursor(FCursor);
@@ -335,7 +387,9 @@ void TCustomSyntaxMemo::ShowPointer(QPoint Pt, Qt::KeyboardModifiers Shift)
         if (Pt.x() < TextAreaRect().left()) {
             // The object under the pointer, else its band, else the gutter chooses.
             shape = FGutter->Visible() ? CursorShapeOf(GutterCursorAt(Pt.x(), Pt.y())) : Qt::ArrowCursor;
-        } else if (FDraggedMargin >= 0 || (Shift.testFlag(Qt::ControlModifier) && TextMarginNear(Pt.x(), false) >= 0)) {
+        } else if (FDraggedMargin >= 0 || FDraggedStaple.FirstLine >= 0
+                   || (Shift.testFlag(Qt::ControlModifier)
+                       && (StapleNear(Pt).FirstLine >= 0 || TextMarginNear(Pt.x(), false) >= 0))) {
             shape = Qt::SplitHCursor;
         } else {
             shape = GetCursorAt(Pt.x(), Pt.y(), Shift);

@@ -111,6 +111,29 @@ void TCustomSyntaxMemo::DrawStaple(TCanvas &Canvas, int X, int Top, int Bottom, 
     }
 }
 
+int TCustomSyntaxMemo::StapleXPos(TBlockStaple *Staple, int FirstLine, int LastLine, TCanvas *Target)
+{
+    // The staple stands at the smaller indent of its first and last line. The screen's position is
+    // measured once and kept; another target (a printer) measures at its own resolution each time.
+    if (!Target && Staple->XPos >= 0)
+        return Staple->XPos;
+    const QString firstText = GetLines()->Get(FirstLine);
+    const QString lastText = GetLines()->Get(LastLine);
+    const auto indent = [this](const QString &T) {
+        int i = 0;
+        while (i < T.size() && IsBlank(T[i]))
+            ++i;
+        return LinePosToColumn(T, i);
+    };
+    TCanvas &measure = Target ? *Target : MeasureCanvas();
+    PrepareCanvasAt(measure, LineIndex(FirstLine));
+    const int blank = FMonoFont && !Target ? FMonoCell.width() : measure.TextWidth(QStringLiteral(" "));
+    const int xPos = std::min(indent(firstText), indent(lastText)) * blank;
+    if (!Target)
+        Staple->XPos = xPos;
+    return xPos;
+}
+
 void TCustomSyntaxMemo::DrawMarker(TCanvas &Canvas, int X, int Y)
 {
     const TColor brush = Canvas.Brush().Color();
@@ -159,7 +182,8 @@ void TCustomSyntaxMemo::DrawLine(TCanvas &Canvas, TLineInfo *Info, int Line, QRe
     const bool wrap = Info && !Info->WordBreaks.empty();
     const int left = Rect.left();
     const int right = Rect.right() + 1;
-    const bool backgrounds = !own || (FBackGround->IsPlain() && !FDoubleBuffered);
+    // A printer paints backgrounds only when asked to (mpBackColor).
+    const bool backgrounds = own ? FBackGround->IsPlain() && !FDoubleBuffered : FPrintOptions.testFlag(mpBackColor);
     const bool showMarks = own && FNonPrinted->Visible();
     const bool dropControl = FOptionsEx.testFlag(soExtractAnsiParts) && FOptionsEx.testFlag(soCorrectNonPrinted);
 
@@ -229,23 +253,10 @@ void TCustomSyntaxMemo::DrawLine(TCanvas &Canvas, TLineInfo *Info, int Line, QRe
             continue;
         if (Line == first && FCollapsed->ByLine(first))
             continue;
-        if (staple->XPos < 0) {
-            const QString firstText = GetLines()->Get(first);
-            const QString lastText = GetLines()->Get(last);
-            const auto indent = [this](const QString &T) {
-                int i = 0;
-                while (i < T.size() && IsBlank(T[i]))
-                    ++i;
-                return LinePosToColumn(T, i);
-            };
-            TCanvas &measure = MeasureCanvas();
-            PrepareCanvasAt(measure, LineIndex(first));
-            const int blank = FMonoFont ? FMonoCell.width() : measure.TextWidth(QStringLiteral(" "));
-            staple->XPos = std::min(indent(firstText), indent(lastText)) * blank;
-        }
-        if (left + staple->XPos < 0)
+        const int xPos = own ? StapleXPos(staple, first, last) : StapleXPos(staple, first, last, &Canvas);
+        if (left + xPos < 0)
             continue;
-        pendingStaples.push_back({staple, left + staple->XPos, Line == first, Line == last});
+        pendingStaples.push_back({staple, left + xPos, Line == first, Line == last});
     }
     std::vector<int> markers;
     if (own) {
@@ -694,6 +705,8 @@ void TCustomSyntaxMemo::Paint(TCanvas &Canvas, const QRect &Clip)
         Canvas.ResetClip();
     if (hasFocus())
         FCaret->Draw(Canvas, FColor);
+    if (IsOwnCanvas(Canvas))
+        FAnimation->DrawFrame(Canvas);
     Q_UNUSED(area);
     FPaintCanvas = previous;
 }

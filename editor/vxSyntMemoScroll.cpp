@@ -295,7 +295,10 @@ void TCustomSyntaxMemo::ConnectScrollBars()
         });
         connect(bar, &QAbstractSlider::sliderReleased, this, [this, orientation] {
             (orientation == Qt::Vertical ? FVertTracking : FHorzTracking) = false;
-            Guarded("scroll bar", [this] { UpdateScrollBars(); });
+            Guarded("scroll bar", [this] {
+                CancelHint();
+                UpdateScrollBars();
+            });
         });
     }
 }
@@ -331,9 +334,11 @@ void TCustomSyntaxMemo::ScrollBarMoved(Qt::Orientation Orientation, int Value)
 {
     if (FUpdatingBars)
         return;
-    if (Orientation == Qt::Vertical)
+    if (Orientation == Qt::Vertical) {
         SetTopVisualLine(Value);
-    else
+        if (FVertTracking)
+            ShowScrollHint();
+    } else
         SetScrollPosX(Value);
 }
 

@@ -47,29 +47,6 @@ int TopVisualLine(const TCustomSyntaxMemo &Memo) { return const_cast<TCustomSynt
 
 void SetTopVisualLine(TCustomSyntaxMemo &Memo, int Visual) { Memo.SetTopVisualLine(Visual); }
 
-// Part of the navigation: sets bookmark Index at Offset, creating it (removable) when it is not
-// there; OnSetBookmark may refuse a new one.
-void SetBookmarkAt(TCustomSyntaxMemo &Memo, int Index, int Offset)
-{
-    if (TBookmark *existing = Memo.Bookmarks()->Find(Index)) {
-        existing->SetPosition(Offset);
-        Memo.viewport()->update();
-        return;
-    }
-    TBookmark *bookmark = Memo.Bookmarks()->Add();
-    bookmark->SetBmIndex(Index);
-    bookmark->SetPosition(Offset);
-    bookmark->SetRemovable(true);
-    bool accept = true;
-    const QPointer<TBookmark> guard(bookmark);
-    Memo.OnSetBookmark().Invoke<TSetBookmarkEvent>(&Memo, bookmark, accept);
-    if (!accept) {
-        delete guard.data();
-        return;
-    }
-    Memo.viewport()->update();
-}
-
 } // namespace
 
 // ---- Text forms ---------------------------------------------------------------------------------
@@ -96,12 +73,7 @@ bool IsStateFileName(const QString &FileName)
 
 QString MarkerToText(const TMarker &Marker)
 {
-    return QStringLiteral("%1;%2;%3;%4;%5")
-        .arg(Marker.ScrollPosX)
-        .arg(Marker.TopLine)
-        .arg(Marker.CaretX)
-        .arg(Marker.CaretY)
-        .arg(Marker.Position);
+    return Marker.AsText();
 }
 
 bool MarkerFromText(const QString &Text, TMarker &Marker)
@@ -288,7 +260,7 @@ void TCustomSyntaxMemo::LoadStateFromFile(const QString &FileName)
                 const int offset = ini.ReadInteger(kBookmarks, QStringLiteral("Bookmark%1").arg(i), -1);
                 if (offset == -1 || offset < 0 || offset > length)
                     continue;
-                SetBookmarkAt(*this, i, offset);
+                SetBookmark(i, offset);
                 if (alive.expired())
                     return;
             }

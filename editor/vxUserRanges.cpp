@@ -214,7 +214,7 @@ void TUserRanges::Relist(TUserRange *Range, bool Remove)
     if (Remove)
         return;
     // The lists keep collection order.
-    auto insert = [this, Range](QList<TUserRange *> &List) {
+    auto insert = [Range](QList<TUserRange *> &List) {
         const int index = Range->Index();
         int at = 0;
         while (at < List.size() && List[at]->Index() < index)

@@ -242,6 +242,59 @@ int TRangeList::TruncateAt(int APos, TRangeList *keep)
     return result;
 }
 
+std::vector<std::unique_ptr<TRange>> TRangeList::TakeFrom(int index)
+{
+    const std::size_t from = std::size_t(std::clamp(index, 0, GetCount()));
+    std::vector<std::unique_ptr<TRange>> taken(std::make_move_iterator(FRanges.begin() + std::ptrdiff_t(from)),
+                                               std::make_move_iterator(FRanges.end()));
+    FRanges.erase(FRanges.begin() + std::ptrdiff_t(from), FRanges.end());
+    FCache = 0;
+    Changed();
+    return taken;
+}
+
+void TRangeList::AppendShifted(std::vector<std::unique_ptr<TRange>> &Ranges, std::size_t From, std::size_t To, int Delta)
+{
+    To = std::min(To, Ranges.size());
+    int last = FRanges.empty() ? INT_MIN : FRanges.back()->EndPos;
+    std::size_t k = From;
+    for (; k < To; ++k) {
+        TRange &range = *Ranges[k];
+        const int start = range.StartPos + Delta;
+        if (start < last || range.EndPos + Delta < start)
+            break;
+        range.StartPos = start;
+        range.EndPos += Delta;
+        last = range.EndPos;
+        FRanges.push_back(std::move(Ranges[k]));
+    }
+    if (k > From)
+        Changed();
+    for (; k < To; ++k) {
+        Ranges[k]->StartPos += Delta;
+        Ranges[k]->EndPos += Delta;
+        Add(std::move(Ranges[k]));
+    }
+}
+
+void TRangeList::MoveAllTo(TRangeList &To)
+{
+    To.Clear();
+    // A list refilled to about its old size gains from keeping its storage; moving a few items
+    // costs less than allocating it again.
+    if (FRanges.size() * 8 < FRanges.capacity()) {
+        To.FRanges.reserve(FRanges.size());
+        for (std::unique_ptr<TRange> &range : FRanges)
+            To.FRanges.push_back(std::move(range));
+        FRanges.clear();
+        FCache = 0;
+        Changed();
+        To.Changed();
+        return;
+    }
+    Swap(To);
+}
+
 void TRangeList::Swap(TRangeList &other)
 {
     FRanges.swap(other.FRanges);

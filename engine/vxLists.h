@@ -133,6 +133,15 @@ public:
     // Removes the range containing APos and every range after it, moving them into keep when
     // given (keep is cleared first). Returns the position from which ranges were removed.
     virtual int TruncateAt(int APos, TRangeList *keep);
+    // Takes the ranges from index on out of the list, in order; the list keeps its capacity.
+    std::vector<std::unique_ptr<TRange>> TakeFrom(int index);
+    // Appends Ranges[From, To), each moved by Delta, after the last range. They must lie in order
+    // and overlap nothing listed (as tokens do); then nothing is merged and the list is told of
+    // the change once. Ranges that do not are added one by one.
+    void AppendShifted(std::vector<std::unique_ptr<TRange>> &Ranges, std::size_t From, std::size_t To, int Delta);
+    // Moves every range into the empty list To. Few ranges are moved one by one, so this list keeps
+    // its capacity for the next time it fills; many move with the storage in constant time.
+    void MoveAllTo(TRangeList &To);
     // Exchanges the ranges of two lists in constant time (their union modes stay).
     void Swap(TRangeList &other);
     // Makes room for Count ranges, so that growing to that many never moves the list.

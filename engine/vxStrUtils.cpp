@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QSize>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
@@ -301,28 +302,45 @@ int FindSubStr(QStringView Text, QStringView SubStr, int StartPos, bool Backward
         StartPos = Backward ? lastFit : length - 1;
     if (StartPos < 0)
         StartPos = 1;
-    auto matches = [&](int p) {
-        if (p < 1 || p > lastFit)
-            return false;
-        for (int k = 0; k < subLength; ++k) {
-            QChar a = Text[p - 1 + k];
-            QChar b = SubStr[k];
-            if (IgnoreCase) {
-                a = UpCaseChar(a);
-                b = UpCaseChar(b);
-            }
-            if (a != b)
+    const int first = Backward ? std::min(StartPos, lastFit) : std::max(StartPos, 1);
+    if (subLength == 0)
+        return first >= 1 && first <= lastFit ? first : 0;
+    if (first < 1 || first > lastFit)
+        return 0;
+    if (!IgnoreCase) {
+        const qsizetype at = Backward ? Text.lastIndexOf(SubStr, first - 1) : Text.indexOf(SubStr, first - 1);
+        return at >= 0 ? int(at) + 1 : 0;
+    }
+    // Upper-cased once; ASCII letters map without a table look-up (the same result as UpCaseChar).
+    const auto up = [](char16_t c) -> char16_t {
+        if (c < 128)
+            return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+        return UpCaseChar(QChar(c)).unicode();
+    };
+    QVarLengthArray<char16_t, 64> sub(subLength);
+    for (int k = 0; k < subLength; ++k)
+        sub[k] = up(SubStr[k].unicode());
+    const char16_t *d = Text.utf16();
+    const char16_t head = sub[0];
+    // The characters an ASCII first character can come from besides a non-ASCII one.
+    const char16_t lowHead = head >= u'A' && head <= u'Z' ? char16_t(head + 32) : head;
+    const auto matches = [&](int p) {
+        for (int k = 1; k < subLength; ++k)
+            if (up(d[p - 1 + k]) != sub[k])
                 return false;
-        }
         return true;
     };
+    const auto headAt = [&](int p) {
+        const char16_t c = d[p - 1];
+        return c == head || c == lowHead || (c >= 128 && up(c) == head);
+    };
     if (Backward) {
-        for (int p = std::min(StartPos, lastFit); p >= 1; --p)
-            if (matches(p))
+        for (int p = first; p >= 1; --p)
+            if (headAt(p) && matches(p))
                 return p;
     } else {
-        for (int p = StartPos; p <= lastFit; ++p)
-            if (matches(p))
+        for (int p = first; p <= lastFit; ++p)
+            if (headAt(p) && matches(p))
                 return p;
     }
     return 0;

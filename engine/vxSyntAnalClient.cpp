@@ -123,9 +123,10 @@ void TClientSyntAnalyzer::Clear()
         TParserResults::Clear();
         dropped->Ranges = std::move(FRanges);
         ClearBlocks();
+        FLastSnapshot.reset();
         FResync.reset();
         FChangeFixer.Clear();
-        MoveAllRanges(FOldTokens, dropped->OldTokens);
+        FOldTokens.MoveAllTo(dropped->OldTokens);
         FHasOldTokens = false;
         FTextEndReached = false;
         dropped->Collections = std::exchange(FCollections, std::make_shared<TFinishCollections>());
@@ -396,10 +397,10 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
         // reading: such an analysis is not taken over.
         if (capture && std::any_of(FBlockPassRetags.begin(), FBlockPassRetags.end(), [count](int i) { return i >= count; }))
             capture.reset();
-        std::vector<TStateRecord> dropped;
-        for (const TStateRecord &record : FStateRecords)
-            if (record.TokenIndex > count)
-                dropped.push_back(record);
+        // The records are in token order: those past the cut are the last ones.
+        const auto firstDropped = std::upper_bound(FStateRecords.begin(), FStateRecords.end(), count,
+                                                   [](int c, const TStateRecord &r) { return c < r.TokenIndex; });
+        std::vector<TStateRecord> dropped(firstDropped, FStateRecords.end());
         FLastPos = 0;
         CutBlocksAt(count, capture.get());
         RestoreState();
@@ -458,7 +459,9 @@ void TClientSyntAnalyzer::StopFinishThread()
     ++FGeneration;
     if (FSnapshotJob)
         FSnapshotJob->Stop();
-    FSnapshotTaker.reset(); // a partial snapshot is of no use
+    if (FSnapshotTaker)
+        FSnapshotTaker->Abandon(); // a partial snapshot is of no use
+    FSnapshotTaker.reset();
     if (FFinishThread) {
         // The worker reads only its snapshot, so nothing here waits for it to notice the stop;
         // one that is done already holds complete collections, which take a while to free. Its
@@ -472,13 +475,18 @@ void TClientSyntAnalyzer::StartFinishThread()
 {
     StopFinishThread();
     if (!CanUseTimers()) {
+        TFinishSnapshotTaker taker(*this, FLastSnapshot, true);
+        taker.Step(QElapsedTimer());
+        FRestartWork.SnapshotRangesCopied = taker.Reused();
+        FRestartWork.SnapshotRangesRead = taker.Read();
+        FLastSnapshot = std::make_shared<const TFinishSnapshot>(taker.TakeSnapshot());
         const std::atomic<bool> never{false};
-        TakeOverResults(BuildFinishCollections(TFinishSnapshot::Take(*this), never));
+        TakeOverResults(BuildFinishCollections(*FLastSnapshot, never));
         return;
     }
     // The snapshot is taken in slices from the next turn of the event loop on; a restart or Clear
     // before it is complete drops it.
-    FSnapshotTaker = std::make_unique<TFinishSnapshotTaker>(*this);
+    FSnapshotTaker = std::make_unique<TFinishSnapshotTaker>(*this, FLastSnapshot, true);
     FSnapshotJob->Start();
 }
 
@@ -488,6 +496,7 @@ bool TClientSyntAnalyzer::SnapshotStep()
         return false;
     if (!Owner()) {
         // The lexer went, and its rules with it: the ranges point to nothing a snapshot may read.
+        FSnapshotTaker->Abandon();
         FSnapshotTaker.reset();
         return false;
     }
@@ -499,6 +508,7 @@ bool TClientSyntAnalyzer::SnapshotStep()
     } catch (...) {
         // A span handler of the lexer failed: this run gets no collections, as when tokenizing
         // fails; the next restart tries again.
+        FSnapshotTaker->Abandon();
         FSnapshotTaker.reset();
         ReportCaughtFailure(QStringLiteral("Building the folds and highlighted blocks stopped"));
         return false;
@@ -506,7 +516,10 @@ bool TClientSyntAnalyzer::SnapshotStep()
     // The worker posts its end to this thread with the generation it was started for; a restart
     // before that makes the notice stale.
     const unsigned generation = FGeneration;
-    FFinishThread = std::make_unique<TSyntFinishThread>(FSnapshotTaker->TakeSnapshot(), generation,
+    FRestartWork.SnapshotRangesCopied = FSnapshotTaker->Reused();
+    FRestartWork.SnapshotRangesRead = FSnapshotTaker->Read();
+    FLastSnapshot = std::make_shared<const TFinishSnapshot>(FSnapshotTaker->TakeSnapshot());
+    FFinishThread = std::make_unique<TSyntFinishThread>(FLastSnapshot, generation,
                                                          [mailbox = FFinishMailbox, generation] { mailbox->Post(generation); });
     FSnapshotTaker.reset();
     return false;
@@ -528,7 +541,7 @@ void TClientSyntAnalyzer::TakeOverResults(std::shared_ptr<TFinishCollections> Co
     {
         std::lock_guard guard(FLock);
         FChangeFixer.Clear();
-        MoveAllRanges(FOldTokens, dropped->OldTokens);
+        FOldTokens.MoveAllTo(dropped->OldTokens);
         FHasOldTokens = false;
         dropped->Collections = std::exchange(FCollections, std::move(Collections));
     }
@@ -570,6 +583,7 @@ void TClientSyntAnalyzer::Finished()
         TTextRange *range = FOpened[std::size_t(i)];
         if (range->Rule && range->Rule->EndOfTextClose() && last >= 0) {
             range->EndIdx = last;
+            range->SnapshotSlot = -1;
             FOpened.EraseAt(std::size_t(i));
         }
     }
@@ -674,6 +688,7 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
                 RemoveOpened(range); // still listed: only closed ones left above
             range->EndIdx = -1;
             range->EndCondIdx = -1;
+            range->SnapshotSlot = -1;
             // Among open ranges with one key the one made first is the outer one, as when the
             // ranges were opened one after the other.
             const auto madeBefore = [](const TTextRange *a, const TTextRange *b) {
@@ -792,6 +807,7 @@ bool TClientSyntAnalyzer::CloseRange(TTagBlockCondition *Rule, int RefPos, int T
             Owner()->OnCloseTextRange().Invoke<TBoundDefEvent>(this, range, startIdx, endIndex);
         range->StartIdx = startIdx;
         range->EndIdx = endIndex;
+        range->SnapshotSlot = -1;
         FOpened.EraseAt(std::size_t(i));
         return true;
     }

@@ -104,6 +104,10 @@ public:
         int BlockSteps = 0;
         bool TokensTakenOver = false;
         bool BlocksTakenOver = false;
+        // Of the block ranges the collections' snapshot looked at: how many it read afresh (their
+        // tokens), and how many it copied from the previous snapshot (the rest yield nothing).
+        int SnapshotRangesRead = 0;
+        int SnapshotRangesCopied = 0;
     };
     const TRestartWork &RestartWork() const { return FRestartWork; }
     // The whole text; with ResetContent everything is analysed again, block pass included.
@@ -343,6 +347,8 @@ private:
     int FBlockPassNext = 1; // the token count the idle job's block pass handles next
     std::shared_ptr<TFinishCollections> FCollections = std::make_shared<TFinishCollections>();
     std::unique_ptr<TFinishSnapshotTaker> FSnapshotTaker; // while the snapshot is taken in slices
+    // The last complete snapshot: the block ranges' SnapshotSlot point into it.
+    std::shared_ptr<const TFinishSnapshot> FLastSnapshot;
     std::unique_ptr<TSyntFinishThread> FFinishThread;
     // Where the worker posts its end; the timer host hears of it.
     std::shared_ptr<TFinishMailbox> FFinishMailbox;

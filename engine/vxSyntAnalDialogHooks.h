@@ -10,13 +10,17 @@
 
 class TSyntAnalyzer;
 class TSyntaxManager;
+class TSyntStyles;
 
 struct TLexerDialogHooks {
     // The styles dialog and the lexer dialog on a copy of a lexer; true for OK.
     std::function<bool(TSyntAnalyzer &Copy)> CustomizeStyles;
     std::function<bool(TSyntAnalyzer &Copy)> CustomizeLexer;
-    // The library dialog, on the library itself; true when it changed the library.
-    std::function<bool(TSyntaxManager &Library)> CustomizeLibrary;
+    // The library dialog, on the library itself: every step takes effect at once, so there is
+    // nothing to confirm or cancel.
+    std::function<void(TSyntaxManager &Library)> CustomizeLibrary;
+    // The style set dialog on a copy of a style set, with or without its list panels; true for OK.
+    std::function<bool(TSyntStyles &Copy, bool ShowListPanels)> CustomizeStyleSet;
 };
 
 // The hooks in use (one set for the program).

@@ -53,12 +53,65 @@ TFinishSnapshot TFinishSnapshot::Take(TClientSyntAnalyzer &Client)
     return taker.TakeSnapshot();
 }
 
-TFinishSnapshotTaker::TFinishSnapshotTaker(TClientSyntAnalyzer &Client) : FClient(Client)
+TFinishSnapshotTaker::TFinishSnapshotTaker(TClientSyntAnalyzer &Client, std::shared_ptr<const TFinishSnapshot> Previous,
+                                           bool RecordSlots)
+    : FClient(Client), FRecord(RecordSlots)
 {
+    const TSyntAnalyzer *lexer = Client.Owner();
+    if (lexer && !lexer->OnGetStapleRange().Assigned() && !lexer->OnGetCollapseRange().Assigned())
+        FPrevious = std::move(Previous);
     // Open ranges rarely give the collections anything (see TakeItem), and a text may leave
     // millions of them open.
     FSnapshot.Blocks.reserve(std::size_t(Client.GetRangeCount() - Client.GetOpenedCount()));
     FSnapshot.LineBreaks.reserve(std::size_t(Client.GetLineBreakCount()));
+}
+
+void TFinishSnapshotTaker::Abandon()
+{
+    if (!FRecord)
+        return;
+    const int count = std::min(FBlocksVisited, FClient.GetRangeCount());
+    for (int i = 0; i < count; ++i)
+        FClient.GetRanges(i)->SnapshotSlot = -1;
+    FBlocksVisited = 0;
+}
+
+bool TFinishSnapshotTaker::Reuse(TTextRange *Range, int I)
+{
+    const int slot = Range->SnapshotSlot;
+    if (!FPrevious || slot < 0 || std::size_t(slot) >= FPrevious->Blocks.size())
+        return false;
+    const TFinishBlock &old = FPrevious->Blocks[std::size_t(slot)];
+    const Rule *rule = Range->Rule;
+    const bool closed = Range->IsClosed();
+    // The same range in the same state, with the same kinds of items; the rule's flags are read
+    // again (they are at hand, the tokens are not).
+    if (old.Range != Range || old.Rule != rule || !old.StartToken.Valid() || old.EndToken.Valid() != closed
+        || old.Staple.Valid() != (rule->DrawStaple() && closed) || old.Fold.Valid() != (closed && !rule->NotCollapsed()))
+        return false;
+    TFinishBlock block = old;
+    const int d = Range->GetKey() - old.Key;
+    for (TFinishSpan *span : {&block.StartToken, &block.EndToken, &block.Staple, &block.Fold})
+        if (span->Valid()) {
+            span->Start += d;
+            span->End += d;
+        }
+    block.Index = I;
+    block.Key = Range->GetKey();
+    block.Style = rule->Style();
+    block.DynHighlight = rule->DynHighlight();
+    block.HighlightPos = rule->HighlightPos();
+    block.Highlight = rule->Highlight();
+    block.InvertColors = rule->InvertColors();
+    block.DynSelectMin = rule->DynSelectMin();
+    const bool styles = block.Style && block.DynHighlight != Rule::dhNone && (closed || block.DynHighlight == Rule::dhBound);
+    const bool yields = block.Staple.Valid() || block.Fold.Valid() || styles;
+    if (FRecord)
+        Range->SnapshotSlot = yields ? int(FSnapshot.Blocks.size()) : -1;
+    if (yields)
+        FSnapshot.Blocks.push_back(block);
+    ++FReused;
+    return true;
 }
 
 bool TFinishSnapshotTaker::Step(const QElapsedTimer &Slice, int BudgetMs)
@@ -94,10 +147,25 @@ void TFinishSnapshotTaker::TakeItem()
             break;
         const int i = FNext++;
         ++FItemsTaken;
+        FBlocksVisited = FNext;
         TTextRange *range = FClient.GetRanges(i);
         const Rule *rule = range->Rule;
+        if (rule && Reuse(range, i))
+            return;
+        if (FRecord)
+            range->SnapshotSlot = -1;
         if (!rule)
             return;
+        // A range that yields no staple, no fold and no styled span is not copied: an open range
+        // yields a span only for the bounds of its start token. The rule tells that before any
+        // token is read.
+        const bool closed = range->IsClosed();
+        const bool staple = rule->DrawStaple() && closed;
+        const bool fold = closed && !rule->NotCollapsed();
+        const bool styles = rule->Style() && rule->DynHighlight() != Rule::dhNone && (closed || rule->DynHighlight() == Rule::dhBound);
+        if (!staple && !fold && !styles)
+            return;
+        ++FRead;
         const TSyntAnalyzer *lexer = FClient.Owner();
         const TMethod none;
         TFinishBlock block;
@@ -105,24 +173,24 @@ void TFinishSnapshotTaker::TakeItem()
         block.Rule = range->Rule;
         block.Style = rule->Style();
         block.Index = i;
+        block.Key = range->GetKey();
         block.StartToken = TokenSpan(FClient, range->StartIdx);
-        if (range->IsClosed())
+        if (closed)
             block.EndToken = TokenSpan(FClient, range->EndIdx);
-        if (rule->DrawStaple() && range->IsClosed())
+        if (staple)
             block.Staple = HandlerSpan(FClient, range, lexer ? lexer->OnGetStapleRange() : none);
-        if (range->IsClosed() && !rule->NotCollapsed())
+        if (fold)
             block.Fold = HandlerSpan(FClient, range, lexer ? lexer->OnGetCollapseRange() : none);
         block.DynHighlight = rule->DynHighlight();
         block.HighlightPos = rule->HighlightPos();
         block.Highlight = rule->Highlight();
         block.InvertColors = rule->InvertColors();
         block.DynSelectMin = rule->DynSelectMin();
-        // A range that yields no staple, no fold and no styled span is not copied: an open range
-        // yields a span only for the bounds of its start token.
-        const bool styles = block.Style && block.DynHighlight != Rule::dhNone
-            && (range->IsClosed() || block.DynHighlight == Rule::dhBound);
-        if (block.Staple.Valid() || block.Fold.Valid() || styles)
+        if (block.Staple.Valid() || block.Fold.Valid() || styles) {
+            if (FRecord)
+                range->SnapshotSlot = int(FSnapshot.Blocks.size());
             FSnapshot.Blocks.push_back(block);
+        }
         return;
     }
     case TPhase::LineBreaks: {
@@ -312,10 +380,16 @@ void TFinishMailbox::Close()
 // ---- TSyntFinishThread ---------------------------------------------------------------------------
 
 TSyntFinishThread::TSyntFinishThread(TFinishSnapshot Snapshot, unsigned Generation, std::function<void()> OnDone)
+    : TSyntFinishThread(std::make_shared<const TFinishSnapshot>(std::move(Snapshot)), Generation, std::move(OnDone))
+{
+}
+
+TSyntFinishThread::TSyntFinishThread(std::shared_ptr<const TFinishSnapshot> Snapshot, unsigned Generation,
+                                     std::function<void()> OnDone)
     : FSnapshot(std::move(Snapshot)), FGeneration(Generation)
 {
     FThread = std::thread([this, OnDone = std::move(OnDone)] {
-        FResult = BuildFinishCollections(FSnapshot, FStop);
+        FResult = BuildFinishCollections(*FSnapshot, FStop);
         FDone.store(true, std::memory_order_release);
         if (OnDone)
             OnDone();

@@ -93,6 +93,8 @@ struct TFinishBlock {
     TTagBlockCondition *Rule = nullptr; // carried, never followed
     TSyntaxFormat *Style = nullptr;     // carried, never followed
     int Index = 0;                      // in the block ranges
+    int Key = 0;                        // the range's key when taken: a later shift of the key
+                                        // moves the bound tokens alike
     TFinishSpan StartToken;             // span of the start token
     TFinishSpan EndToken;               // span of the end token; invalid while the range is open
     TFinishSpan Staple;                 // invalid: no staple
@@ -123,11 +125,27 @@ struct TFinishSnapshot {
 };
 
 // Takes a snapshot of Client piece by piece in the GUI thread. Between two steps the analysis
-// must not change: whoever changes it (a restart, Clear) drops the taker first, partial snapshot
-// and all.
+// must not change: whoever changes it (a restart, Clear) abandons the taker first, partial
+// snapshot and all.
+//
+// After an edit most block ranges are those of the previous analysis: unchanged before the edit,
+// taken over behind it with their key and bound tokens moved alike. Reading their tokens again
+// costs a cache miss each; so a range whose SnapshotSlot still points at its own item of the
+// previous complete snapshot (Previous) has that item copied, moved as far as its key moved.
+// With RecordSlots (the analyzer's own snapshots, which it keeps as the next Previous), each
+// range's SnapshotSlot is set to its item of the new snapshot. Items are copied only without the
+// lexer's staple and fold handlers: what those answer may depend on anything.
 class TFinishSnapshotTaker {
 public:
-    explicit TFinishSnapshotTaker(TClientSyntAnalyzer &Client);
+    explicit TFinishSnapshotTaker(TClientSyntAnalyzer &Client, std::shared_ptr<const TFinishSnapshot> Previous = {},
+                                  bool RecordSlots = false);
+    // Stops for good before the snapshot is complete: the block ranges visited so far forget
+    // their slots, which point into a snapshot that will never be complete.
+    void Abandon();
+    // Block ranges whose item was copied from the previous snapshot, and those whose tokens were
+    // read (the others yield nothing, as their rules tell).
+    int Reused() const { return FReused; }
+    int Read() const { return FRead; }
     TFinishSnapshotTaker(const TFinishSnapshotTaker &) = delete;
     TFinishSnapshotTaker &operator=(const TFinishSnapshotTaker &) = delete;
 
@@ -145,11 +163,19 @@ private:
     enum class TPhase { SubLexerRanges, Blocks, LineBreaks, Done };
     void TakeItem();
 
+    // A copy of the previous item of Range (index I in the block ranges), or false.
+    bool Reuse(TTextRange *Range, int I);
+
     TClientSyntAnalyzer &FClient;
+    std::shared_ptr<const TFinishSnapshot> FPrevious;
+    bool FRecord;
     TFinishSnapshot FSnapshot;
     TPhase FPhase = TPhase::SubLexerRanges;
     int FNext = 0; // the next item of the phase
     int FItemsTaken = 0;
+    int FBlocksVisited = 0;
+    int FReused = 0;
+    int FRead = 0;
 };
 
 struct TFinishCollections {
@@ -243,6 +269,8 @@ class TSyntFinishThread {
 public:
     // Generation: the owner's count of analysis runs when the snapshot was taken.
     TSyntFinishThread(TFinishSnapshot Snapshot, unsigned Generation, std::function<void()> OnDone = {});
+    // The same with a snapshot the owner keeps reading (it never changes once taken).
+    TSyntFinishThread(std::shared_ptr<const TFinishSnapshot> Snapshot, unsigned Generation, std::function<void()> OnDone = {});
     unsigned Generation() const { return FGeneration; }
     ~TSyntFinishThread();
     TSyntFinishThread(const TSyntFinishThread &) = delete;
@@ -256,7 +284,7 @@ public:
     std::unique_ptr<TFinishCollections> TakeResult();
 
 private:
-    TFinishSnapshot FSnapshot;
+    std::shared_ptr<const TFinishSnapshot> FSnapshot;
     std::unique_ptr<TFinishCollections> FResult;
     unsigned FGeneration;
     std::atomic<bool> FStop{false};

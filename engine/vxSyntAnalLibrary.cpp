@@ -385,10 +385,13 @@ void TSyntaxManager::LexerMenuClick(int Tag)
 
 // ---- Dialog -------------------------------------------------------------------------------------
 
-void TSyntaxManager::Customize()
+bool TSyntaxManager::Customize()
 {
     // A copy: the dialog may install another hook while it runs.
     const auto dialog = LexerDialogHooks().CustomizeLibrary;
-    if (dialog && dialog(*this))
-        Changed();
+    if (!dialog)
+        return false;
+    dialog(*this);
+    Changed();
+    return true;
 }

@@ -122,9 +122,10 @@ public:
     // anything else does nothing.
     void LexerMenuClick(int Tag);
 
-    // Opens the library dialog (LexerDialogHooks().CustomizeLibrary) on the library; Changed when
-    // it returns true. Without a dialog nothing happens.
-    void Customize();
+    // Opens the library dialog (LexerDialogHooks().CustomizeLibrary) on the library, then Changed:
+    // whatever the dialog did is already in the library. True; false without a dialog, when
+    // nothing happens.
+    bool Customize();
 
     TNotifyEvent OnChange;
     // After the user picked a lexer in the menu.

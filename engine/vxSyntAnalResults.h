@@ -70,6 +70,10 @@ public:
     int StartIdx = -1;
     int EndIdx = -1;
     int IdentIdx = -1;
+    // Where the snapshot of the last complete analysis for the collections holds what this range
+    // gave (vxSyntAnalFinish.h); -1 when that must be worked out again. Whatever moves its bound
+    // tokens other than together with its key sets it to -1.
+    int SnapshotSlot = -1;
     TTextRange *Parent = nullptr;
     int StartCondIdx = -1;
     int EndCondIdx = -1;

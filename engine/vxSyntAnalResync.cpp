@@ -46,12 +46,7 @@ bool SameKeys(const std::vector<TTextRange *> &Opened)
 
 std::vector<std::unique_ptr<TRange>> TTokenBatch::TakeAll()
 {
-    std::vector<std::unique_ptr<TRange>> all;
-    all.reserve(std::size_t(GetCount()));
-    while (GetCount() > 0)
-        all.push_back(Extract(GetCount() - 1)); // from the end: no list moves
-    std::reverse(all.begin(), all.end());
-    return all;
+    return TakeFrom(0);
 }
 
 // ---- What can be compared -----------------------------------------------------------------------
@@ -179,9 +174,12 @@ void TSyntResync::FinishCapture(const TClientSyntAnalyzer &Client)
     for (const auto &range : FOwnRanges)
         FTailRanges.push_back({range.get(), range->Rule, range->StartIdx, range->IdentIdx, range->StartCondIdx,
                                range->EndIdx, range->EndCondIdx, range->GetKey(), range->Index});
-    std::stable_sort(FTailRanges.begin(), FTailRanges.end(), [](const TOldRange &a, const TOldRange &b) {
+    // Usually in that order already, as ranges in key order are mostly made one after the other.
+    const auto madeBefore = [](const TOldRange &a, const TOldRange &b) {
         return a.StartCondIdx != b.StartCondIdx ? a.StartCondIdx < b.StartCondIdx : a.Index < b.Index;
-    });
+    };
+    if (!std::is_sorted(FTailRanges.begin(), FTailRanges.end(), madeBefore))
+        std::stable_sort(FTailRanges.begin(), FTailRanges.end(), madeBefore);
     for (const TOldRange &range : FPrefixOpen)
         if (range.EndCondIdx >= 0)
             FByClose.push_back(&range);
@@ -439,23 +437,16 @@ bool TSyntResync::CopyTokens(TClientSyntAnalyzer &Client, int Budget)
     if (!FMoved) {
         // All at once out of the old list (cheap), then into the new one in steps.
         FMoved = true;
-        if (FCopyNext < FOldTokenCount) {
-            TTokenBatch rest;
-            FTokens->TruncateAt(OldToken(FCopyNext)->StartPos, &rest);
-            FMoving = rest.TakeAll();
-        }
+        if (FCopyNext < FOldTokenCount)
+            FMoving = FTokens->TakeFrom(FCopyNext - FT0);
         FOldTokenCount = FCopyNext;
         FMovingAt = 0;
         if (FLent)
             Client.LendOldTokens(Client.GetTokenCount(), FDelta);
     }
     const std::size_t end = std::min(FMoving.size(), FMovingAt + std::size_t(std::max(Budget, 1)));
-    for (; FMovingAt < end; ++FMovingAt) {
-        std::unique_ptr<TRange> &token = FMoving[FMovingAt];
-        token->StartPos += FDelta;
-        token->EndPos += FDelta;
-        Client.FTokens.Add(std::move(token));
-    }
+    Client.FTokens.AppendShifted(FMoving, FMovingAt, end, FDelta);
+    FMovingAt = end;
     if (FMovingAt < FMoving.size())
         return false;
     FMoving.clear();
@@ -724,6 +715,7 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
         const TOldRange &old = *FOldOpen[i];
         opened[i]->EndIdx = MapIdx(old.EndIdx);
         opened[i]->EndCondIdx = MapIdx(old.EndCondIdx);
+        opened[i]->SnapshotSlot = -1;
     }
     for (auto &range : moving) {
         range->StartIdx = MapIdx(range->StartIdx);
@@ -732,6 +724,9 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
         range->EndIdx = MapIdx(range->EndIdx);
         range->EndCondIdx = MapIdx(range->EndCondIdx);
         range->ShiftKey(FDelta);
+        // Its item in the last snapshot moves with the key only while the bound tokens moved alike.
+        if (range->StartIdx < FSyncCount || (range->EndIdx >= 0 && range->EndIdx < FSyncCount))
+            range->SnapshotSlot = -1;
         range->Index += indexShift;
         if (range->Parent) {
             if (const auto it = counterpart.find(range->Parent); it != counterpart.end())
@@ -739,12 +734,20 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
         }
     }
     // Both lists are in key order; at equal keys the ranges made first come first.
-    std::vector<std::unique_ptr<TTextRange>> merged;
-    merged.reserve(Client.FRanges.size() + moving.size());
-    std::merge(std::make_move_iterator(Client.FRanges.begin()), std::make_move_iterator(Client.FRanges.end()),
-               std::make_move_iterator(moving.begin()), std::make_move_iterator(moving.end()), std::back_inserter(merged),
-               [](const std::unique_ptr<TTextRange> &a, const std::unique_ptr<TTextRange> &b) { return a->GetKey() < b->GetKey(); });
-    Client.FRanges = std::move(merged);
+    // Only the ranges after the first one moving in take part; the ones before keep their place.
+    const auto keyLess = [](const std::unique_ptr<TTextRange> &a, const std::unique_ptr<TTextRange> &b) {
+        return a->GetKey() < b->GetKey();
+    };
+    std::vector<std::unique_ptr<TTextRange>> &ranges = Client.FRanges;
+    if (!moving.empty()) {
+        const auto split = std::upper_bound(ranges.begin(), ranges.end(), moving.front(), keyLess);
+        std::vector<std::unique_ptr<TTextRange>> after(std::make_move_iterator(split), std::make_move_iterator(ranges.end()));
+        ranges.erase(split, ranges.end());
+        ranges.reserve(ranges.size() + after.size() + moving.size());
+        std::merge(std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()),
+                   std::make_move_iterator(moving.begin()), std::make_move_iterator(moving.end()), std::back_inserter(ranges),
+                   keyLess);
+    }
     Client.FOpened.Assign(std::move(finalOpened));
 
     // Line breaks found by the later steps; lines move by as many as the edits added.

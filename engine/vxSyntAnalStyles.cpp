@@ -1,5 +1,7 @@
 #include "vxSyntAnalStyles.h"
 
+#include "vxSyntAnalDialogHooks.h"
+
 #include <QMetaClassInfo>
 
 namespace {
@@ -436,4 +438,17 @@ int BorderLineWidth(TBorderLineType LineType)
     default:
         return 1;
     }
+}
+
+bool TSyntStyles::Customize(bool ShowListPanels)
+{
+    const auto &dialog = LexerDialogHooks().CustomizeStyleSet;
+    if (!dialog)
+        return false;
+    TSyntStyles copy;
+    copy.SetStyles(FStyles);
+    if (!dialog(copy, ShowListPanels))
+        return false;
+    SetStyles(copy.Styles());
+    return true;
 }

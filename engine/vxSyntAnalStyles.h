@@ -284,6 +284,10 @@ public:
     // Copies Value's styles.
     void SetStyles(TStylesCollection *Value);
 
+    // Opens the style set dialog (LexerDialogHooks().CustomizeStyleSet) on a copy of the styles
+    // and takes the copy's styles back on OK; false without a dialog or on Cancel.
+    bool Customize(bool ShowListPanels);
+
 private:
     TStylesCollection *FStyles;
 };

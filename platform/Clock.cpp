@@ -35,6 +35,11 @@ TTickCount GetTickCount()
     return InstalledClock ? InstalledClock->TickCount() : SystemClock().TickCount();
 }
 
+QDateTime Now()
+{
+    return InstalledClock ? InstalledClock->Now() : SystemClock().Now();
+}
+
 IClock *SetClock(IClock *Clock)
 {
     IClock *previous = InstalledClock;

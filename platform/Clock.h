@@ -10,6 +10,8 @@
 //   platform::TClockGuard guard(clock);
 //   queue.Add(a); clock.Advance(1001); queue.Add(b);
 
+#include <QDateTime>
+
 #include <cstdint>
 
 namespace platform {
@@ -23,10 +25,15 @@ class IClock {
 public:
     virtual ~IClock() = default;
     virtual TTickCount TickCount() const = 0;
+    // The local date and time (printed date and time fields).
+    virtual QDateTime Now() const { return QDateTime::currentDateTime(); }
 };
 
 // The installed clock's tick count: the system's monotonic clock unless a test installed its own.
 TTickCount GetTickCount();
+
+// The installed clock's local date and time.
+QDateTime Now();
 
 // Installs Clock (null: the system clock again) and answers the one installed before.
 IClock *SetClock(IClock *Clock);
@@ -39,9 +46,13 @@ public:
     void Set(TTickCount Now) { FNow = Now; }
     // Moves the clock on by Milliseconds, wrapping at 2^32 like the real count.
     void Advance(std::uint32_t Milliseconds) { FNow += Milliseconds; }
+    // A fixed date and time for Now (an invalid one: the system's).
+    void SetDateTime(const QDateTime &Value) { FDateTime = Value; }
+    QDateTime Now() const override { return FDateTime.isValid() ? FDateTime : IClock::Now(); }
 
 private:
     TTickCount FNow;
+    QDateTime FDateTime;
 };
 
 // Installs a clock for its lifetime and puts the previous one back.

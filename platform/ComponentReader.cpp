@@ -173,7 +173,7 @@ private:
                 return;
             }
             QObject *sub = kind == TPropertyKind::Object ? ObjectOf(property.read(target)) : nullptr;
-            if (!sub || sub->parent() != target)
+            if (!IsSubObject(sub, target))
                 throw Exception(QStringLiteral("Property %1 has no sub-property %2").arg(segments[i], segments[i + 1]));
             target = sub;
         }
@@ -276,7 +276,7 @@ private:
     void ReadReference(QObject *target, const QMetaProperty &property, const TTextValue &value, const QString &path)
     {
         QObject *current = ObjectOf(property.read(target));
-        if (current && current->parent() == target)
+        if (current && IsSubObject(current, target))
             throw Exception(QStringLiteral("Invalid property value (%1 is set through its sub-properties)")
                                 .arg(QLatin1String(property.name())));
         if (value.Kind != TTextValue::Ident)

@@ -69,7 +69,7 @@ private:
             }
             case TPropertyKind::Object: {
                 const QObject *value = ObjectOf(property.read(object));
-                if (value && value->parent() == object) {
+                if (value && IsSubObject(value, object)) {
                     Properties(value, name + u'.', out);
                 } else if (value && !IsValidIdent(value->objectName())) {
                     // a component without a name cannot be referred to in text

@@ -118,3 +118,15 @@ IPrompts *SetPrompts(IPrompts *prompts)
 }
 
 } // namespace platform
+
+bool IPrompts::ChooseFont(TFont &font)
+{
+    (void)font;
+    return false;
+}
+
+bool IPrompts::ChooseColor(TColor &color)
+{
+    (void)color;
+    return false;
+}

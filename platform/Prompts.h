@@ -8,8 +8,16 @@
 
 #include <QFlags>
 #include <QObject>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class TFont;
+enum TColor : int32_t;
 
 using TModalResult = int;
 inline constexpr TModalResult mrNone = 0;
@@ -75,6 +83,15 @@ public:
     // the dialog is closed otherwise. An empty caption takes DefaultCaption(type).
     virtual TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
                                     const QString &caption = QString()) = 0;
+    // A message dialog placed on the screen by Place, which gets the dialog's size and answers its
+    // top left corner in screen coordinates. A service that cannot place dialogs asks as
+    // MessageDlg does.
+    virtual TModalResult MessageDlgAt(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
+                                      const std::function<QPoint(QSize)> &place)
+    {
+        Q_UNUSED(place);
+        return MessageDlg(text, type, buttons);
+    }
     // File choosers: true with request.Files / FileName / FilterIndex set, false when cancelled.
     virtual bool OpenFileDialog(TFileDialogRequest &request) = 0;
     virtual bool SaveFileDialog(TFileDialogRequest &request) = 0;
@@ -85,6 +102,12 @@ public:
     // Shows a modal dialog (a QDialog in the program) and answers its modal result; a dialog
     // closed without a result answers mrCancel.
     virtual TModalResult ShowModal(QObject *dialog) = 0;
+    // The font chooser starting at `font`; true with `font` set to the choice. Without a chooser
+    // the answer is false.
+    virtual bool ChooseFont(TFont &font);
+    // The colour chooser starting at `color` (an RGB or a system colour); true with `color` set to
+    // the chosen RGB colour.
+    virtual bool ChooseColor(TColor &color);
 };
 
 namespace platform {

@@ -443,6 +443,16 @@ bool IsDefaultValue(const QObject *Object, const QMetaProperty &Property)
     return false;
 }
 
+bool IsSubObject(const QObject *Value, const QObject *Object)
+{
+    if (!Value || !Object)
+        return false;
+    if (Value->parent() == Object)
+        return true;
+    const auto *owned = dynamic_cast<const IStreamOwned *>(Value);
+    return owned && owned->StreamOwner() == Object;
+}
+
 QObject *ObjectOf(const QVariant &Value)
 {
     if (!Value.metaType().flags().testFlag(QMetaType::PointerToQObject))
@@ -487,7 +497,7 @@ void AssignPublishedProperties(QObject *Dest, const QObject *Source)
         case TPropertyKind::Object: {
             QObject *target = ObjectOf(to.read(Dest));
             QObject *origin = ObjectOf(value);
-            if (target && target->parent() == Dest && origin && origin->parent() == Source)
+            if (target && IsSubObject(target, Dest) && origin && IsSubObject(origin, Source))
                 AssignPublishedProperties(target, origin);
             else if (to.isWritable())
                 to.write(Dest, PointerVariant(to, origin));

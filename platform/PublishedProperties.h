@@ -78,6 +78,16 @@ QStringList CheckPublishedProperties(const QMetaObject *Class);
 // True when the property of Object has a declared default and its value equals it.
 bool IsDefaultValue(const QObject *Object, const QMetaProperty &Property);
 
+// Implemented by an object that streams write inside the component that owns it although it is no
+// QObject child of it (a top-level window owned by a non-widget component).
+class IStreamOwned {
+public:
+    virtual ~IStreamOwned() = default;
+    virtual const QObject *StreamOwner() const = 0;
+};
+// Whether Value is a sub-object of Object: its child, or an IStreamOwned that names it.
+bool IsSubObject(const QObject *Value, const QObject *Object);
+
 // The QObject held by a pointer-typed property value (null for other values).
 QObject *ObjectOf(const QVariant &Value);
 // A QVariant of the property's pointer type holding Object (which must inherit that class).

@@ -140,6 +140,21 @@ void TRecordingCanvas::DrawFocusRect(const QRect &rect)
     FLog << QStringLiteral("FocusRect(%1)").arg(RectText(rect));
 }
 
+void TRecordingCanvas::InvertRectangle(const QRect &rect)
+{
+    FLog << QStringLiteral("InvertRectangle(%1)").arg(RectText(rect));
+}
+
+void TRecordingCanvas::InvertRoundRect(const QRect &rect, int cornerSize)
+{
+    FLog << QStringLiteral("InvertRoundRect(%1;%2)").arg(RectText(rect)).arg(cornerSize);
+}
+
+void TRecordingCanvas::InvertEllipse(const QRect &rect)
+{
+    FLog << QStringLiteral("InvertEllipse(%1)").arg(RectText(rect));
+}
+
 void TRecordingCanvas::TextOut(int x, int y, const QString &text)
 {
     FLog << QStringLiteral("TextOut(%1,%2,'%3')").arg(x).arg(y).arg(text);

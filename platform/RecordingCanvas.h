@@ -42,6 +42,10 @@ public:
     void TileDraw(const QRect &rect, const QImage &image) override;
     void InvertRect(const QRect &rect) override;
     void DrawFocusRect(const QRect &rect) override;
+    // "InvertRectangle(l,t,r,b)", "InvertRoundRect(l,t,r,b;corner)", "InvertEllipse(l,t,r,b)".
+    void InvertRectangle(const QRect &rect) override;
+    void InvertRoundRect(const QRect &rect, int cornerSize) override;
+    void InvertEllipse(const QRect &rect) override;
     void MoveTo(int x, int y) override;
     void LineTo(int x, int y) override;
     void Polyline(const QVector<QPoint> &points) override;

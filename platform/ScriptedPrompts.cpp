@@ -1,5 +1,7 @@
 #include "ScriptedPrompts.h"
 
+#include "TFont.h"
+
 TScriptedAnswer TScriptedAnswer::Choose(QStringList files, int filterIndex)
 {
     TScriptedAnswer answer{mrOk, std::move(files), {}};
@@ -40,7 +42,7 @@ TModalResult TScriptedPrompts::MessageDlg(const QString &text, TMsgDlgType type,
 {
     if (!buttons)
         buttons = mbOK;
-    TPromptRecord record{TPromptKind::Message, text, caption, type, buttons, {}, mrCancel};
+    TPromptRecord record{TPromptKind::Message, text, caption, type, buttons, {}, mrCancel, {}};
     TScriptedAnswer answer;
     TModalResult result = platform::EscapeResult(buttons);
     if (Next(record, answer)) {
@@ -61,7 +63,7 @@ TModalResult TScriptedPrompts::MessageDlg(const QString &text, TMsgDlgType type,
 
 bool TScriptedPrompts::FileDialog(TPromptKind kind, TFileDialogRequest &request)
 {
-    TPromptRecord record{kind, request.Title, request.Title, mtCustom, {}, request, mrCancel};
+    TPromptRecord record{kind, request.Title, request.Title, mtCustom, {}, request, mrCancel, {}};
     TScriptedAnswer answer;
     bool chosen = false;
     if (Next(record, answer)) {
@@ -83,6 +85,15 @@ bool TScriptedPrompts::FileDialog(TPromptKind kind, TFileDialogRequest &request)
     return chosen;
 }
 
+TModalResult TScriptedPrompts::MessageDlgAt(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
+                                            const std::function<QPoint(QSize)> &place)
+{
+    const TModalResult result = MessageDlg(text, type, buttons);
+    if (place)
+        FRecords.back().Position = place(FPlacedSize);
+    return result;
+}
+
 bool TScriptedPrompts::OpenFileDialog(TFileDialogRequest &request)
 {
     return FileDialog(TPromptKind::OpenFile, request);
@@ -95,7 +106,7 @@ bool TScriptedPrompts::SaveFileDialog(TFileDialogRequest &request)
 
 bool TScriptedPrompts::SelectFolder(const QString &caption, QString &folder)
 {
-    TPromptRecord record{TPromptKind::SelectFolder, folder, caption, mtCustom, {}, {}, mrCancel};
+    TPromptRecord record{TPromptKind::SelectFolder, folder, caption, mtCustom, {}, {}, mrCancel, {}};
     TScriptedAnswer answer;
     bool chosen = Next(record, answer) && answer.Result == mrOk;
     if (chosen)
@@ -107,7 +118,7 @@ bool TScriptedPrompts::SelectFolder(const QString &caption, QString &folder)
 
 bool TScriptedPrompts::InputQuery(const QString &caption, const QString &prompt, QString &value)
 {
-    TPromptRecord record{TPromptKind::Input, prompt, caption, mtCustom, {}, {}, mrCancel};
+    TPromptRecord record{TPromptKind::Input, prompt, caption, mtCustom, {}, {}, mrCancel, {}};
     TScriptedAnswer answer;
     bool confirmed = Next(record, answer) && answer.Result == mrOk;
     if (confirmed)
@@ -119,10 +130,50 @@ bool TScriptedPrompts::InputQuery(const QString &caption, const QString &prompt,
 
 TModalResult TScriptedPrompts::ShowModal(QObject *dialog)
 {
-    TPromptRecord record{TPromptKind::Dialog, dialog ? dialog->objectName() : QString(), {}, mtCustom, {}, {}, mrCancel};
+    TPromptRecord record{TPromptKind::Dialog, dialog ? dialog->objectName() : QString(), {}, mtCustom, {}, {}, mrCancel, {}};
     TScriptedAnswer answer;
     if (Next(record, answer))
         record.Result = answer.Action ? answer.Action(dialog) : answer.Result;
     FRecords.push_back(record);
     return record.Result;
+}
+
+TScriptedAnswer TScriptedAnswer::PickFont(std::function<void(TFont &Font)> setFont)
+{
+    TScriptedAnswer answer{mrOk, {}, {}};
+    answer.FontAction = std::move(setFont);
+    return answer;
+}
+
+TScriptedAnswer TScriptedAnswer::PickColor(TColor color)
+{
+    TScriptedAnswer answer{mrOk, {}, {}};
+    answer.Color = color;
+    return answer;
+}
+
+bool TScriptedPrompts::ChooseFont(TFont &font)
+{
+    TPromptRecord record{TPromptKind::Font, font.Name(), {}, mtCustom, {}, {}, mrCancel, {}};
+    TScriptedAnswer answer;
+    bool chosen = Next(record, answer) && answer.Result == mrOk;
+    if (chosen && answer.FontAction)
+        answer.FontAction(font);
+    else if (chosen)
+        FProblems << QStringLiteral("a font chooser needs a font or a cancel");
+    record.Result = chosen ? mrOk : mrCancel;
+    FRecords.push_back(record);
+    return chosen;
+}
+
+bool TScriptedPrompts::ChooseColor(TColor &color)
+{
+    TPromptRecord record{TPromptKind::Color, QString::number(color), {}, mtCustom, {}, {}, mrCancel, {}};
+    TScriptedAnswer answer;
+    bool chosen = Next(record, answer) && answer.Result == mrOk;
+    if (chosen)
+        color = TColor(answer.Color);
+    record.Result = chosen ? mrOk : mrCancel;
+    FRecords.push_back(record);
+    return chosen;
 }

@@ -5,12 +5,16 @@
 // answered as if the dialog had been closed and listed in Problems(), which tests check.
 
 #include "Prompts.h"
+#include "TColor.h"
 
+#include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct TScriptedAnswer {
@@ -25,11 +29,18 @@ struct TScriptedAnswer {
     // For a modal dialog: runs Action on the dialog object (the test drives its widgets there,
     // further questions it asks take the next answers) and answers what Action returns.
     static TScriptedAnswer Act(std::function<TModalResult(QObject *Dialog)> action);
+    // For a font chooser: SetFont changes the font it was given (as the user would), and the
+    // choice is confirmed.
+    static TScriptedAnswer PickFont(std::function<void(TFont &Font)> setFont);
+    // For a colour chooser: the colour chosen.
+    static TScriptedAnswer PickColor(TColor color);
     int FilterIndex = 1;
     std::function<TModalResult(QObject *Dialog)> Action = nullptr;
+    std::function<void(TFont &Font)> FontAction = nullptr;
+    int32_t Color = 0;
 };
 
-enum class TPromptKind { Message, OpenFile, SaveFile, SelectFolder, Input, Dialog };
+enum class TPromptKind { Message, OpenFile, SaveFile, SelectFolder, Input, Dialog, Font, Color };
 
 struct TPromptRecord {
     TPromptKind Kind = TPromptKind::Message;
@@ -39,6 +50,7 @@ struct TPromptRecord {
     TMsgDlgButtons Buttons;
     TFileDialogRequest Request; // as the code set it up, for file choosers
     TModalResult Result = mrCancel; // what was answered
+    std::optional<QPoint> Position; // where a placed message dialog of PlacedSize() would stand
 };
 
 class TScriptedPrompts : public IPrompts {
@@ -58,11 +70,18 @@ public:
 
     TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
                             const QString &caption = QString()) override;
+    // Answers as MessageDlg and records where Place puts a dialog of PlacedSize().
+    TModalResult MessageDlgAt(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
+                              const std::function<QPoint(QSize)> &place) override;
+    QSize PlacedSize() const { return FPlacedSize; }
+    void SetPlacedSize(QSize size) { FPlacedSize = size; }
     bool OpenFileDialog(TFileDialogRequest &request) override;
     bool SaveFileDialog(TFileDialogRequest &request) override;
     bool SelectFolder(const QString &caption, QString &folder) override;
     bool InputQuery(const QString &caption, const QString &prompt, QString &value) override;
     TModalResult ShowModal(QObject *dialog) override;
+    bool ChooseFont(TFont &font) override;
+    bool ChooseColor(TColor &color) override;
 
 private:
     bool Next(TPromptRecord &record, TScriptedAnswer &answer);
@@ -71,4 +90,5 @@ private:
     std::deque<TScriptedAnswer> FScript;
     std::vector<TPromptRecord> FRecords;
     QStringList FProblems;
+    QSize FPlacedSize{320, 120};
 };

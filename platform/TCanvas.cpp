@@ -7,22 +7,49 @@
 #include <QPen>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
-TCanvas::TCanvas(QPainter *painter) : FPainter(painter)
+namespace {
+std::atomic<std::uint64_t> NextSerial{1};
+}
+
+TCanvas::TCanvas(QPainter *painter) : FPainter(painter), FSerial(NextSerial++)
 {
     QObject::connect(&FFont, &TFont::Changed, [this] {
         FQFont.reset();
         FontChanged();
+        NotifyChange();
     });
-    FPen.OnChange = [this] { PenChanged(); };
-    FBrush.OnChange = [this] { BrushChanged(); };
+    FPen.OnChange = [this] {
+        PenChanged();
+        NotifyChange();
+    };
+    FBrush.OnChange = [this] {
+        BrushChanged();
+        NotifyChange();
+    };
+}
+
+void TCanvas::NotifyChange()
+{
+    if (!OnChange || FNotifying)
+        return;
+    FNotifying = true;
+    try {
+        OnChange();
+    } catch (...) {
+        FNotifying = false;
+        throw;
+    }
+    FNotifying = false;
 }
 
 TCanvas::~TCanvas()
 {
     // No change raised while the members go may call back into a canvas that is going away.
     QObject::disconnect(&FFont, nullptr, nullptr, nullptr);
+    OnChange = nullptr;
     FPen.OnChange = nullptr;
     FBrush.OnChange = nullptr;
 }
@@ -43,6 +70,14 @@ QFont TCanvas::CurrentQFont() const
 {
     if (!FQFont) {
         QFont font = FFont.ToQFont();
+        if (FFontResolution > 0) {
+            font.setPixelSize(std::max(1, int(std::lround(FFont.Size() * FFontResolution / 72.0))));
+            font.setHintingPreference(QFont::PreferNoHinting);
+            if (!FKerning)
+                font.setKerning(false);
+            FQFont = font;
+            return font;
+        }
         if (FPixelsPerInch != 96 && font.pixelSize() > 0)
             font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * FPixelsPerInch / 96.0))));
         if (!FKerning) {
@@ -59,6 +94,17 @@ void TCanvas::SetPixelsPerInch(int ppi)
     if (ppi <= 0 || ppi == FPixelsPerInch)
         return;
     FPixelsPerInch = ppi;
+    FQFont.reset();
+    FontChanged();
+}
+
+void TCanvas::SetFontResolution(int Dpi)
+{
+    Dpi = std::max(Dpi, 0);
+    if (Dpi == FFontResolution)
+        return;
+    FFontResolution = Dpi;
+    FPixelsPerInch = Dpi > 0 ? Dpi : 96;
     FQFont.reset();
     FontChanged();
 }
@@ -167,6 +213,41 @@ void TCanvas::DrawFocusRect(const QRect &rect)
     FPainter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     FPainter->drawRect(rect.adjusted(0, 0, -1, -1));
     FPainter->restore();
+}
+
+namespace {
+
+// Runs Draw with a one-pixel pen that inverts the destination and no brush.
+template <class DrawFn>
+void Inverting(QPainter *painter, const QRect &rect, DrawFn Draw)
+{
+    if (!painter || !rect.isValid())
+        return;
+    painter->save();
+    painter->setPen(QPen(Qt::black, 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->setCompositionMode(QPainter::RasterOp_NotDestination);
+    Draw(rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+}
+
+} // namespace
+
+void TCanvas::InvertRectangle(const QRect &rect)
+{
+    Inverting(FPainter, rect, [this](const QRect &r) { FPainter->drawRect(r); });
+}
+
+void TCanvas::InvertRoundRect(const QRect &rect, int cornerSize)
+{
+    Inverting(FPainter, rect, [this, cornerSize](const QRect &r) {
+        FPainter->drawRoundedRect(r, cornerSize / 2.0, cornerSize / 2.0);
+    });
+}
+
+void TCanvas::InvertEllipse(const QRect &rect)
+{
+    Inverting(FPainter, rect, [this](const QRect &r) { FPainter->drawEllipse(r); });
 }
 
 void TCanvas::FillRect(const QRect &rect)

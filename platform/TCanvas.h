@@ -17,6 +17,8 @@
 #include <QString>
 #include <QVector>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 class QImage;
@@ -60,6 +62,11 @@ public:
     // PixelsPerInch / 96 (rounded). 96 on screen and in recordings.
     int PixelsPerInch() const { return FPixelsPerInch; }
     void SetPixelsPerInch(int ppi);
+    // A target resolution for fonts (printers and their preview): a font is taken at the pixel size
+    // round(points x Dpi / 72) with hinting off, so text measures linearly at any resolution, and
+    // PixelsPerInch reports Dpi. 0 goes back to the screen rule above.
+    int FontResolution() const { return FFontResolution; }
+    void SetFontResolution(int Dpi);
     // Kerning off makes a run's width the sum of its characters' widths (the editor measures
     // that way so that line layout and hit tests agree with drawn text).
     bool Kerning() const { return FKerning; }
@@ -74,6 +81,11 @@ public:
     virtual void InvertRect(const QRect &rect);
     // The dotted focus frame just inside rect (drawn inverting).
     virtual void DrawFocusRect(const QRect &rect);
+    // One-pixel outlines inside rect that invert what lies under them, so that drawing the same
+    // outline again erases it. CornerSize: width and height of the ellipse that rounds a corner.
+    virtual void InvertRectangle(const QRect &rect);
+    virtual void InvertRoundRect(const QRect &rect, int cornerSize);
+    virtual void InvertEllipse(const QRect &rect);
 
     // Fills with the brush (nothing when it is clear).
     virtual void FillRect(const QRect &rect);
@@ -91,6 +103,15 @@ public:
     virtual void ResetClip();
     std::optional<QRect> ClipRect() const { return FClip; }
 
+    // Runs after every change of the font, the pen or the brush, once the canvas has taken it in.
+    // A printer puts its colour treatment here while it draws a page (it may change the values
+    // again; that change does not call the handler a second time).
+    std::function<void()> OnChange;
+
+    // A number no other canvas of this process has: caches of measurements tell canvases apart
+    // by it (an address may be reused by the next canvas).
+    std::uint64_t Serial() const { return FSerial; }
+
 protected:
     // Called after the font, pen or brush changed.
     virtual void FontChanged() {}
@@ -99,6 +120,7 @@ protected:
 
 private:
     void ApplyPen();
+    void NotifyChange();
 
     QPainter *FPainter;
     std::optional<QPalette> FPalette;
@@ -108,7 +130,10 @@ private:
     QPoint FPenPos;
     std::optional<QRect> FClip;
     int FPixelsPerInch = 96;
+    int FFontResolution = 0;
     bool FKerning = true;
+    bool FNotifying = false;
+    std::uint64_t FSerial;
     // The QFont of the current font, rebuilt only after a change.
     mutable std::optional<QFont> FQFont;
     QFont CurrentQFont() const;

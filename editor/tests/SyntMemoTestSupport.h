@@ -4,6 +4,8 @@
 
 #include "vxSyntMemo.h"
 
+#include "vxSyntAnalStyles.h"
+
 #include "../../engine/tests/ShippedLexerLibrary.h"
 
 #include <QApplication>
@@ -47,6 +49,24 @@ bool WaitFor(Condition Done, int Milliseconds = 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// The characters in [From, To) of Memo carry Style made read-only, through the application's style
+// event. Style must outlive the control that asks for it.
+inline void ReadOnlyRun(TCustomSyntaxMemo &Memo, TSyntaxFormat &Style, int From, int To)
+{
+    Style.SetFormatFlags(TSyntaxFormat::ffReadOnly);
+    Style.SetReadOnly(true);
+    Memo.SetOnGetStyleEntry(TMethod(QStringLiteral("ReadOnlyRun"),
+                                    std::function<TGetStyleEntryEvent>([&Style, From, To](TCustomSyntaxMemo *, int Pos,
+                                                                                          TStyleEntries *List, int &Next) {
+                                        if (Pos >= From && Pos < To) {
+                                            AddStyleEntry(*List, &Style, From, To);
+                                            Next = To;
+                                        } else if (Pos < From) {
+                                            Next = From;
+                                        }
+                                    })));
 }
 
 } // namespace memotest

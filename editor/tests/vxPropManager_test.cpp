@@ -152,6 +152,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
+        // A profile of its own: the settings file and the registry file are not shared with
+        // tests running beside this one.
+        SavedFolders = platform::ProgramFolders();
+        platform::SetProgramFolders({Dir.filePath(QStringLiteral("profile")), SavedFolders.Data});
+        ASSERT_TRUE(QDir().mkpath(platform::ProgramFolders().Profile));
         Form = new TTestForm();
         Form->SetName(QStringLiteral("Form1"));
         Settings = new TTestSettings(Form);
@@ -163,7 +168,11 @@ protected:
         Manager->SetIniFileName(FileName());
         Manager->SetTemplate(Settings);
     }
-    void TearDown() override { delete Form; }
+    void TearDown() override
+    {
+        delete Form;
+        platform::SetProgramFolders(SavedFolders);
+    }
 
     QString FileName() const { return Dir.filePath(QStringLiteral("settings.ini")); }
     void List(std::initializer_list<const char *> Paths)
@@ -186,6 +195,7 @@ protected:
     }
 
     QTemporaryDir Dir;
+    platform::TProgramFolders SavedFolders;
     TTestForm *Form = nullptr;
     TTestSettings *Settings = nullptr;
     TPropsManager *Manager = nullptr;
@@ -449,11 +459,8 @@ TEST_F(PropManagerIni, SectionNameAndStoreFollowTheSettings)
     // Without a file name the profile's settings file is the store.
     Manager->SetIniFileName("");
     EXPECT_EQ(Manager->EffectiveIniFileName(), platform::ProfileFile("Pendrel.ini"));
-    QDir().mkpath(platform::ProgramFolders().Profile);
-    QFile::remove(platform::ProfileFile("Pendrel.ini"));
     Manager->SaveProps();
     EXPECT_EQ(TMemIniFile(platform::ProfileFile("Pendrel.ini")).ReadString("TTestSettings", "Number", ""), "1");
-    QFile::remove(platform::ProfileFile("Pendrel.ini"));
 
     // A given store is used as it is and not written by the manager.
     TMemIniFile given(FileName());
@@ -515,9 +522,17 @@ TEST_F(PropManagerIni, TheSamePathsRoundTripThroughTheRegistry)
     TRegistry dyn;
     dyn.SetRootKey(TRootKey::HKEY_DYN_DATA);
     EXPECT_TRUE(dyn.KeyExists("\\Settings"));
-    registry.CloseKey();
-    ASSERT_TRUE(registry.DeleteKey("\\Settings"));
-    ASSERT_TRUE(dyn.DeleteKey("\\Settings"));
+
+    // A registry that cannot be written: the key cannot be made, the save says so; a load reads
+    // nothing and so keeps the values and empties the lists.
+    ASSERT_TRUE(QFile::remove(TRegistry::DefaultFileName()));
+    ASSERT_TRUE(QDir().mkpath(TRegistry::DefaultFileName()));
+    Manager->SetRootKey(rkCurrentUser);
+    EXPECT_THROW(Manager->SaveProps(), EFileError);
+    Settings->Lines()->Add("gone");
+    Manager->LoadProps();
+    EXPECT_EQ(Settings->FText, Repeat(450));
+    EXPECT_EQ(Settings->Lines()->Count(), 0);
 }
 
 // ---- Copying ------------------------------------------------------------------------------------
@@ -530,6 +545,7 @@ protected:
 
 TEST_F(PropManagerCopy, ListedPropertiesReachEveryTargetInOrder)
 {
+    Template.Gutter()->SetColor(clYellow);
     Template.Gutter()->SetSeparatorColor(clRed);
     Template.TabList()->SetAsString("4 8 12");
     Template.SetOptions(TSyntaxMemoOptions(soAutoIndentMode | soSmartCaret));
@@ -546,13 +562,14 @@ TEST_F(PropManagerCopy, ListedPropertiesReachEveryTargetInOrder)
     Manager.AddComponent(&First);
     EXPECT_EQ(Manager.TargetCount(), 2);
     TStringList paths;
-    paths.AddStrings(QStringList({"Gutter.SeparatorColor", "TabList.AsString", "Options", "Font", "LineNumbers.Font.Size"}));
+    paths.AddStrings(QStringList({"Gutter.Color", "Gutter.SeparatorColor", "TabList.AsString", "Options", "Font", "LineNumbers.Font.Size"}));
     Manager.SetProperties(&paths);
     EXPECT_TRUE(order.isEmpty()) << "nothing is copied without a template";
     Manager.SetTemplate(&Template);
     EXPECT_EQ(order, QStringList({"First", "Second"}));
 
     for (TSyntaxMemo *target : {&First, &Second}) {
+        EXPECT_EQ(target->Gutter()->Color(), clYellow);
         EXPECT_EQ(target->Gutter()->SeparatorColor(), clRed);
         EXPECT_EQ(target->TabList()->AsString(), "4 8 12");
         EXPECT_EQ(target->Options(), TSyntaxMemoOptions(soAutoIndentMode | soSmartCaret));
@@ -610,6 +627,96 @@ TEST_F(PropManagerCopy, FreedTemplatesAndTargetsLeaveTheManager)
     delete templ;
     EXPECT_EQ(Manager.Template(), nullptr);
     Manager.ApplyTemplate(); // nothing to do, nothing to crash on
+}
+
+// The options dialog keeps its hidden editor in the settings file: the template is the editor
+// itself, and every path starts with its name, which the dialog (the manager's owner) resolves.
+TEST_F(PropManagerCopy, TheHiddenEditorOfTheOptionsDialogKeepsTheSettingsLayout)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList paths = {"memo.Color", "memo.ReplaceMode", "memo.UndoLimit", "memo.TabMode",
+                               "memo.ShowRightMargin", "memo.RightMarginColor", "memo.RightMargin",
+                               "memo.BlockIndent", "memo.CollapseLevel", "memo.Options", "memo.Gutter.Color",
+                               "memo.Gutter.Visible", "memo.Gutter.Width", "memo.TabList.AsString",
+                               "memo.LineNumbers.Visible", "memo.Font", "memo.WordWrap", "memo.LineNumbers.Font",
+                               "memo.LineNumbers.NumberingStyle"};
+    struct TDialog {
+        QWidget Form;
+        TSyntaxMemo *Memo = new TSyntaxMemo(&Form);
+        TPropsManager *Manager = new TPropsManager(&Form);
+        TDialog(const QString &IniName, const QStringList &Paths)
+        {
+            Memo->setObjectName(QStringLiteral("memo"));
+            Manager->SetUseRegistry(false);
+            Manager->SetIniFileName(IniName);
+            Manager->SetIniSection(QStringLiteral("editor"));
+            TStringList lines;
+            lines.AddStrings(Paths);
+            Manager->SetProperties(&lines);
+            Manager->SetTemplate(Memo);
+        }
+    };
+    const QString iniName = dir.filePath(QStringLiteral("Pendrel.ini"));
+    TDialog saved(iniName, paths);
+    TSyntaxMemo &memo = *saved.Memo;
+    memo.SetReplaceMode(true);
+    memo.SetUndoLimit(500);
+    memo.SetTabMode(syntmemo::tmTabChar);
+    memo.SetRightMargin(100);
+    memo.SetBlockIndent(4);
+    memo.SetOptions(TSyntaxMemoOptions(soAutoIndentMode | soGroupUndo | soKeepTrailingBlanks));
+    memo.Gutter()->SetColor(TColor(0x102030));
+    memo.Gutter()->SetWidth(40);
+    memo.TabList()->SetAsString("4");
+    memo.LineNumbers()->SetVisible(true);
+    memo.Font()->SetName("Courier New");
+    memo.Font()->SetHeight(-13);
+    memo.SetWordWrap(true);
+    memo.LineNumbers()->Font()->SetName("Courier New");
+    memo.LineNumbers()->SetNumberingStyle(TLineNumbers::lsEach5);
+    saved.Manager->SaveProps();
+
+    const TMemIniFile ini(iniName);
+    EXPECT_EQ(ini.ReadSections(), QStringList({"editor"}));
+    QStringList keys;
+    for (const QString &path : paths) {
+        if (path.endsWith("Font")) {
+            for (const char *sub : {"Charset", "Color", "Height", "Name", "Pitch", "Style"})
+                keys << path + "." + sub;
+        } else {
+            keys << path;
+        }
+    }
+    EXPECT_EQ(ini.ReadSection("editor"), keys);
+    const struct {
+        const char *Key, *Text;
+    } values[] = {
+        {"memo.ReplaceMode", "True"}, {"memo.UndoLimit", "500"}, {"memo.TabMode", "tmTabChar"},
+        {"memo.RightMargin", "100"}, {"memo.Options", "soAutoIndentMode,soGroupUndo,soKeepTrailingBlanks"},
+        {"memo.Gutter.Color", "1056816"}, {"memo.TabList.AsString", "4"}, {"memo.Font.Name", "Courier New"},
+        {"memo.Font.Height", "-13"}, {"memo.WordWrap", "True"}, {"memo.LineNumbers.NumberingStyle", "lsEach5"},
+    };
+    for (const auto &row : values)
+        EXPECT_EQ(ini.ReadString("editor", row.Key, "?"), row.Text) << row.Key;
+
+    TDialog loaded(iniName, paths);
+    loaded.Manager->LoadProps();
+    const TSyntaxMemo &back = *loaded.Memo;
+    EXPECT_TRUE(back.ReplaceMode());
+    EXPECT_EQ(back.UndoLimit(), 500);
+    EXPECT_EQ(back.TabMode(), syntmemo::tmTabChar);
+    EXPECT_EQ(back.RightMargin(), 100);
+    EXPECT_EQ(back.BlockIndent(), 4);
+    EXPECT_EQ(back.Options(), memo.Options());
+    EXPECT_EQ(back.Gutter()->Color(), TColor(0x102030));
+    EXPECT_EQ(back.Gutter()->Width(), 40);
+    EXPECT_EQ(back.TabList()->AsString(), "4");
+    EXPECT_EQ(back.Font()->Name(), "Courier New");
+    EXPECT_EQ(back.Font()->Height(), -13);
+    EXPECT_TRUE(back.WordWrap());
+    EXPECT_EQ(back.LineNumbers()->Font()->Name(), "Courier New");
+    EXPECT_EQ(back.LineNumbers()->NumberingStyle(), TLineNumbers::lsEach5);
 }
 
 TEST_F(PropManagerCopy, OwnerPathsCopyTheFormsState)

@@ -27,21 +27,7 @@ protected:
     int Records() const { return Lines()->UndoCount() - Lines()->RedoCount(); }
 
     // The characters in [From, To) carry a read-only style (through the application's style event).
-    void ReadOnlyRun(int From, int To)
-    {
-        FReadOnly.SetFormatFlags(TSyntaxFormat::ffReadOnly);
-        FReadOnly.SetReadOnly(true);
-        Memo.SetOnGetStyleEntry(TMethod(QStringLiteral("ReadOnlyRun"),
-                                        std::function<TGetStyleEntryEvent>([this, From, To](TCustomSyntaxMemo *, int Pos,
-                                                                                            TStyleEntries *List, int &Next) {
-                                            if (Pos >= From && Pos < To) {
-                                                AddStyleEntry(*List, &FReadOnly, From, To);
-                                                Next = To;
-                                            } else if (Pos < From) {
-                                                Next = From;
-                                            }
-                                        })));
-    }
+    void ReadOnlyRun(int From, int To) { memotest::ReadOnlyRun(Memo, FReadOnly, From, To); }
 
     // Counts the undo steps back to the start.
     int UndoSteps()

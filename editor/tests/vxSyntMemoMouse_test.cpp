@@ -1,6 +1,7 @@
 // The mouse on the shown editor, at pixels the control itself gives for caret positions: clicks,
 // Shift+clicks and drags in the three selection modes, double and triple clicks, presses inside
-// the selection with soDragText, right clicks, the drag-scroll tick, the gutter and the pointer.
+// the selection with soDragText, right clicks, the drag-scroll tick, the gutter, the pointer, and
+// block staples dragged with Ctrl.
 
 #include "InputTestSupport.h"
 
@@ -8,6 +9,7 @@
 #include "vxTextMargins.h"
 
 #include "vxMemoStrings.h"
+#include "vxSyntAnalClient.h"
 
 #include "Clock.h"
 
@@ -240,3 +242,65 @@ TEST_F(SyntMemoMouse, PointerShapes)
 }
 
 } // namespace
+
+// ---- The block staple drag ----
+
+class SyntMemoStapleDrag : public SyntMemoMouse {
+protected:
+    synttest::ShippedLibrary Library;
+    const QString Source = QStringLiteral("<?php\nfunction f() {\n    if ($a) {\n        $b = 1;\n    }\n}\n");
+
+    void SetUp() override
+    {
+        SyntMemoMouse::SetUp();
+        TLibSyntAnalyzer *php = Library.LexerByCaption(QStringLiteral("PHP"));
+        ASSERT_NE(php, nullptr);
+        Memo->SetSyntaxAnalyzer(php);
+        Memo->GetLines()->SetTextStr(Source);
+        TClientSyntAnalyzer *client = Memo->GetClientAnalyzer();
+        ASSERT_NE(client, nullptr);
+        client->CompleteAnalysis();
+        ASSERT_TRUE(memotest::WaitFor([client] { return !client->FinishThreadRunning(); }));
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override { Memo->SetSyntaxAnalyzer(nullptr); }
+    // On the staple of the if block (indent 4, drawn StapleOffset left of it) at a line inside it.
+    QPoint OnStaple() { return QPoint(Memo->TextLeft() + 4 * 10 - Memo->StapleOffset(), At(0, 3).y()); }
+};
+
+TEST_F(SyntMemoStapleDrag, CtrlDragIndentsTheBlockByTheColumnsMovedInOneUndoStep)
+{
+    Hover(OnStaple());
+    EXPECT_EQ(View()->cursor().shape(), Qt::IBeamCursor);
+    Hover(OnStaple(), Qt::ControlModifier);
+    EXPECT_EQ(View()->cursor().shape(), Qt::SplitHCursor);
+    Hover(OnStaple() + QPoint(3, 0), Qt::ControlModifier);
+    EXPECT_EQ(View()->cursor().shape(), Qt::IBeamCursor) << "only within a pixel of the staple";
+
+    const QPoint caret = Memo->CaretPos();
+    QTest::mousePress(View(), Qt::LeftButton, Qt::ControlModifier, OnStaple());
+    EXPECT_EQ(View()->cursor().shape(), Qt::SplitHCursor);
+    QTest::mouseMove(View(), OnStaple() + QPoint(20, 0));
+    EXPECT_EQ(View()->cursor().shape(), Qt::SplitHCursor);
+    EXPECT_EQ(Text(), Source) << "nothing changes before the drop";
+    QTest::mouseRelease(View(), Qt::LeftButton, Qt::ControlModifier, OnStaple() + QPoint(4 * 10 + 3, 0));
+    EXPECT_EQ(Text(), QStringLiteral("<?php\nfunction f() {\n        if ($a) {\n            $b = 1;\n        }\n}\n"));
+    EXPECT_EQ(Memo->CaretPos(), caret) << "the press took the staple, not the caret";
+    EXPECT_FALSE(Memo->HasSelection());
+
+    Memo->Undo();
+    EXPECT_EQ(Text(), Source) << "one undo step";
+
+    // Dropped to the left, the block moves back as far as its least indented line allows.
+    QTest::mousePress(View(), Qt::LeftButton, Qt::ControlModifier, OnStaple());
+    QTest::mouseRelease(View(), Qt::LeftButton, Qt::ControlModifier, OnStaple() - QPoint(6 * 10, 0));
+    EXPECT_EQ(Text(), QStringLiteral("<?php\nfunction f() {\nif ($a) {\n    $b = 1;\n}\n}\n"));
+}
+
+TEST_F(SyntMemoStapleDrag, WithoutCtrlThePressSelectsText)
+{
+    Drag(OnStaple() + QPoint(2, 0), OnStaple() + QPoint(2 + 4 * 10, 0));
+    EXPECT_EQ(Text(), Source);
+    EXPECT_EQ(Memo->GetSelText(), QStringLiteral("    "));
+    EXPECT_EQ(Memo->CaretPos(), QPoint(8, 3));
+}

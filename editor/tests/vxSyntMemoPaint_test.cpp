@@ -22,21 +22,7 @@ namespace {
 using painttest::Fills;
 using painttest::PaintLog;
 
-// The shipped lexer library.
-struct Library {
-    TComponent Form;
-    TSyntaxManager *Manager = new TSyntaxManager(&Form);
-    TScriptedPrompts Prompts;
-    platform::TPromptsGuard Guard{Prompts};
-    Library() { Manager->LoadFromFile(synttest::LibraryFile()); }
-    TSyntAnalyzer *Lexer(const QString &Name) const
-    {
-        for (int i = 0; i < Manager->AnalyzerCount(); ++i)
-            if (Manager->Analyzers(i)->objectName() == Name)
-                return Manager->Analyzers(i);
-        return nullptr;
-    }
-};
+using Library = synttest::ShippedLibrary;
 
 // A style applied by OnGetStyleEntry over [From, To) of the text.
 void StyleSpan(TCustomSyntaxMemo &Memo, TSyntaxFormat *Style, int From, int To)

@@ -139,13 +139,13 @@ TEST_F(MemoState, TheShellsSetWritesTheWholeTableAndReadsBack)
     Memo.SaveStateToFile(File());
 
     const TMemIniFile ini(File());
+    EXPECT_EQ(ini.ReadSections(), QStringList({"USER_RANGES", "Editor", "Markers"}));
     EXPECT_EQ(ini.ReadSectionValues("USER_RANGES"), QStringList({"0=10;250;7;\"Note\";16711680;0"}));
     EXPECT_EQ(ini.ReadSectionValues("Editor"),
               QStringList({QStringLiteral("CaretPosX=%1").arg(caret.x()), QStringLiteral("CaretPosY=%1").arg(caret.y()),
                            "SelectMode=1", "SelStart=30", "SelLength=12", "WordWrap=0",
                            "NonPrinted=1", "TopLine=4", "ScrollPosY=4", "ScrollPosX=3", "DisableFolding=1"}));
     EXPECT_EQ(ini.ReadSectionValues("Markers"), QStringList({"0=0;3;4;12;300"}));
-    EXPECT_FALSE(ini.SectionExists("Bookmarks"));
 
     Other.SetSaveState(Memo.SaveState());
     Other.LoadStateFromFile(File());
@@ -161,6 +161,14 @@ TEST_F(MemoState, TheShellsSetWritesTheWholeTableAndReadsBack)
     EXPECT_EQ(Other.UserRanges()->Items(0)->AsString(), "10;250;7;\"Note\";16711680;0");
     ASSERT_EQ(Other.Markers().size(), 1u);
     EXPECT_EQ(vxstate::MarkerToText(*Other.Markers()[0]), "0;3;4;12;300");
+
+    // Bookmarks are not in the shell's set; with them, the nine unset ones (-1) create none.
+    Memo.SetSaveState(TSaveStateOptions(ssoBookmarks));
+    Memo.SaveStateToFile(File("bookmarks.ini"));
+    Other.SetSaveState(TSaveStateOptions(ssoBookmarks));
+    Other.LoadStateFromFile(File("bookmarks.ini"));
+    ASSERT_EQ(Other.Bookmarks()->Count(), 1);
+    EXPECT_EQ(Other.Bookmarks()->Find(2)->Position(), 42);
     EXPECT_TRUE(Prompts.Messages().isEmpty());
 }
 
@@ -401,7 +409,8 @@ TEST_F(MemoState, AStorageCarriesTheStateFromOneEditorToAnother)
         Populate();
         Memo.CollapsedRanges()->Add(std::make_unique<TCollapsedRange>(1, 20, 60, 3));
         Memo.SetCaretPos(QPoint(3, 5));
-        Memo.SetWordWrap(true);
+        // Without word wrap the view also scrolls sideways.
+        Memo.SetWordWrap(!column);
         Memo.SetTopLine(6);
         Memo.SetDisableFolding(true);
         Memo.SetReplaceMode(true);
@@ -413,14 +422,19 @@ TEST_F(MemoState, AStorageCarriesTheStateFromOneEditorToAnother)
             Memo.SetSelection(40, 9);
         }
         Memo.SetModified(true);
+        if (column)
+            Memo.SetScrollPosX(2);
         const QPoint caret = Memo.CaretPos(); // where the selection left it
+        const int scrollX = Memo.ScrollPosX();
+        ASSERT_EQ(scrollX, column ? 2 : 0);
 
         TvxMemoStateStorage storage;
         storage.Assign(static_cast<QObject *>(&Memo));
         storage.AssignTo(&Other);
         EXPECT_EQ(Other.CaretPos(), caret);
-        EXPECT_TRUE(Other.WordWrap());
+        EXPECT_EQ(Other.WordWrap(), !column);
         EXPECT_EQ(Other.TopLine(), 6);
+        EXPECT_EQ(Other.ScrollPosX(), scrollX);
         EXPECT_TRUE(Other.DisableFolding());
         EXPECT_TRUE(Other.ReplaceMode());
         EXPECT_EQ(Other.SelectionMode(), Memo.SelectionMode());

@@ -20,21 +20,7 @@ using namespace stylegather;
 
 const QString kPhp = QStringLiteral("<?php\nfunction answer($x) {\n  return $x + 42;\n}\n?>\n");
 
-// The shipped lexer library, found from the source tree.
-struct Library {
-    TComponent Form;
-    TSyntaxManager *Manager = new TSyntaxManager(&Form);
-    TScriptedPrompts Prompts;
-    platform::TPromptsGuard Guard{Prompts};
-    Library() { Manager->LoadFromFile(QStringLiteral(PENDREL_TEST_SOURCE_DIR "/data/123.lxl")); }
-    TSyntAnalyzer *Lexer(const QString &Name) const
-    {
-        for (int i = 0; i < Manager->AnalyzerCount(); ++i)
-            if (Manager->Analyzers(i)->objectName() == Name)
-                return Manager->Analyzers(i);
-        return nullptr;
-    }
-};
+using Library = synttest::ShippedLibrary;
 
 class StyleProvider : public QObject, public IvxStyleProvider {
 public:

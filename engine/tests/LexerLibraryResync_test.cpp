@@ -6,10 +6,13 @@
 
 #include "AnalysisCompare.h"
 #include "ShippedLexerLibrary.h"
+#include "TestApp.h"
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalResync.h"
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
 
 #include <random>
 
@@ -57,7 +60,7 @@ TEST(LexerLibraryResync, ALetterTypedInTheMiddleReReadsOnlyItsNeighbourhood)
     ShippedLibrary lib;
     std::vector<LibrarySample> samples(std::begin(kLibrarySamples), std::end(kLibrarySamples));
     samples.insert(samples.end(), std::begin(kLargerSamples), std::end(kLargerSamples));
-    std::printf("%-12s %8s %8s %8s %s\n", "sample", "tokens", "read", "steps", "taken over");
+    std::printf("%-12s %8s %8s %8s %8s %s\n", "sample", "tokens", "read", "steps", "ranges", "taken over");
     for (const LibrarySample &s : samples) {
         SCOPED_TRACE(s.Sample);
         TLibSyntAnalyzer *lexer = lib.Lexer(QLatin1String(s.Lexer));
@@ -67,12 +70,14 @@ TEST(LexerLibraryResync, ALetterTypedInTheMiddleReReadsOnlyItsNeighbourhood)
         TDocument doc(lexer, Large(ReadSample(s.Sample), 40000));
         CompleteNow(doc.Client());
         const TEditCost cost = InsertAndComplete(doc, int(doc.Text().size()) / 2, QStringLiteral("x"));
-        std::printf("%-12s %8d %8d %8d %d/%d\n", s.Sample, cost.Tokens, cost.Work.TokensRead, cost.Work.BlockSteps,
-                    cost.Work.TokensTakenOver, cost.Work.BlocksTakenOver);
+        std::printf("%-12s %8d %8d %8d %8d %d/%d\n", s.Sample, cost.Tokens, cost.Work.TokensRead, cost.Work.BlockSteps,
+                    cost.Work.SnapshotRangesRead, cost.Work.TokensTakenOver, cost.Work.BlocksTakenOver);
         EXPECT_TRUE(cost.Work.TokensTakenOver);
         EXPECT_TRUE(cost.Work.BlocksTakenOver);
         EXPECT_LE(cost.Work.TokensRead, 40);
         EXPECT_LE(cost.Work.BlockSteps, 60);
+        // The collections' snapshot reads the tokens of the ranges around the edit only.
+        EXPECT_LE(cost.Work.SnapshotRangesRead, 60);
         EXPECT_LIKE_FRESH(doc.Client(), lexer, doc.Text());
     }
 }
@@ -172,5 +177,50 @@ TEST(LexerLibraryResync, RandomEditsOfLargerSamplesTakeTheRestOver)
         std::printf("%-12s %d complete analyses, %d took tokens over, %d blocks\n", s.Sample, complete, tokens, blocks);
         EXPECT_GT(tokens * 100, complete * 30);
         EXPECT_GT(blocks * 100, complete * 20);
+    }
+}
+
+// Typing with the event loop running: the collections' snapshot is taken in slices and copies
+// what the previous one held for the ranges that did not change; edits that come while it is
+// being taken drop it half done. Whatever the timing, the collections end like a fresh analysis's.
+TEST(LexerLibraryResync, TypingWhileTheCollectionsAreTakenEndsLikeFresh)
+{
+    App();
+    ShippedLibrary lib;
+    for (const char *name : {"SyntAnalyzer9", "SyntAnal16"}) {
+        SCOPED_TRACE(name);
+        TLibSyntAnalyzer *lexer = lib.Lexer(QLatin1String(name));
+        ASSERT_NE(lexer, nullptr);
+        const QString sample = ReadSample(QLatin1String(name) == QLatin1String("SyntAnal16") ? "larger.php" : "larger.html");
+        TDocument doc(lexer, Large(sample, 150000));
+        TClientSyntAnalyzer &client = doc.Client();
+        const auto settle = [&client](int Turns) {
+            QElapsedTimer clock;
+            clock.start();
+            for (int turn = 0; (Turns < 0 || turn < Turns) && (!client.IsFinished() || client.FinishThreadRunning())
+                               && clock.elapsed() < 60000;
+                 ++turn)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        };
+        settle(-1);
+        std::mt19937 random(7);
+        const QStringList pieces = {"x", "\n", "{", "}", "<p>", "</p>", "\"", "/*"};
+        int copied = 0;
+        for (int k = 0; k < 16; ++k) {
+            const int pos = int(random() % unsigned(doc.Text().size()));
+            if (k % 5 == 4)
+                doc.Delete(pos, 1);
+            else
+                doc.Insert(pos, pieces[int(random() % unsigned(pieces.size()))]);
+            // None, a few or all turns of the event loop before the next key.
+            settle(k % 4 == 3 ? -1 : int(k % 4) * 2);
+            if (k % 4 == 3) {
+                copied += client.RestartWork().SnapshotRangesCopied;
+                EXPECT_LIKE_FRESH(client, lexer, doc.Text());
+            }
+        }
+        settle(-1);
+        EXPECT_LIKE_FRESH(client, lexer, doc.Text());
+        EXPECT_GT(copied, 0);
     }
 }

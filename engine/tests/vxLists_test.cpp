@@ -274,6 +274,42 @@ TEST(RangeList, TruncateAtWithKeep)
     EXPECT_EQ(freed, (std::set<const TRange *>{tail}));
 }
 
+// Tokens taken over after an edit leave one list and join another moved by the edit, in bulk.
+TEST(RangeList, TakeFromAndAppendShifted)
+{
+    TRangeList old(false), now(false);
+    Fill(old, {{0, 2}, {3, 5}, {5, 8}, {9, 12}});
+    EXPECT_EQ(old.IndexAtOrBefore(10), 3); // leaves a cached answer behind
+    std::vector<std::unique_ptr<TRange>> tail = old.TakeFrom(1);
+    EXPECT_EQ(Spans(old), (std::vector<Span>{{0, 2}}));
+    EXPECT_EQ(old.IndexAtOrBefore(10), 0);
+    ASSERT_EQ(tail.size(), 3u);
+
+    Fill(now, {{0, 2}, {2, 4}});
+    now.AppendShifted(tail, 0, 2, 1); // in two steps, as an idle slice would
+    now.AppendShifted(tail, 2, 3, 1);
+    EXPECT_EQ(Spans(now), (std::vector<Span>{{0, 2}, {2, 4}, {4, 6}, {6, 9}, {10, 13}}));
+    EXPECT_EQ(now.IndexAt(7), 3);
+
+    // Ranges that overlap the list are added one by one, with the list's merging.
+    std::vector<std::unique_ptr<TRange>> overlapping;
+    overlapping.push_back(std::make_unique<TRange>(10, 20));
+    overlapping.push_back(std::make_unique<TRange>(30, 31));
+    now.AppendShifted(overlapping, 0, 2, 0);
+    EXPECT_EQ(Spans(now), (std::vector<Span>{{0, 2}, {2, 4}, {4, 6}, {6, 9}, {10, 20}, {30, 31}}));
+
+    // Moving every range out: a few move one by one and the list keeps its room.
+    TRangeList big(false), out(false);
+    big.Reserve(100);
+    Fill(big, {{0, 1}, {2, 3}});
+    big.MoveAllTo(out);
+    EXPECT_EQ(big.GetCount(), 0);
+    EXPECT_GE(big.Capacity(), 100);
+    EXPECT_EQ(Spans(out), (std::vector<Span>{{0, 1}, {2, 3}}));
+    big.MoveAllTo(out);
+    EXPECT_EQ(out.GetCount(), 0);
+}
+
 TEST(RangeList, SwapExchangesRangesAndForgetsCachedLookups)
 {
     TRangeList a(false), b(false);

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 // The font library keeps a cache for the whole process; that is not ours to free.
 extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
@@ -90,6 +92,69 @@ TEST(Searching, FindSubStr)
     for (const auto &t : cases)
         EXPECT_EQ(FindSubStr(t.text, t.sub, t.start, t.backward, t.ignoreCase), t.expected)
             << t.text.toStdString() << " / " << t.sub.toStdString() << " @" << t.start << (t.backward ? " back" : "");
+}
+
+TEST(Searching, FindSubStrFindsWhatComparingEveryPlaceFinds)
+{
+    // Every place tried in turn, comparing upper-cased characters: the definition the fast search
+    // must keep.
+    const auto reference = [](const QString &Text, const QString &Sub, int Start, bool Backward, bool IgnoreCase) {
+        const int length = int(Text.size());
+        const int subLength = int(Sub.size());
+        if (length == 0)
+            return 0;
+        const int lastFit = length - subLength + 1;
+        if (Start >= length)
+            Start = Backward ? lastFit : length - 1;
+        if (Start < 0)
+            Start = 1;
+        const auto matches = [&](int p) {
+            if (p < 1 || p > lastFit)
+                return false;
+            for (int k = 0; k < subLength; ++k) {
+                QChar a = Text[p - 1 + k];
+                QChar b = Sub[k];
+                if (IgnoreCase) {
+                    a = UpCaseChar(a);
+                    b = UpCaseChar(b);
+                }
+                if (a != b)
+                    return false;
+            }
+            return true;
+        };
+        if (Backward) {
+            for (int p = std::min(Start, lastFit); p >= 1; --p)
+                if (matches(p))
+                    return p;
+        } else {
+            for (int p = Start; p <= lastFit; ++p)
+                if (matches(p))
+                    return p;
+        }
+        return 0;
+    };
+    // Letters whose upper case is an ASCII letter, German sharp s, a sign, a surrogate pair.
+    const QString alphabet = QStringLiteral("aAbBiIsS") + QChar(0x131) + QChar(0x17F) + QChar(0xDF) + QChar(0xB5)
+                             + QChar(0x39C) + QStringLiteral("-") + QString::fromUcs4(U"\U00010400\U00010428");
+    std::mt19937 random(11);
+    const auto pick = [&](int Length) {
+        QString s;
+        for (int i = 0; i < Length; ++i)
+            s += alphabet[int(random() % alphabet.size())];
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const QString text = pick(int(random() % 12));
+        const QString sub = random() % 3 == 0 && !text.isEmpty() ? text.mid(int(random() % text.size()), 1 + int(random() % 3))
+                                                                 : pick(int(random() % 4));
+        const int start = int(random() % 16) - 2;
+        const bool backward = random() % 2;
+        const bool ignoreCase = random() % 2;
+        ASSERT_EQ(FindSubStr(text, sub, start, backward, ignoreCase), reference(text, sub, start, backward, ignoreCase))
+            << text.toStdString() << " / " << sub.toStdString() << " @" << start << (backward ? " back" : "")
+            << (ignoreCase ? " ignoring case" : "");
+    }
 }
 
 TEST(Scanning, GetLineStarts)

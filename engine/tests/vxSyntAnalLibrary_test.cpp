@@ -3,6 +3,7 @@
 
 #include "vxSyntAnalLibrary.h"
 
+#include "FormWithMethods.h"
 #include "vxSyntAnalDialogHooks.h"
 #include "vxMemoStrings.h"
 #include "vxSyntAnalResults.h"
@@ -272,23 +273,28 @@ TEST(SyntaxManager, MovingALexerRetagsItsMenuItem)
     EXPECT_EQ(f.Library->CurrentLexer(), css);
 }
 
-TEST(SyntaxManager, CustomizeRunsTheInstalledDialog)
+TEST(SyntaxManager, CustomizeRunsTheInstalledDialogAndNotifies)
 {
     LibraryFixture f;
+    TLexerMenuModel menu;
+    f.Library->SetLexersMenu(&menu);
     int changes = 0;
     f.Library->OnChange = [&](QObject *) { ++changes; };
-    f.Library->Customize(); // no dialog installed: nothing happens
-    for (const bool accepted : {false, true}) {
-        TSyntaxManager *seen = nullptr;
-        LexerDialogHooks().CustomizeLibrary = [&](TSyntaxManager &Library) {
-            seen = &Library;
-            return accepted;
-        };
-        f.Library->Customize();
-        LexerDialogHooks().CustomizeLibrary = nullptr;
-        EXPECT_EQ(seen, f.Library);
-        EXPECT_EQ(changes, accepted ? 1 : 0) << "OK only";
-    }
+    EXPECT_FALSE(f.Library->Customize()) << "no dialog installed: nothing happens";
+    EXPECT_EQ(changes, 0);
+
+    // The dialog works on the library itself: whatever it did is notified, the menu included.
+    TSyntaxManager *seen = nullptr;
+    LexerDialogHooks().CustomizeLibrary = [&](TSyntaxManager &Library) {
+        seen = &Library;
+        Library.AddAnalyzer()->SetLexerName(QStringLiteral("Added"));
+    };
+    EXPECT_TRUE(f.Library->Customize());
+    LexerDialogHooks().CustomizeLibrary = nullptr;
+    EXPECT_EQ(seen, f.Library);
+    EXPECT_EQ(changes, 1);
+    ASSERT_EQ(menu.Count(), 3);
+    EXPECT_EQ(menu.Item(2).Caption, QStringLiteral("Added"));
 }
 
 // ---- Library contents ---------------------------------------------------------------------------
@@ -886,23 +892,6 @@ TEST(SyntaxManager, LexerDialogsWorkOnACopy)
 
 // ---- Events bound to the form's methods -----------------------------------------------------------
 
-namespace {
-
-class TFormWithMethods : public TComponent, public IMethodProvider {
-public:
-    TFormWithMethods()
-    {
-        SetName(QStringLiteral("Form1"));
-        Methods.Add<TMatchTokenEvent>(QStringLiteral("PhpMatch"),
-                                      [this](TTokenRule *, TParserResults *, const QString &, int, int &) { ++Calls; });
-    }
-    const TMethodTable *MethodTable() const override { return &Methods; }
-    TMethodTable Methods;
-    int Calls = 0;
-};
-
-} // namespace
-
 TEST(SyntaxManagerFile, EventsBindToTheOwnersMethods)
 {
     const QByteArray text = Crlf("object SyntaxManager1: TSyntaxManager\n"
@@ -920,7 +909,7 @@ TEST(SyntaxManagerFile, EventsBindToTheOwnersMethods)
                                  "      end>\n"
                                  "  end\n"
                                  "end\n");
-    TFormWithMethods form;
+    synttest::TFormWithMethods form(QStringLiteral("Form1"));
     auto *library = new TSyntaxManager(&form);
     TScriptedPrompts prompts{TScriptedAnswer::Button(mrYes)};
     platform::TPromptsGuard guard(prompts);

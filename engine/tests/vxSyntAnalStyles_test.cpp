@@ -2,6 +2,8 @@
 
 #include "vxSyntAnalStyles.h"
 
+#include "vxSyntAnalDialogHooks.h"
+
 #include "AtomicFile.h"
 #include "ComponentReader.h"
 #include "ComponentWriter.h"
@@ -629,6 +631,31 @@ TEST(SyntStylesFile, SetStylesCopies)
     EXPECT_EQ(Names(*b.Styles()), Names(*a.Styles()));
     a.Styles()->GetItems(0)->SetBgColor(clRed);
     EXPECT_EQ(b.Styles()->GetItems(0)->BgColor(), clNone);
+}
+
+TEST(SyntStyles, CustomizeRunsTheDialogOnACopyAndTakesItBackOnOk)
+{
+    TSyntStyles styles;
+    styles.Styles()->Add()->SetDisplayName(QStringLiteral("Warm"));
+    EXPECT_FALSE(styles.Customize(true)); // no dialog
+    bool answer = false;
+    QList<bool> panels;
+    LexerDialogHooks().CustomizeStyleSet = [&](TSyntStyles &Copy, bool ShowListPanels) {
+        EXPECT_NE(&Copy, &styles);
+        panels << ShowListPanels;
+        Copy.Styles()->GetItems(0)->SetBgColor(clAqua);
+        Copy.Styles()->Add();
+        return answer;
+    };
+    EXPECT_FALSE(styles.Customize(false));
+    EXPECT_EQ(styles.Styles()->Count(), 1);
+    EXPECT_EQ(styles.Styles()->GetItems(0)->BgColor(), clNone);
+    answer = true;
+    EXPECT_TRUE(styles.Customize(true));
+    LexerDialogHooks().CustomizeStyleSet = nullptr;
+    EXPECT_EQ(styles.Styles()->Count(), 2);
+    EXPECT_EQ(styles.Styles()->GetItems(0)->BgColor(), clAqua);
+    EXPECT_EQ(panels, (QList<bool>{false, true}));
 }
 
 #include "vxSyntAnalStyles_test.moc"

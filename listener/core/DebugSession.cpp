@@ -88,8 +88,7 @@ unsigned long DebugSession::Release()
 bool DebugSession::StartSession(Socket socket, const sockaddr_in &peer, std::uint32_t flags, int timeoutMs,
                                 SiteProxy *siteProxy, CgiProcess *launch)
 {
-    // A launched URL needs the pipes served, which this session does not do yet: the caller keeps it.
-    if (FSocket != kNoSocket || FSite || launch || FThread.joinable() || FStopEvent < 0)
+    if (FSocket != kNoSocket || FSite || FLaunch || FThread.joinable() || FStopEvent < 0)
         return false;
     {
         const std::lock_guard<std::mutex> hold(FEndLock);
@@ -101,6 +100,7 @@ bool DebugSession::StartSession(Socket socket, const sockaddr_in &peer, std::uin
     FStop = false;
     // Everything the thread reads is in place before it starts.
     FSite.reset(siteProxy);
+    FLaunch.reset(launch);
     try {
         FThread = std::thread([this] { ThreadRun(); });
     } catch (const std::system_error &error) {
@@ -108,6 +108,7 @@ bool DebugSession::StartSession(Socket socket, const sockaddr_in &peer, std::uin
             core->LogOsError("Failed to start thread. %s.", error.code().value());
         // The caller still owns the socket and the proxy.
         [[maybe_unused]] SiteProxy *const callers = FSite.release();
+        [[maybe_unused]] CgiProcess *const callersLaunch = FLaunch.release();
         const std::lock_guard<std::mutex> hold(FEndLock);
         FSocket = kNoSocket;
         return false;
@@ -161,8 +162,23 @@ void DebugSession::Close()
     }
     FIdeStarted = false;
     FSite.reset();
+    FLaunch.reset();
     FLastFlags = 0;
     FState &= ~kStateRequest;
+}
+
+void DebugSession::DrainPipes()
+{
+    if (!FLaunch)
+        return;
+    char scrap[8192];
+    for (PipeReader *reader : {&FLaunch->Output, &FLaunch->Error}) {
+        int got = 0;
+        while ((got = reader->Read(scrap, sizeof scrap, 0)) > 0) {
+        }
+        if (got == -1)
+            reader->Close();
+    }
 }
 
 // ---- The thread --------------------------------------------------------------------------------
@@ -219,6 +235,7 @@ void DebugSession::ReadSlice()
         }
         if (FQuit || FStop || FSocket == kNoSocket)
             return;
+        DrainPipes();
         result = CheckPause();
         if (result != 0)
             break;
@@ -265,11 +282,24 @@ bool DebugSession::WaitForConnection(int ms)
         }
         const std::int64_t until = std::min(deadline, FNextLiveness);
         const int wait = int(std::max<std::int64_t>(0, until - NowMs()));
-        pollfd fds[3] = {{FSocket, POLLIN, 0}, {FStopEvent, POLLIN, 0}, {apartment, POLLIN, 0}};
-        const int count = ::poll(fds, apartment >= 0 ? 3 : 2, wait);
+        // The launched page's pipes are watched too: a child that writes much between packets is
+        // drained as it writes, never left stuck on a full pipe until the next slice.
+        const int output = FLaunch ? FLaunch->Output.Fd() : -1;
+        const int error = FLaunch ? FLaunch->Error.Fd() : -1;
+        pollfd fds[5] = {{FSocket, POLLIN, 0}, {FStopEvent, POLLIN, 0}, {apartment, POLLIN, 0},
+                         {output, POLLIN, 0}, {error, POLLIN, 0}};
+        const int count = ::poll(fds, 5, wait);
         if (count < 0 && errno != EINTR) {
             Close();
             return false;
+        }
+        if (count > 0 && ((fds[3].revents | fds[4].revents) != 0)) {
+            DrainPipes();
+            if (fds[0].revents == 0) {
+                if (NowMs() >= deadline)
+                    return false;
+                continue;
+            }
         }
         if (count > 0 && apartment >= 0 && (fds[2].revents & POLLIN)) {
             // The IDE's calls between packets are served here, never in the middle of a read.
@@ -303,6 +333,7 @@ void DebugSession::CheckLiveness()
 
 std::int64_t DebugSession::SendCommand(std::uint32_t command)
 {
+    DrainPipes();
     if (!ExtensionWaits())
         return 0;
     FSources.clear();
@@ -450,6 +481,7 @@ void DebugSession::HandLogFrames(const PacketBuffer &buffer)
         const std::string text = buffer.RawText(frame.SignedWord(0));
         FSite->OnLog(frame.SignedWord(2), frame.SignedWord(3), buffer.RawText(frame.SignedWord(4)),
                      std::int32_t(frame.Word(1) | (frame.Word(5) << 16)), text);
+        DrainPipes();
     }
 }
 
@@ -471,6 +503,7 @@ std::int64_t DebugSession::CheckPause()
 
 std::int64_t DebugSession::Request()
 {
+    DrainPipes();
     if (!ExtensionWaits() || FSocket == kNoSocket) {
         FRequest.Clear();
         return 0;

@@ -12,9 +12,13 @@
 // The main thread only starts and stops the thread, reads the ended bit and drops the list's
 // reference.
 //
+// A session started for a debugged page also owns the page's launch record (CgiProcess.h) and
+// drains what the CGI child or the web server writes, so that the page never blocks on a full pipe.
+//
 // Life: made with one reference (the list's) and one hold of the process (the server module's
 // lock) that is given back when the last reference goes.
 
+#include "CgiProcess.h"
 #include "Guid.h"
 #include "HResult.h"
 #include "ListenerSession.h"
@@ -158,6 +162,9 @@ private:
     void HandLogFrames(const PacketBuffer &buffer);
     std::int64_t CheckPause();
     void Close();
+    // Reads and discards what the launched page's child (or web server) has written, so that it
+    // never blocks on a full pipe; a reader at its end is closed.
+    void DrainPipes();
     // Asks the IDE until it decides; mode 0 when a call fails.
     std::int32_t AskUntilDecided(const std::function<HRESULT(std::int32_t *)> &ask);
 
@@ -187,6 +194,7 @@ private:
     bool FIdeStarted = false;
     std::uint32_t FLastFlags = 0;
     std::unique_ptr<SiteProxy> FSite;
+    std::unique_ptr<CgiProcess> FLaunch; // a launched page's child or request, when there is one
 
     PacketHeader FHeader;
     PacketBuffer FPacket;  // the packet being dispatched

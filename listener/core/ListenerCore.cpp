@@ -7,6 +7,8 @@
 #include "SettingsFile.h"
 #include "WaitCursor.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <atomic>
 #include <arpa/inet.h>
@@ -246,10 +248,21 @@ void ListenerCore::UpdateTray()
 
 bool ListenerCore::RegularAccept()
 {
+    return AcceptTurn(FSettings.AcceptWait);
+}
+
+bool ListenerCore::AcceptTurn(int firstWaitMs)
+{
     bool changed = false;
     bool acceptedAny = false;
-    int wait = FSettings.AcceptWait;
+    bool turnOver = false;
+    int wait = firstWaitMs;
+    const auto turnEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAcceptTurnMs);
     for (int taken = 0; taken < kMostAcceptsAtOnce; ++taken) {
+        if (acceptedAny && std::chrono::steady_clock::now() >= turnEnds) {
+            turnOver = true;
+            break;
+        }
         const AcceptOutcome outcome = AcceptOne(kNoSocket, wait, FSettings.Timeout, nullptr, FSettings.SessionFlags(),
                                                 nullptr, nullptr, nullptr);
         if (!outcome.Accepted)
@@ -257,6 +270,13 @@ bool ListenerCore::RegularAccept()
         acceptedAny = true;
         changed = changed || outcome.Result == S_OK || outcome.Result == S_FALSE;
         wait = 0; // the rest are taken only when already waiting
+    }
+    if (turnOver && !FAcceptTurnPosted) {
+        FAcceptTurnPosted = true;
+        QTimer::singleShot(0, this, [this] {
+            FAcceptTurnPosted = false;
+            AcceptTurn(0);
+        });
     }
     if (!acceptedAny)
         changed = RemoveEndedSession();

@@ -21,6 +21,7 @@
 #include "ListenerSockets.h"
 #include "LogFormat.h"
 #include "LogSink.h"
+#include "UrlLaunch.h"
 
 #include <QObject>
 #include <QString>
@@ -47,6 +48,9 @@ public:
     static constexpr int kTrayRefreshSoonMs = 10;
     // The most connections one regular accept takes (more than any backlog holds).
     static constexpr int kMostAcceptsAtOnce = 4096;
+    // How long one turn of the regular accept may hold the main thread; starting a session's
+    // thread can take milliseconds when many start at once.
+    static constexpr int kAcceptTurnMs = 20;
 
     // `log` receives every message; without one the core makes and owns the default sink (the
     // profile's log file and the system log), else the sink must outlive the core. The settings
@@ -82,6 +86,14 @@ public:
     virtual HRESULT AcceptConnection(Socket listenSocket, int acceptWaitMs, int firstPacketTimeoutMs,
                                      const char *expectedId, std::uint32_t sessionFlags, ListenerSession *session,
                                      SiteProxy *siteProxy, CgiProcess *launch);
+    // Debugs one page: listens on the request's port (0: the first free one from 10001 to 10101;
+    // the core's own socket when it is the listener's port), launches the page (UrlLaunch.h) and
+    // waits, at most the request's accept time-out in all, for the extension to connect with the
+    // session id of the launch. The port used is written back into the request. S_OK: a session
+    // runs and owns the site proxy and the launch. Otherwise E_FAIL (or the failing step's result)
+    // with the reason in `status` (CgiProcess.h), the proxy ended and destroyed, the child ended,
+    // and no socket left open. Blocks the main thread for the whole wait.
+    virtual HRESULT StartJit(DebugRequest &request, SiteProxy *siteProxy, int *status);
     // Removes the first session (in list order) whose thread has ended; false when none has.
     virtual bool RemoveEndedSession();
     // The status or the sessions changed: emits TrayChanged for the window.
@@ -91,6 +103,9 @@ public:
     // being the settings' accept wait) and starts a session for each with the settings' timeout
     // and flags; when none came, removes an ended session instead. True when it accepted or
     // refused a connection or removed a session; then TrayRefreshWanted(10) is emitted too.
+    // Connections are taken in turns of at most kAcceptTurnMs: when a turn ends with more
+    // possibly waiting, the next turn is posted to the event loop (without a first wait), so a
+    // crowd connecting at once is taken within a few event-loop passes and the window stays live.
     bool RegularAccept();
 
     // Reads the settings file into the core's settings (the accept wait becomes 10 ms).
@@ -142,9 +157,16 @@ private:
     AcceptOutcome AcceptOne(Socket listenSocket, int acceptWaitMs, int firstPacketTimeoutMs, const char *expectedId,
                             std::uint32_t sessionFlags, ListenerSession *session, SiteProxy *siteProxy,
                             CgiProcess *launch);
+    // One turn of the regular accept, its first accept waiting `firstWaitMs`.
+    bool AcceptTurn(int firstWaitMs);
     // Whether the connection presents `expectedId` within the time-out, read before any session runs.
     bool PresentsSessionId(Socket connection, const std::string &peer, int timeoutMs, const char *expectedId);
     void CloseListenSocket();
+    // StartJit's listening socket (or the borrowed own one); status and result when none.
+    Socket OpenJitSocket(DebugRequest &request, int *status, bool *borrowed);
+    // StartJit's wait for the extension; S_OK when a session started.
+    HRESULT WaitForExtension(Socket socket, const DebugRequest &request, ListenerSession *session,
+                             SiteProxy *siteProxy, CgiProcess *launch, int *status);
     void WarnWhenReachable(const ListenResult &listening);
 
     std::unique_ptr<LogSink> FOwnLog;
@@ -156,6 +178,8 @@ private:
     ListenerStatus FStatus = ListenerStatus::NotInitialised;
     int FLastError = 0;
     std::vector<ListenerSession *> FSessions;
+    // The regular accept's next turn waits in the event loop.
+    bool FAcceptTurnPosted = false;
 };
 
 } // namespace listener

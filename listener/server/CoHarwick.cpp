@@ -1,11 +1,15 @@
 #include "CoHarwick.h"
 
 #include "BstrText.h"
+#include "CgiProcess.h"
+#include "ComSiteProxy.h"
 #include "Com.h"
 #include "HarwickIdentity.h"
 #include "ServerModule.h"
 
 #include <QUuid>
+
+#include <algorithm>
 
 namespace listener {
 
@@ -126,12 +130,61 @@ HRESULT CoHarwick::Log(WqdLogLevel level, BSTR text)
     });
 }
 
-HRESULT CoHarwick::DebugUrl(const DebugRequest &, IPhpWqdSite2 *, WqdDebugStatus *status)
+HRESULT CoHarwick::DebugUrl(const ::DebugRequest &request, IPhpWqdSite2 *site, WqdDebugStatus *status)
 {
     if (!status)
         return E_POINTER;
-    *status = WqdDebugStatus(WqdDebugNoUrl);
-    return E_NOTIMPL;
+    *status = WqdDebugStatus(kLaunchNoUrl);
+    return ComGuard([&]() -> HRESULT {
+        if (request.Port < 0 || request.Port > 65535)
+            return E_INVALIDARG;
+        listener::DebugRequest debug;
+        debug.Mode = int(request.Mode);
+        debug.AcceptTimeoutMs = int(std::clamp<long>(request.AcceptTimeout, 0, kLongestWaitMs));
+        debug.FirstPacketTimeoutMs = int(std::clamp<long>(request.FirstPacketTimeout, 0, kLongestWaitMs));
+        debug.Port = int(request.Port);
+        debug.BindAddress = FromBstr(request.Address);
+        debug.SessionFlags = std::uint32_t(request.Flags);
+        debug.Url = FromBstr(request.Url);
+        debug.Program = FromBstr(request.Program);
+        if (request.Pairs) {
+            // The caller's enumerator is read on this thread while the caller waits; one that never
+            // says "last" must not hold the listener.
+            request.Pairs->Reset();
+            int read = 0;
+            for (;;) {
+                BSTR name = nullptr;
+                BSTR value = nullptr;
+                LONG last = 0;
+                const HRESULT next = request.Pairs->Next(&name, &value, &last);
+                if (FAILED(next))
+                    break;
+                const std::string nameText = FromBstr(name);
+                const std::string valueText = FromBstr(value);
+                SysFreeString(name);
+                SysFreeString(value);
+                if (++read > kMostPairs)
+                    return E_INVALIDARG;
+                debug.Pairs.Set(nameText, valueText, NameValueList::kReplace);
+                if (last != 0)
+                    break;
+            }
+        }
+        SiteProxy *proxy = nullptr;
+        if (site) {
+            IMarshalStream *stream = nullptr;
+            const HRESULT marshalled = CoMarshalInterThreadInterfaceInStream(IPhpWqdSite2::Iid, site, &stream);
+            if (FAILED(marshalled))
+                return marshalled;
+            GUID siteClass{};
+            GuidFromString(General().SiteClass.toString(QUuid::WithBraces), siteClass);
+            proxy = new ComSiteProxy(siteClass, stream);
+        }
+        int code = kLaunchNoUrl;
+        const HRESULT result = StartJit(debug, proxy, &code);
+        *status = WqdDebugStatus(code);
+        return result;
+    });
 }
 
 CoHarwickFactory::CoHarwickFactory(ServerModule &module, CoHarwick::SessionFactory sessions, LogSink *log,

@@ -44,9 +44,13 @@ public:
     HRESULT Reconfigure(LONG port, BSTR address, const GUID &siteClass, LONG flags) override;
     HRESULT GetStatus(HarwickStatus *status) override;
     HRESULT Log(WqdLogLevel level, BSTR text) override;
-    HRESULT DebugUrl(const DebugRequest &request, IPhpWqdSite2 *site, WqdDebugStatus *status) override;
+    HRESULT DebugUrl(const ::DebugRequest &request, IPhpWqdSite2 *site, WqdDebugStatus *status) override;
 
     IUnknown *Identity() { return static_cast<IHarwick2 *>(this); }
+
+    // The most pairs one DebugUrl call reads, and the longest wait it takes.
+    static constexpr int kMostPairs = 1024;
+    static constexpr long kLongestWaitMs = 24L * 3600 * 1000;
 
 private:
     // The settings a Start or Reconfigure call asks for; false for a port outside 1..65535.

@@ -289,9 +289,11 @@ TEST_F(HarwickObjectTest, NullOutArgumentsAreRefused)
     EXPECT_EQ(Object().GetVersion(nullptr, text.Out()), E_POINTER);
     EXPECT_EQ(Object().GetVersion(&version, nullptr), E_POINTER);
     EXPECT_EQ(Object().GetStatus(nullptr), E_POINTER);
-    EXPECT_EQ(Object().DebugUrl(DebugRequest{}, nullptr, nullptr), E_POINTER);
+    EXPECT_EQ(Object().DebugUrl(::DebugRequest{}, nullptr, nullptr), E_POINTER);
     WqdDebugStatus status{};
-    EXPECT_EQ(Object().DebugUrl(DebugRequest{}, nullptr, &status), E_NOTIMPL);
+    ::DebugRequest outOfRange{};
+    outOfRange.Port = 70000;
+    EXPECT_EQ(Object().DebugUrl(outOfRange, nullptr, &status), E_INVALIDARG);
     EXPECT_EQ(status, 4097);
 }
 

@@ -2,9 +2,11 @@
 // answer goes to its own connection, and nothing is left behind on either side.
 //
 // An IDE that evaluates inside its break calls serves the next session's break nested inside its
-// own call to the previous one (its apartment has one thread), so the sessions it serves complete
-// last-in first-out; with a hundred of them the earliest wait for all the others.
+// own call to the previous one (its apartment has one thread), and new sessions activate its class
+// while those waits are nested: a hundred sessions evaluating at every break take all of that.
 #include "IdeSiteFixture.h"
+
+#include "ChannelStatistics.h"
 
 #include <atomic>
 #include <thread>
@@ -102,6 +104,12 @@ protected:
         }
         EXPECT_TRUE(WaitUntil([&] { return Fake->Sites() == 0; }));
         EXPECT_EQ(Module.LockCount(), 0);
+        // Across the channel only the control object is left: the IDE exports it, this process
+        // holds its proxy.
+        EXPECT_TRUE(WaitUntil([&] { return Fake->ChannelObjects() == std::pair<LONG, LONG>(1, 0); }))
+            << Fake->ChannelObjects().first << " exported, " << Fake->ChannelObjects().second << " imported by the IDE";
+        EXPECT_TRUE(WaitUntil([&] { return com::ExportedObjects() == 0 && com::ImportedObjects() == 1; }))
+            << com::ExportedObjects() << " exported, " << com::ImportedObjects() << " imported by the listener";
     }
 };
 
@@ -112,7 +120,7 @@ TEST_F(IdeCrowdTest, AHundredSessionsAttachAnswerAndEnd)
     Crowd(100, false);
 }
 
-TEST_F(IdeCrowdTest, SessionsEvaluateAtEveryBreak)
+TEST_F(IdeCrowdTest, AHundredSessionsEvaluateAtEveryBreak)
 {
-    Crowd(5, true);
+    Crowd(100, true);
 }

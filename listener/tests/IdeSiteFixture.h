@@ -22,6 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 #include <sys/types.h>
 
 // Readable failures for lists of journal lines.
@@ -43,6 +47,33 @@ inline constexpr char kBanner[] = "listener banner for tests";
 // A class whose program does not exist.
 inline constexpr CLSID CLSID_GoneIde = MakeGuid("{3C0F6E21-8A4B-4E7D-9C15-2B7A6D4E8F40}");
 
+// Threads in this process: each session thread names itself when it makes its site proxy, and
+// every hold of the process is noted with its thread (the main thread for a session made, the
+// thread serving the IDE's call for an enumerator handed out).
+struct ThreadLog {
+    std::mutex Lock;
+    std::vector<std::thread::id> Sessions;
+    std::vector<std::thread::id> Holds;
+};
+
+class RecordingSession final : public DebugSession {
+public:
+    RecordingSession(ProcessHold hold, ThreadLog &threads) : DebugSession(kBanner, std::move(hold)), FThreads(threads) {}
+
+protected:
+    SiteProxy *CreateSiteProxy() override
+    {
+        {
+            const std::lock_guard<std::mutex> hold(FThreads.Lock);
+            FThreads.Sessions.push_back(std::this_thread::get_id());
+        }
+        return DebugSession::CreateSiteProxy();
+    }
+
+private:
+    ThreadLog &FThreads;
+};
+
 class IdeListener final : public ListenerCore {
 public:
     IdeListener(LogSink *log, const QString &settingsFile, ServerModule &module)
@@ -54,8 +85,18 @@ public:
     ListenerSession *CreateSession() override
     {
         ServerModule &module = FModule;
-        return new DebugSession(kBanner, ProcessHold{[&module] { module.Lock(); }, [&module] { module.Unlock(); }});
+        ThreadLog &threads = Threads;
+        const auto take = [&module, &threads] {
+            {
+                const std::lock_guard<std::mutex> hold(threads.Lock);
+                threads.Holds.push_back(std::this_thread::get_id());
+            }
+            module.Lock();
+        };
+        return new RecordingSession(ProcessHold{take, [&module] { module.Unlock(); }}, Threads);
     }
+
+    ThreadLog Threads;
 
 private:
     ServerModule &FModule;
@@ -149,6 +190,13 @@ public:
         LONG sites = -1, held = -1;
         FControl->Counts(&sites, &held);
         return sites;
+    }
+    // Objects the fake IDE's process exports and imports across the channel.
+    std::pair<LONG, LONG> ChannelObjects() const
+    {
+        LONG exported = -1, imported = -1;
+        FControl->ChannelObjects(&exported, &imported);
+        return {exported, imported};
     }
 
 private:

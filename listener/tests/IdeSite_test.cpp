@@ -232,6 +232,16 @@ TEST_F(IdeSiteTest, OneBreakEndToEnd)
                                    QStringLiteral("prof 80004005 0 0 0 0 0 0 0"),
                                    QStringLiteral("end"),
                                }));
+    // The IDE's calls were served on the session's thread: the five enumerators it was handed
+    // were made there.
+    const std::lock_guard<std::mutex> hold(Core.Threads.Lock);
+    ASSERT_EQ(Core.Threads.Sessions.size(), 1u);
+    const std::thread::id session = Core.Threads.Sessions.front();
+    EXPECT_NE(session, std::this_thread::get_id());
+    ASSERT_EQ(Core.Threads.Holds.size(), 6u);
+    EXPECT_EQ(Core.Threads.Holds.front(), std::this_thread::get_id()) << "the session itself, made here";
+    for (std::size_t i = 1; i < Core.Threads.Holds.size(); ++i)
+        EXPECT_EQ(Core.Threads.Holds[i], session) << "enumerator " << i;
 }
 
 TEST_F(IdeSiteTest, DetachDuringABreakLetsTheIdeGoWithoutItsEndCall)

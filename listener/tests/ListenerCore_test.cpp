@@ -322,7 +322,7 @@ TEST_F(CoreTest, ASilentClientDoesNotHoldUpTheNext)
     EXPECT_FALSE(Core.Record(0)->FirstRead) << "the silent one is still waiting, on its own thread";
 }
 
-TEST_F(CoreTest, AHundredClientsAtOnceAreAllTakenWithinTwoTicks)
+TEST_F(CoreTest, AHundredClientsAtOnceAreAllTakenWithinOneTick)
 {
     StartOnFreePort();
     std::vector<ExtensionClient> clients;
@@ -330,9 +330,9 @@ TEST_F(CoreTest, AHundredClientsAtOnceAreAllTakenWithinTwoTicks)
         clients.push_back(ExtensionClient::ConnectTo("127.0.0.1", Port));
         ASSERT_TRUE(clients.back().IsConnected()) << i;
     }
-    Core.RegularAccept();
-    if (Core.Sessions().size() < 100)
-        Core.RegularAccept();
+    // One tick; whatever its turn left is taken by the turns it posts to the event loop.
+    EXPECT_TRUE(Core.RegularAccept());
+    EXPECT_TRUE(WaitUntil([&] { return Core.Sessions().size() == 100u; }));
     EXPECT_EQ(Core.Sessions().size(), 100u);
 }
 

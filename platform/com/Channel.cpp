@@ -1,5 +1,6 @@
 #include "Channel.h"
 
+#include "ChannelStatistics.h"
 #include "Com.h"
 #include "ComInterfaces.h"
 #include "ComObject.h"
@@ -32,6 +33,7 @@ struct TExport {
 std::unordered_map<std::uint64_t, TExport> Exports;
 std::unordered_map<IUnknown *, std::uint64_t> ExportIds;
 std::uint64_t NextExportId = 0;
+std::atomic<std::size_t> LiveProxyManagers{0};
 
 struct TRelease {
     TApartment *Owner;
@@ -431,10 +433,12 @@ HRESULT TConnection::ReadInterface(TWireReader &reader, REFIID iid, void **objec
 TProxyManager::TProxyManager(std::shared_ptr<TConnection> connection, std::uint64_t remoteId)
     : FConnection(std::move(connection)), FRemoteId(remoteId)
 {
+    ++LiveProxyManagers;
 }
 
 TProxyManager::~TProxyManager()
 {
+    --LiveProxyManagers;
     for (const TFace &face : FFaces)
         face.Entry->DestroyProxy(face.Proxy);
 }
@@ -601,6 +605,14 @@ void TProxyManager::EndCall(TWireReader *reply)
 {
     delete static_cast<TReply *>(reply);
 }
+
+std::size_t ExportedObjects()
+{
+    std::lock_guard lock(ChannelMutex());
+    return Exports.size();
+}
+
+std::size_t ImportedObjects() { return LiveProxyManagers.load(); }
 
 } // namespace com
 

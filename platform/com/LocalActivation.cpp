@@ -220,7 +220,9 @@ HRESULT PublishClassObject(DWORD cookie, REFCLSID clsid, IUnknown *factory, DWOR
     sockaddr_un address;
     if (!Address(entry.Path, address))
         return E_INVALIDARG;
-    entry.Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Never blocks its accept: a wait nested in a call may take the connection first, and the
+    // outer dispatch then still holds the readiness it saw before.
+    entry.Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (entry.Fd < 0)
         return E_OUTOFMEMORY;
     // A live server of the class keeps its clients; new activations come here.

@@ -306,6 +306,16 @@ def clear_value(t, target):
     return ""
 
 
+def empty_value(param):
+    """The statement that sets the [out] `param` points to its empty value."""
+    t = param.type
+    if t.kind == "struct":
+        return f"*{param.name} = {t.name}{{}};"
+    if t.kind == "iidis":
+        return f"*{param.name} = nullptr;"
+    return f"*{param.name} = {{}};"
+
+
 def generate_header(p, stem):
     out = [f"// Generated from {stem}.idl by comidl.py. Do not edit.", "#pragma once", "",
            '#include "Bstr.h"', '#include "Marshal.h"', '#include "Unknown.h"', ""]
@@ -379,16 +389,16 @@ def generate_proxy(p, iface):
         out.append(f"    HRESULT {method}({', '.join(cxx_param(x) for x in params)}) override")
         out.append("    {")
         outs = [x for x in params if x.direction == "out"]
+        # A failed call leaves every [out] empty (null interface, null string, zero), so a caller
+        # that reads one anyway reads no garbage and owns nothing to free.
         if outs:
-            out.append("        if (" + " || ".join(f"!{x.name}" for x in outs) + ")")
+            out.append("        if (" + " || ".join(f"!{x.name}" for x in outs) + ") {")
+            for x in outs:
+                out.append(f"            if ({x.name}) {empty_value(x)}")
             out.append("            return E_POINTER;")
+            out.append("        }")
         for x in outs:
-            if x.type.kind == "struct":
-                out.append(f"        *{x.name} = {x.type.name}{{}};")
-            elif x.type.kind == "iidis":
-                out.append(f"        *{x.name} = nullptr;")
-            else:
-                out.append(f"        *{x.name} = {{}};")
+            out.append(f"        {empty_value(x)}")
         out.append("        com::TWireWriter w_ = FChannel->BeginCall();")
         for x in params:
             if x.direction == "in":
@@ -409,8 +419,7 @@ def generate_proxy(p, iface):
                     out.append(f"                if (*{x.name}) {{ static_cast<IUnknown *>(*{x.name})->Release(); *{x.name} = nullptr; }}")
                 else:
                     c = clear_value(x.type, f"(*{x.name})")
-                    if c:
-                        out.append(f"                {c}")
+                    out.append(f"                {c}" if c else f"                {empty_value(x)}")
             out.append("                hr_ = RPC_E_INVALID_DATA;")
             out.append("            }")
             out.append("        }")

@@ -256,3 +256,35 @@ TEST(Canvas, DrawsTextFillsAndLinesOnAnImage)
     EXPECT_EQ(CountPixels(image, QRect(101, 41, 99, 18), qRgb(255, 255, 255), false), 0);
     EXPECT_GT(CountPixels(image, QRect(150, 30, 40, 1), qRgb(0, 0, 255), true), 30);
 }
+
+TEST(Canvas, InvertingOutlinesShowOnAnyGroundAndVanishWhenDrawnAgain)
+{
+    QImage image(120, 60, QImage::Format_RGB32);
+    image.fill(qRgb(255, 255, 255));
+    QPainter painter(&image);
+    painter.fillRect(QRect(60, 0, 60, 60), QColor(0, 0, 0));
+    TCanvas canvas(&painter);
+    const QImage blank = image.copy();
+    const QRect square(10, 10, 100, 40); // over the white and the black half
+    const auto outlines = [&] {
+        canvas.InvertRectangle(square);
+        canvas.InvertRoundRect(square.adjusted(5, 5, -5, -5), 10);
+        canvas.InvertEllipse(square.adjusted(12, 12, -12, -12));
+    };
+    outlines();
+    painter.end();
+    // The rectangle's outline runs just inside the square: black on white, white on black.
+    EXPECT_EQ(image.pixel(30, 10) & 0xFFFFFF, 0u);
+    EXPECT_EQ(image.pixel(90, 10) & 0xFFFFFFu, 0xFFFFFFu);
+    EXPECT_EQ(image.pixel(10, 30) & 0xFFFFFF, 0u);
+    EXPECT_EQ(image.pixel(109, 30) & 0xFFFFFFu, 0xFFFFFFu);
+    EXPECT_EQ(image.pixel(30, 9) & 0xFFFFFFu, 0xFFFFFFu) << "nothing outside the square";
+    EXPECT_EQ(image.pixel(30, 30) & 0xFFFFFFu, 0xFFFFFFu) << "no fill";
+    EXPECT_GT(CountPixels(image, QRect(15, 15, 45, 30), qRgb(0, 0, 0), true), 40) << "the inner outlines";
+    EXPECT_NE(image, blank);
+
+    painter.begin(&image);
+    outlines();
+    painter.end();
+    EXPECT_EQ(image, blank) << "a second drawing erases the outlines";
+}

@@ -2,6 +2,7 @@
 #include "Prompts.h"
 #include "QtPrinters.h"
 #include "ScriptedPrompts.h"
+#include "TFont.h"
 #include "WaitCursor.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,32 @@ TEST(Prompts, AScriptedDialogActionRunsOnTheDialogAndGivesTheAnswer)
     EXPECT_EQ(script.Records()[1].Text, "SomeDlg");
     EXPECT_EQ(script.Records()[1].Result, mrYes);
     EXPECT_TRUE(script.Problems().isEmpty());
+}
+
+TEST(Prompts, FontAndColourChoosersAnswerFromTheScriptAndKeepTheValueWhenCancelled)
+{
+    TScriptedPrompts prompts{TScriptedAnswer::PickFont([](TFont &Font) { Font.SetName(QStringLiteral("Serif")); }),
+                             TScriptedAnswer::Cancel(), TScriptedAnswer::PickColor(clTeal), TScriptedAnswer::Cancel()};
+    TFont font;
+    EXPECT_TRUE(prompts.ChooseFont(font));
+    EXPECT_EQ(font.Name(), QStringLiteral("Serif"));
+    EXPECT_FALSE(prompts.ChooseFont(font));
+    EXPECT_EQ(font.Name(), QStringLiteral("Serif"));
+    TColor color = clRed;
+    EXPECT_TRUE(prompts.ChooseColor(color));
+    EXPECT_EQ(color, clTeal);
+    EXPECT_FALSE(prompts.ChooseColor(color));
+    EXPECT_EQ(color, clTeal);
+    EXPECT_FALSE(prompts.ChooseColor(color)); // unforeseen
+    EXPECT_EQ(prompts.Problems().size(), 1);
+    ASSERT_EQ(prompts.Records().size(), 5u);
+    EXPECT_EQ(prompts.Records()[0].Kind, TPromptKind::Font);
+    EXPECT_EQ(prompts.Records()[2].Kind, TPromptKind::Color);
+
+    // A service without choosers answers that nothing was chosen.
+    platform::SetPrompts(nullptr);
+    EXPECT_FALSE(platform::Prompts().ChooseColor(color));
+    EXPECT_FALSE(platform::Prompts().ChooseFont(font));
 }
 
 TEST(Prompts, FileFiltersBecomeNameFilters)

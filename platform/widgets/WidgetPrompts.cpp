@@ -1,6 +1,11 @@
 #include "WidgetPrompts.h"
 
+#include "Graphics.h"
+#include "TFont.h"
+
 #include <QApplication>
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -94,6 +99,19 @@ TModalResult TWidgetPrompts::MessageDlg(const QString &text, TMsgDlgType type, T
     return it != message.Results.end() ? it->second : platform::EscapeResult(buttons);
 }
 
+TModalResult TWidgetPrompts::MessageDlgAt(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
+                                          const std::function<QPoint(QSize)> &place)
+{
+    TMessageBox message = BuildMessageBox(text, type, buttons, QString(), ActiveWindow());
+    if (place) {
+        message.Box->adjustSize();
+        message.Box->move(place(message.Box->frameGeometry().size()));
+    }
+    message.Box->exec();
+    auto it = message.Results.find(message.Box->clickedButton());
+    return it != message.Results.end() ? it->second : platform::EscapeResult(buttons);
+}
+
 bool TWidgetPrompts::FileDialog(TFileDialogRequest &request, bool save)
 {
     QFileDialog dialog(ActiveWindow(), request.Title, request.InitialDir);
@@ -157,4 +175,33 @@ TModalResult TWidgetPrompts::ShowModal(QObject *object)
     const int result = dialog->exec();
     // Closed with the window's close box or Escape: Rejected.
     return result == QDialog::Rejected ? mrCancel : result;
+}
+
+bool TWidgetPrompts::ChooseFont(TFont &font)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font.ToQFont(), QApplication::activeWindow());
+    if (!ok)
+        return false;
+    font.SetName(chosen.family());
+    if (chosen.pixelSize() > 0)
+        font.SetHeight(-chosen.pixelSize());
+    else
+        font.SetSize(qRound(chosen.pointSizeF()));
+    TFontStyles style;
+    style.setFlag(fsBold, chosen.bold());
+    style.setFlag(fsItalic, chosen.italic());
+    style.setFlag(fsUnderline, chosen.underline());
+    style.setFlag(fsStrikeOut, chosen.strikeOut());
+    font.SetStyle(style);
+    return true;
+}
+
+bool TWidgetPrompts::ChooseColor(TColor &color)
+{
+    const QColor chosen = QColorDialog::getColor(platform::ColorToQColor(color), QApplication::activeWindow());
+    if (!chosen.isValid())
+        return false;
+    color = platform::QColorToColor(chosen);
+    return true;
 }

@@ -14,11 +14,15 @@ class TWidgetPrompts : public IPrompts {
 public:
     TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
                             const QString &caption = QString()) override;
+    TModalResult MessageDlgAt(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
+                              const std::function<QPoint(QSize)> &place) override;
     bool OpenFileDialog(TFileDialogRequest &request) override;
     bool SaveFileDialog(TFileDialogRequest &request) override;
     bool SelectFolder(const QString &caption, QString &folder) override;
     bool InputQuery(const QString &caption, const QString &prompt, QString &value) override;
     TModalResult ShowModal(QObject *dialog) override;
+    bool ChooseFont(TFont &font) override;
+    bool ChooseColor(TColor &color) override;
 
     // A message box with the buttons in their usual order, the default and escape buttons set,
     // and what each button answers. Shown by MessageDlg; separate so that it can be inspected.

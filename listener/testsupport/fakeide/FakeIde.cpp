@@ -1,5 +1,6 @@
 #include "FakeIde.h"
 
+#include "ChannelStatistics.h"
 #include "ComObject.h"
 
 #include <QString>
@@ -14,6 +15,12 @@
 #include <unistd.h>
 #include <vector>
 
+// GCC 12 at -O3 takes `"text" + std::string` for an overlapping copy (a known false alarm); the
+// journal lines are built that way throughout.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 namespace fakeide {
 
 namespace {
@@ -24,6 +31,7 @@ struct Script {
     HRESULT StartAnswer = S_OK;
     std::string Break = "mode";
     LONG Mode = 1;
+    LONG Repeat = 1;
     bool Forget = false;
 };
 
@@ -33,6 +41,7 @@ struct State {
     std::mutex Lock;
     Script Current;
     std::vector<std::string> Journal;
+    bool Journaling = true;
     ComPtr<IPhpWqdStackRequestor> Kept;
     std::vector<ComPtr<IUnknown>> Forgotten;
 };
@@ -49,7 +58,8 @@ void Note(const std::string &line)
 {
     State &state = Shared();
     const std::lock_guard<std::mutex> hold(state.Lock);
-    state.Journal.push_back(line);
+    if (state.Journaling)
+        state.Journal.push_back(line);
 }
 
 Script CurrentScript()
@@ -248,7 +258,9 @@ private:
             FRequestor->GetExpressionRequestor(expression.Out());
             TBstr result, error;
             const TBstr a(QStringLiteral("$a"));
-            const HRESULT hr = expression->EvaluateWithError(a.Get(), 0, result.Out(), error.Out());
+            HRESULT hr = S_OK;
+            for (LONG i = 0; i < FScript.Repeat; ++i)
+                hr = expression->EvaluateWithError(a.Get(), 0, result.Out(), error.Out());
             Note("eval " + Hex(hr) + " " + Text(result));
             *mode = WqdRunMode(1);
         } else if (action == "keep") {
@@ -297,10 +309,15 @@ public:
             } else if (key == QLatin1String("break")) {
                 s.Break = value.section(QLatin1Char(' '), 0, 0).toStdString();
                 s.Mode = value.section(QLatin1Char(' '), 1, 1).toInt();
+                s.Repeat = 1;
+                if (s.Break == "eval" && !value.section(QLatin1Char(' '), 1, 1).isEmpty())
+                    s.Repeat = s.Mode;
                 if (s.Break != "mode")
                     s.Mode = 1;
             } else if (key == QLatin1String("forget")) {
                 s.Forget = value.toInt() != 0;
+            } else if (key == QLatin1String("journal")) {
+                state.Journaling = value.toInt() != 0;
             } else {
                 return E_INVALIDARG;
             }
@@ -358,6 +375,12 @@ public:
             kept = std::move(state.Kept);
             forgotten.swap(state.Forgotten);
         }
+        return S_OK;
+    }
+    HRESULT ChannelObjects(LONG *exported, LONG *imported) override
+    {
+        *exported = LONG(com::ExportedObjects());
+        *imported = LONG(com::ImportedObjects());
         return S_OK;
     }
 };

@@ -10,9 +10,11 @@
 //   start <hex>        the HRESULT of the start call (default 0)
 //   break <action>     what a break call does: "mode <n>" answers n (default 1); "tour" reads the
 //                      whole session through the requestors and answers 2; "eval" evaluates "$a"
-//                      and answers 1; "keep" keeps a stack requestor and answers 1; "detach" lets
-//                      the session go and answers 3; "hang" never answers
+//                      and answers 1 ("eval <n>": n times, the journal showing the last); "keep"
+//                      keeps a stack requestor and answers 1; "detach" lets the session go and
+//                      answers 3; "hang" never answers
 //   forget 1           the sites keep their requestor after the end call
+//   journal 0          nothing is written to the journal from now on (for measurements); 1 again
 //
 // Journal lines: "start2 <version> <banner>", "start <reserved>", "break <reason>",
 // "error <type> <text>", "log <a> <b> <name> <c> <text>", "end", and the tour's lines.

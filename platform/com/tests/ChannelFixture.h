@@ -107,8 +107,18 @@ public:
     // The answer to one command: "ok <frames>" or "fail <code>".
     QString Run(const QString &command)
     {
+        Send(command);
+        return Answer();
+    }
+    // Sends a command without waiting for its answer.
+    void Send(const QString &command)
+    {
         FProcess.write((command + QLatin1Char('\n')).toUtf8());
         FProcess.waitForBytesWritten();
+    }
+    // The answer to the command sent last.
+    QString Answer()
+    {
         QElapsedTimer timer;
         timer.start();
         while (!FProcess.canReadLine() && timer.elapsed() < 10000) {

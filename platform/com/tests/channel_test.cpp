@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 namespace {
@@ -384,6 +385,122 @@ TEST_F(ChannelTest, CancelledCallReturnsAndTheCallerGoesOn)
     EXPECT_EQ(peer->ProcessId(&pid), S_OK) << "the connection stays usable";
 }
 
+// Values a caller puts into its [out] arguments before a call, to see that a failed call empties
+// them all.
+struct TFilledOuts {
+    LONG Number = 99;
+    BSTR Text = reinterpret_cast<BSTR>(std::uintptr_t(0x10));
+    TestMode Mode = TestModeHigh;
+    ITestAll *Object = reinterpret_cast<ITestAll *>(std::uintptr_t(0x20));
+    TestRecord Record{5, reinterpret_cast<BSTR>(std::uintptr_t(0x30)), reinterpret_cast<ITestCallback *>(std::uintptr_t(0x40))};
+
+    HRESULT Call(ITestAll *target, HRESULT result)
+    {
+        return target->Refuse(result, &Number, &Text, &Mode, &Object, &Record);
+    }
+    bool Empty() const
+    {
+        return Number == 0 && !Text && Mode == TestMode(0) && !Object && Record.Number == 0 && !Record.Text
+            && !Record.Callback;
+    }
+};
+
+TEST_F(ChannelTest, FailedCallsLeaveEveryOutValueEmpty)
+{
+    ComPtr<ITestAll> peer = CreatePeer();
+    ASSERT_TRUE(peer);
+    LONG live = 0;
+
+    // The server filled everything, made an object and answered a failure: the caller gets none
+    // of it, and what the server made is freed there.
+    for (const HRESULT failure : {E_FAIL, E_ACCESSDENIED, HRESULT(0x80040154)}) {
+        TFilledOuts outs;
+        EXPECT_EQ(outs.Call(peer.Get(), failure), failure);
+        EXPECT_TRUE(outs.Empty()) << std::hex << failure;
+    }
+    ASSERT_EQ(peer->LiveObjects(&live), S_OK);
+    EXPECT_EQ(live, 1) << "the objects made for the failed calls were released in the server";
+
+    // A success (S_FALSE too) carries the values.
+    TFilledOuts got;
+    ASSERT_EQ(got.Call(peer.Get(), S_FALSE), S_FALSE);
+    EXPECT_EQ(got.Number, 7);
+    EXPECT_EQ(BstrToQString(got.Text), QStringLiteral("filled"));
+    EXPECT_EQ(got.Mode, TestModeHigh);
+    ASSERT_NE(got.Object, nullptr);
+    EXPECT_EQ(got.Record.Number, 8);
+    EXPECT_EQ(BstrToQString(got.Record.Text), QStringLiteral("record"));
+    EXPECT_NE(got.Record.Callback, nullptr);
+    SysFreeString(got.Text);
+    got.Object->Release();
+    ClearTestRecord(got.Record);
+
+    // A null [out] among them: E_POINTER, the others emptied, nothing sent.
+    TFilledOuts some;
+    EXPECT_EQ(peer->Refuse(S_OK, &some.Number, nullptr, &some.Mode, &some.Object, &some.Record), E_POINTER);
+    EXPECT_EQ(some.Number, 0);
+    EXPECT_EQ(some.Mode, TestMode(0));
+    EXPECT_EQ(some.Object, nullptr);
+    EXPECT_EQ(some.Record.Text, nullptr);
+
+    // The server gone: the same, with the channel's code.
+    EXPECT_EQ(peer->Crash(), RPC_E_SERVER_UNAVAILABLE);
+    TFilledOuts gone;
+    EXPECT_EQ(gone.Call(peer.Get(), S_OK), RPC_E_SERVER_UNAVAILABLE);
+    EXPECT_TRUE(gone.Empty());
+}
+
+// A channel whose every call answers `Result` with the reply bytes `Reply`.
+class TScriptedChannel final : public com::IProxyChannel {
+public:
+    HRESULT ProxyQueryInterface(REFIID, void **object) override
+    {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG ProxyAddRef() override { return 1; }
+    ULONG ProxyRelease() override { return 1; }
+    com::TWireWriter BeginCall() override { return com::TWireWriter(nullptr); }
+    HRESULT Invoke(REFIID, ULONG, com::TWireWriter &, com::TWireReader **reply) override
+    {
+        *reply = SUCCEEDED(Result) ? new com::TWireReader(Reply.data(), Reply.size()) : nullptr;
+        return Result;
+    }
+    void EndCall(com::TWireReader *reply) override { delete reply; }
+
+    HRESULT Result = S_OK;
+    std::vector<unsigned char> Reply;
+};
+
+TEST(ComProxy, ACutReplyLeavesEveryOutValueEmpty)
+{
+    const com::TProxyStubTable &table = ComTestProxyStubs();
+    const com::TProxyStubEntry *entry = nullptr;
+    for (std::size_t i = 0; i < table.Count; ++i)
+        if (*table.Entries[i].Iid == ITestAll::Iid)
+            entry = &table.Entries[i];
+    ASSERT_NE(entry, nullptr);
+    TScriptedChannel channel;
+    auto *proxy = static_cast<ITestAll *>(entry->CreateProxy(&channel));
+
+    // The number, the text and the mode arrive, the object does not: none of them is kept.
+    com::TWireWriter reply(nullptr);
+    reply.Long(7);
+    reply.Bstr(TBstr(QStringLiteral("abc")).Get());
+    reply.Long(LONG(TestModeHigh));
+    channel.Reply = reply.Bytes();
+    TFilledOuts cut;
+    EXPECT_EQ(cut.Call(proxy, S_OK), RPC_E_INVALID_DATA);
+    EXPECT_TRUE(cut.Empty());
+
+    // The stub's failure, with no reply at all.
+    channel.Result = E_OUTOFMEMORY;
+    TFilledOuts failed;
+    EXPECT_EQ(failed.Call(proxy, S_OK), E_OUTOFMEMORY);
+    EXPECT_TRUE(failed.Empty());
+    entry->DestroyProxy(proxy);
+}
+
 // This process serves the class itself: clients in other processes see its objects.
 class ServedChannelTest : public ChannelTest {
 protected:
@@ -451,6 +568,27 @@ TEST_F(ServedChannelTest, ReferenceCountsFromTwoClientsAndNoFrameForLocalCountin
     }
     for (TScriptedClient &client : clients)
         EXPECT_TRUE(client.Exit());
+}
+
+TEST_F(ServedChannelTest, AClientArrivingWhileANestedWaitRunsIsServedAndNothingBlocks)
+{
+    TScriptedClient caller;
+    TScriptedClient newcomer;
+    ASSERT_TRUE(caller.Run(QStringLiteral("create")).startsWith(QLatin1String("ok")));
+    // Both reach this thread while it does not serve its apartment: one wait sees the call first
+    // and the new client second. Serving the call waits for the caller's callback, and that nested
+    // wait takes the new client in; the outer wait must not try again on what it saw before.
+    caller.Send(QStringLiteral("callback 0"));
+    QThread::msleep(300);
+    newcomer.Send(QStringLiteral("create"));
+    QThread::msleep(300);
+    const QString called = caller.Answer();
+    const QString created = newcomer.Answer();
+    EXPECT_TRUE(called.startsWith(QLatin1String("ok"))) << called.toStdString();
+    EXPECT_TRUE(created.startsWith(QLatin1String("ok"))) << created.toStdString();
+    EXPECT_TRUE(newcomer.Run(QStringLiteral("call 0")).startsWith(QLatin1String("ok")));
+    for (TScriptedClient *client : {&caller, &newcomer})
+        EXPECT_TRUE(client->Exit());
 }
 
 TEST_F(ServedChannelTest, RevokingTheClassRemovesItsSocket)

@@ -86,6 +86,23 @@ TEST_F(WidgetsFixture, MessageBoxesAnswerTheModalResultOfTheButtonPressed)
     }
 }
 
+TEST_F(WidgetsFixture, APlacedMessageBoxStandsWhereThePlacementSays)
+{
+    QSize asked;
+    QPoint shownAt;
+    WhenModal([&](QWidget *box) {
+        shownAt = box->frameGeometry().topLeft();
+        Click(box, "No");
+    });
+    const TModalResult answer = prompts.MessageDlgAt("Replace?", mtConfirmation, mbYesNoCancel | mbAll, [&](QSize Box) {
+        asked = Box;
+        return QPoint(40, 30);
+    });
+    EXPECT_EQ(answer, mrNo);
+    EXPECT_TRUE(asked.isValid() && !asked.isEmpty());
+    EXPECT_EQ(shownAt, QPoint(40, 30));
+}
+
 TEST_F(WidgetsFixture, MessageBoxesKeepButtonOrderDefaultsAndCaptions)
 {
     auto message = TWidgetPrompts::BuildMessageBox("Replace?", mtConfirmation, mbYesNoCancel | mbAll, "", nullptr);

@@ -94,6 +94,20 @@ public:
         *result = a + b + LONG(SysStringLen(text));
         return S_OK;
     }
+    HRESULT Refuse(LONG result, LONG *number, BSTR *text, TestMode *mode, ITestAll **object,
+                   TestRecord *record) override
+    {
+        *number = 7;
+        *text = BstrFromQString(QStringLiteral("filled"));
+        *mode = TestModeHigh;
+        MakeObject(object);
+        record->Number = 8;
+        record->Text = BstrFromQString(QStringLiteral("record"));
+        auto *callback = new TTestCallback;
+        callback->AddRef();
+        record->Callback = callback;
+        return result;
+    }
     HRESULT Crash() override { ::_exit(3); }
     HRESULT Explode() override
     {

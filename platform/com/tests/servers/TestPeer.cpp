@@ -3,7 +3,8 @@
 //                            COM_TEST_PEER_IDLE set it never registers.
 //   ComTestPeer client       activates CLSID_TestPeer and runs commands read from standard input,
 //                            answering "ok <frames sent so far>" (or "fail <hresult>") per line:
-//                            create | qi N | addref N | release N | call N | exit
+//                            create | qi N | addref N | release N | call N | callback N | exit
+//                            ("callback N" hands object N a callback object of this client to call)
 // The server quits when no object of it has lived for a few seconds.
 
 #include "ChannelStatistics.h"
@@ -83,6 +84,10 @@ int Client()
         } else if (command == "call") {
             LONG pid = 0;
             hr = reinterpret_cast<ITestAll *>(held[n])->ProcessId(&pid);
+        } else if (command == "callback") {
+            ComPtr<TTestCallback> callback(new TTestCallback);
+            LONG thread = 0;
+            hr = reinterpret_cast<ITestAll *>(held[n])->CallBack(callback.Get(), 1, &thread);
         }
         if (SUCCEEDED(hr))
             std::printf("ok %llu\n", static_cast<unsigned long long>(com::FramesSent()));

@@ -1,0 +1,216 @@
+// Search and replace through the editor control on generated prose (words of a fixed vocabulary in
+// random order, 12 words a line, the same text on every run):
+// - BM_ReplaceAll: Replace All of "e" by "ee" without prompting (Arg: the document in KB), then
+//   Undo, then Redo, each timed; the text after Undo must equal the original; peak_mb is the peak
+//   resident memory of the three steps.
+// - BM_FindAll: Find All over 20 MB plainly, ignoring case, by whole words and by the expression
+//   \bfo\w* (Arg: the mode).
+// - BM_FindBackward: a backward search from the end of 20 MB for a text found only at its start.
+// - BM_IncSearch: an incremental search from the start of 20 MB typing ten characters of a word that
+//   occurs only at the end; the slowest of the ten steps is reported.
+// - BM_PaintMarks: a paint of a 60-line viewport in the middle of 20 MB after Find All left about
+//   100,000 search marks.
+
+#include "BenchApplication.h"
+#include "BenchSupport.h"
+
+#include "vxSyntDlg.h"
+#include "vxSyntMemo.h"
+
+#include "vxMemoStrings.h"
+
+#include "TCanvas.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kMB = 1024 * 1024;
+
+// About Bytes characters of prose. "the" is about one word in 30 (about 100,000 in 20 MB), "e"
+// about one character in 20.
+QString Prose(int Bytes)
+{
+    static const char *const words[] = {
+        "the",   "quick", "brown",  "fox",    "jumps", "over",  "lazy",   "dog",   "form",  "for",    "a",
+        "word",  "Fold",  "city",   "river",  "stone", "quiet", "window", "paper", "glass", "north",  "cold",
+        "sound", "light", "garden", "market", "plain", "trail", "harbor", "frost", "amber", "follow", "tin",
+    };
+    constexpr int count = int(sizeof(words) / sizeof(words[0]));
+    QString text;
+    text.reserve(Bytes + 200);
+    QRandomGenerator random(7);
+    int inLine = 0;
+    while (text.size() < Bytes) {
+        text += QLatin1String(words[random.bounded(count)]);
+        if (++inLine == 12) {
+            text += QStringLiteral(".\r\n");
+            inLine = 0;
+        } else {
+            text += u' ';
+        }
+    }
+    return text;
+}
+
+const QString &Prose20()
+{
+    static const QString text = QStringLiteral("STARTMARK ") + Prose(20 * kMB) + QStringLiteral(" needle7890\r\n");
+    return text;
+}
+
+double Ms(const QElapsedTimer &Timer) { return double(Timer.nsecsElapsed()) / 1e6; }
+
+void BM_ReplaceAll(benchmark::State &State)
+{
+    EnsureApplication();
+    const QString original = Prose(int(State.range(0)) * 1024);
+    TSyntaxMemo memo;
+    TSyntReplaceDialog replace;
+    replace.SetControl(&memo);
+    replace.SetFindText(QStringLiteral("e"));
+    replace.SetReplaceText(QStringLiteral("ee"));
+    replace.SetFlags(ftCaseSensitive);
+    replace.SetNoSearchMsg(QString());
+    double replaceMs = 0, undoMs = 0, redoMs = 0;
+    long peakKb = 0;
+    QElapsedTimer timer;
+    for (auto _ : State) {
+        State.PauseTiming();
+        memo.GetLines()->SetTextStr(original);
+        memo.ClearUndo();
+        benchsupport::ResetPeak();
+        const long before = benchsupport::StatusKb("VmRSS");
+        State.ResumeTiming();
+        timer.start();
+        replace.FindAll();
+        replaceMs = Ms(timer);
+        timer.start();
+        memo.Undo();
+        undoMs = Ms(timer);
+        State.PauseTiming();
+        if (memo.GetLines()->GetTextStr() != original) {
+            State.SkipWithError("the text after Undo differs from the original");
+            return;
+        }
+        State.ResumeTiming();
+        timer.start();
+        memo.Redo();
+        redoMs = Ms(timer);
+        State.PauseTiming();
+        peakKb = benchsupport::StatusKb("VmHWM") - before;
+        State.counters["matches"] = double(memo.GetTextLength() - original.size());
+        State.ResumeTiming();
+    }
+    State.counters["replace_ms"] = replaceMs;
+    State.counters["undo_ms"] = undoMs;
+    State.counters["redo_ms"] = redoMs;
+    State.counters["peak_mb"] = double(peakKb) / 1024.0;
+}
+
+void BM_FindAll(benchmark::State &State)
+{
+    EnsureApplication();
+    TSyntaxMemo memo;
+    memo.GetLines()->SetTextStr(Prose20());
+    TSyntFindDialog find;
+    find.SetControl(&memo);
+    find.SetNoSearchMsg(QString());
+    switch (State.range(0)) {
+    case 0: find.SetFindText(QStringLiteral("the")); find.SetFlags(ftCaseSensitive); State.SetLabel("plain"); break;
+    case 1: find.SetFindText(QStringLiteral("FOLD")); find.SetFlags({}); State.SetLabel("ignoring case"); break;
+    case 2: find.SetFindText(QStringLiteral("the")); find.SetFlags(ftCaseSensitive | ftWholeWordOnly); State.SetLabel("whole words"); break;
+    default: find.SetFindText(QStringLiteral("\\bfo\\w*")); find.SetFlags(ftRegularExpr); State.SetLabel("expression \\bfo\\w*"); break;
+    }
+    for (auto _ : State) {
+        memo.ResetSearchMarks();
+        memo.SetCaretOffset(0);
+        if (!find.FindAll()) {
+            State.SkipWithError("nothing found");
+            return;
+        }
+    }
+    State.counters["hits"] = memo.SearchMarks().GetCount();
+}
+
+void BM_FindBackward(benchmark::State &State)
+{
+    EnsureApplication();
+    TSyntaxMemo memo;
+    memo.GetLines()->SetTextStr(Prose20());
+    TSyntFindDialog find;
+    find.SetControl(&memo);
+    find.SetFindText(QStringLiteral("STARTMARK"));
+    find.SetFlags(ftCaseSensitive);
+    for (auto _ : State) {
+        memo.SetCaretOffset(memo.GetTextLength());
+        if (!find.FindBackward() || memo.GetCaretOffset() != 0) {
+            State.SkipWithError("not found at the start");
+            return;
+        }
+    }
+}
+
+void BM_IncSearch(benchmark::State &State)
+{
+    EnsureApplication();
+    TSyntaxMemo memo;
+    memo.GetLines()->SetTextStr(Prose20());
+    memo.resize(800, 600);
+    const QString word = QStringLiteral("needle7890");
+    std::vector<double> steps;
+    QElapsedTimer timer;
+    for (auto _ : State) {
+        memo.SetCaretOffset(0);
+        memo.StartIncSearch(0);
+        for (int i = 1; i <= word.size(); ++i) {
+            timer.start();
+            memo.IncSearch(word.left(i));
+            steps.push_back(Ms(timer));
+        }
+        if (memo.IncSearchText() != word) {
+            State.SkipWithError("the word was not found");
+            return;
+        }
+        memo.StopIncSearch();
+    }
+    State.counters["slowest_step_ms"] = *std::max_element(steps.begin(), steps.end());
+    State.counters["median_step_ms"] = benchsupport::Percentile(steps, 0.5);
+}
+
+void BM_PaintMarks(benchmark::State &State)
+{
+    EnsureApplication();
+    TSyntaxMemo memo;
+    memo.GetLines()->SetTextStr(Prose20());
+    TSyntFindDialog find;
+    find.SetControl(&memo);
+    find.SetFindText(QStringLiteral("the"));
+    find.SetFlags(ftCaseSensitive | ftWholeWordOnly);
+    memo.SetCaretOffset(0);
+    find.FindAll();
+    const int lineHeight = memo.DefaultLineHeight();
+    memo.resize(1000, 60 * lineHeight + 8);
+    memo.SetTopLine(memo.LineCount() / 2);
+    QImage target(memo.viewport()->size(), QImage::Format_RGB32);
+    QPainter painter(&target);
+    TCanvas canvas(&painter);
+    canvas.SetKerning(false);
+    memo.Paint(canvas, memo.viewport()->rect()); // lays the viewport's lines out once
+    for (auto _ : State)
+        memo.Paint(canvas, memo.viewport()->rect());
+    State.counters["marks"] = memo.SearchMarks().GetCount();
+}
+
+BENCHMARK(BM_ReplaceAll)->Arg(64)->Arg(256)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindAll)->DenseRange(0, 3)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindBackward)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IncSearch)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintMarks)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace

@@ -1,0 +1,456 @@
+#include "vxComplRend.h"
+
+#include "ImageList.h"
+#include "TCanvas.h"
+#include "vxSyntAnalStyles.h"
+
+#include <algorithm>
+
+namespace {
+
+// Longest text drawn by one piece.
+constexpr int MaxPieceText = 1000;
+// Line height asked for past the last line.
+constexpr int PastEndLineHeight = 15;
+
+std::optional<int> ParseIndex(const QString &Text)
+{
+    bool ok = false;
+    const int value = Text.toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+TComplexRender::TComplexRender() : FLines(std::make_unique<TStringList>())
+{
+    FLines->OnChange = [this](QObject *) { DropCache(); };
+}
+
+TComplexRender::~TComplexRender() = default;
+
+void TComplexRender::SetImages(TImageList *List)
+{
+    if (FImages == List)
+        return;
+    FImages = List;
+    DropCache();
+}
+
+void TComplexRender::SetStyles(TStylesCollection *Collection)
+{
+    FStyles = Collection;
+    DropCache();
+}
+
+void TComplexRender::SetLines(const TStrings *Strings)
+{
+    if (Strings)
+        FLines->Assign(Strings);
+    else
+        FLines->Clear();
+    DropCache();
+}
+
+void TComplexRender::SetLines(const QStringList &Strings)
+{
+    FLines->BeginUpdate();
+    FLines->Clear();
+    FLines->AddStrings(Strings);
+    FLines->EndUpdate();
+    DropCache();
+}
+
+void TComplexRender::SetFont(TFont *Font)
+{
+    FFont = Font;
+    DropCache();
+}
+
+void TComplexRender::SetColumnSpace(int Pixels)
+{
+    FColumnSpace = Pixels;
+    DropCache();
+}
+
+void TComplexRender::SetFormatted(bool Value)
+{
+    if (FFormatted == Value)
+        return;
+    FFormatted = Value;
+    DropCache();
+}
+
+void TComplexRender::SetWithColumns(bool Value)
+{
+    if (FWithColumns == Value)
+        return;
+    FWithColumns = Value;
+    if (Value)
+        Prepare();
+    else
+        FColumns.clear();
+}
+
+TCanvas &TComplexRender::MeasureCanvas()
+{
+    if (FCanvas)
+        return *FCanvas;
+    if (!FMeasureCanvas)
+        FMeasureCanvas = std::make_unique<TCanvas>();
+    return *FMeasureCanvas;
+}
+
+const TFont &TComplexRender::BaseFont() const
+{
+    return FFont ? *FFont : FDefaultFont;
+}
+
+QString TComplexRender::LineText(int LinesIndex) const
+{
+    if (LinesIndex < 0 || LinesIndex >= FLines->Count())
+        return {};
+    return FLines->Get(LinesIndex);
+}
+
+void TComplexRender::DropCache()
+{
+    FCache.clear();
+}
+
+void TComplexRender::ResetCache(size_t Size)
+{
+    FCache.clear();
+    FCache.resize(Size);
+}
+
+int TComplexRender::StyleCount() const
+{
+    return FStyles ? FStyles->Count() : 0;
+}
+
+int TComplexRender::ImageSpan(const TElemRec &Elem) const
+{
+    return Elem.ImageIndex >= 0 && FImages ? FImages->Width() + 2 : 0;
+}
+
+bool TComplexRender::SelectStyle(TCanvas &Canvas, int Index) const
+{
+    if (Index < 0 || Index > StyleCount())
+        return false;
+    Canvas.Font().Assign(BaseFont());
+    if (Index >= 1)
+        static_cast<const TSyntaxFormat *>(FStyles->Items(Index - 1))->ApplyTo(Canvas);
+    return true;
+}
+
+void TComplexRender::AddElem(TLineRec &Line, TElemRec Elem)
+{
+    TCanvas &canvas = MeasureCanvas();
+    Elem.Width = 0;
+    if (Elem.ImageIndex >= 0 && FImages) {
+        Elem.Width = FImages->Width() + 2;
+        Line.Height = std::max(Line.Height, FImages->Height() + 1);
+    }
+    SelectStyle(canvas, Elem.StyleIndex);
+    if (!Elem.Text.isEmpty()) {
+        const QSize extent = canvas.TextExtent(Elem.Text);
+        Elem.Width += extent.width();
+        Line.Height = std::max(Line.Height, extent.height());
+    }
+    Line.Elems.push_back(std::move(Elem));
+}
+
+TLineRec TComplexRender::ParseLine(int LinesIndex)
+{
+    TCanvas &canvas = MeasureCanvas();
+    canvas.Font().Assign(BaseFont());
+    // Measuring applies styles to the canvas; the brush they set is not the caller's to keep.
+    TBrush savedBrush;
+    savedBrush.Assign(canvas.Brush());
+    TLineRec line;
+    const QString s = LineText(LinesIndex);
+    const qsizetype n = s.size();
+    QString text;
+    int placeholders = 0;
+    auto flushText = [&] {
+        if (!text.isEmpty()) {
+            TElemRec elem;
+            elem.Text = text;
+            AddElem(line, std::move(elem));
+            text.clear();
+        }
+    };
+
+    qsizetype i = 0;
+    bool complete = true;
+    while (i < n) {
+        const QChar c = s.at(i);
+        if (c != u'\\') {
+            text += c;
+            ++i;
+            continue;
+        }
+        if (i + 1 < n && s.at(i + 1) == u'\\') {
+            text += u'\\';
+            i += 2;
+            continue;
+        }
+        flushText();
+        const qsizetype close = s.indexOf(u'\\', i + 1);
+        if (close < 0) {
+            complete = false; // the unclosed tag and what follows it are dropped
+            break;
+        }
+        const QString tag = s.mid(i + 1, close - i - 1);
+        i = close + 1;
+        if (tag.isEmpty())
+            continue;
+        const QChar letter = tag.at(0).toUpper();
+        const QString argument = tag.mid(1);
+        TElemRec elem;
+        if (letter == u'I') {
+            const auto index = ParseIndex(argument);
+            if (index && FImages) {
+                elem.ImageIndex = *index;
+                AddElem(line, std::move(elem));
+            }
+        } else if (letter == u'S') {
+            const auto index = ParseIndex(argument);
+            if (index && FStyles) {
+                elem.StyleIndex = *index;
+                AddElem(line, std::move(elem));
+            }
+        } else if (letter == u'T') {
+            elem.Align = TElemRec::taLeft;
+            if (tag.size() == 2) {
+                const QChar kind = argument.at(0).toUpper();
+                if (kind == u'C')
+                    elem.Align = TElemRec::taCenter;
+                else if (kind == u'R')
+                    elem.Align = TElemRec::taRight;
+            }
+            AddElem(line, std::move(elem));
+        } else if (letter == u'X') {
+            if (OnGetElement) {
+                elem.Custom = true;
+                OnGetElement(LinesIndex, placeholders, elem.Text, elem.StyleIndex, elem.ImageIndex);
+                ++placeholders;
+                AddElem(line, std::move(elem));
+            }
+        }
+    }
+    if (complete)
+        flushText();
+    if (line.Height == 0)
+        line.Height = canvas.TextHeight(QStringLiteral("W"));
+    canvas.Brush().Assign(savedBrush);
+    return line;
+}
+
+const TLineRec &TComplexRender::ParsedLine(int LinesIndex)
+{
+    // Lines outside the list (a filter may name them) parse as empty lines in one spare slot.
+    const int count = FLines->Count();
+    const size_t slot = LinesIndex >= 0 && LinesIndex < count ? size_t(LinesIndex) : size_t(count);
+    if (FCache.size() != size_t(count) + 1)
+        ResetCache(size_t(count) + 1);
+    if (!FCache[slot]) {
+        auto parsed = std::make_unique<TLineRec>(ParseLine(slot < size_t(count) ? LinesIndex : -1));
+        // The placeholder callback may have changed the lines and so dropped the cache.
+        if (FCache.size() != size_t(count) + 1 || FLines->Count() != count)
+            ResetCache(size_t(FLines->Count()) + 1);
+        const size_t target = std::min(slot, FCache.size() - 1);
+        FCache[target] = std::move(parsed);
+        return *FCache[target];
+    }
+    return *FCache[slot];
+}
+
+void TComplexRender::Prepare()
+{
+    if (!FFormatted)
+        return;
+    for (int i = 0; i < FLines->Count(); ++i)
+        ParsedLine(i);
+    if (!FWithColumns)
+        return;
+    FColumns.clear();
+    auto setColumn = [this](int k, int width) {
+        const int value = width + FColumnSpace;
+        if (k >= FColumns.size())
+            FColumns.resize(k + 1, value);
+        else if (value > FColumns[k])
+            FColumns[k] = value;
+    };
+    const int shown = GetCount();
+    for (int i = 0; i < shown; ++i) {
+        const TLineRec &line = ParsedLine(GetLineIndex(i));
+        int k = 0;
+        int segment = 0;
+        for (size_t p = 0; p < line.Elems.size(); ++p) {
+            const TElemRec &elem = line.Elems[p];
+            if (elem.Align != TElemRec::taNone && p > 0) {
+                setColumn(k++, segment);
+                segment = 0;
+            }
+            segment += elem.Width;
+        }
+        if (segment > 0)
+            setColumn(k, segment);
+    }
+}
+
+int TComplexRender::GetCount() const
+{
+    return FShownLines ? int(FShownLines->size()) : FLines->Count();
+}
+
+int TComplexRender::GetLineIndex(int I) const
+{
+    if (FShownLines)
+        return I >= 0 && I < FShownLines->size() ? FShownLines->at(I) : -1;
+    return I;
+}
+
+void TComplexRender::AddShownLine(int Index)
+{
+    if (!FShownLines)
+        FShownLines.emplace();
+    FShownLines->append(Index);
+}
+
+void TComplexRender::ClearShownLines()
+{
+    FShownLines.emplace();
+}
+
+void TComplexRender::ShowAllLines()
+{
+    FShownLines.reset();
+}
+
+int TComplexRender::GetLineHeight(int I)
+{
+    if (I < 0 || I >= GetCount())
+        return PastEndLineHeight;
+    if (FFormatted)
+        return ParsedLine(GetLineIndex(I)).Height;
+    TCanvas &canvas = MeasureCanvas();
+    canvas.Font().Assign(BaseFont());
+    return canvas.TextHeight(QStringLiteral("W"));
+}
+
+int TComplexRender::GetLineWidth(int I)
+{
+    if (I < 0 || I >= GetCount())
+        return 0;
+    if (FFormatted) {
+        int width = 0;
+        for (const TElemRec &elem : ParsedLine(GetLineIndex(I)).Elems)
+            width += elem.Align != TElemRec::taNone ? FColumnSpace : elem.Width;
+        return width;
+    }
+    TCanvas &canvas = MeasureCanvas();
+    canvas.Font().Assign(BaseFont());
+    return canvas.TextWidth(LineText(GetLineIndex(I)));
+}
+
+int TComplexRender::GetWidth()
+{
+    // Raw lines have no columns: they are as wide as the widest line.
+    if (FWithColumns && FFormatted) {
+        Prepare();
+        int width = 0;
+        for (int column : std::as_const(FColumns))
+            width += column;
+        return width;
+    }
+    int width = 0;
+    for (int i = 0; i < GetCount(); ++i)
+        width = std::max(width, GetLineWidth(i));
+    return width;
+}
+
+int TComplexRender::GetHeight()
+{
+    int height = 0;
+    for (int i = 0; i < GetCount(); ++i)
+        height += GetLineHeight(i);
+    return height;
+}
+
+int TComplexRender::GetCustomElemCount(int I)
+{
+    if (!FFormatted || I < 0 || I >= GetCount())
+        return 0;
+    const TLineRec &line = ParsedLine(GetLineIndex(I));
+    return int(std::count_if(line.Elems.begin(), line.Elems.end(), [](const TElemRec &e) { return e.Custom; }));
+}
+
+void TComplexRender::DrawLine(int I, const QRect &Rect, bool KeepColors)
+{
+    if (!FCanvas || I < 0 || I >= GetCount())
+        return;
+    TCanvas &canvas = *FCanvas;
+    const TColor savedFontColor = canvas.Font().Color();
+    TBrush savedBrush;
+    savedBrush.Assign(canvas.Brush());
+    auto baseFont = [&] {
+        canvas.Font().Assign(BaseFont());
+        if (KeepColors)
+            canvas.Font().SetColor(savedFontColor);
+    };
+    baseFont();
+    const int lineIndex = GetLineIndex(I);
+
+    if (!FFormatted) {
+        canvas.TextOut(Rect.left(), Rect.top(), LineText(lineIndex).left(MaxPieceText));
+    } else {
+        // A copy: drawing asks nothing of the callback, but the pieces must outlive any reparse.
+        const std::vector<TElemRec> elems = ParsedLine(lineIndex).Elems;
+        int x = Rect.left();
+        int column = 0;
+        int nextColumnStart = x;
+        for (size_t p = 0; p < elems.size(); ++p) {
+            const TElemRec &elem = elems[p];
+            if (elem.Align != TElemRec::taNone) {
+                ++column;
+                int theirWidth = 0;
+                for (size_t q = p + 1; q < elems.size() && elems[q].Align == TElemRec::taNone; ++q)
+                    theirWidth += elems[q].Width;
+                const int width = column < FColumns.size() ? FColumns[column] : theirWidth + FColumnSpace;
+                int start;
+                if (column == 1)
+                    start = FColumns.isEmpty() ? x + FColumnSpace : Rect.left() + FColumns[0];
+                else
+                    start = nextColumnStart;
+                nextColumnStart = start + width;
+                x = start;
+                if (elem.Align == TElemRec::taCenter)
+                    x += (width - theirWidth - FColumnSpace) / 2;
+                else if (elem.Align == TElemRec::taRight)
+                    x += width - theirWidth - FColumnSpace;
+            }
+            const int imageSpan = ImageSpan(elem);
+            if (imageSpan > 0) {
+                if (elem.ImageIndex < FImages->Count())
+                    FImages->Draw(canvas, x + 1, Rect.top() + 1, elem.ImageIndex);
+                x += imageSpan;
+            }
+            if (SelectStyle(canvas, elem.StyleIndex) && KeepColors) {
+                canvas.Font().SetColor(savedFontColor);
+                canvas.Brush().Assign(savedBrush);
+            }
+            if (!elem.Text.isEmpty()) {
+                canvas.TextOut(x, Rect.top(), elem.Text.left(MaxPieceText));
+                // The piece's width holds its image too, which has moved x already.
+                x += elem.Width - imageSpan;
+            }
+        }
+    }
+    baseFont();
+    canvas.Brush().Assign(savedBrush);
+}

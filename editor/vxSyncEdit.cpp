@@ -1,0 +1,464 @@
+// Synchronous editing: building the word groups of a range, deciding which edits are repeated,
+// following the text, and the style entries that show ranges and words.
+
+#include "vxSyncEdit.h"
+
+#include "vxSyntMemoControl.h"
+
+#include "vxMemoStrings.h"
+#include "vxSyntAnalStyles.h"
+
+#include "Collections.h"
+
+#include <QMetaType>
+
+#include <algorithm>
+#include <map>
+
+TSyntSyncEdit::TSyntSyncEdit(QObject *Owner)
+    : TPersistent(Owner), FSyncRangeStyle(std::make_unique<TSyntaxFormat>()),
+      FActiveWordsStyle(std::make_unique<TSyntaxFormat>()), FInactiveWordsStyle(std::make_unique<TSyntaxFormat>())
+{
+    FSyncRangeStyle->SetFormatType(TSyntaxFormat::ftBackGround);
+    FSyncRangeStyle->SetBgColor(TColor(0xE0FFE0));
+    FActiveWordsStyle->SetFormatType(TSyntaxFormat::ftBackGround);
+    FActiveWordsStyle->SetBorderTypeLeft(TSyntaxFormat::blSolid);
+    FActiveWordsStyle->SetBorderTypeTop(TSyntaxFormat::blSolid);
+    FActiveWordsStyle->SetBorderTypeRight(TSyntaxFormat::blSolid);
+    FActiveWordsStyle->SetBorderTypeBottom(TSyntaxFormat::blSolid);
+    FActiveWordsStyle->SetBorderColorLeft(clBlue);
+    FActiveWordsStyle->SetBorderColorTop(clBlue);
+    FActiveWordsStyle->SetBorderColorRight(clBlue);
+    FActiveWordsStyle->SetBorderColorBottom(clBlue);
+    FInactiveWordsStyle->SetFormatType(TSyntaxFormat::ftBackGround);
+    FInactiveWordsStyle->SetBorderTypeBottom(TSyntaxFormat::blSolid);
+    FInactiveWordsStyle->SetBorderColorBottom(clBtnFace);
+}
+
+TSyntSyncEdit::~TSyntSyncEdit() = default;
+
+TCustomSyntaxMemo *TSyntSyncEdit::Memo() const { return qobject_cast<TCustomSyntaxMemo *>(parent()); }
+
+void TSyntSyncEdit::Repaint() const
+{
+    if (TCustomSyntaxMemo *memo = Memo())
+        memo->viewport()->update();
+}
+
+void TSyntSyncEdit::SetEnabled(bool Value)
+{
+    FEnabled = Value;
+    if (!Value)
+        Clear();
+}
+
+void TSyntSyncEdit::SetSyncRangeStyle(TSyntaxFormat *Value)
+{
+    if (Value)
+        FSyncRangeStyle->Assign(Value);
+}
+
+void TSyntSyncEdit::SetActiveWordsStyle(TSyntaxFormat *Value)
+{
+    if (Value)
+        FActiveWordsStyle->Assign(Value);
+}
+
+void TSyntSyncEdit::SetInactiveWordsStyle(TSyntaxFormat *Value)
+{
+    if (Value)
+        FInactiveWordsStyle->Assign(Value);
+}
+
+void TSyntSyncEdit::Assign(const TPersistent *Source)
+{
+    const auto *other = qobject_cast<const TSyntSyncEdit *>(Source);
+    if (!other) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    Clear();
+    FSyncRangeStyle->Assign(other->FSyncRangeStyle.get());
+    FActiveWordsStyle->Assign(other->FActiveWordsStyle.get());
+    FInactiveWordsStyle->Assign(other->FInactiveWordsStyle.get());
+    SetEnabled(other->FEnabled);
+}
+
+// ---- Ranges ----------------------------------------------------------------------------------------------
+
+std::unique_ptr<TSyncRecord> TSyntSyncEdit::BuildRange(int StartPos, int EndPos) const
+{
+    TCustomSyntaxMemo *memo = Memo();
+    const QString &text = memo->GetLines()->GetTextStr();
+    const int length = int(text.size());
+    StartPos = std::max(StartPos, 0);
+    EndPos = std::min(EndPos, length);
+    auto isWord = [&](int At) { return memo->IsWordChar(text[At]); };
+
+    int at = StartPos;
+    // A word the range starts inside is not one of its words.
+    if (at > 0 && at < length && isWord(at - 1))
+        while (at < EndPos && isWord(at))
+            ++at;
+    while (at < EndPos && !isWord(at))
+        ++at;
+    // Case-sensitive and ordered: the groups come out in the order of their words.
+    std::map<QString, std::vector<int>> words;
+    while (at < EndPos) {
+        int end = at;
+        while (end < length && isWord(end))
+            ++end;
+        if (end > EndPos)
+            break; // runs past the range
+        words[text.mid(at, end - at)].push_back(at);
+        at = end;
+        while (at < EndPos && !isWord(at))
+            ++at;
+    }
+
+    auto record = std::make_unique<TSyncRecord>(StartPos, EndPos);
+    for (const auto &[word, starts] : words) {
+        if (starts.size() < 2)
+            continue;
+        auto group = std::make_unique<TRangeList>(false);
+        for (int start : starts)
+            group->Add(std::make_unique<TSyncWord>(start, start + int(word.size()) + 1));
+        record->Groups.push_back(std::move(group));
+    }
+    return record;
+}
+
+bool TSyntSyncEdit::AddRange(int StartPos, int EndPos)
+{
+    TCustomSyntaxMemo *memo = Memo();
+    if (!FEnabled || !memo || StartPos >= EndPos)
+        return false;
+    std::unique_ptr<TSyncRecord> record = BuildRange(StartPos, EndPos);
+    if (memo->OnCanSyncEdit().Assigned()) {
+        const std::weak_ptr<bool> alive = memo->AliveToken();
+        for (int i = record->GroupCount() - 1; i >= 0; --i) {
+            bool can = true;
+            memo->OnCanSyncEdit().Invoke<TCanSyncEditEvent>(memo, record->Group(i), can);
+            if (alive.expired())
+                return false;
+            if (!can)
+                record->Groups.erase(record->Groups.begin() + i);
+        }
+    }
+    if (record->Groups.empty())
+        return false;
+    const int start = record->StartPos;
+    const int end = record->EndPos;
+    FRanges.erase(std::remove_if(FRanges.begin(), FRanges.end(),
+                                 [&](const std::unique_ptr<TSyncRecord> &R) { return R->StartPos < end && R->EndPos > start; }),
+                  FRanges.end());
+    const auto place = std::find_if(FRanges.begin(), FRanges.end(),
+                                    [&](const std::unique_ptr<TSyncRecord> &R) { return R->StartPos > start; });
+    FRanges.insert(place, std::move(record));
+    UpdateActive();
+    Repaint();
+    return true;
+}
+
+bool TSyntSyncEdit::AddSelection()
+{
+    TCustomSyntaxMemo *memo = Memo();
+    if (!memo || memo->SelLength() <= 0 || memo->SelectionMode() == msColumn)
+        return false;
+    if (!AddRange(memo->SelStart(), memo->SelStart() + memo->SelLength()))
+        return false;
+    memo->ResetSelection();
+    Repaint();
+    return true;
+}
+
+void TSyntSyncEdit::RemoveRange(int Index)
+{
+    // Any index outside the list is refused, not only one of an empty list.
+    if (Index < 0 || Index >= Count())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+    FRanges.erase(FRanges.begin() + Index);
+    FActiveRange = FActiveGroup = -1;
+    UpdateActive();
+    Repaint();
+}
+
+int TSyntSyncEdit::RangeEndingAtLine(int Line) const
+{
+    TCustomSyntaxMemo *memo = Memo();
+    if (!memo || Line < 0 || Line >= memo->LineCount())
+        return -1;
+    const int lineStart = memo->CaretToPos(QPoint(0, Line));
+    const int lineEnd = lineStart + memo->GetLines()->GetLineSpan(Line);
+    for (int i = 0; i < Count(); ++i)
+        if (FRanges[size_t(i)]->EndPos > lineStart && FRanges[size_t(i)]->EndPos <= lineEnd)
+            return i;
+    return -1;
+}
+
+void TSyntSyncEdit::Clear()
+{
+    if (FRanges.empty())
+        return;
+    FRanges.clear();
+    FActiveRange = FActiveGroup = -1;
+    Repaint();
+}
+
+int TSyntSyncEdit::IndexAt(int Pos) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (FRanges[size_t(i)]->StartPos <= Pos && Pos <= FRanges[size_t(i)]->EndPos)
+            return i;
+    return -1;
+}
+
+namespace {
+
+// The first word of Group whose EndPos lies after Pos (it holds Pos or follows it), else -1.
+int WordAtOrAfter(const TRangeList &Group, int Pos)
+{
+    for (int i = 0; i < Group.GetCount(); ++i)
+        if (Group.GetItems(i)->EndPos > Pos)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+// ---- Edits ---------------------------------------------------------------------------------------------
+
+std::vector<int> TSyntSyncEdit::WordsToChange(int Pos, int Change) const
+{
+    const int index = Change == 0 ? -1 : IndexAt(Pos);
+    if (index < 0)
+        return {};
+    const TSyncRecord *record = FRanges[size_t(index)].get();
+    for (int g = record->GroupCount() - 1; g >= 0; --g) {
+        const TRangeList &group = *record->Group(g);
+        const int w = WordAtOrAfter(group, Pos);
+        if (w < 0)
+            continue;
+        const TRange *hit = group.GetItems(w);
+        if (Pos < hit->StartPos)
+            continue;
+        if (Change < 0) {
+            const int deleteEnd = Pos - Change;
+            if (deleteEnd > hit->EndPos - 1)
+                return {};
+            if (w + 1 < group.GetCount() && deleteEnd > group.GetItems(w + 1)->StartPos)
+                return {};
+        }
+        std::vector<int> offsets;
+        for (int i = 0; i < group.GetCount(); ++i)
+            offsets.push_back(Pos - hit->StartPos + group.GetItems(i)->StartPos);
+        return offsets;
+    }
+    return {};
+}
+
+void TSyntSyncEdit::TextChanged(int Pos, int Count)
+{
+    // A whole new text comes as Pos -1 with Count 0.
+    if (Pos < 0) {
+        Clear();
+        return;
+    }
+    if (FRanges.empty() || Count == 0)
+        return;
+    const int deleteEnd = Count < 0 ? Pos - Count : Pos;
+    // A range holds an insertion at its end (typing behind its last word), not a deletion there.
+    size_t index = 0;
+    while (index < FRanges.size() && (FRanges[index]->EndPos < Pos || (Count < 0 && FRanges[index]->EndPos == Pos)))
+        ++index;
+    if (index < FRanges.size() && FRanges[index]->StartPos <= Pos) {
+        TSyncRecord *record = FRanges[index].get();
+        if (Count < 0 && deleteEnd > record->EndPos) {
+            // The deletion crosses the range's end: it and the ranges it reaches into go.
+            size_t last = index;
+            while (last < FRanges.size() && FRanges[last]->StartPos < deleteEnd)
+                ++last;
+            FRanges.erase(FRanges.begin() + std::ptrdiff_t(index), FRanges.begin() + std::ptrdiff_t(last));
+        } else {
+            record->EndPos += Count;
+            for (int g = record->GroupCount() - 1; g >= 0; --g) {
+                TRangeList &group = *record->Group(g);
+                bool drop = false;
+                for (int i = 0; i < group.GetCount() && !drop; ++i) {
+                    TRange *word = group.GetItems(i);
+                    const int ownEnd = word->EndPos - 1;
+                    if (word->EndPos <= Pos)
+                        continue;
+                    if (word->StartPos > Pos) {
+                        if (Count < 0 && deleteEnd > word->StartPos)
+                            drop = true; // the deletion ends inside this word
+                        else
+                            word->StartPos += Count, word->EndPos += Count;
+                        continue;
+                    }
+                    // The word holds Pos.
+                    if (Count < 0 && (deleteEnd > ownEnd
+                                      || (i + 1 < group.GetCount() && deleteEnd > group.GetItems(i + 1)->StartPos))) {
+                        drop = true;
+                        continue;
+                    }
+                    word->EndPos += Count;
+                }
+                if (drop)
+                    record->Groups.erase(record->Groups.begin() + g);
+            }
+            if (record->Groups.empty())
+                FRanges.erase(FRanges.begin() + std::ptrdiff_t(index));
+            else
+                ++index;
+        }
+    }
+    // Everything behind the change moves with the text.
+    while (index < FRanges.size()) {
+        TSyncRecord *record = FRanges[index].get();
+        if (record->StartPos < Pos) {
+            ++index;
+            continue;
+        }
+        if (Count < 0 && record->StartPos < deleteEnd) {
+            FRanges.erase(FRanges.begin() + std::ptrdiff_t(index)); // the deletion reaches into it
+            continue;
+        }
+        ++index;
+        record->StartPos += Count;
+        record->EndPos += Count;
+        for (const auto &group : record->Groups)
+            for (int i = 0; i < group->GetCount(); ++i) {
+                group->GetItems(i)->StartPos += Count;
+                group->GetItems(i)->EndPos += Count;
+            }
+    }
+    FActiveRange = std::min(FActiveRange, int(FRanges.size()) - 1);
+    if (FActiveRange < 0 || FActiveGroup >= FRanges[size_t(FActiveRange)]->GroupCount())
+        FActiveGroup = -1;
+}
+
+void TSyntSyncEdit::Validate()
+{
+    bool changed = false;
+    for (size_t r = FRanges.size(); r-- > 0;) {
+        TSyncRecord *record = FRanges[r].get();
+        for (int g = record->GroupCount() - 1; g >= 0; --g) {
+            const TRangeList &group = *record->Group(g);
+            const int size = group.GetItems(0)->GetSize();
+            for (int i = 1; i < group.GetCount(); ++i)
+                if (group.GetItems(i)->GetSize() != size) {
+                    record->Groups.erase(record->Groups.begin() + g);
+                    changed = true;
+                    break;
+                }
+        }
+        if (record->Groups.empty()) {
+            FRanges.erase(FRanges.begin() + std::ptrdiff_t(r));
+            changed = true;
+        }
+    }
+    if (changed) {
+        FActiveRange = FActiveGroup = -1;
+        UpdateActive();
+        Repaint();
+    }
+}
+
+bool TSyntSyncEdit::UpdateActive()
+{
+    TCustomSyntaxMemo *memo = Memo();
+    int range = -1;
+    int groupIndex = -1;
+    if (memo && !FRanges.empty()) {
+        const int caret = memo->GetCaretOffset();
+        range = IndexAt(caret);
+        if (range >= 0) {
+            const TSyncRecord *record = FRanges[size_t(range)].get();
+            for (int g = 0; g < record->GroupCount() && groupIndex < 0; ++g) {
+                const int w = WordAtOrAfter(*record->Group(g), caret);
+                if (w >= 0 && record->Group(g)->GetItems(w)->StartPos <= caret)
+                    groupIndex = g;
+            }
+        }
+    }
+    const bool changed = range != FActiveRange || groupIndex != FActiveGroup;
+    FActiveRange = range;
+    FActiveGroup = groupIndex;
+    return changed;
+}
+
+// ---- Painting ------------------------------------------------------------------------------------------
+
+int TSyntSyncEdit::GetStyleEntries(int Pos, TStyleEntries &List) const
+{
+    size_t index = 0;
+    while (index < FRanges.size() && FRanges[index]->EndPos <= Pos)
+        ++index;
+    if (index == FRanges.size())
+        return -1;
+    const TSyncRecord *record = FRanges[index].get();
+    if (Pos < record->StartPos)
+        return record->StartPos;
+    AddStyleEntry(List, FSyncRangeStyle.get(), record->StartPos, record->EndPos);
+    int next = record->EndPos;
+    for (int g = 0; g < record->GroupCount(); ++g) {
+        const TRangeList &group = *record->Group(g);
+        // The word's own end is EndPos - 1: a position there belongs to the next word.
+        int w = 0;
+        while (w < group.GetCount() && group.GetItems(w)->EndPos - 1 <= Pos)
+            ++w;
+        if (w == group.GetCount())
+            continue;
+        const TRange *word = group.GetItems(w);
+        if (word->StartPos <= Pos) {
+            const bool active = int(index) == FActiveRange && g == FActiveGroup;
+            AddStyleEntry(List, active ? FActiveWordsStyle.get() : FInactiveWordsStyle.get(), word->StartPos, word->EndPos - 1);
+            next = std::min(next, word->EndPos - 1);
+        } else {
+            next = std::min(next, word->StartPos);
+        }
+    }
+    return next;
+}
+
+// ---- The control's side ----------------------------------------------------------------------------------
+
+bool TCustomSyntaxMemo::SyncEditChange(int Pos, int DeleteCount, const QString &Insert)
+{
+    const int change = DeleteCount > 0 ? -DeleteCount : int(Insert.size());
+    const std::vector<int> offsets = FSyncEditing->WordsToChange(Pos, change);
+    if (offsets.empty())
+        return false;
+    const int net = int(Insert.size()) - DeleteCount;
+    const int caret = GetCaretOffset();
+    TSyntMemoStrings *lines = GetLines();
+    int pos = Pos;
+    // From the last occurrence back, so that every offset still to be visited stays valid; each
+    // change before the caller's own occurrence moves it.
+    for (auto at = offsets.rbegin(); at != offsets.rend(); ++at) {
+        if (*at < Pos)
+            pos += net;
+        if (DeleteCount > 0) {
+            int deletePos = *at;
+            int count = DeleteCount;
+            if (DoBeforeDelete(deletePos, count) && count > 0) {
+                const QString removed = lines->GetTextStr().mid(deletePos, count);
+                DoDeleteText(deletePos, count);
+                lines->AddUndo(1, QString(), removed, deletePos, false);
+            }
+        }
+        if (!Insert.isEmpty()) {
+            int insertPos = *at;
+            QString text = Insert;
+            if (DoBeforeInsert(insertPos, text) && !text.isEmpty()) {
+                DoInsertText(insertPos, text);
+                lines->AddUndo(0, text, QString(), insertPos, true);
+            }
+        }
+    }
+    // The caret keeps its place in the occurrence it edited: behind typed text, at a deletion.
+    if (caret == Pos || caret == Pos + DeleteCount)
+        SetCaretOffset(pos + int(Insert.size()));
+    return true;
+}
