@@ -190,6 +190,11 @@ public:
     // The component the action works with (the typed properties of the descendants read and write
     // this one link); cleared when that component is freed.
     QObject *Linked() const { return FLinked; }
+    template <class T>
+    T *LinkedAs() const
+    {
+        return qobject_cast<T *>(FLinked.data());
+    }
 
 protected:
     virtual void SetLinked(QObject *Value) { FLinked = Value; }
@@ -237,8 +242,8 @@ class TvxCustomizeLexerLib : public TvxBaseCompAction {
     Q_PROPERTY(TSyntaxManager *SyntaxManager READ SyntaxManager WRITE SetSyntaxManager)
 public:
     explicit TvxCustomizeLexerLib(QObject *AOwner = nullptr);
-    TSyntaxManager *SyntaxManager() const;
-    void SetSyntaxManager(TSyntaxManager *Value);
+    TSyntaxManager *SyntaxManager() const { return LinkedAs<TSyntaxManager>(); }
+    void SetSyntaxManager(TSyntaxManager *Value) { SetLinked(Value); }
 
 protected:
     void DoExecute() override;
@@ -249,8 +254,8 @@ class TvxCustomizeAutoReplace : public TvxBaseCompAction {
     Q_PROPERTY(TSyntAutoReplace *AutoReplace READ AutoReplace WRITE SetAutoReplace)
 public:
     explicit TvxCustomizeAutoReplace(QObject *AOwner = nullptr);
-    TSyntAutoReplace *AutoReplace() const;
-    void SetAutoReplace(TSyntAutoReplace *Value);
+    TSyntAutoReplace *AutoReplace() const { return LinkedAs<TSyntAutoReplace>(); }
+    void SetAutoReplace(TSyntAutoReplace *Value) { SetLinked(Value); }
 
 protected:
     void DoExecute() override;
@@ -262,8 +267,8 @@ class TvxToggleSyntTreeSync : public TvxBaseCompAction {
     Q_PROPERTY(TCustomSyntaxTreeView *SyntaxTree READ SyntaxTree WRITE SetSyntaxTree)
 public:
     explicit TvxToggleSyntTreeSync(QObject *AOwner = nullptr);
-    TCustomSyntaxTreeView *SyntaxTree() const;
-    void SetSyntaxTree(TCustomSyntaxTreeView *Value);
+    TCustomSyntaxTreeView *SyntaxTree() const { return LinkedAs<TCustomSyntaxTreeView>(); }
+    void SetSyntaxTree(TCustomSyntaxTreeView *Value) { SetLinked(Value); }
     void Update() override;
 
 protected:
@@ -549,7 +554,7 @@ class TvxBaseSearchAction : public TvxCustomCommandAction {
 public:
     using TvxCustomCommandAction::TvxCustomCommandAction;
 
-    TSyntFindDialog *Dialog() const;
+    TSyntFindDialog *Dialog() const { return LinkedAs<TSyntFindDialog>(); }
     // Raises "You have to assign <class>" for a dialog that is not exactly of DialogClass (the
     // link stays as it was).
     void SetDialog(TSyntFindDialog *Value);
@@ -636,8 +641,8 @@ class TvxBasePrintAction : public TvxCommandAction {
 public:
     using TvxCommandAction::TvxCommandAction;
 
-    TvxCustomPrinter *SyntPrinter() const;
-    void SetSyntPrinter(TvxCustomPrinter *Value);
+    TvxCustomPrinter *SyntPrinter() const { return LinkedAs<TvxCustomPrinter>(); }
+    void SetSyntPrinter(TvxCustomPrinter *Value) { SetLinked(Value); }
     const TMethod &OnGetPrinter() const { return FOnGetPrinter; }
     void SetOnGetPrinter(const TMethod &Value) { FOnGetPrinter = Value; }
 
@@ -877,8 +882,8 @@ class TvxBaseLexerCustomize : public TvxBaseMemoAction {
     Q_PROPERTY(TSyntAnalyzer *SyntAnalyzer READ SyntAnalyzer WRITE SetSyntAnalyzer)
 public:
     using TvxBaseMemoAction::TvxBaseMemoAction;
-    TSyntAnalyzer *SyntAnalyzer() const;
-    void SetSyntAnalyzer(TSyntAnalyzer *Value);
+    TSyntAnalyzer *SyntAnalyzer() const { return LinkedAs<TSyntAnalyzer>(); }
+    void SetSyntAnalyzer(TSyntAnalyzer *Value) { SetLinked(Value); }
     // The lexer of the control's document.
     QObject *GetTarget(TCustomSyntaxMemo *Memo) override;
 
@@ -911,8 +916,8 @@ class TvxBaseKeyMappingCustomize : public TvxBaseMemoAction {
     Q_PROPERTY(TSyntKeyMapping *KeyMapping READ KeyMapping WRITE SetKeyMapping)
 public:
     using TvxBaseMemoAction::TvxBaseMemoAction;
-    TSyntKeyMapping *KeyMapping() const;
-    void SetKeyMapping(TSyntKeyMapping *Value);
+    TSyntKeyMapping *KeyMapping() const { return LinkedAs<TSyntKeyMapping>(); }
+    void SetKeyMapping(TSyntKeyMapping *Value) { SetLinked(Value); }
     // The control's key mapping.
     QObject *GetTarget(TCustomSyntaxMemo *Memo) override;
 };
@@ -931,8 +936,8 @@ class TvxBaseUserStylesCustomize : public TvxBaseMemoAction {
     Q_PROPERTY(TSyntStyles *UserStyles READ UserStyles WRITE SetUserStyles)
 public:
     using TvxBaseMemoAction::TvxBaseMemoAction;
-    TSyntStyles *UserStyles() const;
-    void SetUserStyles(TSyntStyles *Value);
+    TSyntStyles *UserStyles() const { return LinkedAs<TSyntStyles>(); }
+    void SetUserStyles(TSyntStyles *Value) { SetLinked(Value); }
     // The control's user style set.
     QObject *GetTarget(TCustomSyntaxMemo *Memo) override;
 };

@@ -52,16 +52,6 @@ TvxSyntPrinter *DefaultSyntPrinter()
 
 TvxCustomizeLexerLib::TvxCustomizeLexerLib(QObject *AOwner) : TvxBaseCompAction(AOwner) {}
 
-TSyntaxManager *TvxCustomizeLexerLib::SyntaxManager() const
-{
-    return qobject_cast<TSyntaxManager *>(Linked());
-}
-
-void TvxCustomizeLexerLib::SetSyntaxManager(TSyntaxManager *Value)
-{
-    SetLinked(Value);
-}
-
 void TvxCustomizeLexerLib::DoExecute()
 {
     if (TSyntaxManager *library = SyntaxManager(); library && library->Customize())
@@ -69,16 +59,6 @@ void TvxCustomizeLexerLib::DoExecute()
 }
 
 TvxCustomizeAutoReplace::TvxCustomizeAutoReplace(QObject *AOwner) : TvxBaseCompAction(AOwner) {}
-
-TSyntAutoReplace *TvxCustomizeAutoReplace::AutoReplace() const
-{
-    return qobject_cast<TSyntAutoReplace *>(Linked());
-}
-
-void TvxCustomizeAutoReplace::SetAutoReplace(TSyntAutoReplace *Value)
-{
-    SetLinked(Value);
-}
 
 void TvxCustomizeAutoReplace::DoExecute()
 {
@@ -89,16 +69,6 @@ void TvxCustomizeAutoReplace::DoExecute()
 TvxToggleSyntTreeSync::TvxToggleSyntTreeSync(QObject *AOwner) : TvxBaseCompAction(AOwner)
 {
     setCheckable(true);
-}
-
-TCustomSyntaxTreeView *TvxToggleSyntTreeSync::SyntaxTree() const
-{
-    return qobject_cast<TCustomSyntaxTreeView *>(Linked());
-}
-
-void TvxToggleSyntTreeSync::SetSyntaxTree(TCustomSyntaxTreeView *Value)
-{
-    SetLinked(Value);
 }
 
 void TvxToggleSyntTreeSync::Update()
@@ -139,11 +109,6 @@ bool HasSearchPlugin(const TCustomSyntaxMemo &Memo, const QMetaObject *DialogCla
 }
 
 } // namespace
-
-TSyntFindDialog *TvxBaseSearchAction::Dialog() const
-{
-    return qobject_cast<TSyntFindDialog *>(Linked());
-}
 
 const QMetaObject *TvxBaseSearchAction::DialogClass() const
 {
@@ -281,16 +246,6 @@ bool TvxFindCurrentWordPriorAction::DoSearch()
 }
 
 // ---- Print actions ------------------------------------------------------------------------------
-
-TvxCustomPrinter *TvxBasePrintAction::SyntPrinter() const
-{
-    return qobject_cast<TvxCustomPrinter *>(Linked());
-}
-
-void TvxBasePrintAction::SetSyntPrinter(TvxCustomPrinter *Value)
-{
-    SetLinked(Value);
-}
 
 TvxCustomPrinter *TvxBasePrintAction::GetPrinter()
 {
@@ -477,16 +432,6 @@ void TvxCustomizeEditorOptionsAction::DoExecute()
         FireExecuteOK();
 }
 
-TSyntAnalyzer *TvxBaseLexerCustomize::SyntAnalyzer() const
-{
-    return qobject_cast<TSyntAnalyzer *>(Linked());
-}
-
-void TvxBaseLexerCustomize::SetSyntAnalyzer(TSyntAnalyzer *Value)
-{
-    SetLinked(Value);
-}
-
 QObject *TvxBaseLexerCustomize::GetTarget(TCustomSyntaxMemo *Memo)
 {
     if (!Memo)
@@ -521,16 +466,6 @@ bool TvxCustomizeLexerPropertiesAction::Customize(TSyntAnalyzer &Lexer)
     return Lexer.CustomizeLexer();
 }
 
-TSyntKeyMapping *TvxBaseKeyMappingCustomize::KeyMapping() const
-{
-    return qobject_cast<TSyntKeyMapping *>(Linked());
-}
-
-void TvxBaseKeyMappingCustomize::SetKeyMapping(TSyntKeyMapping *Value)
-{
-    SetLinked(Value);
-}
-
 QObject *TvxBaseKeyMappingCustomize::GetTarget(TCustomSyntaxMemo *Memo)
 {
     return Memo ? Memo->KeyMapping() : nullptr;
@@ -542,16 +477,6 @@ void TvxCustomizeKeyMappingAction::DoExecute()
 {
     if (TSyntKeyMapping *mapping = KeyMapping(); mapping && mapping->Customize())
         FireExecuteOK();
-}
-
-TSyntStyles *TvxBaseUserStylesCustomize::UserStyles() const
-{
-    return qobject_cast<TSyntStyles *>(Linked());
-}
-
-void TvxBaseUserStylesCustomize::SetUserStyles(TSyntStyles *Value)
-{
-    SetLinked(Value);
 }
 
 QObject *TvxBaseUserStylesCustomize::GetTarget(TCustomSyntaxMemo *Memo)
