@@ -1,6 +1,6 @@
 // The update pass of the editor actions, which runs at every idle moment.
 //
-// BM_UpdatePass: one pass over the 59 actions a main form holds (every command class, the
+// BM_UpdatePass: one pass over the 58 actions a main form holds (every command class, the
 // command actions for redo, indent, unindent, collapse selection with its key-mapping sync and
 // the bracket jump, the search, print, export, user-range, customizing, tree, synchronous-editing
 // and multi-replace actions), all following the focus, with the focus in an editor holding the
