@@ -5,11 +5,13 @@
 #include "SyntMemoTestSupport.h"
 
 #include "vxGutter.h"
+#include "vxLexLibDlg.h"
 #include "vxPopupCtrl.h"
 #include "vxSyntLexConditions.h"
 #include "vxSyntLexFm.h"
 #include "vxSyntLexLexers.h"
 #include "vxSyntMemo.h"
+#include "vxSyntTree.h"
 #include "vxsnColEdit.h"
 
 #include "vxMemoStrings.h"
@@ -20,6 +22,7 @@
 
 #include "ScriptedPrompts.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -316,6 +319,32 @@ TEST_F(LexerDlgTest, OkCancelAndApplyDecideWhatReachesTheLexer)
     EXPECT_EQ(Php->SaveToText(), original);
 }
 
+TEST_F(LexerDlgTest, TheLibraryDialogsNewLexerOpensIt)
+{
+    InstallLexerLibraryDialog();
+    const int count = Library->AnalyzerCount();
+    Prompts.Add(TScriptedAnswer::Act([&](QObject *Library) {
+        auto *library = static_cast<QDialog *>(Library);
+        library->show();
+        // The lexer dialog on the new lexer: named, then OK.
+        Prompts.Add(TScriptedAnswer::Act([](QObject *Object) {
+            auto *dialog = qobject_cast<TSyntLexerDlg *>(Object);
+            EXPECT_NE(dialog, nullptr);
+            if (!dialog)
+                return mrCancel;
+            TypeIn(Find<QLineEdit>(dialog, "edLexerName"), QStringLiteral("Brand new"));
+            QTest::mouseClick(Find<QPushButton>(dialog, "btnOK"), Qt::LeftButton);
+            return dialog->result() == QDialog::Accepted ? mrOk : mrCancel;
+        }));
+        library->findChild<QAction *>(QStringLiteral("actNew"))->trigger();
+        return mrCancel;
+    }));
+    EXPECT_TRUE(Library->Customize());
+    ASSERT_EQ(Library->AnalyzerCount(), count + 1);
+    EXPECT_EQ(Library->Analyzers(count)->LexerName(), QStringLiteral("Brand new"));
+    LexerDialogHooks().CustomizeLibrary = nullptr;
+}
+
 TEST_F(LexerDlgTest, ANonNumericFullRefreshSizeIsReportedAndNothingIsApplied)
 {
     const QByteArray original = Mini->SaveToText();
@@ -475,6 +504,23 @@ TEST_F(LexerDlgTest, ParserPageRehighlightsThePreviewAndShowsColumns)
     EXPECT_EQ(Prompts.Messages().last(), QStringLiteral("'two' is not a valid integer value"));
     EXPECT_EQ(dialog->Lexer()->TokenRules()->GetItems(1)->ColumnFrom(), 0);
     EXPECT_EQ(from->text(), QString());
+}
+
+TEST_F(LexerDlgTest, ThePreviewTreeFollowsTheCopy)
+{
+    auto dialog = Open(Mini, QStringLiteral("Rules"));
+    QTreeWidget *tree = dialog->Tree();
+    Analyzed(dialog->Sample());
+    ASSERT_TRUE(memotest::WaitFor([tree] { return tree->topLevelItemCount() == 2; }, 5000))
+        << "one node per braced block of the sample";
+    EXPECT_FALSE(dialog->Tree()->AutoSynchronize());
+    SelectRow(dialog.get(), "BlockRulesFrame", 0);
+    ShowPage(dialog.get(), QStringLiteral("Text range"));
+    Toggle(Find<QCheckBox>(dialog.get(), "chkDisplayInTree"));
+    EXPECT_FALSE(dialog->Lexer()->BlockRules()->GetItems(0)->DisplayInTree());
+    Analyzed(dialog->Sample());
+    EXPECT_TRUE(memotest::WaitFor([tree] { return tree->topLevelItemCount() == 0; }, 5000));
+    EXPECT_TRUE(Mini->BlockRules()->GetItems(0)->DisplayInTree()) << "the target waits for Apply";
 }
 
 // ---- Rules -------------------------------------------------------------------------------------------
