@@ -13,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -43,7 +42,8 @@ QImage CheckPicture(bool Checked)
     return image;
 }
 
-// A label drawn on a caption-coloured band.
+} // namespace
+
 QLabel *BandLabel(const QString &Caption, QWidget *Parent)
 {
     auto *label = new QLabel(Caption, Parent);
@@ -54,8 +54,6 @@ QLabel *BandLabel(const QString &Caption, QWidget *Parent)
     label->setPalette(palette);
     return label;
 }
-
-} // namespace
 
 QString ConditionEntryText(int Index, const TSingleTagCondition &Condition, const QStringList &TokenTypeNames)
 {

@@ -46,18 +46,6 @@ namespace {
 
 const QString LexerFilter = QStringLiteral("Lexer config (*.lcf)|*.lcf|All files (*.*)|*.*");
 
-// A label drawn on a caption-coloured band.
-QLabel *BandLabel(const QString &Caption, QWidget *Parent)
-{
-    auto *label = new QLabel(Caption, Parent);
-    label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
-    label->setPalette(palette);
-    return label;
-}
-
 template <class T>
 T *Named(T *Widget, const char *Name)
 {

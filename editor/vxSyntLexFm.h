@@ -37,7 +37,6 @@ class TSyntStyleFrame;
 class TSyntaxManager;
 class TSyntaxMemo;
 class TSyntaxTreeView;
-class TStylesCollection;
 class TSubAnalyzerRule;
 class TSyntCollection;
 class TTagBlockCondition;
