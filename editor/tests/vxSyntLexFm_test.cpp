@@ -12,6 +12,7 @@
 #include "vxSyntLexLexers.h"
 #include "vxSyntMemo.h"
 #include "vxSyntTree.h"
+#include "vxsnCodeTempl.h"
 #include "vxsnColEdit.h"
 
 #include "vxMemoStrings.h"
@@ -870,6 +871,11 @@ TEST_F(LexerDlgTest, NotesWriteOnApplyAndExportImportRoundTrip)
 {
     ASSERT_NE(Php, nullptr);
     auto dialog = Open(Php, QStringLiteral("Notes"));
+    // The code templates are edited on the copy, their code highlighted by it.
+    auto *templates = dialog->findChild<TSyntCodeTemplFrame *>();
+    ASSERT_NE(templates, nullptr);
+    EXPECT_EQ(templates->Templates(), dialog->Lexer()->CodeTemplates());
+    EXPECT_EQ(templates->CodeEditor()->SyntaxAnalyzer(), dialog->Lexer());
     auto *notes = Find<QPlainTextEdit>(dialog.get(), "edNotes");
     notes->setFocus();
     QTest::keyClicks(notes, QStringLiteral("A note"));
@@ -913,6 +919,35 @@ TEST_F(LexerDlgTest, NotesWriteOnApplyAndExportImportRoundTrip)
     EXPECT_EQ(Php->BlockRules()->Count(), Html()->BlockRules()->Count());
     EXPECT_EQ(Php->SubAnalyzers()->Count(), Html()->SubAnalyzers()->Count());
     EXPECT_EQ(Php->SampleText()->ToStringList(), Html()->SampleText()->ToStringList());
+}
+
+TEST_F(LexerDlgTest, ImportAsksAboutFaultsAndKeepsWhatWasRead)
+{
+    const QString file = LexerFile("faulty.lcf");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("object SyntAnal1: TLibSyntAnalyzer\r\n  Bogus = 1\r\n  LexerName = 'Half'\r\nend\r\n");
+    out.close();
+    const QByteArray before = Mini->SaveToText();
+    auto dialog = Open(Mini, QStringLiteral("Common"));
+    Prompts.Add(TScriptedAnswer::Choose({file}));
+    Prompts << mrYes; // skip the faulty value
+    QTest::mouseClick(Find<QPushButton>(dialog.get(), "btnImport"), Qt::LeftButton);
+    EXPECT_EQ(Prompts.Remaining(), 0u);
+    EXPECT_EQ(Prompts.Records().back().Kind, TPromptKind::Message);
+    EXPECT_EQ(Find<QLineEdit>(dialog.get(), "edLexerName")->text(), QStringLiteral("Half"));
+    EXPECT_EQ(Find<QListWidget>(Find(dialog.get(), "TokenRulesFrame"), "lbItems")->count(), 0);
+    EXPECT_EQ(Mini->SaveToText(), before);
+}
+
+TEST_F(LexerDlgTest, WithoutASubLexerRuleTheEditorsAreEmpty)
+{
+    auto dialog = Open(Mini, QStringLiteral("Sub lexers"));
+    EXPECT_TRUE(Find<TSyntaxMemo>(dialog.get(), "edStartExpr")->GetText().isEmpty());
+    EXPECT_TRUE(Find<TSyntaxMemo>(dialog.get(), "edEndExpr")->GetText().isEmpty());
+    for (const char *name : {"cbSubStyle", "cbSubParent", "cbSubLexer"})
+        EXPECT_EQ(Find<QComboBox>(dialog.get(), name)->currentIndex(), 0) << name;
+    EXPECT_FALSE(Find(dialog.get(), "chkFromTextBegin")->isEnabled());
 }
 
 } // namespace
