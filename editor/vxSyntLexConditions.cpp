@@ -4,6 +4,7 @@
 #include "vxItemDragMover.h"
 #include "vxNonPrinted.h"
 #include "vxSyntMemo.h"
+#include "vxSysDialogs.h"
 
 #include "vxMemoStrings.h"
 #include "vxSyntAnalBlockRules.h"
@@ -44,17 +45,6 @@ QImage CheckPicture(bool Checked)
 
 } // namespace
 
-QLabel *BandLabel(const QString &Caption, QWidget *Parent)
-{
-    auto *label = new QLabel(Caption, Parent);
-    label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
-    label->setPalette(palette);
-    return label;
-}
-
 QString ConditionEntryText(int Index, const TSingleTagCondition &Condition, const QStringList &TokenTypeNames)
 {
     QString text = QString::number(Index).leftJustified(4, u' ');
@@ -83,10 +73,10 @@ TBlockConditionsPage::TBlockConditionsPage(QWidget *Parent) : QWidget(Parent)
     auto *layout = new QHBoxLayout(this);
 
     auto *left = new QVBoxLayout;
-    left->addWidget(BandLabel(QStringLiteral("Index"), this));
     FList = new QListWidget(this);
     FList->setObjectName(QStringLiteral("lbConditions"));
     FList->setSelectionMode(QAbstractItemView::SingleSelection);
+    left->addWidget(CaptionBand(QStringLiteral("Index"), FList, this));
     left->addWidget(FList, 1);
     auto *buttons = new QHBoxLayout;
     FAdd = new QPushButton(QStringLiteral("+"), this);
@@ -114,10 +104,10 @@ TBlockConditionsPage::TBlockConditionsPage(QWidget *Parent) : QWidget(Parent)
     layout->addLayout(middle, 1);
 
     auto *right = new QVBoxLayout;
-    right->addWidget(BandLabel(QStringLiteral("Keys list"), this));
     FKeys = new TSyntaxMemo(this);
     FKeys->setObjectName(QStringLiteral("edKeys"));
     FKeys->NonPrinted()->SetVisible(true);
+    right->addWidget(CaptionBand(QStringLiteral("Keys list"), FKeys, this));
     right->addWidget(FKeys, 1);
     layout->addLayout(right, 1);
 

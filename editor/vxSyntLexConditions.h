@@ -10,16 +10,12 @@
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QListWidget;
 class QPushButton;
 class TImageList;
 class TSingleTagCondition;
 class TSyntaxMemo;
 class TTagBlockCondition;
-
-// A label drawn opaque on a caption-coloured band, as the lexer dialog heads its editors.
-QLabel *BandLabel(const QString &Caption, QWidget *Parent);
 
 // The list entry of condition Index: the index padded with blanks to four characters, then the
 // first key (with " ..." when there are more), or else "<", the name of the lowest token type in

@@ -9,6 +9,7 @@
 #include "vxSyntLexLexers.h"
 #include "vxSyntMemo.h"
 #include "vxSyntTree.h"
+#include "vxSysDialogs.h"
 #include "vxsnCodeTempl.h"
 #include "vxsnColEdit.h"
 #include "vxsnRuleStates.h"
@@ -289,8 +290,8 @@ QWidget *TSyntLexerDlg::BuildCommonPage()
     layout->addLayout(form, 0, 0, 1, 2);
 
     auto *names = new QVBoxLayout;
-    names->addWidget(BandLabel(QStringLiteral("Token type names"), page));
     FTokenTypeNames = Named(new QPlainTextEdit(page), "edTokenTypeNames");
+    names->addWidget(CaptionBand(QStringLiteral("Token type names"), FTokenTypeNames, page));
     names->addWidget(FTokenTypeNames, 1);
     layout->addLayout(names, 1, 0);
 
@@ -357,8 +358,8 @@ QWidget *TSyntLexerDlg::BuildParserPage()
     layout->addWidget(FTokenFrame, 1);
 
     auto *right = new QVBoxLayout;
-    right->addWidget(BandLabel(QStringLiteral("Rule expression"), page));
     FRuleExpression = PatternEditor(page, "edRuleExpr", FRegExprLexer);
+    right->addWidget(CaptionBand(QStringLiteral("Rule expression"), FRuleExpression, page));
     right->addWidget(FRuleExpression, 1);
     auto *form = new QFormLayout;
     FTokenType = ComboBox(page, "cbTokenType");
@@ -693,11 +694,11 @@ QWidget *TSyntLexerDlg::BuildSubLexersPage()
     FSubFrame->setObjectName(QStringLiteral("SubLexersFrame"));
     layout->addWidget(FSubFrame, 1);
     auto *right = new QVBoxLayout;
-    right->addWidget(BandLabel(QStringLiteral("Start condition"), page));
     FStartCondition = PatternEditor(page, "edStartExpr", FRegExprLexer);
+    right->addWidget(CaptionBand(QStringLiteral("Start condition"), FStartCondition, page));
     right->addWidget(FStartCondition, 1);
-    right->addWidget(BandLabel(QStringLiteral("End condition"), page));
     FEndCondition = PatternEditor(page, "edEndExpr", FRegExprLexer);
+    right->addWidget(CaptionBand(QStringLiteral("End condition"), FEndCondition, page));
     right->addWidget(FEndCondition, 1);
     auto *form = new QFormLayout;
     FSubStyle = ComboBox(page, "cbSubStyle");

@@ -244,15 +244,6 @@ struct LexerDlgTest : memotest::WithApp, ::testing::Test {
     {
         Find<QListWidget>(Find(Dialog, Frame), "lbItems")->setCurrentRow(Row);
     }
-    // Waits until the sample is tokenized and its ranges are built.
-    static void Analyzed(TSyntaxMemo *Sample)
-    {
-        TClientSyntAnalyzer *client = Sample->GetClientAnalyzer();
-        ASSERT_NE(client, nullptr);
-        client->CompleteAnalysis();
-        ASSERT_TRUE(memotest::WaitFor([client] { return !client->FinishThreadRunning(); }));
-        QCoreApplication::processEvents();
-    }
     QString LexerFile(const char *Name) const { return Dir.filePath(QLatin1String(Name)); }
     TSyntAnalyzer *Html() const
     {
@@ -462,7 +453,7 @@ TEST_F(LexerDlgTest, ParserPageRehighlightsThePreviewAndShowsColumns)
 {
     auto dialog = Open(Mini, QStringLiteral("Parser"));
     TSyntaxMemo *sample = dialog->Sample();
-    Analyzed(sample);
+    ASSERT_TRUE(memotest::Analyzed(*sample));
     const int x = int(sample->GetText().indexOf(u'x'));
     ASSERT_NE(sample->GetTokenStyleAt(x), nullptr);
     EXPECT_EQ(sample->GetTokenStyleAt(x)->DisplayName(), QStringLiteral("Word"));
@@ -474,7 +465,7 @@ TEST_F(LexerDlgTest, ParserPageRehighlightsThePreviewAndShowsColumns)
     EXPECT_EQ(dialog->Lexer()->TokenRules()->GetItems(0)->Expression(), QStringLiteral("[a-z]+")) << "written on leaving";
     Leave(dialog.get());
     EXPECT_EQ(dialog->Lexer()->TokenRules()->GetItems(0)->Expression(), QStringLiteral("[a-h]+"));
-    Analyzed(sample);
+    ASSERT_TRUE(memotest::Analyzed(*sample));
     EXPECT_EQ(sample->GetTokenStyleAt(x), nullptr) << "x is no word any more";
 
     // An emptied expression makes the rule invalid (listed in red).
@@ -511,7 +502,7 @@ TEST_F(LexerDlgTest, ThePreviewTreeFollowsTheCopy)
 {
     auto dialog = Open(Mini, QStringLiteral("Rules"));
     QTreeWidget *tree = dialog->Tree();
-    Analyzed(dialog->Sample());
+    ASSERT_TRUE(memotest::Analyzed(*dialog->Sample()));
     ASSERT_TRUE(memotest::WaitFor([tree] { return tree->topLevelItemCount() == 2; }, 5000))
         << "one node per braced block of the sample";
     EXPECT_FALSE(dialog->Tree()->AutoSynchronize());
@@ -519,7 +510,7 @@ TEST_F(LexerDlgTest, ThePreviewTreeFollowsTheCopy)
     ShowPage(dialog.get(), QStringLiteral("Text range"));
     Toggle(Find<QCheckBox>(dialog.get(), "chkDisplayInTree"));
     EXPECT_FALSE(dialog->Lexer()->BlockRules()->GetItems(0)->DisplayInTree());
-    Analyzed(dialog->Sample());
+    ASSERT_TRUE(memotest::Analyzed(*dialog->Sample()));
     EXPECT_TRUE(memotest::WaitFor([tree] { return tree->topLevelItemCount() == 0; }, 5000));
     EXPECT_TRUE(Mini->BlockRules()->GetItems(0)->DisplayInTree()) << "the target waits for Apply";
 }
