@@ -4,7 +4,6 @@
 
 #include "vxSyntMemo.h"
 
-#include "vxSyntAnalClient.h"
 #include "vxSyntAnalStyles.h"
 
 #include "../../engine/tests/ShippedLexerLibrary.h"
@@ -49,20 +48,6 @@ bool WaitFor(Condition Done, int Milliseconds = 20000)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    return true;
-}
-
-// Completes the analysis of Memo's text and waits until its ranges are built; false when Memo has
-// no analysis or the ranges did not come in time.
-inline bool Analyzed(TCustomSyntaxMemo &Memo)
-{
-    TClientSyntAnalyzer *client = Memo.GetClientAnalyzer();
-    if (!client)
-        return false;
-    client->CompleteAnalysis();
-    if (!WaitFor([client] { return !client->FinishThreadRunning(); }))
-        return false;
-    QCoreApplication::processEvents();
     return true;
 }
 

@@ -1,7 +1,7 @@
 // "Syntax Highlighting" on the shipped PHP lexer and "Styles Collection", as a user meets them,
 // offscreen: clicks in the sample, edits shown at once, OK and Cancel.
 
-#include "SyntMemoTestSupport.h"
+#include "AnalysisTestSupport.h"
 
 #include "vxColorCombo.h"
 #include "vxCustDlg.h"

@@ -2,7 +2,7 @@
 // moments they should, the preview follows, Apply, OK and Cancel decide what reaches the lexer,
 // and one-lexer files go out and come back in.
 
-#include "SyntMemoTestSupport.h"
+#include "AnalysisTestSupport.h"
 
 #include "vxGutter.h"
 #include "vxLexLibDlg.h"
