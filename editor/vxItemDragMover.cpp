@@ -57,7 +57,13 @@ bool TItemDragMover::eventFilter(QObject *Watched, QEvent *Event)
         Reset();
         if (!dragging)
             return false;
-        const int to = FView->indexAt(mouse->position().toPoint()).row();
+        int to = FView->indexAt(mouse->position().toPoint()).row();
+        if (to < 0 && FDropBelowLastToEnd) {
+            const int last = FView->model()->rowCount() - 1;
+            if (last >= 0
+                && mouse->position().toPoint().y() > FView->visualRect(FView->model()->index(last, 0)).bottom())
+                to = last;
+        }
         if (to >= 0 && to != from)
             FMove(from, to);
         return true;

@@ -18,6 +18,9 @@ public:
     TItemDragMover(QAbstractItemView *View, std::function<bool(int Row)> CanDrag,
                    std::function<void(int From, int To)> Move);
 
+    // A drop below the last row moves to the last row (off by default: such a drop does nothing).
+    void SetDropBelowLastToEnd(bool Value) { FDropBelowLastToEnd = Value; }
+
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
@@ -31,4 +34,5 @@ private:
     int FFrom = -1;
     QPoint FPressPos;
     enum { Undecided, Refused, Candidate, Dragging } FState = Undecided;
+    bool FDropBelowLastToEnd = false;
 };

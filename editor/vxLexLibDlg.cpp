@@ -100,6 +100,16 @@ private:
     const TMethodTable *FMethods = nullptr;
 };
 
+// Opens the lexer dialog on Lexer; true when the lexer came out changed: closed with OK, or
+// applied before the dialog was cancelled.
+bool CustomizeKeepsChanges(TSyntAnalyzer &Lexer)
+{
+    const QPointer<TSyntAnalyzer> lexer(&Lexer);
+    const QByteArray before = Lexer.SaveToText();
+    const bool ok = Lexer.CustomizeLexer();
+    return lexer && (ok || lexer->SaveToText() != before);
+}
+
 } // namespace
 
 // ---- Free functions ------------------------------------------------------------------------------
@@ -363,14 +373,16 @@ void TLexerLibraryDlg::NewLexer()
     // A cancelled lexer leaves the library as it was, unmodified too.
     const bool wasModified = FLibrary->Modified();
     QPointer<TLibSyntAnalyzer> lexer = FLibrary->AddAnalyzer();
-    bool ok = false;
+    bool kept = false;
     try {
-        ok = lexer->CustomizeLexer();
+        kept = CustomizeKeepsChanges(*lexer);
     } catch (...) {
         DropNewLexer(lexer, wasModified);
         throw;
     }
-    if (!ok) {
+    if (!lexer)
+        return;
+    if (!kept) {
         DropNewLexer(lexer, wasModified);
         return;
     }
@@ -388,7 +400,7 @@ void TLexerLibraryDlg::DropNewLexer(TLibSyntAnalyzer *Lexer, bool WasModified)
 void TLexerLibraryDlg::LexerProperties()
 {
     const QPointer<TLibSyntAnalyzer> lexer(SelectedLexer());
-    if (!lexer || !lexer->CustomizeLexer() || !lexer)
+    if (!lexer || !CustomizeKeepsChanges(*lexer) || !lexer)
         return;
     for (int i = 0; i < FList->topLevelItemCount(); ++i)
         if (LexerOf(FList->topLevelItem(i)) == lexer)

@@ -1,5 +1,6 @@
 #include "vxMultReplDlg.h"
 
+#include "vxSysDialogs.h"
 #include "vxMultRepl.h"
 #include "vxMemoStrings.h"
 #include "vxReplaceLexers.h"
@@ -35,19 +36,6 @@ int NumberOf(const QLineEdit *Edit)
     bool ok = false;
     const int value = Edit->text().trimmed().toInt(&ok);
     return ok ? value : 0;
-}
-
-// A caption drawn as a band above its editor.
-QLabel *Band(const QString &Caption, QWidget *Buddy, QWidget *Parent)
-{
-    auto *label = new QLabel(Caption, Parent);
-    label->setBuddy(Buddy);
-    label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
-    label->setPalette(palette);
-    return label;
 }
 
 TSyntaxMemo *Editor(const char *Name, QWidget *Parent)
@@ -152,9 +140,9 @@ TMultiReplaceDlg::TMultiReplaceDlg(QWidget *Parent) : QDialog(Parent)
     groupForm->addRow(FOnlySelection);
     auto *groupLayout = new QVBoxLayout(FGroupPage);
     groupLayout->addLayout(groupForm);
-    groupLayout->addWidget(Band(QStringLiteral("&Active condition"), FCheckStart, FGroupPage));
+    groupLayout->addWidget(CaptionBand(QStringLiteral("&Active condition"), FCheckStart, FGroupPage));
     groupLayout->addWidget(FCheckStart, 1);
-    groupLayout->addWidget(Band(QStringLiteral("&Notes"), FNotes, FGroupPage));
+    groupLayout->addWidget(CaptionBand(QStringLiteral("&Notes"), FNotes, FGroupPage));
     groupLayout->addWidget(FNotes, 2);
 
     // Rule page.
@@ -171,9 +159,9 @@ TMultiReplaceDlg::TMultiReplaceDlg(QWidget *Parent) : QDialog(Parent)
     auto *ruleForm = new QFormLayout;
     addRow(ruleForm, QStringLiteral("&Pass Number"), FPassNumber);
     auto *ruleLayout = new QVBoxLayout(FRulePage);
-    ruleLayout->addWidget(Band(QStringLiteral("&Find text"), FFindText, FRulePage));
+    ruleLayout->addWidget(CaptionBand(QStringLiteral("&Find text"), FFindText, FRulePage));
     ruleLayout->addWidget(FFindText, 1);
-    ruleLayout->addWidget(Band(QStringLiteral("&Replace text"), FReplaceText, FRulePage));
+    ruleLayout->addWidget(CaptionBand(QStringLiteral("&Replace text"), FReplaceText, FRulePage));
     ruleLayout->addWidget(FReplaceText, 1);
     ruleLayout->addLayout(ruleForm);
     for (QCheckBox *box : {FRegularExpr, FReplaceTemplate, FCaseSensitive, FKeepPosition, FWordBreakBound})

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
@@ -93,6 +94,18 @@ void SetEditEnabled(QWidget *Control, bool Enabled)
         combo->setEditText(QString());
     else if (auto *list = qobject_cast<QListWidget *>(Control))
         list->setCurrentRow(-1);
+}
+
+QLabel *CaptionBand(const QString &Caption, QWidget *Buddy, QWidget *Parent)
+{
+    auto *label = new QLabel(Caption, Parent);
+    label->setBuddy(Buddy);
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
+    label->setPalette(palette);
+    return label;
 }
 
 bool TryStrToInt(const QString &Text, int &Value)

@@ -3,7 +3,7 @@
 // reading the small dialogs share.
 //
 // ShowFrameDialog hosts a frame in a modal dialog with OK and Cancel; SetEditEnabled greys a
-// field that cannot be used and empties it.
+// field that cannot be used and empties it; CaptionBand heads an editor with an opaque caption.
 
 #include "Prompts.h"
 
@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QLabel;
 class QWidget;
 
 // Asked when the host dialog is about to close with Result; false keeps it open.
@@ -26,6 +27,9 @@ TModalResult ShowFrameDialog(QWidget *Frame, const QString &Caption, int HelpCon
 // Enables or disables Control; a disabled one gets the button-face colour as its background and
 // loses its text (a list its current row), an enabled one the window colour.
 void SetEditEnabled(QWidget *Control, bool Enabled);
+
+// A caption drawn opaque as a band in the caption colours above its control, Buddy.
+QLabel *CaptionBand(const QString &Caption, QWidget *Buddy, QWidget *Parent);
 
 // Reads a decimal integer (spaces around it allowed), as the dialogs take numbers.
 bool TryStrToInt(const QString &Text, int &Value);

@@ -1,5 +1,6 @@
 #include "vxsnCodeTempl.h"
 
+#include "vxSysDialogs.h"
 #include "vxCodeTemplDlg.h"
 #include "vxMemoStrings.h"
 #include "vxSyntAnalTemplates.h"
@@ -40,19 +41,6 @@ TCodeTemplate *TemplateOf(QTreeWidgetItem *Row)
     return Row ? static_cast<TTemplateRow *>(Row)->Template.data() : nullptr;
 }
 
-// A caption drawn as a band above its control.
-QLabel *Band(const QString &Caption, QWidget *Buddy, QWidget *Parent)
-{
-    auto *label = new QLabel(Caption, Parent);
-    label->setBuddy(Buddy);
-    label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
-    label->setPalette(palette);
-    return label;
-}
-
 QPushButton *Button(const QString &Caption, const char *Name, QWidget *Parent)
 {
     auto *button = new QPushButton(Caption, Parent);
@@ -85,7 +73,7 @@ TSyntCodeTemplFrame::TSyntCodeTemplFrame(QWidget *Parent) : QWidget(Parent)
     buttons->addStretch(1);
     auto *listColumn = new QVBoxLayout;
     listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->addWidget(Band(QStringLiteral("Template"), FList, top));
+    listColumn->addWidget(CaptionBand(QStringLiteral("Template"), FList, top));
     listColumn->addWidget(FList, 1);
     auto *topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
@@ -97,7 +85,7 @@ TSyntCodeTemplFrame::TSyntCodeTemplFrame(QWidget *Parent) : QWidget(Parent)
     FCode->setObjectName(QStringLiteral("edCode"));
     auto *bottomLayout = new QVBoxLayout(bottom);
     bottomLayout->setContentsMargins(0, 0, 0, 0);
-    bottomLayout->addWidget(Band(QStringLiteral("Code"), FCode, bottom));
+    bottomLayout->addWidget(CaptionBand(QStringLiteral("Code"), FCode, bottom));
     bottomLayout->addWidget(FCode, 1);
 
     auto *splitter = new QSplitter(Qt::Vertical, this);

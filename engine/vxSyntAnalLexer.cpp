@@ -428,7 +428,8 @@ bool TSyntAnalyzer::CustomizeStyles()
 
 bool TSyntAnalyzer::CustomizeLexer()
 {
-    return CustomizeOnCopy(*this, LexerDialogHooks().CustomizeLexer);
+    const auto dialog = LexerDialogHooks().CustomizeLexer;
+    return dialog && dialog(*this);
 }
 
 void TSyntAnalyzer::Changed()

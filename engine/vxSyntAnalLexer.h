@@ -206,8 +206,9 @@ public:
     // Raises OnChange.
     void Changed();
 
-    // The styles dialog and the lexer dialog (LexerDialogHooks(), filled in by the editor) on a
-    // copy of this lexer; OK assigns the copy back. True for OK; false also without a dialog.
+    // The styles dialog (LexerDialogHooks(), filled in by the editor) on a copy of this lexer, and
+    // the lexer dialog on this lexer, which edits a copy of its own; OK assigns the copy back.
+    // True for OK; false also without a dialog.
     bool CustomizeStyles();
     bool CustomizeLexer();
 

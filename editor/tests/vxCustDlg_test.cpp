@@ -1,7 +1,7 @@
 // "Syntax Highlighting" on the shipped PHP lexer and "Styles Collection", as a user meets them,
 // offscreen: clicks in the sample, edits shown at once, OK and Cancel.
 
-#include "SyntMemoTestSupport.h"
+#include "AnalysisTestSupport.h"
 
 #include "vxColorCombo.h"
 #include "vxCustDlg.h"
@@ -59,15 +59,6 @@ struct SyntDlgTest : memotest::WithApp, ::testing::Test {
         LexerDialogHooks().CustomizeStyleSet = nullptr;
     }
 
-    // Waits until the sample is tokenized.
-    static void Analyzed(TSyntaxMemo *Sample)
-    {
-        TClientSyntAnalyzer *client = Sample->GetClientAnalyzer();
-        ASSERT_NE(client, nullptr);
-        client->CompleteAnalysis();
-        ASSERT_TRUE(memotest::WaitFor([client] { return !client->FinishThreadRunning(); }));
-        QCoreApplication::processEvents();
-    }
     // The first text offset whose token style satisfies Want, or -1.
     template <class Pred>
     static int FindOffset(TSyntaxMemo *Sample, Pred Want)
@@ -100,7 +91,7 @@ TEST_F(SyntDlgTest, AClickInTheSampleSelectsTheStyleAndLeavesTheCaret)
         EXPECT_EQ(list->currentRow(), 0);
         EXPECT_EQ(list->count(), Php->Formats()->Count());
         EXPECT_FALSE(dialog->findChild<QComboBox *>(QStringLiteral("cbFormatType"))->isEnabled());
-        Analyzed(sample);
+        EXPECT_TRUE(memotest::Analyzed(*sample));
         // A token styled by the lexer's own styles (others come from its sub-lexers).
         TStylesCollection *own = sample->SyntaxAnalyzer()->Formats();
         const int styled = FindOffset(sample, [&](TSyntaxFormat *Style) {

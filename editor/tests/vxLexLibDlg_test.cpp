@@ -135,12 +135,15 @@ protected:
             names << Library->Analyzers(i)->LexerName();
         return names;
     }
-    // The lexer properties dialog's stand-in: renames the copy and answers Answer.
-    void LexerDialogAnswers(bool Answer, const QString &Name = QStringLiteral("Fresh"))
+    // The lexer properties dialog's stand-in: renames the lexer on OK (or when Applied before it
+    // is cancelled) and answers Answer.
+    void LexerDialogAnswers(bool Answer, const QString &Name = QStringLiteral("Fresh"), bool Applied = false)
     {
-        LexerDialogHooks().CustomizeLexer = [Answer, Name](TSyntAnalyzer &Copy) {
-            Copy.SetLexerName(Name);
-            Copy.SetExtentions(QStringLiteral("fr"));
+        LexerDialogHooks().CustomizeLexer = [Answer, Name, Applied](TSyntAnalyzer &Target) {
+            if (Answer || Applied) {
+                Target.SetLexerName(Name);
+                Target.SetExtentions(QStringLiteral("fr"));
+            }
             return Answer;
         };
     }
@@ -217,6 +220,13 @@ TEST_F(LexLibDlg, NewLexerAddsARowOnlyOnOK)
         EXPECT_EQ(View.SelectedRow(), 13);
         EXPECT_EQ(View.Row(13), ExpectedRow(Library->Analyzers(13)));
         EXPECT_TRUE(View.Row(13).startsWith(QStringLiteral("Fresh|fr|")));
+
+        // Applied, then cancelled: the lexer stays.
+        LexerDialogAnswers(false, QStringLiteral("Applied"), true);
+        View.Trigger("actNew");
+        ASSERT_EQ(Library->AnalyzerCount(), 15);
+        EXPECT_EQ(Library->Analyzers(14)->LexerName(), QStringLiteral("Applied"));
+        EXPECT_EQ(View.SelectedRow(), 14);
     });
 }
 
@@ -241,6 +251,12 @@ TEST_F(LexLibDlg, CopyAndProperties)
         LexerDialogAnswers(true, QStringLiteral("HTML copy"));
         View.Trigger("actProperties");
         EXPECT_EQ(View.Row(13).section(u'|', 0, 1), QStringLiteral("HTML copy|fr"));
+        EXPECT_TRUE(Library->Modified());
+        // Applied, then cancelled: the row shows it and the library is modified.
+        Library->SetModified(false);
+        LexerDialogAnswers(false, QStringLiteral("HTML applied"), true);
+        View.Trigger("actProperties");
+        EXPECT_EQ(View.Row(13).section(u'|', 0, 0), QStringLiteral("HTML applied"));
         EXPECT_TRUE(Library->Modified());
 
         // A double click opens them too.

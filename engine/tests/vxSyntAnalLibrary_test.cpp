@@ -842,7 +842,7 @@ TEST(SyntaxManager, DeletedStylesAndRulesLeaveNoReferences)
     EXPECT_FALSE(text.contains("BlockEnd")) << text.toStdString();
 }
 
-TEST(SyntaxManager, LexerDialogsWorkOnACopy)
+TEST(SyntaxManager, TheStylesDialogWorksOnACopyTheLexerDialogOnTheLexer)
 {
     LibraryFixture f;
     TLibSyntAnalyzer *php = f.Add("PHP", "php");
@@ -862,9 +862,7 @@ TEST(SyntaxManager, LexerDialogsWorkOnACopy)
         bool Ok;
     } cases[] = {
         {"styles, Cancel", &TSyntAnalyzer::CustomizeStyles, &TLexerDialogHooks::CustomizeStyles, false},
-        {"lexer, Cancel", &TSyntAnalyzer::CustomizeLexer, &TLexerDialogHooks::CustomizeLexer, false},
         {"styles, OK", &TSyntAnalyzer::CustomizeStyles, &TLexerDialogHooks::CustomizeStyles, true},
-        {"lexer, OK", &TSyntAnalyzer::CustomizeLexer, &TLexerDialogHooks::CustomizeLexer, true},
     };
     for (const Case &c : cases) {
         EXPECT_FALSE((php->*c.Open)()) << c.Name << ": no dialog installed";
@@ -887,6 +885,20 @@ TEST(SyntaxManager, LexerDialogsWorkOnACopy)
             EXPECT_EQ(f.SaveText(), before) << c.Name;
         }
         php->SetLexerName(QStringLiteral("PHP"));
+    }
+
+    // The lexer dialog gets the lexer itself and answers for itself.
+    EXPECT_FALSE(php->CustomizeLexer()) << "no dialog installed";
+    for (const bool ok : {false, true}) {
+        TSyntAnalyzer *seen = nullptr;
+        LexerDialogHooks().CustomizeLexer = [&](TSyntAnalyzer &Target) {
+            seen = &Target;
+            return ok;
+        };
+        EXPECT_EQ(php->CustomizeLexer(), ok);
+        LexerDialogHooks().CustomizeLexer = nullptr;
+        EXPECT_EQ(seen, php);
+        EXPECT_EQ(f.SaveText(), before);
     }
 }
 
