@@ -9,6 +9,7 @@
 
 #include "BenchApplication.h"
 #include "CriteriaGrid.h"
+#include "ProgramFolders.h"
 #include "DataDiagram.h"
 #include "PageControl.h"
 #include "QuorvaneForm.h"
@@ -54,6 +55,8 @@ public:
     Server()
     {
         QDir().mkpath(BenchDir());
+        // The windows read their settings from a registry file of the benchmark's own.
+        platform::SetProgramFolders({BenchDir(), BenchDir()});
         const QString schema = BenchDir() + QStringLiteral("/schema.sql");
         QFile file(schema);
         if (!file.open(QIODevice::WriteOnly) || file.write(SchemaScript().toUtf8()) < 0)
@@ -100,8 +103,9 @@ QString LargeStatement()
     for (int t = 0; t < TableCount; ++t)
         tables << QStringLiteral("bt%1 t%1").arg(t);
     QStringList conditions;
+    // 100 different joins, so 100 lines: each table's ref column twice, to two other tables.
     for (int j = 0; j < JoinCount; ++j)
-        conditions << QStringLiteral("t%1.ref = t%2.id").arg(j % TableCount).arg((j * 7 + 1) % TableCount);
+        conditions << QStringLiteral("t%1.ref = t%2.id").arg(j % TableCount).arg((j * 7 + (j < TableCount ? 1 : 3)) % TableCount);
     for (int c = 0; c < ConditionCount; c += 3)
         conditions << QStringLiteral("(t%1.c1 > %2 OR t%3.c3 = 'x%2' OR NOT t%4.c4 < %2)")
                           .arg(c % TableCount)

@@ -1072,7 +1072,6 @@ void TQuorvaneForm::MyConnectionAfterConnect()
         const QString database = MyConnection.Database();
         cbOwner->setCurrentIndex(database.isEmpty() ? 0 : cbOwner->findText(database, Qt::MatchFixedString | Qt::MatchCaseSensitive));
     }
-    FOwnerIndex = cbOwner->currentIndex();
     FillSchemaTree();
     UpdateActions();
 }
@@ -1085,7 +1084,6 @@ void TQuorvaneForm::MyConnectionAfterDisconnect()
         const QSignalBlocker blocker(cbOwner);
         cbOwner->clear();
     }
-    FOwnerIndex = -1;
     ResetSchemaTree();
     quResult->Close();
     UpdateActions();
@@ -1103,11 +1101,9 @@ void TQuorvaneForm::cbOwnerChange(int index)
             const QSignalBlocker blocker(cbOwner);
             cbOwner->setCurrentIndex(previous.isEmpty() ? 0 : cbOwner->findText(previous, Qt::MatchFixedString | Qt::MatchCaseSensitive));
         }
-        FOwnerIndex = cbOwner->currentIndex();
         RunGuarded("cbOwnerChange", [&] { MyConnection.SetDatabase(previous); });
         throw;
     }
-    FOwnerIndex = index;
     FillSchemaTree();
 }
 

@@ -20,7 +20,6 @@
 #include "QueryStruct.h"
 
 #include <QMainWindow>
-#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -242,8 +241,6 @@ private:
     void ResetSchemaTree();
     void ApplySplitters();
     void tvSchemaExpandedChanged(QTreeWidgetItem *node);
-    // The previous database of the owner list (its item), for a failed change.
-    int FOwnerIndex = -1;
 
     // Whether a condition only names FROM entries still in the model; drops the others.
     bool PruneCriteria(TCriterion *criterion);
