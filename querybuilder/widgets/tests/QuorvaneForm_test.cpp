@@ -379,6 +379,10 @@ TEST_F(FormFixture, DoubleClickedTablesLineUpAndDropsLandWhereDropped)
 
 TEST_F(FormFixture, UnderAllATableKeepsItsDatabase)
 {
+    // A quoted name may hold a point: the node still names the right database and table.
+    auto scratch = ConnectTestServer(QStringLiteral("qbscratch"));
+    const QString dotted = Private(QStringLiteral("win.dot"));
+    scratch->Query(QStringLiteral("CREATE TABLE IF NOT EXISTS `%1` (a INT)").arg(dotted));
     MakeForm();
     Connect();
     Form->cbOwner->setCurrentIndex(0);
@@ -389,6 +393,14 @@ TEST_F(FormFixture, UnderAllATableKeepsItsDatabase)
     Tick(Window(0), QStringLiteral("city"));
     EXPECT_EQ(Form->GetSQL(), "SELECT" + CRLF + "  qbother.regions.city" + CRLF + "FROM" + CRLF + "  qbother.regions," + CRLF
                                   + "  QBTEST.customers");
+
+    DoubleClick(QStringLiteral("qbscratch.") + dotted);
+    ASSERT_EQ(Form->TableWindows().size(), 3);
+    EXPECT_EQ(Window(2)->Table->Owner, "qbscratch");
+    EXPECT_EQ(Window(2)->Table->Name, dotted);
+    EXPECT_TRUE(Form->GetSQL().endsWith("qbscratch.`" + dotted + "`")) << Form->GetSQL().toStdString();
+    scratch->Query(QStringLiteral("DROP TABLE `%1`").arg(dotted));
+    EXPECT_TRUE(Prompts.Messages().isEmpty());
 }
 
 TEST_F(FormFixture, ATableThatCannotBeLoadedAddsNothing)
