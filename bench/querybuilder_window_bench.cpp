@@ -12,7 +12,9 @@
 #include "ProgramFolders.h"
 #include "DataDiagram.h"
 #include "PageControl.h"
+#include "MyMetaData.h"
 #include "QuorvaneForm.h"
+#include "SQLParser.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -137,9 +139,22 @@ void BM_SetSQL(benchmark::State &state)
         form->repaint();
 
         state.PauseTiming();
-        if (form->GetSelect()->FromList.Count() != TableCount || form->TableWindows().size() != TableCount)
-            state.SkipWithError("the statement was not read");
+        const bool read = form->GetSelect()->FromList.Count() == TableCount && form->TableWindows().size() == TableCount;
         lines = static_cast<size_t>(form->sbDiagram->Connectors().size());
+        if (!read) {
+            // Why: the reader's message on a cache of its own.
+            TMyMetaData metaData;
+            metaData.SetQuery(&form->MyConnection);
+            TSelect select(&metaData);
+            QString why = QStringLiteral("the statement was not read");
+            try {
+                ReadSelect(text, select);
+            } catch (const std::exception &e) {
+                why = QString::fromUtf8(e.what());
+            }
+            state.SkipWithError(why.toStdString().c_str());
+            break;
+        }
         form.reset();
         state.ResumeTiming();
     }
