@@ -198,8 +198,10 @@ TPageSetupBaseDlg::TPageSetupBaseDlg(QWidget *Parent)
     layout->addWidget(buttons);
 
     connect(FUnitsBox, &QComboBox::currentIndexChanged, this, &TPageSetupBaseDlg::UnitsChosen);
-    connect(FHeaderFontButton, &QPushButton::clicked, this, [this] { ChooseFont(FHeaderFont, FHeaderFontButton, FHeaderMemo); });
-    connect(FFooterFontButton, &QPushButton::clicked, this, [this] { ChooseFont(FFooterFont, FFooterFontButton, FFooterMemo); });
+    connect(FHeaderFontButton, &QPushButton::clicked, this,
+            [this] { ChooseFont(FHeaderFont, FHeaderFontButton, FHeaderMemo); });
+    connect(FFooterFontButton, &QPushButton::clicked, this,
+            [this] { ChooseFont(FFooterFont, FFooterFontButton, FFooterMemo); });
 }
 
 bool TPageSetupBaseDlg::eventFilter(QObject *Watched, QEvent *Event)

@@ -335,8 +335,10 @@ TEST_F(Params, SeparatorPenUpDownTextAndFormattedDeclarations)
         Hint->Window()->PrepareRender(&canvas);
         canvas.ClearLog();
         const QSize formatted = Hint->Window()->Render(canvas, 300, true);
-        const QString current = param == 0 ? QStringLiteral("TextOut(22,2,'int a')") : QStringLiteral("TextOut(2,20,'int b')");
-        const QString other = param == 0 ? QStringLiteral("TextOut(2,20,'int b')") : QStringLiteral("TextOut(22,2,'int a')");
+        const QString first = QStringLiteral("TextOut(22,2,'int a')");
+        const QString second = QStringLiteral("TextOut(2,20,'int b')");
+        const QString current = param == 0 ? first : second;
+        const QString other = param == 0 ? second : first;
         EXPECT_EQ(StateAt(canvas.Log(), QStringLiteral("Font.Style"), current), QStringLiteral("Font.Style=[fsBold]"))
             << canvas.Log().join(u'\n').toStdString();
         EXPECT_NE(StateAt(canvas.Log(), QStringLiteral("Font.Style"), other), QStringLiteral("Font.Style=[fsBold]"));

@@ -186,7 +186,8 @@ TEST_F(PrintPdf, ThePreviewShowsWhatItsPrintButtonPrints)
     view->SetZoom(100);
     view->SetCurrentPage(2);
     const QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRect sheet(QPoint(TvxCustomPreview::GapLeft, TvxCustomPreview::GapTop) - view->ScrollPos(), view->PageSize());
+    const QPoint origin = QPoint(TvxCustomPreview::GapLeft, TvxCustomPreview::GapTop) - view->ScrollPos();
+    const QRect sheet(origin, view->PageSize());
 
     form.PrintCmd()->trigger();
     ASSERT_EQ(PdfPages(File), view->PageCount());
