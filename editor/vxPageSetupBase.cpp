@@ -2,6 +2,8 @@
 
 #include "vxSyntMemo.h"
 
+#include "vxPopupCtrl.h"
+
 #include "vxMemoStrings.h"
 #include "vxSyntAnalLexer.h"
 #include "vxSyntAnalStyles.h"
@@ -11,7 +13,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFontDialog>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -58,10 +60,19 @@ bool ParseMargin(const QString &Text, double &Value)
     return ok;
 }
 
-QString FontCaption(const QString &Caption, const TFont &Font)
+// A font button shows its font.
+void ShowFontOn(QPushButton *Button, const TFont &Font)
 {
-    Q_UNUSED(Font);
-    return Caption;
+    Button->setFont(Font.ToQFont());
+}
+
+// The fields a header or footer offers from the start; a printer's own fields come after them.
+const char *const StandardFields[] = {"PAGE", "TITLE", "DATE", "TIME", "DATETIME"};
+
+void AddField(TAutoCompletePopup *Popup, const QString &Name)
+{
+    Popup->Items()->Add(QLatin1Char('#') + Name + QLatin1Char('#'));
+    Popup->DisplayItems()->Add(Name);
 }
 
 // The editor's lines, each followed by a line break.
@@ -107,7 +118,7 @@ TPageSetupBaseDlg::TPageSetupBaseDlg(QWidget *Parent)
       FHeaderFontButton(new QPushButton(QStringLiteral("&Header"), this)),
       FFooterFontButton(new QPushButton(QStringLiteral("&Footer"), this)), FHeaderFont(new TFont(this)),
       FFooterFont(new TFont(this)), FHeaderMemo(new TSyntaxMemo(this)), FFooterMemo(new TSyntaxMemo(this)),
-      FLexer(MakeFieldLexer(this))
+      FLexer(MakeFieldLexer(this)), FFieldPopup(new TAutoCompletePopup(this))
 {
     setObjectName(QStringLiteral("PageSetupBaseDlg"));
     setWindowTitle(QStringLiteral("Page Setup"));
@@ -130,6 +141,19 @@ TPageSetupBaseDlg::TPageSetupBaseDlg(QWidget *Parent)
     FHeaderMemo->SetSyntaxAnalyzer(FLexer);
     FFooterMemo->SetSyntaxAnalyzer(FLexer);
     FOptions->setObjectName(QStringLiteral("GroupOptions"));
+    FFieldPopup->setObjectName(QStringLiteral("AutoCompletePopup1"));
+    FFieldPopup->SetStartString(QStringLiteral("#"));
+    FFieldPopup->SetAutoSize(true);
+    for (const char *field : StandardFields)
+        AddField(FFieldPopup, QLatin1String(field));
+    // "#" belongs to the field names, so the whole "#..." typed so far is replaced.
+    FFieldPopup->OnCheckChar = [](QObject *, QChar C, bool &IsWord) {
+        if (C == u'#')
+            IsWord = true;
+    };
+    FFieldPopup->SetSyntMemo(FHeaderMemo);
+    FHeaderMemo->installEventFilter(this);
+    FFooterMemo->installEventFilter(this);
     FOptions->setLayout(new QVBoxLayout);
 
     auto *margins = new QGridLayout;
@@ -174,39 +198,39 @@ TPageSetupBaseDlg::TPageSetupBaseDlg(QWidget *Parent)
     layout->addWidget(buttons);
 
     connect(FUnitsBox, &QComboBox::currentIndexChanged, this, &TPageSetupBaseDlg::UnitsChosen);
-    connect(FHeaderFontButton, &QPushButton::clicked, this, [this] { ChooseFont(FHeaderFont, FHeaderMemo); });
-    connect(FFooterFontButton, &QPushButton::clicked, this, [this] { ChooseFont(FFooterFont, FFooterMemo); });
+    connect(FHeaderFontButton, &QPushButton::clicked, this,
+            [this] { ChooseFont(FHeaderFont, FHeaderFontButton, FHeaderMemo); });
+    connect(FFooterFontButton, &QPushButton::clicked, this,
+            [this] { ChooseFont(FFooterFont, FFooterFontButton, FFooterMemo); });
+}
+
+bool TPageSetupBaseDlg::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // The field popup serves the editor the user is in.
+    if (Event->type() == QEvent::FocusIn && (Watched == FHeaderMemo || Watched == FFooterMemo)
+        && FFieldPopup->SyntMemo() != Watched) {
+        FFieldPopup->CloseUp(false);
+        FFieldPopup->SetSyntMemo(static_cast<TSyntaxMemo *>(Watched));
+    }
+    return QDialog::eventFilter(Watched, Event);
 }
 
 bool TPageSetupBaseDlg::PickFont(TFont *Font)
 {
-    QFont current(Font->Name());
-    current.setPointSize(std::max(Font->Size(), 1));
-    current.setBold(Font->Style().testFlag(fsBold));
-    current.setItalic(Font->Style().testFlag(fsItalic));
-    current.setUnderline(Font->Style().testFlag(fsUnderline));
-    current.setStrikeOut(Font->Style().testFlag(fsStrikeOut));
-    QFontDialog dialog(current, this);
-    dialog.setObjectName(QStringLiteral("FontDialog"));
-    if (platform::Prompts().ShowModal(&dialog) != mrOk)
+    TFont chosen;
+    chosen.Assign(*Font);
+    if (!platform::Prompts().ChooseFont(chosen))
         return false;
-    const QFont chosen = dialog.currentFont();
-    Font->SetName(chosen.family());
-    if (chosen.pointSize() > 0)
-        Font->SetSize(chosen.pointSize());
-    TFontStyles style;
-    style.setFlag(fsBold, chosen.bold());
-    style.setFlag(fsItalic, chosen.italic());
-    style.setFlag(fsUnderline, chosen.underline());
-    style.setFlag(fsStrikeOut, chosen.strikeOut());
-    Font->SetStyle(style);
+    Font->Assign(chosen);
     return true;
 }
 
-void TPageSetupBaseDlg::ChooseFont(TFont *Font, TSyntaxMemo *Memo)
+void TPageSetupBaseDlg::ChooseFont(TFont *Font, QPushButton *Button, TSyntaxMemo *Memo)
 {
-    if (PickFont(Font) && Memo)
-        Memo->Font()->Assign(*Font);
+    if (!PickFont(Font))
+        return;
+    ShowFontOn(Button, *Font);
+    Memo->Font()->Assign(*Font);
 }
 
 TPageSetupBaseDlg::~TPageSetupBaseDlg() = default;
@@ -224,12 +248,14 @@ void TPageSetupBaseDlg::ReadFromPrinter(TvxCustomPrinter *Printer)
     FColors->setCurrentIndex(int(Printer->ColorMode()));
     FHeaderFont->Assign(*Printer->FontHeader());
     FFooterFont->Assign(*Printer->FontFooter());
-    FHeaderFontButton->setText(FontCaption(QStringLiteral("&Header"), *FHeaderFont));
-    FFooterFontButton->setText(FontCaption(QStringLiteral("&Footer"), *FFooterFont));
+    ShowFontOn(FHeaderFontButton, *FHeaderFont);
+    ShowFontOn(FFooterFontButton, *FFooterFont);
     FHeaderMemo->Font()->Assign(*FHeaderFont);
     FFooterMemo->Font()->Assign(*FFooterFont);
     FHeaderMemo->SetText(Printer->Header());
     FFooterMemo->SetText(Printer->Footer());
+    for (int i = 0; i < Printer->Fields()->Count(); ++i)
+        AddField(FFieldPopup, Printer->Fields()->Get(i));
     FUpdating = false;
 }
 

@@ -11,6 +11,7 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class TAutoCompletePopup;
 class TSyntAnalyzer;
 class TSyntaxMemo;
 
@@ -37,6 +38,8 @@ public:
     QGroupBox *OptionsGroup() const { return FOptions; }
     QPushButton *HeaderFontButton() const { return FHeaderFontButton; }
     QPushButton *FooterFontButton() const { return FFooterFontButton; }
+    // The field completion of both editors ("#PAGE#" shown as "PAGE" ...), bound to the one in use.
+    TAutoCompletePopup *FieldPopup() const { return FFieldPopup; }
     // The units the margin edits show.
     TvxCustomPrinter::TPrintUnits ShownUnits() const { return FUnits; }
 
@@ -45,16 +48,17 @@ public:
     void accept() override;
 
 protected:
-    // The font dialog with Font; on OK Font takes the choice. True on OK.
+    // The font chooser with Font; on OK Font takes the choice. True on OK.
     bool PickFont(TFont *Font);
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     // The first margin edit whose text is not a number, else null.
     QLineEdit *InvalidMargin() const;
     void ShowInvalid(QLineEdit *Edit);
     void UnitsChosen(int Index);
-    // The font dialog with Font; on OK Font (and Memo, when given) take the choice.
-    void ChooseFont(TFont *Font, TSyntaxMemo *Memo);
+    // The font chooser with Font; on OK Font, its button and its editor take the choice.
+    void ChooseFont(TFont *Font, QPushButton *Button, TSyntaxMemo *Memo);
 
     QLineEdit *FEdits[4];
     QComboBox *FUnitsBox;
@@ -68,6 +72,7 @@ private:
     TSyntaxMemo *FHeaderMemo;
     TSyntaxMemo *FFooterMemo;
     TSyntAnalyzer *FLexer;
+    TAutoCompletePopup *FFieldPopup;
     TvxCustomPrinter::TPrintUnits FUnits = TvxCustomPrinter::puInch;
     bool FUpdating = false;
 };

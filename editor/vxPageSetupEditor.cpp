@@ -40,7 +40,10 @@ TPageSetupEditorDlg::TPageSetupEditorDlg(QWidget *Parent) : TPageSetupBaseDlg(Pa
     Button3 = new QPushButton(QStringLiteral("Line N&umbers"), options);
     Button3->setObjectName(QStringLiteral("Button3"));
     options->layout()->addWidget(Button3);
-    connect(Button3, &QPushButton::clicked, this, [this] { PickFont(FNumbersFont); });
+    connect(Button3, &QPushButton::clicked, this, [this] {
+        if (PickFont(FNumbersFont))
+            Button3->setFont(FNumbersFont->ToQFont());
+    });
 }
 
 void TPageSetupEditorDlg::ReadFromPrinter(TvxCustomPrinter *Printer)
@@ -58,6 +61,7 @@ void TPageSetupEditorDlg::ReadFromPrinter(TvxCustomPrinter *Printer)
     CheckPrintStaples->setChecked(options.testFlag(mpBlockStaples));
     ComboBox3->setCurrentIndex(int(printer->LineNumbersPos()));
     FNumbersFont->Assign(*printer->FontLineNumders());
+    Button3->setFont(FNumbersFont->ToQFont());
     CheckBox1->setChecked(printer->PrintSelection());
 }
 

@@ -728,8 +728,14 @@ void TPopupControl::PostUpdateHint()
 void TPopupControl::FocusChanged(QWidget *Old, QWidget *Now)
 {
     Q_UNUSED(Old);
-    if (!IsShowing() || !Now)
+    if (!IsShowing())
         return;
+    // No focus widget at all: the application was left (another program took the focus) or the
+    // owner was hidden. A stay-on-top popup must not float over the other program.
+    if (!Now) {
+        CloseUp(false);
+        return;
+    }
     if (IsInside(Now, FContainer.get())) {
         PostRefocus();
         return;

@@ -48,6 +48,7 @@
 class QSizeGrip;
 class TCanvas;
 class TComplexRender;
+class TClientSyntAnalyzer;
 class TCustomSyntaxMemo;
 class TImageList;
 class TPopupControl;
@@ -878,24 +879,47 @@ private:
 Q_DECLARE_OPERATORS_FOR_FLAGS(TTemplatePopup::TCodeTemplateOptions)
 
 class TParamCompletion;
+class QToolButton;
 
-// The window of the parameter hint: the shown declarations, the current parameter in bold.
+// The window of the parameter hint: the shown declarations, the current parameter in bold, and
+// in the up-down mode "n from N" with two arrow buttons that step through the declarations.
 class TParamComplWindow : public QWidget {
     Q_OBJECT
 public:
     explicit TParamComplWindow(TParamCompletion *Owner);
+    ~TParamComplWindow() override;
     // Lays out the shown declarations within MaxWidth on Canvas, drawing them when Draw; the
     // size the window needs (empty when nothing is shown).
     QSize Render(TCanvas &Canvas, int MaxWidth, bool Draw);
     int MaxWidth() const { return FMaxWidth; }
     void SetMaxWidth(int Value) { FMaxWidth = Value; }
+    // A new renderer for the formatted declaration lines (none in the plain mode).
+    void PrepareRender(TCanvas *Canvas);
+    TComplexRender *Renderer() const { return FRender.get(); }
+    // The placeholders of each formatted line (empty in the plain mode).
+    const QList<int> &ElementCounts() const { return FElementCounts; }
+    // The up-down control and its buttons: the one that steps back and the one that steps on.
+    QWidget *UpDown() const { return FUpDown; }
+    QToolButton *UpDownButton(bool Next) const { return Next ? FNext : FPrior; }
+    // Arranges the buttons for the owner's width and orientation and shows them in the up-down mode.
+    void LayoutUpDown();
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
 
 private:
+    // The formatted element callback: the current parameter's pair of placeholders is styled.
+    void GetElement(int LineIndex, int ElementIndex, int &StyleIndex, int &ImageIndex) const;
+
     TParamCompletion *FOwner;
     int FMaxWidth = 0;
+    std::unique_ptr<TComplexRender> FRender;
+    QList<int> FElementCounts;
+    // The placeholders of the earlier lines of each line's declaration.
+    QList<int> FElementOffsets;
+    QWidget *FUpDown;
+    QToolButton *FPrior;
+    QToolButton *FNext;
 };
 
 // The parameter hint: opens a moment after "(" is typed behind a function name its owner has
@@ -916,6 +940,18 @@ class TParamCompletion : public TSyntMemoPopup, public IvxCaretListener, public 
     Q_PROPERTY(bool UseParserResults READ UseParserResults WRITE SetUseParserResults)
     Q_PROPERTY(int CommandID READ CommandID WRITE SetCommandID)
     Q_PROPERTY(bool FilterItems READ FilterItems WRITE SetFilterItems)
+    Q_PROPERTY(QString FuncPathRule READ FuncPathRule WRITE SetFuncPathRule)
+    Q_PROPERTY(QString FuncNameRule READ FuncNameRule WRITE SetFuncNameRule)
+    Q_PROPERTY(TPublishedPen *SeparatorPen READ SeparatorPen WRITE SetSeparatorPen)
+    Q_PROPERTY(bool UpDownSwitch READ UpDownSwitch WRITE SetUpDownSwitch)
+    Q_PROPERTY(int UpDownWidth READ UpDownWidth WRITE SetUpDownWidth)
+    Q_PROPERTY(TUDOrientation UpDownOrientation READ UpDownOrientation WRITE SetUpDownOrientation)
+    Q_PROPERTY(bool FmtEnable READ FmtEnable WRITE SetFmtEnable)
+    Q_PROPERTY(TSyntStyles *FmtStyles READ FmtStyles WRITE SetFmtStyles)
+    Q_PROPERTY(TImageList *FmtImages READ FmtImages WRITE SetFmtImages)
+    Q_PROPERTY(int FmtSelParamStyleIndex READ FmtSelParamStyleIndex WRITE SetFmtSelParamStyleIndex)
+    Q_PROPERTY(int FmtSelStartImage READ FmtSelStartImage WRITE SetFmtSelStartImage)
+    Q_PROPERTY(int FmtSelEndImage READ FmtSelEndImage WRITE SetFmtSelEndImage)
     Q_CLASSINFO("default:OpenChar", "'('")
     Q_CLASSINFO("default:CloseChar", "')'")
     Q_CLASSINFO("default:Separator", "','")
@@ -928,10 +964,26 @@ class TParamCompletion : public TSyntMemoPopup, public IvxCaretListener, public 
     Q_CLASSINFO("default:CommandID", "702")
     Q_CLASSINFO("default:LayoutSide", "lsTop")
     Q_CLASSINFO("default:FilterItems", "True")
+    Q_CLASSINFO("default:FuncPathRule", "''")
+    Q_CLASSINFO("default:FuncNameRule", "''")
+    Q_CLASSINFO("default:UpDownSwitch", "False")
+    Q_CLASSINFO("default:UpDownWidth", "24")
+    Q_CLASSINFO("default:UpDownOrientation", "udHorizontal")
+    Q_CLASSINFO("default:FmtEnable", "False")
+    Q_CLASSINFO("default:FmtStyles", "nil")
+    Q_CLASSINFO("default:FmtImages", "nil")
+    Q_CLASSINFO("default:FmtSelParamStyleIndex", "-1")
+    Q_CLASSINFO("default:FmtSelStartImage", "-1")
+    Q_CLASSINFO("default:FmtSelEndImage", "-1")
 
 public:
+    enum TUDOrientation { udHorizontal, udVertical };
+    Q_ENUM(TUDOrientation)
+
     // (Sender, the called name, the offset after it) -- the handler adds declaration lines to Items.
     using TGetParamsEvent = std::function<void(QObject *Sender, const QString &FuncName, int Pos)>;
+    // (Sender, every name the grammar found in the called expression, in text order).
+    using TGetParamsEventEx = std::function<void(QObject *Sender, TStrings *FuncNames)>;
     // Characters the backward search for the call looks at before it gives up as if the text
     // began there.
     static constexpr int SearchLimit = 64 * 1024;
@@ -969,6 +1021,35 @@ public:
     void SetUseParserResults(bool Value) { FUseParserResults = Value; }
     bool FilterItems() const { return FFilterItems; }
     void SetFilterItems(bool Value) { FFilterItems = Value; }
+    // The grammar rule that matches the called expression, and the one that matches a name in it.
+    QString FuncPathRule() const { return FFuncPathRule; }
+    void SetFuncPathRule(const QString &Value) { FFuncPathRule = Value; }
+    QString FuncNameRule() const { return FFuncNameRule; }
+    void SetFuncNameRule(const QString &Value) { FFuncNameRule = Value; }
+    // The line between declarations; setting copies.
+    TPublishedPen *SeparatorPen() const { return FSeparatorPen; }
+    void SetSeparatorPen(TPublishedPen *Value);
+    // One declaration at a time, "n from N" and arrow buttons to step through them.
+    bool UpDownSwitch() const { return FUpDownSwitch; }
+    void SetUpDownSwitch(bool Value);
+    int UpDownWidth() const { return FUpDownWidth; }
+    void SetUpDownWidth(int Value);
+    TUDOrientation UpDownOrientation() const { return FUpDownOrientation; }
+    void SetUpDownOrientation(TUDOrientation Value);
+    // Declaration lines as formatted-text markup; the current parameter is the pair of
+    // placeholders (\X\) whose number is its index, styled by the FmtSel* values.
+    bool FmtEnable() const { return FFmtEnable; }
+    void SetFmtEnable(bool Value);
+    TSyntStyles *FmtStyles() const { return FFmtStyles; }
+    void SetFmtStyles(TSyntStyles *Value);
+    TImageList *FmtImages() const;
+    void SetFmtImages(TImageList *Value);
+    int FmtSelParamStyleIndex() const { return FFmtSelParamStyleIndex; }
+    void SetFmtSelParamStyleIndex(int Value);
+    int FmtSelStartImage() const { return FFmtSelStartImage; }
+    void SetFmtSelStartImage(int Value) { FFmtSelStartImage = Value; }
+    int FmtSelEndImage() const { return FFmtSelEndImage; }
+    void SetFmtSelEndImage(int Value) { FFmtSelEndImage = Value; }
 
     // The declaration lines; lines whose objects hold the same non-zero value form one declaration.
     TStringList *Items() const { return FItems; }
@@ -985,16 +1066,22 @@ public:
     void FindCall(int Pos, int &OpenPos, int &ParamIndex);
     // Asks the owner for the declarations of the name before offset Pos; true when there are some.
     bool GetParams(int Pos);
+    // The lines of Items that make up each declaration, in order.
+    QList<QList<int>> DeclarationLines() const;
     // The declarations: the pieces of each, in order.
     QList<QList<TPiece>> Declarations() const;
     // Whether declaration Index (with Count parameters) is shown.
     bool IsDeclShown(int Index, int Count) const;
+    // Shows declaration Value in the up-down mode: past the last comes the first, before the
+    // first the last.
+    void StepDeclaration(int Value);
 
     bool DoExecute() override;
     bool CaretPosChanged() override;
     void TextChanged(TSyntMemoStrings *Sender, int Pos, int Count, int LineChange) override;
 
     TGetParamsEvent OnGetParams;
+    TGetParamsEventEx OnGetParamsEx;
 
     QString OpenCharText() const { return QString(FOpenChar); }
     void SetOpenCharText(const QString &Value) { SetOpenChar(Value.isEmpty() ? QChar() : Value.at(0)); }
@@ -1013,6 +1100,8 @@ protected:
 
 private:
     void TimerFired();
+    // The called name found by FuncPathRule and FuncNameRule in the tokens before Pos.
+    void GetParamsByGrammar(TClientSyntAnalyzer *Results, int Pos);
 
     TParamComplWindow *FWindow;
     TStringList *FItems;
@@ -1033,4 +1122,16 @@ private:
     int FParamIndex = 0;
     int FDeclIndex = 0;
     int FLastPos = 0;
+    QString FFuncPathRule;
+    QString FFuncNameRule;
+    TPublishedPen *FSeparatorPen;
+    bool FUpDownSwitch = false;
+    int FUpDownWidth = 24;
+    TUDOrientation FUpDownOrientation = udHorizontal;
+    bool FFmtEnable = false;
+    QPointer<TSyntStyles> FFmtStyles;
+    QPointer<QObject> FFmtImages;
+    int FFmtSelParamStyleIndex = -1;
+    int FFmtSelStartImage = -1;
+    int FFmtSelEndImage = -1;
 };

@@ -4,55 +4,204 @@
 #include "vxPopupCtrl.h"
 
 #include "Graphics.h"
+#include "ImageList.h"
 #include "TCanvas.h"
+#include "vxComplRend.h"
 #include "vxMemoStrings.h"
 #include "vxStrUtils.h"
 #include "vxSyntAnalClient.h"
+#include "vxSyntAnalLexer.h"
+#include "vxSyntGramma.h"
 #include "vxSyntMemoControl.h"
 
 #include <QPainter>
+#include <QToolButton>
 
 #include <algorithm>
 
 // ---- The window ------------------------------------------------------------------------------------
 
-TParamComplWindow::TParamComplWindow(TParamCompletion *Owner) : FOwner(Owner)
+namespace {
+
+// The height of the up-down control and its top in the window.
+constexpr int UpDownHeight = 17;
+constexpr int UpDownTop = 2;
+
+QToolButton *MakeArrow(QWidget *Parent, const char *Name)
+{
+    auto *button = new QToolButton(Parent);
+    button->setObjectName(QLatin1String(Name));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoRaise(false);
+    return button;
+}
+
+} // namespace
+
+TParamComplWindow::TParamComplWindow(TParamCompletion *Owner)
+    : FOwner(Owner), FUpDown(new QWidget(this)), FPrior(MakeArrow(FUpDown, "UpDownPrior")),
+      FNext(MakeArrow(FUpDown, "UpDownNext"))
 {
     setFocusPolicy(Qt::NoFocus);
+    FUpDown->setObjectName(QStringLiteral("UpDown"));
+    FUpDown->setFocusPolicy(Qt::NoFocus);
+    connect(FPrior, &QToolButton::clicked, this, [this] {
+        TCustomSyntaxMemo::Guarded("parameter hint", [this] { FOwner->StepDeclaration(FOwner->DeclIndex() - 1); });
+    });
+    connect(FNext, &QToolButton::clicked, this, [this] {
+        TCustomSyntaxMemo::Guarded("parameter hint", [this] { FOwner->StepDeclaration(FOwner->DeclIndex() + 1); });
+    });
+    LayoutUpDown();
+}
+
+TParamComplWindow::~TParamComplWindow() = default;
+
+void TParamComplWindow::LayoutUpDown()
+{
+    const int width = std::max(FOwner->UpDownWidth(), 2);
+    FUpDown->resize(width, UpDownHeight);
+    if (FOwner->UpDownOrientation() == TParamCompletion::udHorizontal) {
+        FPrior->setArrowType(Qt::LeftArrow);
+        FNext->setArrowType(Qt::RightArrow);
+        FPrior->setGeometry(0, 0, width / 2, UpDownHeight);
+        FNext->setGeometry(width / 2, 0, width - width / 2, UpDownHeight);
+    } else {
+        FNext->setArrowType(Qt::UpArrow);
+        FPrior->setArrowType(Qt::DownArrow);
+        FNext->setGeometry(0, 0, width, UpDownHeight / 2);
+        FPrior->setGeometry(0, UpDownHeight / 2, width, UpDownHeight - UpDownHeight / 2);
+    }
+    FUpDown->setVisible(FOwner->UpDownSwitch());
+}
+
+void TParamComplWindow::PrepareRender(TCanvas *Canvas)
+{
+    FElementCounts.clear();
+    FElementOffsets.clear();
+    if (!FOwner->FmtEnable()) {
+        FRender.reset();
+        return;
+    }
+    FRender = std::make_unique<TComplexRender>();
+    if (TSyntStyles *styles = FOwner->FmtStyles())
+        FRender->SetStyles(styles->Styles());
+    FRender->SetImages(FOwner->FmtImages());
+    FRender->SetFont(FOwner->Font());
+    FRender->SetCanvas(Canvas);
+    FRender->SetWithColumns(false);
+    // The placeholders of every line first, so that the callback can number them within their
+    // declaration; the lines are parsed again with the callback's answers.
+    FRender->OnGetElement = [](int, int, QString &, int &, int &) {};
+    FRender->SetLines(FOwner->Items());
+    const int lines = FOwner->Items()->Count();
+    for (int line = 0; line < lines; ++line)
+        FElementCounts.append(FRender->GetCustomElemCount(line));
+    FElementOffsets.fill(0, lines);
+    for (const QList<int> &declaration : FOwner->DeclarationLines()) {
+        int offset = 0;
+        for (const int line : declaration) {
+            FElementOffsets[line] = offset;
+            offset += FElementCounts[line];
+        }
+    }
+    FRender->OnGetElement = [this](int LineIndex, int ElementIndex, QString &, int &StyleIndex, int &ImageIndex) {
+        GetElement(LineIndex, ElementIndex, StyleIndex, ImageIndex);
+    };
+    FRender->SetLines(FOwner->Items());
+    FRender->SetCanvas(nullptr);
+}
+
+void TParamComplWindow::GetElement(int LineIndex, int ElementIndex, int &StyleIndex, int &ImageIndex) const
+{
+    if (LineIndex < 0 || LineIndex >= FElementOffsets.size())
+        return;
+    const int number = FElementOffsets[LineIndex] + ElementIndex;
+    if (number / 2 != FOwner->ParamIndex())
+        return;
+    if (number % 2 == 0) {
+        StyleIndex = FOwner->FmtSelParamStyleIndex();
+        ImageIndex = FOwner->FmtSelStartImage();
+    } else {
+        StyleIndex = 0;
+        ImageIndex = FOwner->FmtSelEndImage();
+    }
 }
 
 QSize TParamComplWindow::Render(TCanvas &Canvas, int MaxWidth, bool Draw)
 {
     Canvas.Font().Assign(*FOwner->Font());
     const int lineHeight = Canvas.TextHeight(QStringLiteral("W"));
-    const QList<QList<TParamCompletion::TPiece>> declarations = FOwner->Declarations();
+    const bool formatted = FOwner->FmtEnable();
+    if (formatted && !FRender)
+        PrepareRender(&Canvas);
+    const QList<QList<int>> lines = FOwner->DeclarationLines();
+    const QList<QList<TParamCompletion::TPiece>> pieces = formatted ? QList<QList<TParamCompletion::TPiece>>()
+                                                                    : FOwner->Declarations();
     const int current = FOwner->ParamIndex();
     int x = 2;
     int y = 1;
     int measured = 0;
     bool first = true;
-    for (int d = 0; d < declarations.size(); ++d) {
-        const QList<TParamCompletion::TPiece> &pieces = declarations[d];
-        if (!FOwner->IsDeclShown(d, int(pieces.size())))
+    for (int d = 0; d < lines.size(); ++d) {
+        int count = 0;
+        if (formatted) {
+            for (const int line : lines[d])
+                count += FElementCounts.value(line);
+            count /= 2;
+        } else {
+            count = int(pieces[d].size());
+        }
+        if (!FOwner->IsDeclShown(d, count))
             continue;
         if (!first && Draw) {
+            Canvas.Pen().Assign(FOwner->SeparatorPen()->Pen());
             Canvas.MoveTo(1, y);
             Canvas.LineTo(width() - 3, y);
         }
         first = false;
         x = 2;
-        for (int k = 0; k < pieces.size(); ++k) {
+        if (FOwner->UpDownSwitch()) {
+            const QString text = QStringLiteral("%1 from %2").arg(FOwner->DeclIndex() + 1).arg(lines.size());
+            const int textWidth = Canvas.TextWidth(text);
+            if (Draw) {
+                const TColor color = Canvas.Font().Color();
+                Canvas.Font().SetColor(clBlue);
+                Canvas.TextOut(2, y + 1, text);
+                Canvas.Font().SetColor(color);
+            }
+            FUpDown->move(textWidth + 3, UpDownTop);
+            x = textWidth + 3 + FOwner->UpDownWidth() + 2;
+        }
+        if (formatted) {
+            FRender->SetCanvas(&Canvas);
+            for (const int line : lines[d]) {
+                const int w = std::min(FRender->GetLineWidth(line), std::max(MaxWidth - x, 0));
+                int h = FRender->GetLineHeight(line);
+                if (h < 1)
+                    h = lineHeight;
+                if (Draw)
+                    FRender->DrawLine(line, QRect(x, y + 1, w, h), false);
+                measured = std::max(measured, x + w);
+                y += h + 2;
+                x = 2;
+            }
+            FRender->SetCanvas(nullptr);
+            Canvas.Font().Assign(*FOwner->Font());
+            continue;
+        }
+        const QList<TParamCompletion::TPiece> &row = pieces[d];
+        for (int k = 0; k < row.size(); ++k) {
             TFontStyles style = Canvas.Font().Style();
             style.setFlag(TFont::fsBold, k == current);
             Canvas.Font().SetStyle(style);
-            const int w = Canvas.TextWidth(pieces[k].Text);
-            if (k > 0 && ((x + w > MaxWidth && x != 2) || pieces[k].Line != pieces[k - 1].Line)) {
+            const int w = Canvas.TextWidth(row[k].Text);
+            if (k > 0 && ((x + w > MaxWidth && x != 2) || row[k].Line != row[k - 1].Line)) {
                 measured = std::max(measured, std::min(x, MaxWidth));
                 x = 2;
                 y += lineHeight + 1;
             }
             if (Draw)
-                Canvas.TextOut(x, y + 1, pieces[k].Text);
+                Canvas.TextOut(x, y + 1, row[k].Text);
             x += w;
         }
         Canvas.Font().SetStyle({});
@@ -81,9 +230,10 @@ void TParamComplWindow::paintEvent(QPaintEvent *)
 // ---- The hint --------------------------------------------------------------------------------------
 
 TParamCompletion::TParamCompletion(QObject *Owner)
-    : TSyntMemoPopup(Owner), FWindow(new TParamComplWindow(this)), FItems(new TStringList(this)),
-      FFont(new TFont(this))
+    : TSyntMemoPopup(Owner), FItems(new TStringList(this)), FFont(new TFont(this)),
+      FSeparatorPen(new TPublishedPen(this))
 {
+    FWindow = new TParamComplWindow(this);
     SetCommandID(702);
     SetLayoutSide(lsTop);
     Container()->SetBordered(false);
@@ -144,33 +294,183 @@ void TParamCompletion::SetFont(TFont *Value)
         FFont->Assign(*Value);
 }
 
-QList<QList<TParamCompletion::TPiece>> TParamCompletion::Declarations() const
+void TParamCompletion::SetSeparatorPen(TPublishedPen *Value)
 {
-    QList<QList<TPiece>> result;
+    if (Value && Value != FSeparatorPen)
+        FSeparatorPen->Assign(*Value);
+}
+
+void TParamCompletion::SetUpDownSwitch(bool Value)
+{
+    CloseUp(false);
+    FUpDownSwitch = Value;
+    FWindow->LayoutUpDown();
+}
+
+void TParamCompletion::SetUpDownWidth(int Value)
+{
+    FUpDownWidth = Value;
+    FWindow->LayoutUpDown();
+}
+
+void TParamCompletion::SetUpDownOrientation(TUDOrientation Value)
+{
+    FUpDownOrientation = Value;
+    FWindow->LayoutUpDown();
+}
+
+void TParamCompletion::SetFmtEnable(bool Value)
+{
+    if (Value != FFmtEnable)
+        CloseUp(false);
+    FFmtEnable = Value;
+}
+
+void TParamCompletion::SetFmtStyles(TSyntStyles *Value)
+{
+    if (Value != FFmtStyles)
+        CloseUp(false);
+    FFmtStyles = Value;
+}
+
+TImageList *TParamCompletion::FmtImages() const
+{
+    return qobject_cast<TImageList *>(FFmtImages.data());
+}
+
+void TParamCompletion::SetFmtImages(TImageList *Value)
+{
+    if (Value != FmtImages())
+        CloseUp(false);
+    FFmtImages = Value;
+}
+
+void TParamCompletion::SetFmtSelParamStyleIndex(int Value)
+{
+    FFmtSelParamStyleIndex = Value;
+    if (IsShowing())
+        UpdatePosition();
+}
+
+QList<QList<int>> TParamCompletion::DeclarationLines() const
+{
+    QList<QList<int>> result;
     quintptr group = 0;
     for (int line = 0; line < FItems->Count(); ++line) {
         const auto object = quintptr(FItems->GetObject(line));
         if (line == 0 || object == 0 || object != group)
-            result.append(QList<TPiece>());
+            result.append(QList<int>());
         group = object;
-        const QString text = FItems->Get(line);
-        qsizetype from = 0;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text.at(i) == FDeclSeparator) {
-                result.last().append({text.mid(from, i + 1 - from), line});
-                from = i + 1;
+        result.last().append(line);
+    }
+    return result;
+}
+
+QList<QList<TParamCompletion::TPiece>> TParamCompletion::Declarations() const
+{
+    QList<QList<TPiece>> result;
+    for (const QList<int> &lines : DeclarationLines()) {
+        result.append(QList<TPiece>());
+        for (const int line : lines) {
+            const QString text = FItems->Get(line);
+            qsizetype from = 0;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text.at(i) == FDeclSeparator) {
+                    result.last().append({text.mid(from, i + 1 - from), line});
+                    from = i + 1;
+                }
             }
+            if (from < text.size())
+                result.last().append({text.mid(from), line});
         }
-        if (from < text.size())
-            result.last().append({text.mid(from), line});
     }
     return result;
 }
 
 bool TParamCompletion::IsDeclShown(int Index, int Count) const
 {
-    Q_UNUSED(Index);
+    if (FUpDownSwitch)
+        return Index == FDeclIndex;
     return !FFilterItems || FParamIndex < Count;
+}
+
+void TParamCompletion::StepDeclaration(int Value)
+{
+    const int count = int(DeclarationLines().size());
+    if (count == 0)
+        return;
+    Value = Value < 0 ? Value + count : Value % count;
+    if (Value != FDeclIndex) {
+        FDeclIndex = Value;
+        Change();
+    }
+}
+
+void TParamCompletion::GetParamsByGrammar(TClientSyntAnalyzer *Results, int Pos)
+{
+    TSyntAnalyzer *lexer = Results->Owner();
+    TGrammaAnalyzer *grammar = lexer ? lexer->Gramma() : nullptr;
+    const TParserRule *pathRule = grammar ? grammar->RuleByName(FFuncPathRule) : nullptr;
+    if (!pathRule)
+        return;
+    const int token = Results->TokenIndexAtOrBefore(Pos - 1);
+    if (token < 0)
+        return;
+    std::unique_ptr<TParserBranchNode> tree;
+    try {
+        tree = grammar->ParseBackward(token, pathRule, Results);
+    } catch (const EGrammaError &) {
+        // A grammar that loops finds no name: the hint stays closed.
+        return;
+    }
+    if (!tree)
+        return;
+    const QString &text = SyntMemo()->GetLines()->GetTextStr();
+    // The text from the node's first token to its last, and where it ends.
+    const auto span = [&](const TParserNode *Node, QString &Name, int &End) {
+        const int firstToken = Node->FirstTokenIndex();
+        const int lastToken = Node->LastTokenIndex();
+        if (firstToken < 0 || lastToken < 0)
+            return false;
+        const int start = Results->GetTokens(firstToken)->StartPos;
+        End = Results->GetTokens(lastToken)->EndPos;
+        Name = text.mid(start, End - start);
+        return true;
+    };
+    if (!FFuncNameRule.isEmpty()) {
+        const TParserRule *nameRule = grammar->RuleByName(FFuncNameRule);
+        if (!nameRule)
+            return;
+        TStringList names;
+        QList<int> ends;
+        // Children keep the order of a backward match, so the last child comes first in the text.
+        const std::function<void(const TParserNode *)> collect = [&](const TParserNode *Node) {
+            const auto *branch = dynamic_cast<const TParserBranchNode *>(Node);
+            if (!branch)
+                return;
+            QString name;
+            int end = 0;
+            if (branch->Branch() && branch->Branch()->Rule() == nameRule) {
+                if (span(branch, name, end)) {
+                    names.Add(name);
+                    ends.append(end);
+                }
+                return;
+            }
+            for (int i = branch->GetCount() - 1; i >= 0; --i)
+                collect(branch->GetNodes(i));
+        };
+        collect(tree.get());
+        if (OnGetParamsEx)
+            OnGetParamsEx(this, &names);
+        else if (OnGetParams && names.Count() > 0)
+            OnGetParams(this, names.Get(names.Count() - 1), ends.last());
+        return;
+    }
+    QString name;
+    int end = 0;
+    if (OnGetParams && span(tree.get(), name, end))
+        OnGetParams(this, name, end);
 }
 
 bool TParamCompletion::GetParams(int Pos)
@@ -179,6 +479,12 @@ bool TParamCompletion::GetParams(int Pos)
     TCustomSyntaxMemo *memo = SyntMemo();
     if (!memo)
         return false;
+    if (!FFuncPathRule.isEmpty()) {
+        if (TClientSyntAnalyzer *results = memo->GetClientAnalyzer()) {
+            GetParamsByGrammar(results, Pos);
+            return FItems->Count() > 0;
+        }
+    }
     const QString &text = memo->GetLines()->GetTextStr();
     int end = std::min(Pos, int(text.size()));
     while (end > 0 && text.at(end - 1) == u' ')
@@ -277,6 +583,7 @@ QSize TParamCompletion::GetPopupSize(int MaxWidth)
     FWindow->SetMaxWidth(MaxWidth);
     const TCustomSyntaxMemo *memo = SyntMemo();
     std::unique_ptr<TCanvas> canvas = memo ? memo->CreateCanvas() : std::make_unique<TCanvas>();
+    FWindow->PrepareRender(canvas.get());
     return FWindow->Render(*canvas, MaxWidth, false);
 }
 

@@ -8,10 +8,10 @@
 #include "vxSyntAnalStyles.h"
 
 #include "ScriptedPrompts.h"
+#include "vxPopupCtrl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QLocale>
@@ -116,31 +116,73 @@ TEST_F(PageSetup, FieldsAreFramedInTheHeaderEditor)
     EXPECT_TRUE(memo->GetTokenStyleAt(4));
 }
 
-TEST_F(PageSetup, FontButtonsTakeTheFontDialogsChoice)
+TEST_F(PageSetup, FontButtonsTakeTheFontChoosersChoice)
 {
     TPageSetupEditorDlg dlg;
     dlg.ReadFromPrinter(&Printer);
-    TScriptedPrompts prompts{TScriptedAnswer::Act([](QObject *Dialog) {
-                                 auto *fonts = qobject_cast<QFontDialog *>(Dialog);
-                                 EXPECT_TRUE(fonts);
-                                 if (fonts) {
-                                     QFont font(QStringLiteral("DejaVu Serif"));
-                                     font.setPointSize(14);
-                                     font.setBold(true);
-                                     fonts->setCurrentFont(font);
-                                 }
-                                 return mrOk;
+    EXPECT_EQ(dlg.HeaderFontButton()->font().family(), Printer.FontHeader()->Name()) << "a button shows its font";
+    TScriptedPrompts prompts{TScriptedAnswer::PickFont([](TFont &Font) {
+                                 Font.SetName(QStringLiteral("DejaVu Serif"));
+                                 Font.SetSize(14);
+                                 Font.SetStyle(fsBold);
                              }),
-                             TScriptedAnswer::Act([](QObject *) { return mrCancel; })};
+                             TScriptedAnswer::Cancel(),
+                             TScriptedAnswer::PickFont([](TFont &Font) { Font.SetSize(7); })};
     platform::TPromptsGuard guard(prompts);
     dlg.HeaderFontButton()->click();
     dlg.FooterFontButton()->click();
+    dlg.Button3->click();
     EXPECT_EQ(dlg.HeaderEditor()->Font()->Name(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(dlg.HeaderFontButton()->font().family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(dlg.FooterEditor()->Font()->Name(), QStringLiteral("Courier New"));
     dlg.WriteToPrinter(&Printer);
     EXPECT_EQ(Printer.FontHeader()->Name(), QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(Printer.FontHeader()->Size(), 14);
     EXPECT_TRUE(Printer.FontHeader()->Style().testFlag(fsBold));
     EXPECT_EQ(Printer.FontFooter()->Name(), QStringLiteral("Courier New")) << "cancelled: unchanged";
+    EXPECT_EQ(Printer.FontLineNumders()->Size(), 7);
+    EXPECT_EQ(prompts.Remaining(), 0u);
+    EXPECT_TRUE(prompts.Problems().isEmpty());
+}
+
+TEST_F(PageSetup, TypingAHashOffersTheFieldsInTheEditorInUse)
+{
+    Printer.Fields()->Add(QStringLiteral("FILE"));
+    TPageSetupEditorDlg dlg;
+    dlg.ReadFromPrinter(&Printer);
+    TAutoCompletePopup *popup = dlg.FieldPopup();
+    EXPECT_EQ(popup->objectName(), QStringLiteral("AutoCompletePopup1"));
+    EXPECT_EQ(popup->Items()->ToStringList(), QStringList({QStringLiteral("#PAGE#"), QStringLiteral("#TITLE#"),
+                                                           QStringLiteral("#DATE#"), QStringLiteral("#TIME#"),
+                                                           QStringLiteral("#DATETIME#"), QStringLiteral("#FILE#")}));
+    EXPECT_EQ(popup->DisplayItems()->Get(5), QStringLiteral("FILE"));
+    popup->SetDelay(0);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const auto shown = [popup] {
+        QStringList items;
+        for (int i = 0; i < popup->GetListBox()->Count(); ++i)
+            items << popup->GetItemText(i);
+        return items;
+    };
+    for (TSyntaxMemo *memo : {dlg.HeaderEditor(), dlg.FooterEditor()}) {
+        SCOPED_TRACE(memo->objectName().toStdString());
+        memo->SetText(QString());
+        memo->activateWindow();
+        memo->setFocus();
+        ASSERT_TRUE(memotest::WaitFor([memo] { return memo->hasFocus(); }, 5000));
+        EXPECT_EQ(popup->SyntMemo(), memo) << "the popup serves the editor in use";
+        QTest::keyClicks(memo, QStringLiteral("Page #"));
+        ASSERT_TRUE(memotest::WaitFor([popup] { return popup->IsShowing(); }, 5000));
+        EXPECT_EQ(shown().mid(0, 5), QStringList({QStringLiteral("#PAGE#"), QStringLiteral("#TITLE#"),
+                                                 QStringLiteral("#DATE#"), QStringLiteral("#TIME#"),
+                                                 QStringLiteral("#DATETIME#")}));
+        QTest::keyClicks(memo, QStringLiteral("DA"));
+        EXPECT_EQ(shown(), QStringList({QStringLiteral("#DATE#"), QStringLiteral("#DATETIME#")}));
+        QTest::keyClick(memo, Qt::Key_Return);
+        EXPECT_FALSE(popup->IsShowing());
+        EXPECT_EQ(memo->GetLines()->GetTextStr(), QStringLiteral("Page #DATE#")) << "the typed \"#DA\" is replaced";
+    }
 }
 
 } // namespace

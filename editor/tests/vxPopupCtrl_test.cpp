@@ -152,6 +152,16 @@ TEST_F(Popups, EscapeClickWheelAndFocusChangeClose)
     EXPECT_TRUE(Next->hasFocus()) << "closing gives no focus back to the editor then";
     EXPECT_EQ(accepted.size(), 4);
 
+    // The focus leaving every widget (the application deactivated) closes it too.
+    Memo->setFocus();
+    ASSERT_TRUE(memotest::WaitFor([this] { return Memo->hasFocus(); }, 5000));
+    Show();
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    focused->clearFocus();
+    EXPECT_FALSE(Popup->IsShowing());
+    EXPECT_EQ(accepted.size(), 5);
+
     // No filter is left: keys reach the editor as before.
     Memo->setFocus();
     ASSERT_TRUE(memotest::WaitFor([this] { return Memo->hasFocus(); }, 5000));

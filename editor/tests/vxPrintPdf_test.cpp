@@ -3,6 +3,7 @@
 
 #include "PrintTestSupport.h"
 
+#include "vxPreviewFm.h"
 #include "vxPrint.h"
 
 #include "vxSyntAnalClient.h"
@@ -10,6 +11,7 @@
 #include "Clock.h"
 #include "ScriptedPrompts.h"
 
+#include <QAction>
 #include <QImage>
 #include <QLocale>
 #include <QPageLayout>
@@ -18,8 +20,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -84,9 +89,11 @@ const Word *Find(const std::vector<Word> &Words, const QString &Text)
     return nullptr;
 }
 
-QImage PagePicture(const QString &File, int Page, const QString &Dir)
+// Page Page of File as a picture at XDpi x YDpi.
+QImage PagePicture(const QString &File, int Page, const QString &Dir, int XDpi = 40, int YDpi = 40)
 {
-    Run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
+    Run(QStringLiteral("pdftoppm"), {QStringLiteral("-rx"), QString::number(XDpi), QStringLiteral("-ry"),
+                                     QString::number(YDpi), QStringLiteral("-png"),
                                      QStringLiteral("-f"), QString::number(Page), QStringLiteral("-l"),
                                      QString::number(Page), QStringLiteral("-singlefile"), File, Dir + QStringLiteral("/page")});
     return QImage(Dir + QStringLiteral("/page.png")).convertToFormat(QImage::Format_RGB32);
@@ -128,6 +135,83 @@ protected:
         return text;
     }
 };
+
+// The rows of Area in Image that hold ink, counted from Area's top.
+QList<int> InkRows(const QImage &Image, const QRect &Area)
+{
+    QList<int> rows;
+    const QRect area = Area & Image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(Image.pixel(x, y)) < 160) {
+                rows << y - Area.top();
+                break;
+            }
+    return rows;
+}
+
+// The runs of consecutive rows.
+int Runs(const QList<int> &Rows)
+{
+    int runs = 0;
+    for (qsizetype i = 0; i < Rows.size(); ++i)
+        runs += i == 0 || Rows[i] != Rows[i - 1] + 1;
+    return runs;
+}
+
+// Rows of A without a row of B within Tolerance.
+QList<int> Unmatched(const QList<int> &A, const QList<int> &B, int Tolerance)
+{
+    QList<int> lonely;
+    for (const int row : A)
+        if (std::none_of(B.begin(), B.end(), [&](int Other) { return std::abs(Other - row) <= Tolerance; }))
+            lonely << row;
+    return lonely;
+}
+
+// The preview draws what prints: a page of the preview window and the same page of the PDF that its
+// print button writes, rendered at the preview's scale (100 %: the screen's resolution), hold text in
+// the same rows.
+TEST_F(PrintPdf, ThePreviewShowsWhatItsPrintButtonPrints)
+{
+    SetPhp(Lines(150));
+    Printer.SetHeader(QStringLiteral("upper"));
+    Printer.SetFooter(QStringLiteral("Page #Page#"));
+    TSyntPreviewForm form;
+    form.SetPrinter(&Printer);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    TvxSyntPreview *view = form.Preview();
+    ASSERT_GE(view->PageCount(), 2);
+    view->SetZoom(100);
+    view->SetCurrentPage(2);
+    const QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint origin = QPoint(TvxCustomPreview::GapLeft, TvxCustomPreview::GapTop) - view->ScrollPos();
+    const QRect sheet(origin, view->PageSize());
+
+    form.PrintCmd()->trigger();
+    ASSERT_EQ(PdfPages(File), view->PageCount());
+    const TvxPrinterInfo &info = Printer.PrinterInfo();
+    const QImage printed = PagePicture(File, 2, Dir.path(), info.ScreenXResolution, info.ScreenYResolution);
+    ASSERT_FALSE(printed.isNull());
+    EXPECT_NEAR(printed.width(), sheet.width(), 2);
+    EXPECT_NEAR(printed.height(), sheet.height(), 2);
+
+    // Inside the sheet's frame, as far as the window shows it.
+    const QRect inner = sheet.adjusted(2, 2, -2, -2);
+    const int visible = std::min(inner.bottom(), shown.height() - 1) - inner.top();
+    const QList<int> previewRows = InkRows(shown, inner);
+    QList<int> printedRows;
+    for (const int row : InkRows(printed, QRect(2, 2, printed.width() - 4, printed.height() - 4)))
+        if (row <= visible)
+            printedRows << row;
+    EXPECT_GT(previewRows.size(), 100);
+    // The same lines of text: as many runs of rows with ink, apart from one cut by the window's edge.
+    EXPECT_NEAR(Runs(previewRows), Runs(printedRows), 1);
+    EXPECT_GT(Runs(previewRows), 10);
+    EXPECT_EQ(Unmatched(previewRows, printedRows, 2), QList<int>()) << "rows with ink only in the preview";
+    EXPECT_EQ(Unmatched(printedRows, previewRows, 2), QList<int>()) << "rows with ink only on paper";
+}
 
 TEST_F(PrintPdf, FooterFieldsAndHeaderLinesOnEveryPage)
 {

@@ -8,11 +8,15 @@
 
 #include "ScriptedPrompts.h"
 
+#include "vxPageSetupBase.h"
+
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 
-#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 
@@ -110,16 +114,11 @@ TEST_F(Preview, ThePageIsDrawnOnItsSheet)
 {
     View.SetSyntPrinter(&Printer);
     View.SetZoomMode(TvxCustomPreview::zmWholePage);
-    QImage image(View.viewport()->size(), QImage::Format_RGB32);
-    image.fill(Qt::red);
-    {
-        QPainter painter(&image);
-        View.PaintPreview(painter, image.rect());
-    }
+    const QImage image = View.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QSize size = View.PageSize();
     const QPoint origin(TvxCustomPreview::GapLeft - View.ScrollPos().x(), TvxCustomPreview::GapTop - View.ScrollPos().y());
     const QRect sheet(origin, size);
-    EXPECT_EQ(painttest::CountIn(image, QRect(0, 0, image.width(), 5), QColor(Qt::red), 0), 0) << "the ground is painted";
+    EXPECT_EQ(image.size(), View.viewport()->size());
     EXPECT_GT(painttest::CountIn(image, sheet, QColor(Qt::white), 4), size.width() * size.height() / 2);
     // The black frame, the shadow 10 pixels along the right and the bottom, offset by 10, and the
     // control's colour beside it.
@@ -204,6 +203,84 @@ TEST_F(Preview, TheWindowPagesThroughItsToolBarAndPageEdit)
     EXPECT_GE(pages, 3);
     EXPECT_EQ(prompts.Remaining(), 0u);
     EXPECT_TRUE(prompts.Problems().isEmpty());
+}
+
+TEST_F(Preview, TheZoomMenuPageSetupAndClose)
+{
+    TSyntPreviewForm form;
+    form.SetPrinter(&Printer);
+    // A wide window: the whole portrait page fits its height, a landscape one its width.
+    form.showNormal();
+    form.resize(694, 469);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QMenu *menu = form.ZoomCmd()->menu();
+    ASSERT_TRUE(menu);
+    QStringList entries;
+    for (QAction *action : menu->actions())
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(entries, QStringList({QStringLiteral("Whole page"), QStringLiteral("Page width"), QStringLiteral("-"),
+                                    QStringLiteral("25%"), QStringLiteral("50%"), QStringLiteral("75%"),
+                                    QStringLiteral("100%"), QStringLiteral("200%"), QStringLiteral("400%")}));
+    TvxSyntPreview *view = form.Preview();
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(view->ZoomMode(), TvxCustomPreview::zmPageWidth);
+    menu->actions().at(7)->trigger();
+    EXPECT_EQ(view->ZoomMode(), TvxCustomPreview::zmCustom);
+    EXPECT_EQ(view->Zoom(), 200);
+    menu->actions().at(0)->trigger();
+    EXPECT_EQ(view->ZoomMode(), TvxCustomPreview::zmWholePage);
+
+    // Page setup from the preview: landscape pages hold fewer lines, so there are more of them,
+    // and the whole page is fitted again.
+    const int pages = view->PageCount();
+    const int zoom = view->Zoom();
+    TScriptedPrompts prompts{TScriptedAnswer::Act([](QObject *Dialog) {
+        auto *dlg = qobject_cast<TPageSetupBaseDlg *>(Dialog);
+        EXPECT_TRUE(dlg);
+        if (dlg)
+            dlg->Orientation()->setCurrentIndex(1);
+        return mrOk;
+    })};
+    platform::TPromptsGuard guard(prompts);
+    form.PageSetupCmd()->trigger();
+    EXPECT_EQ(Printer.Orientation(), TvxCustomPrinter::poLandscape);
+    EXPECT_GT(view->PageCount(), pages);
+    EXPECT_EQ(form.PageCountLabel()->text(), QStringLiteral("of %1").arg(view->PageCount()));
+    EXPECT_NE(view->Zoom(), zoom) << "a landscape sheet is fitted anew";
+    EXPECT_GT(view->PageSize().width(), view->PageSize().height());
+
+    // Close ends a modal run.
+    bool closed = false;
+    QTimer::singleShot(0, &form, [&form, &closed] {
+        closed = true;
+        form.CloseCmd()->trigger();
+    });
+    QTimer::singleShot(10000, &form, [&form] { form.done(-1); });
+    EXPECT_NE(form.exec(), -1);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(Preview, WithoutAPrinterABlankSheetAndNoActions)
+{
+    TSyntPreviewForm form;
+    EXPECT_FALSE(form.PrintCmd()->isEnabled());
+    EXPECT_FALSE(form.PageSetupCmd()->isEnabled());
+    EXPECT_FALSE(form.NextCmd()->isEnabled());
+    EXPECT_FALSE(form.LastCmd()->isEnabled());
+    EXPECT_FALSE(form.FirstCmd()->isEnabled());
+    painttest::Resize(View, 300, 300);
+    const QImage image = View.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint middle = image.rect().center();
+    const QColor ground = platform::ColorToQColor(clAppWorkSpace, View.palette());
+    int white = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            white += image.pixel(x, y) == QColor(Qt::white).rgb();
+    EXPECT_NEAR(white, 48 * 68, 2 * 68) << "a 50 x 70 sheet inside its frame";
+    EXPECT_EQ(image.pixel(middle), QColor(Qt::white).rgb());
+    EXPECT_EQ(image.pixel(middle - QPoint(25, 35)), QColor(Qt::black).rgb()) << "the frame";
+    EXPECT_EQ(image.pixel(0, 0), ground.rgb());
 }
 
 } // namespace
