@@ -31,12 +31,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace listener;
@@ -249,6 +252,64 @@ void Finish(Scene &scene, std::vector<std::unique_ptr<Extension>> &extensions)
     scene.Empty();
 }
 
+long ResidentKbOf(long pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// Processor time (user and system) of this process: the listener and the extension's side.
+double OwnCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor time of the fake IDE's process.
+double CpuSecondsOf(long pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            user = std::stoull(field);
+        else if (i == 15)
+            system = std::stoull(field);
+    }
+    return double(user + system) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Processor time spent per operation on each side while it lives: wall time is noisy on a shared
+// machine, this much less so.
+class CpuPerOperation {
+public:
+    explicit CpuPerOperation(long idePid) : FIdePid(idePid), FOwn(OwnCpuSeconds()), FIde(CpuSecondsOf(idePid)) {}
+    void Report(benchmark::State &state, double operations) const
+    {
+        if (operations <= 0)
+            return;
+        state.counters["listener_cpu_us_per_op"] = (OwnCpuSeconds() - FOwn) * 1e6 / operations;
+        state.counters["ide_cpu_us_per_op"] = (CpuSecondsOf(FIdePid) - FIde) * 1e6 / operations;
+    }
+
+private:
+    long FIdePid;
+    double FOwn;
+    double FIde;
+};
+
 bool Usable(benchmark::State &state, Scene &scene)
 {
     if (!scene.Ready) {
@@ -274,6 +335,7 @@ void BM_IdeBreakRoundTrips(benchmark::State &state)
         return;
     }
     std::atomic<bool> failed{false};
+    const CpuPerOperation cpu(scene.IdePid);
     for (auto _ : state) {
         std::vector<std::thread> threads;
         for (auto &extension : extensions)
@@ -290,6 +352,7 @@ void BM_IdeBreakRoundTrips(benchmark::State &state)
     if (failed)
         state.SkipWithError("a break was not answered");
     state.SetItemsProcessed(state.iterations() * sessions * kBreaks);
+    cpu.Report(state, double(state.iterations() * sessions * kBreaks));
     Finish(scene, extensions);
 }
 BENCHMARK(BM_IdeBreakRoundTrips)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -310,12 +373,14 @@ void BM_IdeEvaluationsInOneBreak(benchmark::State &state)
     }
     ExtensionPacket reply(kCmdRequest, kWaitsForAnswer);
     reply.AddFrame(kFrameEvaluation, {reply.AddText("$a"), reply.AddText("42"), 0});
+    const CpuPerOperation cpu(scene.IdePid);
     for (auto _ : state)
         if (!extensions.front()->Break(&reply)) {
             state.SkipWithError("the break was not answered");
             break;
         }
     state.SetItemsProcessed(state.iterations() * kEvaluations);
+    cpu.Report(state, double(state.iterations() * kEvaluations));
     scene.Configure("break mode 1");
     Finish(scene, extensions);
 }
@@ -341,6 +406,7 @@ void BM_IdeLogLines(benchmark::State &state)
     for (int i = 0; i < perPacket; ++i)
         log.AddFrame(kFrameLog, {log.AddText("PHP Notice: Undefined variable $x in /srv/www/index.php on line 12"),
                                  1, 2, 3, log.AddText("/srv/www/index.php"), 0});
+    const CpuPerOperation cpu(scene.IdePid);
     for (auto _ : state) {
         for (int sent = 0; sent < kLines; sent += perPacket)
             extensions.front()->Send(log);
@@ -350,19 +416,10 @@ void BM_IdeLogLines(benchmark::State &state)
         }
     }
     state.SetItemsProcessed(state.iterations() * kLines);
+    cpu.Report(state, double(state.iterations() * kLines));
     Finish(scene, extensions);
 }
 BENCHMARK(BM_IdeLogLines)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-long ResidentKbOf(long pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
 
 // A hundred extensions connect at once. The main thread runs the listener program's accept timer
 // (every 300 ms) and a 1 ms probe timer; the longest gap between probe ticks is the stall.
@@ -373,7 +430,7 @@ void BM_HundredSessionsAttach(benchmark::State &state)
         return;
     scene.Configure("break mode 1");
     constexpr int kSessions = 100;
-    double rssListenerKb = 0, rssIdeKb = 0, stallMs = 0;
+    double rssListenerKb = 0, rssIdeKb = 0, stallMs = 0, turnMs = 0;
     for (auto _ : state) {
         std::vector<std::unique_ptr<Extension>> extensions;
         for (int i = 0; i < kSessions; ++i)
@@ -396,7 +453,14 @@ void BM_HundredSessionsAttach(benchmark::State &state)
 
         QEventLoop loop;
         QTimer accept;
-        QObject::connect(&accept, &QTimer::timeout, [&] { scene.Core->RegularAccept(); });
+        // The listener's own share of a stall: the longest accept turn, timed on the thread.
+        qint64 longestTurnUs = 0;
+        QObject::connect(&accept, &QTimer::timeout, [&] {
+            QElapsedTimer turn;
+            turn.start();
+            scene.Core->RegularAccept();
+            longestTurnUs = std::max(longestTurnUs, turn.nsecsElapsed() / 1000);
+        });
         QTimer probe;
         QElapsedTimer sinceTick;
         qint64 longest = 0;
@@ -419,6 +483,7 @@ void BM_HundredSessionsAttach(benchmark::State &state)
         rssListenerKb = double(benchsupport::StatusKb("VmRSS") - listenerBefore) / kSessions;
         rssIdeKb = double(ResidentKbOf(scene.IdePid) - ideBefore) / kSessions;
         stallMs = double(longest);
+        turnMs = double(longestTurnUs) / 1000;
         for (std::thread &thread : threads)
             thread.join();
         if (attached.load() != kSessions) {
@@ -430,6 +495,7 @@ void BM_HundredSessionsAttach(benchmark::State &state)
     state.counters["listener_kB_per_session"] = rssListenerKb;
     state.counters["ide_kB_per_session"] = rssIdeKb;
     state.counters["longest_stall_ms"] = stallMs;
+    state.counters["longest_accept_turn_ms"] = turnMs;
 }
 BENCHMARK(BM_HundredSessionsAttach)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -403,6 +403,11 @@ def generate_proxy(p, iface):
         for x in params:
             if x.direction == "in":
                 out.append(f"        {write_value(x.type, x.name)}")
+        if not outs:
+            # Nothing to read back: the channel may send it without waiting (a call batch).
+            out.append(f"        return FChannel->Invoke(Iid, {slot}, w_, nullptr);")
+            out.append("    }")
+            continue
         out.append("        com::TWireReader *reply_ = nullptr;")
         out.append(f"        HRESULT hr_ = FChannel->Invoke(Iid, {slot}, w_, &reply_);")
         if outs:
