@@ -40,6 +40,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace listener;
@@ -421,6 +422,14 @@ void BM_IdeLogLines(benchmark::State &state)
 }
 BENCHMARK(BM_IdeLogLines)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Processor time of the calling thread.
+double ThreadCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // A hundred extensions connect at once. The main thread runs the listener program's accept timer
 // (every 300 ms) and a 1 ms probe timer; the longest gap between probe ticks is the stall.
 void BM_HundredSessionsAttach(benchmark::State &state)
@@ -430,7 +439,7 @@ void BM_HundredSessionsAttach(benchmark::State &state)
         return;
     scene.Configure("break mode 1");
     constexpr int kSessions = 100;
-    double rssListenerKb = 0, rssIdeKb = 0, stallMs = 0, turnMs = 0;
+    double rssListenerKb = 0, rssIdeKb = 0, stallMs = 0, stallCpuMs = 0;
     for (auto _ : state) {
         std::vector<std::unique_ptr<Extension>> extensions;
         for (int i = 0; i < kSessions; ++i)
@@ -453,19 +462,22 @@ void BM_HundredSessionsAttach(benchmark::State &state)
 
         QEventLoop loop;
         QTimer accept;
-        // The listener's own share of a stall: the longest accept turn, timed on the thread.
-        qint64 longestTurnUs = 0;
-        QObject::connect(&accept, &QTimer::timeout, [&] {
-            QElapsedTimer turn;
-            turn.start();
-            scene.Core->RegularAccept();
-            longestTurnUs = std::max(longestTurnUs, turn.nsecsElapsed() / 1000);
-        });
+        QObject::connect(&accept, &QTimer::timeout, [&] { scene.Core->RegularAccept(); });
+        // Beside each gap, the processor time the thread had in it: the listener's own work
+        // there, the rest being time the thread waited for a processor.
         QTimer probe;
         QElapsedTimer sinceTick;
+        double cpuAtTick = ThreadCpuMs();
         qint64 longest = 0;
+        double longestCpu = 0;
         QObject::connect(&probe, &QTimer::timeout, [&] {
-            longest = std::max(longest, sinceTick.restart());
+            const qint64 gap = sinceTick.restart();
+            const double cpu = ThreadCpuMs();
+            if (gap > longest) {
+                longest = gap;
+                longestCpu = cpu - cpuAtTick;
+            }
+            cpuAtTick = cpu;
             if (attached.load() + failed.load() == kSessions)
                 loop.quit();
         });
@@ -482,8 +494,10 @@ void BM_HundredSessionsAttach(benchmark::State &state)
         state.SetIterationTime(std::chrono::duration<double>(took).count());
         rssListenerKb = double(benchsupport::StatusKb("VmRSS") - listenerBefore) / kSessions;
         rssIdeKb = double(ResidentKbOf(scene.IdePid) - ideBefore) / kSessions;
-        stallMs = double(longest);
-        turnMs = double(longestTurnUs) / 1000;
+        if (double(longest) > stallMs) {
+            stallMs = double(longest);
+            stallCpuMs = longestCpu;
+        }
         for (std::thread &thread : threads)
             thread.join();
         if (attached.load() != kSessions) {
@@ -494,8 +508,9 @@ void BM_HundredSessionsAttach(benchmark::State &state)
     }
     state.counters["listener_kB_per_session"] = rssListenerKb;
     state.counters["ide_kB_per_session"] = rssIdeKb;
+    // The worst of the iterations.
     state.counters["longest_stall_ms"] = stallMs;
-    state.counters["longest_accept_turn_ms"] = turnMs;
+    state.counters["longest_stall_cpu_ms"] = stallCpuMs;
 }
 BENCHMARK(BM_HundredSessionsAttach)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
