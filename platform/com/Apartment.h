@@ -82,7 +82,7 @@ public:
     // From any thread: makes the owner see the end of the stream.
     void Shutdown();
 
-    // The owner's span of serving one read (nested spans count once).
+    // The owner's span of serving the frames of one read (spans nest).
     void BeginServing() { ++FHoldingReplies; }
     void EndServing()
     {
