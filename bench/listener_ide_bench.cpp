@@ -31,12 +31,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace listener;
@@ -249,6 +253,64 @@ void Finish(Scene &scene, std::vector<std::unique_ptr<Extension>> &extensions)
     scene.Empty();
 }
 
+long ResidentKbOf(long pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// Processor time (user and system) of this process: the listener and the extension's side.
+double OwnCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor time of the fake IDE's process.
+double CpuSecondsOf(long pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            user = std::stoull(field);
+        else if (i == 15)
+            system = std::stoull(field);
+    }
+    return double(user + system) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Processor time spent per operation on each side while it lives: wall time is noisy on a shared
+// machine, this much less so.
+class CpuPerOperation {
+public:
+    explicit CpuPerOperation(long idePid) : FIdePid(idePid), FOwn(OwnCpuSeconds()), FIde(CpuSecondsOf(idePid)) {}
+    void Report(benchmark::State &state, double operations) const
+    {
+        if (operations <= 0)
+            return;
+        state.counters["listener_cpu_us_per_op"] = (OwnCpuSeconds() - FOwn) * 1e6 / operations;
+        state.counters["ide_cpu_us_per_op"] = (CpuSecondsOf(FIdePid) - FIde) * 1e6 / operations;
+    }
+
+private:
+    long FIdePid;
+    double FOwn;
+    double FIde;
+};
+
 bool Usable(benchmark::State &state, Scene &scene)
 {
     if (!scene.Ready) {
@@ -274,6 +336,7 @@ void BM_IdeBreakRoundTrips(benchmark::State &state)
         return;
     }
     std::atomic<bool> failed{false};
+    const CpuPerOperation cpu(scene.IdePid);
     for (auto _ : state) {
         std::vector<std::thread> threads;
         for (auto &extension : extensions)
@@ -290,6 +353,7 @@ void BM_IdeBreakRoundTrips(benchmark::State &state)
     if (failed)
         state.SkipWithError("a break was not answered");
     state.SetItemsProcessed(state.iterations() * sessions * kBreaks);
+    cpu.Report(state, double(state.iterations() * sessions * kBreaks));
     Finish(scene, extensions);
 }
 BENCHMARK(BM_IdeBreakRoundTrips)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -310,12 +374,14 @@ void BM_IdeEvaluationsInOneBreak(benchmark::State &state)
     }
     ExtensionPacket reply(kCmdRequest, kWaitsForAnswer);
     reply.AddFrame(kFrameEvaluation, {reply.AddText("$a"), reply.AddText("42"), 0});
+    const CpuPerOperation cpu(scene.IdePid);
     for (auto _ : state)
         if (!extensions.front()->Break(&reply)) {
             state.SkipWithError("the break was not answered");
             break;
         }
     state.SetItemsProcessed(state.iterations() * kEvaluations);
+    cpu.Report(state, double(state.iterations() * kEvaluations));
     scene.Configure("break mode 1");
     Finish(scene, extensions);
 }
@@ -341,6 +407,7 @@ void BM_IdeLogLines(benchmark::State &state)
     for (int i = 0; i < perPacket; ++i)
         log.AddFrame(kFrameLog, {log.AddText("PHP Notice: Undefined variable $x in /srv/www/index.php on line 12"),
                                  1, 2, 3, log.AddText("/srv/www/index.php"), 0});
+    const CpuPerOperation cpu(scene.IdePid);
     for (auto _ : state) {
         for (int sent = 0; sent < kLines; sent += perPacket)
             extensions.front()->Send(log);
@@ -350,18 +417,17 @@ void BM_IdeLogLines(benchmark::State &state)
         }
     }
     state.SetItemsProcessed(state.iterations() * kLines);
+    cpu.Report(state, double(state.iterations() * kLines));
     Finish(scene, extensions);
 }
 BENCHMARK(BM_IdeLogLines)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-long ResidentKbOf(long pid)
+// Processor time of the calling thread.
+double ThreadCpuMs()
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // A hundred extensions connect at once. The main thread runs the listener program's accept timer
@@ -373,7 +439,7 @@ void BM_HundredSessionsAttach(benchmark::State &state)
         return;
     scene.Configure("break mode 1");
     constexpr int kSessions = 100;
-    double rssListenerKb = 0, rssIdeKb = 0, stallMs = 0;
+    double rssListenerKb = 0, rssIdeKb = 0, stallMs = 0, stallCpuMs = 0;
     for (auto _ : state) {
         std::vector<std::unique_ptr<Extension>> extensions;
         for (int i = 0; i < kSessions; ++i)
@@ -397,11 +463,21 @@ void BM_HundredSessionsAttach(benchmark::State &state)
         QEventLoop loop;
         QTimer accept;
         QObject::connect(&accept, &QTimer::timeout, [&] { scene.Core->RegularAccept(); });
+        // Beside each gap, the processor time the thread had in it: the listener's own work
+        // there, the rest being time the thread waited for a processor.
         QTimer probe;
         QElapsedTimer sinceTick;
+        double cpuAtTick = ThreadCpuMs();
         qint64 longest = 0;
+        double longestCpu = 0;
         QObject::connect(&probe, &QTimer::timeout, [&] {
-            longest = std::max(longest, sinceTick.restart());
+            const qint64 gap = sinceTick.restart();
+            const double cpu = ThreadCpuMs();
+            if (gap > longest) {
+                longest = gap;
+                longestCpu = cpu - cpuAtTick;
+            }
+            cpuAtTick = cpu;
             if (attached.load() + failed.load() == kSessions)
                 loop.quit();
         });
@@ -418,7 +494,10 @@ void BM_HundredSessionsAttach(benchmark::State &state)
         state.SetIterationTime(std::chrono::duration<double>(took).count());
         rssListenerKb = double(benchsupport::StatusKb("VmRSS") - listenerBefore) / kSessions;
         rssIdeKb = double(ResidentKbOf(scene.IdePid) - ideBefore) / kSessions;
-        stallMs = double(longest);
+        if (double(longest) > stallMs) {
+            stallMs = double(longest);
+            stallCpuMs = longestCpu;
+        }
         for (std::thread &thread : threads)
             thread.join();
         if (attached.load() != kSessions) {
@@ -429,7 +508,9 @@ void BM_HundredSessionsAttach(benchmark::State &state)
     }
     state.counters["listener_kB_per_session"] = rssListenerKb;
     state.counters["ide_kB_per_session"] = rssIdeKb;
+    // The worst of the iterations.
     state.counters["longest_stall_ms"] = stallMs;
+    state.counters["longest_stall_cpu_ms"] = stallCpuMs;
 }
 BENCHMARK(BM_HundredSessionsAttach)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

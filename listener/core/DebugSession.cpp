@@ -1,5 +1,6 @@
 #include "DebugSession.h"
 
+#include "CallBatch.h"
 #include "Com.h"
 #include "ComSiteProxy.h"
 #include "FirstPacket.h"
@@ -468,6 +469,9 @@ std::int64_t DebugSession::OnLog()
 {
     if (!FSite)
         return 1;
+    // The IDE's log calls answer nothing the session needs before the next one: they go out
+    // together with the pause poll that follows them, and are all answered before the next read.
+    com::TCallBatch batch;
     HandLogFrames(FPacket);
     CheckPause();
     return 1;

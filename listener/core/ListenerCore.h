@@ -50,7 +50,7 @@ public:
     static constexpr int kMostAcceptsAtOnce = 4096;
     // How long one turn of the regular accept may hold the main thread; starting a session's
     // thread can take milliseconds when many start at once.
-    static constexpr int kAcceptTurnMs = 20;
+    static constexpr int kAcceptTurnMs = 8;
 
     // `log` receives every message; without one the core makes and owns the default sink (the
     // profile's log file and the system log), else the sink must outlive the core. The settings

@@ -27,6 +27,18 @@ std::int64_t WaitAndReceive(void *buffer, std::size_t size, Socket socket, int t
 {
     if (socket < 0)
         return -1;
+    // What is there already is taken without a wait: the common case inside a packet.
+    if (size > 0) {
+        ssize_t got;
+        while ((got = ::recv(socket, buffer, size, MSG_DONTWAIT)) < 0 && errno == EINTR) {
+        }
+        if (got > 0)
+            return got;
+        if (got == 0)
+            return -1;
+        if (!WouldBlock(errno))
+            return -1;
+    }
     const int waitMs = WaitTimeFromMs(timeoutMs).ToMilliseconds();
     pollfd watch{socket, POLLIN | POLLPRI, 0};
     int ready;

@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -55,9 +56,43 @@ bool TConnection::Send(TBytes &frame)
     std::lock_guard lock(FSendMutex);
     if (FBroken)
         return false;
+    ++SentFrames;
+    if (FHeld.empty())
+        return WriteAll(frame.data(), frame.size());
+    FHeld.insert(FHeld.end(), frame.begin(), frame.end());
+    const bool sent = WriteAll(FHeld.data(), FHeld.size());
+    FHeld.clear();
+    return sent;
+}
+
+void TConnection::Hold(TBytes &frame)
+{
+    const std::uint32_t length = std::uint32_t(frame.size() - 4);
+    std::memcpy(frame.data(), &length, 4);
+    std::lock_guard lock(FSendMutex);
+    if (FBroken)
+        return;
+    ++SentFrames;
+    FHeld.insert(FHeld.end(), frame.begin(), frame.end());
+}
+
+bool TConnection::Flush()
+{
+    std::lock_guard lock(FSendMutex);
+    if (FBroken)
+        return false;
+    if (FHeld.empty())
+        return true;
+    const bool sent = WriteAll(FHeld.data(), FHeld.size());
+    FHeld.clear();
+    return sent;
+}
+
+bool TConnection::WriteAll(const unsigned char *bytes, std::size_t size)
+{
     std::size_t done = 0;
-    while (done < frame.size()) {
-        const ssize_t n = ::send(FFd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
+    while (done < size) {
+        const ssize_t n = ::send(FFd, bytes + done, size - done, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -66,23 +101,31 @@ bool TConnection::Send(TBytes &frame)
         }
         done += std::size_t(n);
     }
-    ++SentFrames;
     return true;
 }
 
 bool TConnection::ReadAvailable()
 {
+    constexpr std::size_t kFirstRoom = 64 * 1024;
     for (;;) {
-        if (FReadPos > 0 && FReadPos * 2 >= FRead.size()) {
-            FRead.erase(FRead.begin(), FRead.begin() + std::ptrdiff_t(FReadPos));
+        if (FReadPos == FReadEnd) {
+            FReadPos = FReadEnd = 0;
+        } else if (FReadPos > 0 && FReadPos * 2 >= FReadEnd) {
+            std::memmove(FRead.data(), FRead.data() + FReadPos, FReadEnd - FReadPos);
+            FReadEnd -= FReadPos;
             FReadPos = 0;
         }
-        const std::size_t old = FRead.size();
-        FRead.resize(old + 256 * 1024);
-        const ssize_t n = ::recv(FFd, FRead.data() + old, 256 * 1024, MSG_DONTWAIT);
-        FRead.resize(old + std::size_t(n > 0 ? n : 0));
-        if (n > 0)
+        if (FRead.size() - FReadEnd < kFirstRoom / 4)
+            FRead.resize(std::max(kFirstRoom, FRead.size() * 2));
+        const std::size_t room = FRead.size() - FReadEnd;
+        const ssize_t n = ::recv(FFd, FRead.data() + FReadEnd, room, MSG_DONTWAIT);
+        if (n > 0) {
+            FReadEnd += std::size_t(n);
+            // A read that left room took everything there was; more arriving wakes the owner again.
+            if (std::size_t(n) < room)
+                return true;
             continue;
+        }
         if (n == 0)
             return false;
         if (errno == EINTR)
@@ -93,7 +136,7 @@ bool TConnection::ReadAvailable()
 
 bool TConnection::PopFrame(TBytes &frame)
 {
-    const std::size_t available = FRead.size() - FReadPos;
+    const std::size_t available = FReadEnd - FReadPos;
     if (available < 4)
         return false;
     std::uint32_t length;
@@ -101,8 +144,7 @@ bool TConnection::PopFrame(TBytes &frame)
     if (length > kMaxFrame || length == 0) {
         // Nothing sane sends this: the stream is out of step.
         Shutdown();
-        FRead.clear();
-        FReadPos = 0;
+        FReadPos = FReadEnd = 0;
         return false;
     }
     if (available - 4 < length)
@@ -271,8 +313,10 @@ void TApartment::ServeConnection(const std::shared_ptr<TConnection> &connection)
 {
     const bool open = connection->ReadAvailable();
     TBytes frame;
+    connection->BeginServing();
     while (!connection->Broken() && connection->PopFrame(frame))
         RouteFrame(connection, frame);
+    connection->EndServing();
     if (!open)
         connection->Break();
 }
@@ -280,7 +324,8 @@ void TApartment::ServeConnection(const std::shared_ptr<TConnection> &connection)
 void TApartment::DispatchOnce(int timeoutMs)
 {
     bool worked = false;
-    // Frames already read but left when a nested wait returned between two of them.
+    // Frames already read but left when a nested wait returned between two of them; and answers
+    // held by a serving span this dispatch is nested in, which must not wait for its end.
     const auto connections = FConnections;
     for (const auto &[fd, connection] : connections) {
         TBytes frame;
@@ -288,6 +333,7 @@ void TApartment::DispatchOnce(int timeoutMs)
             RouteFrame(connection, frame);
             worked = true;
         }
+        connection->Flush();
     }
     {
         std::lock_guard lock(FPostMutex);

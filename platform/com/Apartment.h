@@ -50,8 +50,16 @@ public:
     TApartment *Owner() const { return FOwner; }
     bool Broken() const { return FBroken.load(); }
 
-    // Sends one frame (its first 4 bytes are filled with the length). False when the peer is gone.
+    // Sends one frame (its first 4 bytes are filled with the length), together with the frames held
+    // before it, in one write. False when the peer is gone.
     bool Send(TBytes &frame);
+    // Holds a frame for the next write (of Send or Flush): frames that need no prompt answer go out
+    // together. Only the owner's thread holds frames, and only while it does not wait.
+    void Hold(TBytes &frame);
+    // Writes the frames held. False when the peer is gone.
+    bool Flush();
+    // While the owner serves the frames of one read, the answers it gives are held (on its thread).
+    bool HoldsReplies() const { return FHoldingReplies.load() > 0; }
     // Reads what is there; false at the end of the stream or on an error.
     bool ReadAvailable();
     // Takes the next complete frame out of what was read (without its length).
@@ -74,13 +82,28 @@ public:
     // From any thread: makes the owner see the end of the stream.
     void Shutdown();
 
+    // The owner's span of serving the frames of one read (spans nest).
+    void BeginServing() { ++FHoldingReplies; }
+    void EndServing()
+    {
+        --FHoldingReplies;
+        Flush();
+    }
+
 private:
+    bool WriteAll(const unsigned char *bytes, std::size_t size); // under FSendMutex
+
     int FFd;
     TApartment *FOwner;
     std::atomic<bool> FBroken{false};
+    std::atomic<int> FHoldingReplies{0};
     std::mutex FSendMutex;
+    TBytes FHeld; // frames waiting for the next write, under FSendMutex
+    // Bytes read: FRead[FReadPos, FReadEnd) are not taken yet; the rest is room for the next read
+    // (never cleared, so a read costs no more than the bytes it brings).
     TBytes FRead;
     std::size_t FReadPos = 0;
+    std::size_t FReadEnd = 0;
     std::atomic<std::uint64_t> FNextCallId{0};
 };
 

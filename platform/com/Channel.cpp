@@ -1,5 +1,6 @@
 #include "Channel.h"
 
+#include "CallBatch.h"
 #include "ChannelStatistics.h"
 #include "Com.h"
 #include "ComInterfaces.h"
@@ -14,7 +15,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 
 namespace com {
@@ -99,7 +102,11 @@ void SendReply(TConnection &connection, std::uint64_t callId, HRESULT hr, TBytes
     frame[4] = msgReply;
     std::memcpy(&frame[5], &callId, 8);
     std::memcpy(&frame[13], &hr, 4);
-    connection.Send(frame);
+    // The owner serving the frames of one read answers them with one write after the last.
+    if (connection.HoldsReplies() && connection.Owner() == TApartment::Current())
+        connection.Hold(frame);
+    else
+        connection.Send(frame);
 }
 
 void SendReply(TConnection &connection, std::uint64_t callId, HRESULT hr)
@@ -184,7 +191,112 @@ struct TReply : TWireReader {
     std::unique_ptr<TBytes> Bytes;
 };
 
+// The open batch of this thread, if any.
+thread_local TCallBatch::TState *OpenBatch = nullptr;
+
 } // namespace
+
+struct TCallBatch::TState {
+    struct TCall {
+        std::shared_ptr<TConnection> Connection;
+        std::uint64_t Id = 0;
+        TPendingCall Pending;
+    };
+    // Calls sent but not yet answered are kept few: their answers pile up unread while this
+    // thread writes, and a peer that cannot write them must never stop reading what is written.
+    static constexpr std::size_t kMostUnanswered = 256;
+
+    TApartment *Apartment = nullptr;
+    std::deque<TCall> Calls; // unanswered, oldest first; the pending tables point into it
+    std::vector<std::shared_ptr<TConnection>> Connections;
+    HRESULT First = S_OK;
+    bool Settling = false;
+
+    // Holds a call's frame; its answer is waited for later.
+    void Add(const std::shared_ptr<TConnection> &connection, std::uint64_t callId, TBytes &frame)
+    {
+        TCall &call = Calls.emplace_back();
+        call.Connection = connection;
+        call.Id = callId;
+        call.Pending.Waiter = Apartment;
+        {
+            std::lock_guard lock(ChannelMutex());
+            connection->Pending.emplace(callId, &call.Pending);
+        }
+        connection->Hold(frame);
+        if (std::find(Connections.begin(), Connections.end(), connection) == Connections.end())
+            Connections.push_back(connection);
+        if (Calls.size() > kMostUnanswered && !Settling) {
+            Flush();
+            while (Calls.size() > kMostUnanswered / 2)
+                SettleOldest();
+        }
+    }
+    // Before a call that waits: whatever is held goes out first.
+    void Flush() const
+    {
+        for (const auto &connection : Connections)
+            connection->Flush();
+    }
+    // Waits for the oldest call's answer (serving calls meanwhile) and notes a failure.
+    void SettleOldest()
+    {
+        // Calls served during the wait may add to the batch, but never settle: the oldest is ours.
+        Settling = true;
+        TCall &call = Calls.front();
+        HRESULT hr;
+        if (First == RPC_E_CALL_CANCELED) {
+            // Nobody waits for the rest any more.
+            std::lock_guard lock(ChannelMutex());
+            call.Connection->Pending.erase(call.Id);
+            hr = S_OK;
+        } else if (!call.Pending.Done) {
+            hr = Apartment->Wait(call.Pending, *call.Connection, call.Id);
+        } else {
+            std::lock_guard lock(ChannelMutex());
+            hr = call.Pending.Result;
+        }
+        if (SUCCEEDED(hr) && First != RPC_E_CALL_CANCELED) {
+            if (call.Pending.Reply.size() >= 13)
+                std::memcpy(&hr, call.Pending.Reply.data() + 9, 4);
+            else
+                hr = RPC_E_SERVER_UNAVAILABLE;
+        }
+        if (FAILED(hr) && SUCCEEDED(First))
+            First = hr;
+        Calls.pop_front();
+        Settling = false;
+    }
+    HRESULT Finish()
+    {
+        Flush();
+        while (!Calls.empty())
+            SettleOldest();
+        Connections.clear();
+        return First;
+    }
+};
+
+TCallBatch::TCallBatch()
+{
+    if (OpenBatch || !TApartment::Current())
+        return;
+    FState = std::make_unique<TState>();
+    FState->Apartment = TApartment::Current();
+    OpenBatch = FState.get();
+}
+
+TCallBatch::~TCallBatch() { Close(); }
+
+HRESULT TCallBatch::Close()
+{
+    if (!FState)
+        return S_OK;
+    const HRESULT hr = FState->Finish();
+    OpenBatch = nullptr;
+    FState.reset();
+    return hr;
+}
 
 const TProxyStubEntry *FindProxyStub(REFIID iid)
 {
@@ -564,7 +676,8 @@ TWireWriter TProxyManager::BeginCall()
 
 HRESULT TProxyManager::Invoke(REFIID iid, ULONG method, TWireWriter &in, TWireReader **reply)
 {
-    *reply = nullptr;
+    if (reply)
+        *reply = nullptr;
     TApartment *apartment = TApartment::Current();
     if (!apartment)
         return CO_E_NOTINITIALIZED;
@@ -577,6 +690,13 @@ HRESULT TProxyManager::Invoke(REFIID iid, ULONG method, TWireWriter &in, TWireRe
     std::memcpy(&bytes[13], &FRemoteId, 8);
     std::memcpy(&bytes[21], &iid, 16);
     std::memcpy(&bytes[37], &method, 4);
+    if (OpenBatch && OpenBatch->Apartment == apartment) {
+        if (!reply) {
+            OpenBatch->Add(FConnection, callId, bytes);
+            return S_OK;
+        }
+        OpenBatch->Flush();
+    }
     TPendingCall call;
     call.Waiter = apartment;
     {
@@ -596,7 +716,7 @@ HRESULT TProxyManager::Invoke(REFIID iid, ULONG method, TWireWriter &in, TWireRe
         return RPC_E_INVALID_DATA;
     HRESULT hr;
     std::memcpy(&hr, call.Reply.data() + 9, 4);
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr) && reply)
         *reply = new TReply(std::make_unique<TBytes>(std::move(call.Reply)), 13, FConnection.get());
     return hr;
 }
@@ -658,10 +778,10 @@ int CoApartmentDescriptor()
     return apartment ? apartment->Descriptor() : -1;
 }
 
-void CoDispatchApartment()
+void CoDispatchApartment(int waitMs)
 {
     if (com::TApartment *apartment = com::TApartment::Current())
-        apartment->DispatchOnce(0);
+        apartment->DispatchOnce(std::max(waitMs, 0));
 }
 
 // --- handing interfaces to other threads ---

@@ -80,10 +80,11 @@ DWORD CoGetCurrentThreadId();
 HRESULT CoCancelCall(DWORD threadId);
 
 // A worker thread's apartment: a descriptor that becomes readable when something arrived for it,
-// to wait on beside the thread's own, and the call that serves what arrived. (The GUI thread's
-// apartment is served by the Qt event loop.)
+// to wait on beside the thread's own, and the call that serves what arrived, waiting for it at
+// most `waitMs` when nothing is there yet. (The GUI thread's apartment is served by the Qt event
+// loop.)
 int CoApartmentDescriptor();
-void CoDispatchApartment();
+void CoDispatchApartment(int waitMs = 0);
 
 // Checks (and creates, mode 0700) the folder of the channel's sockets: "$XDG_RUNTIME_DIR/yjb-com",
 // else "/tmp/yjb-com-<uid>". It must be a real folder (no link) owned by this user with mode 0700;

@@ -164,7 +164,8 @@ public:
     // A writer for the [in] values of a call of method `method` of interface `iid`.
     virtual TWireWriter BeginCall() = 0;
     // Sends the call and waits for its answer (serving calls into this thread meanwhile). On a
-    // success `*reply` reads the [out] values until EndCall.
+    // success `*reply` reads the [out] values until EndCall. A method without [out] values passes
+    // no `reply`; its call may then be sent without waiting (see TCallBatch).
     virtual HRESULT Invoke(REFIID iid, ULONG method, TWireWriter &in, TWireReader **reply) = 0;
     virtual void EndCall(TWireReader *reply) = 0;
 

@@ -403,26 +403,30 @@ def generate_proxy(p, iface):
         for x in params:
             if x.direction == "in":
                 out.append(f"        {write_value(x.type, x.name)}")
+        if not outs:
+            # Nothing to read back: the channel may send it without waiting (a call batch).
+            out.append(f"        return FChannel->Invoke(Iid, {slot}, w_, nullptr);")
+            out.append("    }")
+            continue
         out.append("        com::TWireReader *reply_ = nullptr;")
         out.append(f"        HRESULT hr_ = FChannel->Invoke(Iid, {slot}, w_, &reply_);")
-        if outs:
-            out.append("        if (SUCCEEDED(hr_) && reply_) {")
-            out.append("            com::TWireReader &r_ = *reply_;")
-            for x in outs:
-                if x.type.kind == "iidis":
-                    out.append(f"            r_.Interface({x.iid_is}, {x.name});")
-                else:
-                    out.append(f"            {read_value(x.type, '*' + x.name)}")
-            out.append("            if (r_.Bad()) {")
-            for x in outs:
-                if x.type.kind == "iidis":
-                    out.append(f"                if (*{x.name}) {{ static_cast<IUnknown *>(*{x.name})->Release(); *{x.name} = nullptr; }}")
-                else:
-                    c = clear_value(x.type, f"(*{x.name})")
-                    out.append(f"                {c}" if c else f"                {empty_value(x)}")
-            out.append("                hr_ = RPC_E_INVALID_DATA;")
-            out.append("            }")
-            out.append("        }")
+        out.append("        if (SUCCEEDED(hr_) && reply_) {")
+        out.append("            com::TWireReader &r_ = *reply_;")
+        for x in outs:
+            if x.type.kind == "iidis":
+                out.append(f"            r_.Interface({x.iid_is}, {x.name});")
+            else:
+                out.append(f"            {read_value(x.type, '*' + x.name)}")
+        out.append("            if (r_.Bad()) {")
+        for x in outs:
+            if x.type.kind == "iidis":
+                out.append(f"                if (*{x.name}) {{ static_cast<IUnknown *>(*{x.name})->Release(); *{x.name} = nullptr; }}")
+            else:
+                c = clear_value(x.type, f"(*{x.name})")
+                out.append(f"                {c}" if c else f"                {empty_value(x)}")
+        out.append("                hr_ = RPC_E_INVALID_DATA;")
+        out.append("            }")
+        out.append("        }")
         out.append("        FChannel->EndCall(reply_);")
         out.append("        return hr_;")
         out.append("    }")

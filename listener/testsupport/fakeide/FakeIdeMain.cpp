@@ -7,8 +7,6 @@
 
 #include <QElapsedTimer>
 
-#include <poll.h>
-
 int main()
 {
     CoInitialize();
@@ -34,9 +32,7 @@ int main()
     QElapsedTimer idle;
     idle.start();
     while (idle.elapsed() < 4000) {
-        pollfd p{CoApartmentDescriptor(), POLLIN, 0};
-        ::poll(&p, 1, 100);
-        CoDispatchApartment();
+        CoDispatchApartment(100);
         if (ModuleLockCount() > factoriesOnly)
             idle.restart();
     }

@@ -2,6 +2,7 @@
 // What the channel tests share: a class registry with the test proxy/stub library and the peer
 // program registered, an apartment for the test's thread, and peer processes started and stopped.
 
+#include "CallBatch.h"
 #include "ChannelStatistics.h"
 #include "Com.h"
 #include "ComRegistry.h"

@@ -385,6 +385,59 @@ TEST_F(ChannelTest, CancelledCallReturnsAndTheCallerGoesOn)
     EXPECT_EQ(peer->ProcessId(&pid), S_OK) << "the connection stays usable";
 }
 
+TEST_F(ChannelTest, BatchedCallsGoOutWithoutWaitingAndArriveInOrder)
+{
+    ComPtr<ITestAll> peer = CreatePeer();
+    ASSERT_TRUE(peer);
+    {
+        com::TCallBatch batch;
+        for (LONG i = 1; i <= 200; ++i)
+            ASSERT_EQ(peer->Note(i), S_OK);
+        // A refusal is told at the close, not by the call.
+        EXPECT_EQ(peer->Note(-1), S_OK);
+        // A call with [out] values waits as usual, after everything batched before it.
+        LONG count = 0, last = 0;
+        ASSERT_EQ(peer->Noted(&count, &last), S_OK);
+        EXPECT_EQ(count, 200);
+        EXPECT_EQ(last, 200);
+        for (LONG i = 201; i <= 300; ++i)
+            peer->Note(i);
+        {
+            com::TCallBatch inner;
+            peer->Note(301);
+            EXPECT_EQ(inner.Close(), S_OK) << "a batch inside another adds nothing";
+        }
+        EXPECT_EQ(batch.Close(), E_INVALIDARG);
+        EXPECT_EQ(peer->Noted(&count, &last), S_OK);
+        EXPECT_EQ(count, 301) << "every batched call was served, each once, in order";
+        EXPECT_EQ(batch.Close(), S_OK) << "closed once";
+    }
+    EXPECT_EQ(peer->Note(-1), E_INVALIDARG) << "outside a batch a call waits for its answer";
+
+    // Calls that take their time: the batch does not wait for them, its close does.
+    QElapsedTimer timer;
+    timer.start();
+    com::TCallBatch slow;
+    peer->Sleep(700);
+    peer->Sleep(700);
+    EXPECT_LT(timer.elapsed(), 700);
+    EXPECT_EQ(slow.Close(), S_OK);
+    EXPECT_GE(timer.elapsed(), 1400);
+}
+
+TEST_F(ChannelTest, BatchWhosePeerDiesClosesWithTheFailure)
+{
+    ComPtr<ITestAll> peer = CreatePeer();
+    ASSERT_TRUE(peer);
+    com::TCallBatch batch;
+    EXPECT_EQ(peer->Note(1), S_OK);
+    EXPECT_EQ(peer->Crash(), S_OK);
+    EXPECT_EQ(peer->Note(2), S_OK);
+    EXPECT_EQ(batch.Close(), RPC_E_SERVER_UNAVAILABLE);
+    LONG count = 0, last = 0;
+    EXPECT_EQ(peer->Noted(&count, &last), RPC_E_SERVER_UNAVAILABLE);
+}
+
 // Values a caller puts into its [out] arguments before a call, to see that a failed call empties
 // them all.
 struct TFilledOuts {
@@ -463,7 +516,8 @@ public:
     com::TWireWriter BeginCall() override { return com::TWireWriter(nullptr); }
     HRESULT Invoke(REFIID, ULONG, com::TWireWriter &, com::TWireReader **reply) override
     {
-        *reply = SUCCEEDED(Result) ? new com::TWireReader(Reply.data(), Reply.size()) : nullptr;
+        if (reply)
+            *reply = SUCCEEDED(Result) ? new com::TWireReader(Reply.data(), Reply.size()) : nullptr;
         return Result;
     }
     void EndCall(com::TWireReader *reply) override { delete reply; }

@@ -108,6 +108,22 @@ public:
         record->Callback = callback;
         return result;
     }
+    HRESULT Note(LONG value) override
+    {
+        if (value < 0)
+            return E_INVALIDARG;
+        if (value != FLast + 1)
+            FCount = -1000000;
+        FLast = value;
+        ++FCount;
+        return S_OK;
+    }
+    HRESULT Noted(LONG *count, LONG *last) override
+    {
+        *count = FCount;
+        *last = FLast;
+        return S_OK;
+    }
     HRESULT Crash() override { ::_exit(3); }
     HRESULT Explode() override
     {
@@ -116,6 +132,8 @@ public:
 
 private:
     ComPtr<ITestCallback> FKept;
+    LONG FCount = 0;
+    LONG FLast = 0;
 };
 
 } // namespace
