@@ -42,12 +42,14 @@ struct ResultGuard {
 
 MySqlConnection::MySqlConnection() { InitLibraryOnce(); }
 
-MySqlConnection::~MySqlConnection() { Close(); }
+// The owner's hooks are not run from here: the owner may be half gone.
+MySqlConnection::~MySqlConnection() { CloseHandle(); }
 
 void MySqlConnection::Open(const MySqlConnectionParams &params)
 {
     Close();
-    FParams = params;
+    if (&params != &FParams)
+        FParams = params;
     FHandle = mysql_init(nullptr);
     if (!FHandle)
         throw EMySqlError(QStringLiteral("Out of memory while creating a MySQL connection"), 0);
@@ -75,14 +77,79 @@ void MySqlConnection::Open(const MySqlConnectionParams &params)
         FHandle = nullptr;
         throw EMySqlError(QStringLiteral("Cannot connect to MySQL server: %1").arg(message), code);
     }
+    if (AfterConnect)
+        AfterConnect();
 }
 
-void MySqlConnection::Close()
+void MySqlConnection::CloseHandle()
 {
     if (FHandle) {
         mysql_close(FHandle);
         FHandle = nullptr;
     }
+}
+
+void MySqlConnection::Close()
+{
+    if (!FHandle)
+        return;
+    CloseHandle();
+    if (AfterDisconnect)
+        AfterDisconnect();
+}
+
+void MySqlConnection::SetConnected(bool connected)
+{
+    if (connected == IsOpen())
+        return;
+    if (!connected)
+        Close();
+    else if (LoginPrompt && OnLogin)
+        OnLogin(*this);
+    else
+        Open();
+}
+
+QString MySqlConnection::QuoteName(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('`'), QStringLiteral("``"));
+    return QLatin1Char('`') + quoted + QLatin1Char('`');
+}
+
+void MySqlConnection::SetDatabase(const QString &name)
+{
+    if (name.isEmpty()) {
+        // MySQL has no statement that leaves a session without a database; logging in again
+        // without one does, and keeps the character set.
+        MYSQL *handle = Handle();
+        const QByteArray user = FParams.User.toUtf8();
+        const QByteArray password = FParams.Password.toUtf8();
+        if (mysql_change_user(handle, user.constData(), password.constData(), nullptr) != 0)
+            RaiseLastError(QStringLiteral("Cannot leave the database"));
+    } else {
+        Query(QStringLiteral("USE ") + QuoteName(name));
+    }
+    FParams.Database = name;
+}
+
+QStringList MySqlConnection::FirstColumn(const QString &sql)
+{
+    QStringList names;
+    for (const MySqlRow &row : Query(sql).Rows)
+        if (!row.isEmpty() && row[0])
+            names << *row[0];
+    return names;
+}
+
+QStringList MySqlConnection::DatabaseNames()
+{
+    return FirstColumn(QStringLiteral("SHOW DATABASES"));
+}
+
+QStringList MySqlConnection::TableNames(const QString &database)
+{
+    return FirstColumn(QStringLiteral("SHOW TABLES FROM ") + QuoteName(database));
 }
 
 st_mysql *MySqlConnection::Handle()

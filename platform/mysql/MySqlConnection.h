@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 struct st_mysql;
@@ -50,12 +51,35 @@ public:
     MySqlConnection(const MySqlConnection &) = delete;
     MySqlConnection &operator=(const MySqlConnection &) = delete;
 
+    // Opens with these parameters, which become Params(); AfterConnect runs after a success.
     void Open(const MySqlConnectionParams &params);
+    void Open() { Open(FParams); }
+    // Closes an open connection; AfterDisconnect runs then.
     void Close();
     bool IsOpen() const { return FHandle != nullptr; }
 
-    // The database named when the connection was opened, exactly as given.
+    // The parameters of the next Open(); Database follows SetDatabase.
+    MySqlConnectionParams &Params() { return FParams; }
+    const MySqlConnectionParams &Params() const { return FParams; }
+
+    // Opens (through OnLogin when LoginPrompt is on and a handler is set) or closes the connection.
+    void SetConnected(bool connected);
+    bool Connected() const { return IsOpen(); }
+    bool LoginPrompt = false;
+    // Lets the user confirm or change Params() and opens the connection; false when the user gave up.
+    std::function<bool(MySqlConnection &connection)> OnLogin;
+    std::function<void()> AfterConnect;
+    std::function<void()> AfterDisconnect;
+
+    // The current default database: the one named at opening or chosen since, exactly as given.
     QString Database() const { return FParams.Database; }
+    // Makes a database the default one; an empty name leaves the connection without one.
+    void SetDatabase(const QString &name);
+    // The names of the databases the server shows this user, and of the tables of one database.
+    QStringList DatabaseNames();
+    QStringList TableNames(const QString &database);
+    // A name in backquotes, for a statement.
+    static QString QuoteName(const QString &name);
 
     // Runs one statement; a statement without a result set gives empty field names and rows.
     MySqlResult Query(const QString &sql);
@@ -66,6 +90,8 @@ public:
 
 private:
     [[noreturn]] void RaiseLastError(const QString &context);
+    void CloseHandle();
+    QStringList FirstColumn(const QString &sql);
     st_mysql *Handle(); // throws when the connection is closed
 
     st_mysql *FHandle = nullptr;

@@ -8,6 +8,8 @@ GRANT ALL PRIVILEGES ON QBTEST.* TO 'qbtest'@'127.0.0.1', 'qbtest'@'localhost';
 GRANT ALL PRIVILEGES ON qbother.* TO 'qbtest'@'127.0.0.1', 'qbtest'@'localhost';
 GRANT ALL PRIVILEGES ON qbscratch.* TO 'qbtest'@'127.0.0.1', 'qbtest'@'localhost';
 CREATE DATABASE qbscratch CHARACTER SET utf8mb4;
+-- Databases the builder window's tests make and drop while a window lists them.
+GRANT ALL PRIVILEGES ON `qbwin\_%`.* TO 'qbtest'@'127.0.0.1', 'qbtest'@'localhost';
 
 USE QBTEST;
 
