@@ -11,6 +11,7 @@
 #include "TestServer.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QFile>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -197,29 +198,29 @@ TEST_F(QuorvaneFixture, ModalRunsInTheEditorsCallOrder)
     ComPtr<IQuorvane> q = Create();
     struct Case {
         const char *What;
-        const char *Edit;   // appended to the SQL page, or null
+        bool Change;        // Unique Records ticked in the window
         const char *Button; // answer to "Apply changes?", or null when none is asked
         std::int32_t Result;
         std::int32_t ModifiedAfter;
     } cases[] = {
-        {"unchanged", nullptr, nullptr, mrCancel, 0},
-        {"changed, Yes", "\r\nORDER BY c.name", "Yes", mrOk, 1},
-        {"changed, No", "\r\nORDER BY c.name", "No", mrCancel, 0},
+        {"unchanged", false, nullptr, mrCancel, 0},
+        {"changed, Yes", true, "Yes", mrOk, 1},
+        {"changed, No", true, "No", mrCancel, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
         Answered.clear();
-        EXPECT_EQ(q->SetOwnerWindow(static_cast<WindowHandle>(host.winId())), c.Edit ? 1 : 0);
+        EXPECT_EQ(q->SetOwnerWindow(static_cast<WindowHandle>(host.winId())), c.Change ? 1 : 0);
         ASSERT_EQ(ConnectTestServer(q.Get()), S_OK);
         ASSERT_EQ(q->SetSQL("SELECT c.name FROM customers c  \r\n "), S_OK);
         const QString written = GetSQL(q.Get());
         EXPECT_EQ(written, QStringLiteral("SELECT\r\n  c.name\r\nFROM\r\n  customers c"));
-        const char *edit = c.Edit;
-        WhenShown([edit](QMainWindow *window) {
+        const bool change = c.Change;
+        WhenShown([change](QMainWindow *window) {
             EXPECT_TRUE(window->isModal());
             EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
-            if (edit)
-                window->findChild<QPlainTextEdit *>(QStringLiteral("meSQL"))->appendPlainText(QString::fromUtf8(edit).trimmed());
+            if (change)
+                window->findChild<QCheckBox *>(QStringLiteral("cbUniqueRecords"))->click();
             window->close();
         });
         if (c.Button)
@@ -230,8 +231,7 @@ TEST_F(QuorvaneFixture, ModalRunsInTheEditorsCallOrder)
         EXPECT_EQ(Modified(q.Get()), c.ModifiedAfter);
         EXPECT_EQ(Answered, c.Button ? QStringList{"Content is modified. Apply changes?"} : QStringList());
         if (c.ModifiedAfter) {
-            EXPECT_EQ(GetSQL(q.Get()), QString(written).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) +
-                                           QStringLiteral("\nORDER BY c.name"));
+            EXPECT_EQ(GetSQL(q.Get()), QStringLiteral("SELECT DISTINCT\r\n  c.name\r\nFROM\r\n  customers c"));
             EXPECT_EQ(q->SetSQL(""), S_OK);
         }
         EXPECT_EQ(BuilderWindows().size(), 1);
@@ -240,8 +240,13 @@ TEST_F(QuorvaneFixture, ModalRunsInTheEditorsCallOrder)
 
     // Cancel keeps the window open; closing it again with No lets it go.
     Answered.clear();
-    WhenShown([](QMainWindow *window) {
-        window->findChild<QPlainTextEdit *>(QStringLiteral("meSQL"))->appendPlainText(QStringLiteral("LIMIT 1"));
+    IQuorvane *object = q.Get();
+    WhenShown([object](QMainWindow *window) {
+        // Unique Records may still be ticked from before: the box is clicked until the SQL differs.
+        auto *unique = window->findChild<QCheckBox *>(QStringLiteral("cbUniqueRecords"));
+        unique->click();
+        if (Modified(object) == 0)
+            unique->click();
         window->close();
         QTimer::singleShot(200, window, [window] {
             EXPECT_TRUE(window->isVisible()) << "Cancel keeps the window";
