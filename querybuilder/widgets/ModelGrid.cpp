@@ -119,7 +119,14 @@ bool TModelGrid::eventFilter(QObject *watched, QEvent *event)
             editor->installEventFilter(this);
         return false;
     }
-    if (event->type() != QEvent::KeyPress || !FGrid)
+    if (!FGrid)
+        return false;
+    // The window may have replaced the model under the current cell: whether it can be edited is
+    // decided again before a click or a key may open the editor.
+    if ((watched == FGrid->viewport() && event->type() == QEvent::MouseButtonPress) ||
+        (watched == FGrid.data() && event->type() == QEvent::KeyPress))
+        RefreshEditing();
+    if (event->type() != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->key() != Qt::Key_Delete)
