@@ -632,9 +632,11 @@ void TDrawGridEx::SetRowCount(int count)
 
 void TDrawGridEx::SetFixedCols(int count)
 {
+    const int oldFixed = FFixedCols;
     FFixedCols = std::clamp(count, 0, ColCount() - 1);
     FCol = std::max(FCol, FFixedCols);
-    FLeftCol = std::max(FLeftCol, FFixedCols);
+    // A view scrolled to the first scrollable column stays there when fewer columns are fixed.
+    FLeftCol = FLeftCol == oldFixed ? FFixedCols : std::max(FLeftCol, FFixedCols);
     UpdateScrollBars();
     viewport()->update();
 }

@@ -1,0 +1,73 @@
+// The Selection and Joins grids inside the builder window: edits reach the window's model and
+// SQL, and a join deleted on the Joins page goes through the window (its ON condition too).
+
+#include "DrawGridEx.h"
+#include "ProgramFolders.h"
+#include "QuorvaneForm.h"
+#include "ScriptedPrompts.h"
+#include "WidgetTestSupport.h"
+
+#include <QTemporaryDir>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+struct WindowGridsFixture : ::testing::Test, TestApplication {
+    QTemporaryDir Profile;
+    TScriptedPrompts Prompts;
+    platform::TPromptsGuard PromptsGuard{Prompts};
+    std::unique_ptr<TQuorvaneForm> Form;
+
+    WindowGridsFixture()
+    {
+        platform::SetProgramFolders({Profile.path(), Profile.path()});
+        Form.reset(TQuorvaneForm::CreateEmbedded());
+        Form->show();
+        Form->MyConnection.LoginPrompt = false;
+        Form->MyConnection.Params() = TestServerParams();
+        Form->MyConnection.SetConnected(true);
+    }
+    ~WindowGridsFixture() override
+    {
+        Form.reset();
+        EXPECT_TRUE(Prompts.Problems().isEmpty());
+    }
+
+    // Clicks a cell until its editor opens, types a value and commits it with Enter.
+    static void Type(TDrawGridEx *grid, int col, int row, const QString &text)
+    {
+        const QPoint at = grid->CellRect(col, row).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        if (!grid->EditorMode())
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(grid->EditorMode());
+        grid->Editor()->selectAll();
+        QTest::keyClicks(grid->Editor(), text);
+        QTest::keyClick(grid->Editor(), Qt::Key_Return);
+    }
+};
+
+TEST_F(WindowGridsFixture, GridsEditTheWindowsStatement)
+{
+    Form->SetSQL(QStringLiteral("SELECT c.name, o.id FROM customers c LEFT OUTER JOIN orders o ON o.customer_id = c.id"));
+    ASSERT_EQ(Form->dgSelection->RowCount(), 4);
+    ASSERT_EQ(Form->dgJoins->RowCount(), 3);
+
+    Type(Form->dgSelection, 1, 1, QStringLiteral("who"));
+    EXPECT_TRUE(Form->GetSQL().contains(QStringLiteral("c.name AS who"))) << Form->GetSQL().toStdString();
+    EXPECT_TRUE(Form->Modified());
+
+    // Ctrl+Delete on the Joins page: the join was the ON condition of orders, which loses its
+    // keywords and its ON; the window has no join line left.
+    ASSERT_TRUE(Form->dgJoins->FocusCell(2, 1));
+    QTest::keyClick(Form->dgJoins, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Form->dgJoins->RowCount(), 2);
+    TSelect *select = Form->GetSelect();
+    EXPECT_TRUE(select->JoinCriteria.isEmpty());
+    EXPECT_TRUE(select->FromList[1]->JoinKeywords.isEmpty());
+    EXPECT_EQ(select->FromList[1]->OnCriterion, nullptr);
+    EXPECT_TRUE(Form->GetSQL().contains(QStringLiteral("customers c,\r\n  orders o"))) << Form->GetSQL().toStdString();
+}
+
+} // namespace
