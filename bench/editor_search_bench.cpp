@@ -1,8 +1,8 @@
 // Search and replace through the editor control on generated prose (words of a fixed vocabulary in
 // random order, 12 words a line, the same text on every run):
-// - BM_ReplaceAll: Replace All of "e" by "ee" without prompting (Arg: the document in KB), then
-//   Undo, then Redo, each timed; the text after Undo must equal the original; peak_mb is the peak
-//   resident memory of the three steps.
+// - BM_ReplaceAll: Replace All of "e" by "ee" without prompting (Arg: the document in KB; 20 MB is
+//   about a million matches), then Undo, then Redo, each timed; the text after Undo must equal the
+//   original; peak_mb is the peak resident memory of the three steps.
 // - BM_FindAll: Find All over 20 MB plainly, ignoring case, by whole words and by the expression
 //   \bfo\w* (Arg: the mode).
 // - BM_FindBackward: a backward search from the end of 20 MB for a text found only at its start.
@@ -207,7 +207,7 @@ void BM_PaintMarks(benchmark::State &State)
     State.counters["marks"] = memo.SearchMarks().GetCount();
 }
 
-BENCHMARK(BM_ReplaceAll)->Arg(64)->Arg(256)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAll)->Arg(64)->Arg(256)->Arg(20 * 1024)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAll)->DenseRange(0, 3)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindBackward)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IncSearch)->Iterations(3)->Unit(benchmark::kMillisecond);

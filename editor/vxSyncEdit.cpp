@@ -216,12 +216,19 @@ int TSyntSyncEdit::IndexAt(int Pos) const
 namespace {
 
 // The first word of Group whose EndPos lies after Pos (it holds Pos or follows it), else -1.
+// The words of a group follow each other, so their ends rise.
 int WordAtOrAfter(const TRangeList &Group, int Pos)
 {
-    for (int i = 0; i < Group.GetCount(); ++i)
-        if (Group.GetItems(i)->EndPos > Pos)
-            return i;
-    return -1;
+    int lo = 0;
+    int hi = Group.GetCount();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (Group.GetItems(mid)->EndPos > Pos)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo < Group.GetCount() ? lo : -1;
 }
 
 } // namespace
@@ -266,6 +273,13 @@ void TSyntSyncEdit::TextChanged(int Pos, int Count)
     }
     if (FRanges.empty() || Count == 0)
         return;
+    if (FCollecting) {
+        if (Count > 0 && (FInsertions.empty() || Pos <= FInsertions.back().first)) {
+            FInsertions.emplace_back(Pos, Count);
+            return;
+        }
+        ApplyInsertions();
+    }
     const int deleteEnd = Count < 0 ? Pos - Count : Pos;
     // A range holds an insertion at its end (typing behind its last word), not a deletion there.
     size_t index = 0;
@@ -338,6 +352,65 @@ void TSyntSyncEdit::TextChanged(int Pos, int Count)
         FActiveGroup = -1;
 }
 
+void TSyntSyncEdit::BeginInsertions()
+{
+    ApplyInsertions();
+    FCollecting = true;
+}
+
+void TSyntSyncEdit::EndInsertions()
+{
+    ApplyInsertions();
+    FCollecting = false;
+}
+
+void TSyntSyncEdit::ApplyInsertions()
+{
+    // Made from the last position back, every insertion's position is one of the text before all
+    // of them. One by one (TextChanged), the first range whose end is at or after the position
+    // holds it when it starts at or before it: its end grows, and of its words the starts and
+    // ends after the position move. Every other range at or after the position moves as a whole.
+    std::vector<std::pair<int, int>> changes;
+    changes.swap(FInsertions);
+    if (changes.empty() || FRanges.empty())
+        return;
+    std::reverse(changes.begin(), changes.end());
+    size_t next = 0;
+    int shift = 0; // of the insertions before the current range
+    for (const auto &record : FRanges) {
+        // The insertions this range holds, or that lie before it without being held by an
+        // earlier range, in the original text's positions.
+        std::vector<std::pair<int, int>> held;
+        while (next < changes.size() && changes[next].first <= record->EndPos) {
+            if (changes[next].first >= record->StartPos)
+                held.push_back(changes[next]);
+            else
+                shift += changes[next].second;
+            ++next;
+        }
+        int heldTotal = 0;
+        for (const auto &change : held)
+            heldTotal += change.second;
+        for (const auto &group : record->Groups) {
+            size_t h = 0;
+            int inWord = 0; // of the held insertions before the current boundary
+            auto moved = [&](int Value) {
+                while (h < held.size() && held[h].first < Value)
+                    inWord += held[h++].second;
+                return Value + shift + inWord;
+            };
+            for (int i = 0; i < group->GetCount(); ++i) {
+                TRange *word = group->GetItems(i);
+                word->StartPos = moved(word->StartPos);
+                word->EndPos = moved(word->EndPos);
+            }
+        }
+        record->StartPos += shift;
+        record->EndPos += shift + heldTotal;
+        shift += heldTotal;
+    }
+}
+
 void TSyntSyncEdit::Validate()
 {
     bool changed = false;
@@ -405,10 +478,8 @@ int TSyntSyncEdit::GetStyleEntries(int Pos, TStyleEntries &List) const
     for (int g = 0; g < record->GroupCount(); ++g) {
         const TRangeList &group = *record->Group(g);
         // The word's own end is EndPos - 1: a position there belongs to the next word.
-        int w = 0;
-        while (w < group.GetCount() && group.GetItems(w)->EndPos - 1 <= Pos)
-            ++w;
-        if (w == group.GetCount())
+        const int w = WordAtOrAfter(group, Pos + 1);
+        if (w < 0)
             continue;
         const TRange *word = group.GetItems(w);
         if (word->StartPos <= Pos) {
@@ -434,6 +505,11 @@ bool TCustomSyntaxMemo::SyncEditChange(int Pos, int DeleteCount, const QString &
     const int caret = GetCaretOffset();
     TSyntMemoStrings *lines = GetLines();
     int pos = Pos;
+    FSyncEditing->BeginInsertions();
+    struct TInsertions {
+        TSyntSyncEdit *Sync;
+        ~TInsertions() { Sync->EndInsertions(); }
+    } insertions{FSyncEditing};
     // From the last occurrence back, so that every offset still to be visited stays valid; each
     // change before the caller's own occurrence moves it.
     for (auto at = offsets.rbegin(); at != offsets.rend(); ++at) {
@@ -443,7 +519,7 @@ bool TCustomSyntaxMemo::SyncEditChange(int Pos, int DeleteCount, const QString &
             int deletePos = *at;
             int count = DeleteCount;
             if (DoBeforeDelete(deletePos, count) && count > 0) {
-                const QString removed = lines->GetTextStr().mid(deletePos, count);
+                const QString removed = lines->GetSubText(deletePos + 1, count);
                 DoDeleteText(deletePos, count);
                 lines->AddUndo(1, QString(), removed, deletePos, false);
             }

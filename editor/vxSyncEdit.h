@@ -78,6 +78,10 @@ public:
     // Keeps the offsets up to date after Count characters were inserted (> 0) or deleted (< 0)
     // at Pos; Pos -1 (a whole new text) drops every range.
     void TextChanged(int Pos, int Count);
+    // Between these, insertions from the last occurrence back are collected and applied to the
+    // ranges in one pass at the end: one by one, each would move every word behind it.
+    void BeginInsertions();
+    void EndInsertions();
     // Drops the groups whose words no longer have one length, and the ranges left without groups.
     void Validate();
     // The range and group holding the caret; true when either changed (repaint all).
@@ -96,6 +100,7 @@ private:
     TCustomSyntaxMemo *Memo() const;
     std::unique_ptr<TSyncRecord> BuildRange(int StartPos, int EndPos) const;
     void Repaint() const;
+    void ApplyInsertions();
 
     bool FEnabled = true;
     std::unique_ptr<TSyntaxFormat> FSyncRangeStyle;
@@ -104,4 +109,7 @@ private:
     std::vector<std::unique_ptr<TSyncRecord>> FRanges;
     int FActiveRange = -1;
     int FActiveGroup = -1;
+    bool FCollecting = false;
+    // Insertions (position, count) in the order made, positions never rising.
+    std::vector<std::pair<int, int>> FInsertions;
 };

@@ -430,8 +430,7 @@ bool TSyntReplaceDialog::SearchRange(int StartPos, int EndPos, bool Backward, bo
     std::unique_ptr<TMemoUpdateBracket> bracket;
     if (!Prompt)
         bracket = std::make_unique<TMemoUpdateBracket>(memo);
-    QString text = memo->GetText();
-    if (!ClampRange(int(text.size()), StartPos, EndPos))
+    if (!ClampRange(memo->GetTextLength(), StartPos, EndPos))
         return false;
     const bool useTemplate = Flags().testFlag(ftRegularExpr) && Flags().testFlag(ftReplaceTemplate);
     bool accepted = false;
@@ -439,11 +438,34 @@ bool TSyntReplaceDialog::SearchRange(int StartPos, int EndPos, bool Backward, bo
     int lastLength = 0;
     int from = StartPos;
     int to = EndPos;
+    // Forwards the search reads the text from a few characters before the search start on (a
+    // line start, a word boundary and a surrogate pair look at most two characters back; an
+    // expression never looks further): the storage then keeps its gap at the replacements and no
+    // step costs the length of the text. Backwards a match may run anywhere behind the range, so
+    // the search reads the whole text. Positions in the view are 1-based from base + 1.
+    constexpr int kLookBack = 4;
+    QString text;
     while (from <= to && from >= 1) {
-        int matchStart = from;
-        int matchEnd = to;
-        if (!FindInRange(text, matchStart, matchEnd, Backward, EndInside))
+        int base = 0;
+        QStringView view;
+        if (Backward) {
+            text = memo->GetText();
+            view = text;
+        } else {
+            base = std::max(from - 1 - kLookBack, 0);
+            view = memo->GetLines()->TextFrom(base);
+        }
+        int matchStart = from - base;
+        int matchEnd = to - base;
+        SetLastFound(LastFound() - base);
+        const bool found = FindInRange(view, matchStart, matchEnd, Backward, EndInside);
+        SetLastFound(LastFound() + base);
+        if (!found)
             break;
+        // The template's groups are read now, while the view is the text that matched.
+        const QString replacement = useTemplate && RegExpr() ? RegExpr()->Substitute(view, FReplaceText) : FReplaceText;
+        matchStart += base;
+        matchEnd += base;
         const int length = matchEnd - matchStart;
         if (!DoFind(matchStart, matchEnd)) {
             if (!memo)
@@ -477,8 +499,6 @@ bool TSyntReplaceDialog::SearchRange(int StartPos, int EndPos, bool Backward, bo
                 bracket = std::make_unique<TMemoUpdateBracket>(memo);
             }
         }
-        const QString replacement =
-            useTemplate && RegExpr() ? RegExpr()->Substitute(text, FReplaceText) : FReplaceText;
         // Holding a copy of the text would make the storage copy itself on the change.
         text.clear();
         bool replaced = false;
@@ -486,7 +506,6 @@ bool TSyntReplaceDialog::SearchRange(int StartPos, int EndPos, bool Backward, bo
         if (!memo)
             return accepted;
         const int newLength = replaced ? int(replacement.size()) : length;
-        text = memo->GetText();
         if (replaced) {
             lastStart = matchStart;
             lastLength = newLength;

@@ -207,10 +207,11 @@ void TCustomSyntaxMemo::DeleteText(int Count)
 
     TMemoUpdateBracket bracket(this);
     // Nor half a CR LF pair.
-    const QString &text = lines->GetTextStr();
-    if (pos + Count < length && text[pos + Count - 1] == QLatin1Char('\r') && text[pos + Count] == QLatin1Char('\n'))
+    // (Characters are read one by one: reading the whole text would cost its length on every edit.)
+    auto at = [lines](int Index) { return lines->GetChar(Index + 1); };
+    if (pos + Count < length && at(pos + Count - 1) == QLatin1Char('\r') && at(pos + Count) == QLatin1Char('\n'))
         ++Count;
-    if (pos > 0 && text[pos - 1] == QLatin1Char('\r') && text[pos] == QLatin1Char('\n')) {
+    if (pos > 0 && at(pos - 1) == QLatin1Char('\r') && at(pos) == QLatin1Char('\n')) {
         ++Count;
         --pos;
     }
@@ -222,7 +223,7 @@ void TCustomSyntaxMemo::DeleteText(int Count)
     Count = std::clamp(Count, 0, lines->GetTextLength() - pos);
     if (Count == 0)
         return;
-    lines->AddUndo(1, QString(), lines->GetTextStr().mid(pos, Count), pos, backward);
+    lines->AddUndo(1, QString(), lines->GetSubText(pos + 1, Count), pos, backward);
     DoDeleteText(pos, Count);
     if (!FCaretMoved)
         SetCaretOffset(pos);
@@ -249,7 +250,7 @@ bool TCustomSyntaxMemo::ReplaceText(int Pos, int Count, const QString &Text)
     const int length = lines->GetTextLength();
     deletePos = std::clamp(deletePos, 0, length);
     deleteCount = std::clamp(deleteCount, 0, length - deletePos);
-    const QString removed = lines->GetTextStr().mid(deletePos, deleteCount);
+    const QString removed = lines->GetSubText(deletePos + 1, deleteCount);
     if (insertPos == deletePos && removed == inserted)
         return false;
     if (deleteCount == 0 && inserted.isEmpty())
@@ -276,8 +277,8 @@ bool TCustomSyntaxMemo::ReplaceText(int Pos, int Count, const QString &Text)
 
 int TCustomSyntaxMemo::InsertionPoint(int Pos) const
 {
-    const QString &text = GetLines()->GetTextStr();
-    if (Pos > 0 && Pos < text.size() && text[Pos - 1] == QLatin1Char('\r') && text[Pos] == QLatin1Char('\n'))
+    const TSyntMemoStrings *lines = GetLines();
+    if (Pos > 0 && Pos < lines->GetTextLength() && lines->GetChar(Pos) == QLatin1Char('\r') && lines->GetChar(Pos + 1) == QLatin1Char('\n'))
         return Pos - 1;
     return Pos;
 }
@@ -381,7 +382,7 @@ void TCustomSyntaxMemo::MoveSelection(QPoint At, bool Copy)
         if (DoBeforeDelete(start, count)) {
             if (start < pos)
                 pos -= count;
-            lines->AddUndo(1, QString(), lines->GetTextStr().mid(start, count), start, true);
+            lines->AddUndo(1, QString(), lines->GetSubText(start + 1, count), start, true);
             DoDeleteText(start, count);
             FSelLength = 0;
         }
@@ -407,7 +408,7 @@ void TCustomSyntaxMemo::TabsToSpaces(int FromPos, int ToPos)
     // Backwards, so that the offsets still to visit stay valid.
     for (int pos = ToPos; pos >= FromPos; --pos) {
         const int index = pos - 1;
-        if (index < 0 || index >= lines->GetTextLength() || lines->GetTextStr()[index] != QLatin1Char('\t'))
+        if (index < 0 || index >= lines->GetTextLength() || lines->GetChar(index + 1) != QLatin1Char('\t'))
             continue;
         const QPoint caret = PosToCaret(index);
         const int column = LinePosToColumn(lines->Get(caret.y()), caret.x());
@@ -539,8 +540,7 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
         const int pos = GetCaretOffset();
         if (FReplaceMode && caret.y() < count && caret.x() < length && FSelLength == 0 && FSelectionMode != msColumn) {
             // Overwrite one character: a surrogate pair is one.
-            const QString &text = lines->GetTextStr();
-            const int replaced = pos + 1 < text.size() && text[pos].isHighSurrogate() && text[pos + 1].isLowSurrogate() ? 2 : 1;
+            const int replaced = lines->GetDBCSCharKind(pos + 1) == 1 ? 2 : 1;
             if (ReplaceText(pos, replaced, character))
                 SetCaretOffset(pos + int(character.size()));
         } else {

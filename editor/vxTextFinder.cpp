@@ -16,11 +16,15 @@ TvxRegExpr &TTextFinder::PrepareRegExpr()
     if (!FRegExpr)
         FRegExpr = std::make_unique<TvxRegExpr>();
     // Setting an unchanged expression would throw the compiled tree away on every call.
-    if (FRegExpr->Expression() != FFindText)
+    if (FRegExpr->Expression() != FFindText) {
         FRegExpr->SetExpression(FFindText);
+        FRegExprCompiled = false;
+    }
     const bool ignoreCase = !FFlags.testFlag(ftCaseSensitive);
-    if (bool(FRegExpr->ModifierMask() & rmIgnoreCase) != ignoreCase)
+    if (bool(FRegExpr->ModifierMask() & rmIgnoreCase) != ignoreCase) {
         FRegExpr->SetModifierBit(rmIgnoreCase, ignoreCase);
+        FRegExprCompiled = false;
+    }
     return *FRegExpr;
 }
 
@@ -123,7 +127,12 @@ bool TTextFinder::FindInRange(QStringView Text, int &StartPos, int &EndPos, bool
     int lo = StartPos;
     int hi = EndPos;
     if (regex) {
-        PrepareRegExpr().Compile();
+        // Compiled here, so that an invalid expression raises its error even without candidates.
+        TvxRegExpr &re = PrepareRegExpr();
+        if (!FRegExprCompiled) {
+            re.Compile();
+            FRegExprCompiled = true;
+        }
     } else {
         const int l = int(FFindText.size());
         if (l == 0 || hi - lo + 1 < l)

@@ -78,5 +78,8 @@ private:
     QString FFindText;
     TSearchOptions FFlags;
     std::unique_ptr<TvxRegExpr> FRegExpr;
+    // Whether FRegExpr holds the tree of its current expression and modifiers: Find All calls
+    // FindInRange once per match, and compiling each time would cost more than the search.
+    bool FRegExprCompiled = false;
     int FLastFound = 0;
 };

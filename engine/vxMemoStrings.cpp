@@ -3,7 +3,6 @@
 #include "AtomicFile.h"
 #include "CodePage.h"
 #include "Exception.h"
-#include "vxLists.h"
 #include "vxStrUtils.h"
 
 #include <QFile>
@@ -12,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -21,8 +21,6 @@ constexpr char16_t LF = 10;
 const char16_t *Units(const QString &s) { return reinterpret_cast<const char16_t *>(s.constData()); }
 
 bool IsBreak(char16_t c) { return c == CR || c == LF; }
-
-bool EndsWithBreak(const QString &s) { return !s.isEmpty() && IsBreak(s.back().unicode()); }
 
 [[noreturn]] void ListIndexError(int index)
 {
@@ -96,11 +94,130 @@ TSyntMemoStrings::~TSyntMemoStrings() { SetLineObjects(false, false); }
 
 // ---- Line access ------------------------------------------------------------------------------
 
+// ---- The gap and the pending shift --------------------------------------------------------------
+
+void TSyntMemoStrings::MoveGap(int Pos) const
+{
+    if (Pos == FGap)
+        return;
+    if (FGapLen > 0) {
+        QChar *d = FText.data();
+        if (Pos < FGap)
+            std::memmove(d + Pos + FGapLen, d + Pos, std::size_t(FGap - Pos) * sizeof(QChar));
+        else
+            std::memmove(d + FGap, d + FGap + FGapLen, std::size_t(Pos - FGap) * sizeof(QChar));
+    }
+    FGap = Pos;
+}
+
+void TSyntMemoStrings::GrowGap(int Need)
+{
+    if (FGapLen >= Need)
+        return;
+    // In proportion to the text, so that a long run of insertions reallocates a few times only.
+    const int length = GetTextLength();
+    const int gap = Need + length / 8 + 1024;
+    const int tail = int(FText.size()) - FGap - FGapLen;
+    FText.resize(qsizetype(length) + gap);
+    QChar *d = FText.data();
+    std::memmove(d + FGap + gap, d + FGap + FGapLen, std::size_t(tail) * sizeof(QChar));
+    FGapLen = gap;
+}
+
+void TSyntMemoStrings::CloseGap() const
+{
+    if (FGapLen == 0)
+        return;
+    const int length = GetTextLength();
+    MoveGap(length);
+    FText.resize(length); // keeps the capacity for the next gap
+    FGapLen = 0;
+}
+
+void TSyntMemoStrings::MoveShift(std::size_t Index) const
+{
+    const std::size_t count = FLineStarts.size();
+    Index = std::min(Index, count);
+    if (FShift != 0) {
+        if (Index > FShiftFrom)
+            for (std::size_t i = FShiftFrom; i < Index; ++i)
+                FLineStarts[i] += FShift;
+        else
+            for (std::size_t i = Index; i < FShiftFrom && i < count; ++i)
+                FLineStarts[i] -= FShift;
+    }
+    FShiftFrom = Index;
+    if (Index == count)
+        FShift = 0;
+}
+
+std::size_t TSyntMemoStrings::FirstStartFrom(int Pos, bool Strict) const
+{
+    std::size_t lo = 0;
+    std::size_t hi = FLineStarts.size();
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        const int s = StartOf(mid);
+        if (s < Pos || (Strict && s == Pos))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+const QString &TSyntMemoStrings::GetTextStr() const
+{
+    CloseGap();
+    return FText;
+}
+
+QStringView TSyntMemoStrings::TextFrom(int From) const
+{
+    const int length = GetTextLength();
+    From = std::clamp(From, 0, length);
+    MoveGap(From);
+    return QStringView(FText.constData() + FGap + FGapLen, length - From);
+}
+
+const std::vector<int> &TSyntMemoStrings::LineStarts() const
+{
+    MoveShift(FLineStarts.size());
+    return FLineStarts;
+}
+
+QString TSyntMemoStrings::Mid(int Pos, int Count) const
+{
+    const int length = GetTextLength();
+    Pos = std::clamp(Pos, 0, length);
+    Count = std::clamp(Count, 0, length - Pos);
+    if (Pos == 0 && Count == length)
+        return GetTextStr();
+    const QChar *d = FText.constData();
+    if (Pos + Count <= FGap)
+        return QString(d + Pos, Count);
+    if (Pos >= FGap)
+        return QString(d + Pos + FGapLen, Count);
+    QString out;
+    out.reserve(Count);
+    out.append(d + Pos, FGap - Pos);
+    out.append(d + FGap + FGapLen, Count - (FGap - Pos));
+    return out;
+}
+
+bool TSyntMemoStrings::TextEndsWithBreak() const
+{
+    const int length = GetTextLength();
+    return length > 0 && IsBreak(At(length - 1).unicode());
+}
+
+// ---- Line access ------------------------------------------------------------------------------
+
 int TSyntMemoStrings::ContentLength(int Index) const
 {
-    const int start = FLineStarts[std::size_t(Index)];
-    int end = Index + 1 < GetCount() ? FLineStarts[std::size_t(Index) + 1] : GetTextLength();
-    while (end > start && IsBreak(FText[end - 1].unicode()))
+    const int start = StartOf(std::size_t(Index));
+    int end = Index + 1 < GetCount() ? StartOf(std::size_t(Index) + 1) : GetTextLength();
+    while (end > start && IsBreak(At(end - 1).unicode()))
         --end;
     return end - start;
 }
@@ -109,7 +226,7 @@ QString TSyntMemoStrings::Get(int Index) const
 {
     if (Index < 0 || Index >= GetCount())
         return {};
-    return FText.mid(FLineStarts[std::size_t(Index)], ContentLength(Index));
+    return Mid(StartOf(std::size_t(Index)), ContentLength(Index));
 }
 
 void TSyntMemoStrings::Changed(int Pos, int Count, int LineChange)
@@ -136,7 +253,10 @@ void TSyntMemoStrings::FreeObject(QObject *Object)
 
 int TSyntMemoStrings::Rebuild()
 {
+    CloseGap();
     FLineStarts.clear();
+    FShiftFrom = 0;
+    FShift = 0;
     // About one line per 32 characters; a vector that grows beyond costs little next to the text.
     FLineStarts.reserve(std::size_t(GetTextLength() / 32 + 16));
     const char16_t *d = Units(FText);
@@ -165,6 +285,8 @@ int TSyntMemoStrings::Rebuild()
 void TSyntMemoStrings::SetTextStr(const QString &Text)
 {
     FText = Text;
+    FGap = 0;
+    FGapLen = 0;
     FFinalEmptyLine = false;
     Rebuild();
     Changed(-1, 0, 0);
@@ -173,6 +295,8 @@ void TSyntMemoStrings::SetTextStr(const QString &Text)
 void TSyntMemoStrings::Clear()
 {
     FText.clear();
+    FGap = 0;
+    FGapLen = 0;
     FFinalEmptyLine = false;
     Rebuild();
     Changed(-1, 0, 0);
@@ -182,7 +306,7 @@ void TSyntMemoStrings::Put(int Index, const QString &S)
 {
     if (Index < 0 || Index >= GetCount())
         ListIndexError(Index);
-    const int start = FLineStarts[std::size_t(Index)];
+    const int start = StartOf(std::size_t(Index));
     DeleteText(start, ContentLength(Index));
     InsertText(S, start);
 }
@@ -193,10 +317,10 @@ void TSyntMemoStrings::Insert(int Index, const QString &S)
         throw Exception(QStringLiteral("Index %1 is out of range").arg(Index));
     static const QString crlf = QStringLiteral("\r\n");
     if (Index < GetCount())
-        InsertText(S + crlf, FLineStarts[std::size_t(Index)]);
+        InsertText(S + crlf, StartOf(std::size_t(Index)));
     else if (GetCount() == 0)
         InsertText(S, GetTextLength());
-    else if (EndsWithBreak(FText))
+    else if (TextEndsWithBreak())
         InsertText(S + crlf, GetTextLength());
     else
         InsertText(crlf + S, GetTextLength());
@@ -215,10 +339,10 @@ void TSyntMemoStrings::Delete(int Index)
         ListIndexError(Index);
     if (Index == GetCount() - 1 && GetLineSpan(Index) == ContentLength(Index)) {
         // The last line has no break of its own: the break before it goes with it.
-        const int from = Index > 0 ? FLineStarts[std::size_t(Index) - 1] + ContentLength(Index - 1) : 0;
+        const int from = Index > 0 ? StartOf(std::size_t(Index) - 1) + ContentLength(Index - 1) : 0;
         DeleteText(from, GetTextLength() - from);
     } else {
-        DeleteText(FLineStarts[std::size_t(Index)], GetLineSpan(Index));
+        DeleteText(StartOf(std::size_t(Index)), GetLineSpan(Index));
     }
 }
 
@@ -230,12 +354,13 @@ void TSyntMemoStrings::AddStrings(const QStringList &Strings, const QList<QObjec
     const int oldCount = GetCount();
     // A text ending in a line break needs no separator; an unterminated last line does.
     QString added;
-    if (GetTextLength() > 0 && !EndsWithBreak(FText))
+    if (GetTextLength() > 0 && !TextEndsWithBreak())
         added += QStringLiteral("\r\n");
     for (const QString &s : Strings) {
         added += s;
         added += QStringLiteral("\r\n");
     }
+    CloseGap();
     FText += added;
     FFinalEmptyLine = false;
     Rebuild();
@@ -259,8 +384,10 @@ QStringList TSyntMemoStrings::GetStrings() const
 
 void TSyntMemoStrings::SetStrings(const QStringList &Strings)
 {
-    const bool HadText = !FText.isEmpty();
+    const bool HadText = GetTextLength() > 0;
     FText.clear();
+    FGap = 0;
+    FGapLen = 0;
     FFinalEmptyLine = false;
     Rebuild();
     // Listeners keep positions into the old text: they must hear it went before the new lines arrive.
@@ -305,32 +432,41 @@ void TSyntMemoStrings::PutObject(int Index, QObject *Object)
 
 void TSyntMemoStrings::Splice(int Pos, int Count, const QString &Text)
 {
-    const bool endedWithBreak = EndsWithBreak(FText);
-    FText.replace(Pos, Count, Text);
-    const int newLength = GetTextLength();
+    const bool endedWithBreak = TextEndsWithBreak();
     const int inserted = int(Text.size());
     const int delta = inserted - Count;
+
+    // The text: the gap goes to Pos and swallows the removed characters, the new ones fill it.
+    MoveGap(Pos);
+    FGapLen += Count;
+    GrowGap(inserted);
+    if (inserted > 0)
+        std::memcpy(FText.data() + FGap, Text.constData(), std::size_t(inserted) * sizeof(QChar));
+    FGap += inserted;
+    FGapLen -= inserted;
+    const int newLength = GetTextLength();
     // A text that comes to end in a line break through this edit gets an empty line after it.
-    if (!endedWithBreak && EndsWithBreak(FText))
+    if (!endedWithBreak && TextEndsWithBreak())
         FFinalEmptyLine = true;
 
     // Line starts in [Pos, Pos + Count] may change: a start depends only on the characters just
-    // before and at it. Starts after that window only move.
-    auto first = std::lower_bound(FLineStarts.begin(), FLineStarts.end(), Pos);
-    auto last = std::upper_bound(first, FLineStarts.end(), Pos + Count);
-    const std::size_t k = std::size_t(first - FLineStarts.begin());
-    const std::size_t removed = std::size_t(last - first);
+    // before and at it. Starts after that window only move, by a shift left pending.
+    const std::size_t k = FirstStartFrom(Pos, false);
+    const std::size_t last = FirstStartFrom(Pos + Count, true);
+    const std::size_t removed = last - k;
+    MoveShift(last);
 
-    const char16_t *d = Units(FText);
     std::vector<int> fresh;
     for (int s = Pos; s <= Pos + inserted; ++s) {
         bool isStart;
-        if (s == 0)
+        if (s == 0) {
             isStart = newLength > 0;
-        else if (s < newLength)
-            isStart = IsBreak(d[s - 1]) && !(d[s - 1] == CR && d[s] == LF);
-        else
-            isStart = s == newLength && FFinalEmptyLine && IsBreak(d[s - 1]);
+        } else if (s < newLength) {
+            const char16_t before = At(s - 1).unicode();
+            isStart = IsBreak(before) && !(before == CR && At(s).unicode() == LF);
+        } else {
+            isStart = s == newLength && FFinalEmptyLine && IsBreak(At(s - 1).unicode());
+        }
         if (isStart)
             fresh.push_back(s);
     }
@@ -357,14 +493,15 @@ void TSyntMemoStrings::Splice(int Pos, int Count, const QString &Text)
             FObjects.erase(FObjects.begin() + from, FObjects.begin() + to);
         }
     }
-    if (delta != 0)
-        for (std::size_t i = k + fresh.size(); i < FLineStarts.size(); ++i)
-            FLineStarts[i] += delta;
+    FShiftFrom = k + fresh.size();
+    FShift += delta;
+    if (FShiftFrom >= FLineStarts.size())
+        FShift = 0;
 
     // The line the edit happened in is modified (an inserted line stays inserted).
-    auto touched = std::upper_bound(FLineStarts.begin(), FLineStarts.end(), Pos);
-    if (touched != FLineStarts.begin()) {
-        int &state = FLineStates[std::size_t(touched - FLineStarts.begin()) - 1];
+    const std::size_t touched = FirstStartFrom(Pos, true);
+    if (touched > 0) {
+        int &state = FLineStates[touched - 1];
         if (state != lsInserted)
             state = lsModified;
     }
@@ -420,7 +557,7 @@ int TSyntMemoStrings::GetLineStart(int Index) const
     if (Index < 0 || GetCount() == 0)
         return 0;
     Index = std::min(Index, GetCount() - 1);
-    return FLineStarts[std::size_t(Index)] + 1;
+    return StartOf(std::size_t(Index)) + 1;
 }
 
 int TSyntMemoStrings::GetLineLength(int Index) const
@@ -434,22 +571,22 @@ int TSyntMemoStrings::GetLineSpan(int Index) const
 {
     if (Index < 0 || Index >= GetCount())
         return 0;
-    const int end = Index + 1 < GetCount() ? FLineStarts[std::size_t(Index) + 1] : GetTextLength();
-    return end - FLineStarts[std::size_t(Index)];
+    const int end = Index + 1 < GetCount() ? StartOf(std::size_t(Index) + 1) : GetTextLength();
+    return end - StartOf(std::size_t(Index));
 }
 
 QString TSyntMemoStrings::GetSubText(int StartPos, int Count) const
 {
     if (StartPos < 1 || Count <= 0 || StartPos > GetTextLength())
         return {};
-    return FText.mid(StartPos - 1, Count);
+    return Mid(StartPos - 1, Count);
 }
 
 QChar TSyntMemoStrings::GetChar(int Pos) const
 {
     if (Pos < 1 || Pos > GetTextLength())
         return QChar();
-    return FText[Pos - 1];
+    return At(Pos - 1);
 }
 
 bool TSyntMemoStrings::LastLineUnterminated() const
@@ -461,7 +598,7 @@ bool TSyntMemoStrings::IsLineBlank(int Index) const
 {
     if (Index < 0 || Index >= GetCount())
         return true;
-    return IsBlankStr(QStringView(FText).mid(FLineStarts[std::size_t(Index)], ContentLength(Index)));
+    return IsBlankStr(Mid(StartOf(std::size_t(Index)), ContentLength(Index)));
 }
 
 int TSyntMemoStrings::CaretToPos(QPoint Caret) const
@@ -471,31 +608,31 @@ int TSyntMemoStrings::CaretToPos(QPoint Caret) const
     if (Caret.y() < 0)
         return 0;
     const int column = std::clamp(Caret.x(), 0, ContentLength(Caret.y()));
-    return FLineStarts[std::size_t(Caret.y())] + column;
+    return StartOf(std::size_t(Caret.y())) + column;
 }
 
 QPoint TSyntMemoStrings::PosToCaret(int Pos) const
 {
     if (Pos <= 0 || GetCount() == 0)
         return QPoint(0, 0);
-    int line;
-    ListBinarySearch(
-        GetCount(),
-        [&](int i) {
-            const int s = FLineStarts[std::size_t(i)];
-            return s < Pos ? -1 : (s > Pos ? 1 : 0);
-        },
-        line);
-    line = std::max(line, 0);
-    const int column = std::min(Pos - FLineStarts[std::size_t(line)], ContentLength(line));
+    // The last line starting at or before Pos.
+    const int line = std::max(int(FirstStartFrom(Pos, true)) - 1, 0);
+    const int column = std::min(Pos - StartOf(std::size_t(line)), ContentLength(line));
     return QPoint(column, line);
 }
 
-int TSyntMemoStrings::GetDBCSCharKind(int Pos) const { return DBCSCharKind(FText, Pos, FCharset); }
+int TSyntMemoStrings::GetDBCSCharKind(int Pos) const
+{
+    // The kind depends on the character and its two neighbours only.
+    if (Pos < 1 || Pos > GetTextLength())
+        return 0;
+    const int from = std::max(Pos - 2, 0);
+    return DBCSCharKind(Mid(from, 3), Pos - from, FCharset);
+}
 
 bool TSyntMemoStrings::HasUnicodeChars() const
 {
-    return !platform::CanEncode(FText, platform::CharsetToCodePage(FCharset));
+    return !platform::CanEncode(GetTextStr(), platform::CharsetToCodePage(FCharset));
 }
 
 // ---- Line states ----------------------------------------------------------------------------------
@@ -557,6 +694,8 @@ void TSyntMemoStrings::LoadFromBytes(const QByteArray &Bytes)
             text = DecodeText(body, format, platform::CharsetToCodePage(FCharset));
     }
     FText = std::move(text);
+    FGap = 0;
+    FGapLen = 0;
     FFinalEmptyLine = true;
     // Style 2 or 3 only when every break is a lone CR or every break a lone LF: anything else
     // is saved as stored, so that no untouched line break is ever converted.
@@ -570,10 +709,10 @@ void TSyntMemoStrings::LoadFromBytes(const QByteArray &Bytes)
 QByteArray TSyntMemoStrings::SaveToBytes() const
 {
     QString converted;
-    const QString *text = &FText;
+    const QString *text = &GetTextStr();
     if (FLineBreakStyle != 0) {
         const QStringView breakText = FLineBreakStyle == 2 ? QStringView(u"\r") : FLineBreakStyle == 3 ? QStringView(u"\n") : QStringView(u"\r\n");
-        converted = ConvertLineBreaks(FText, breakText);
+        converted = ConvertLineBreaks(*text, breakText);
         text = &converted;
     }
     QByteArray bytes = EncodeText(*text, FTextFormat, platform::CharsetToCodePage(FCharset));
@@ -607,6 +746,7 @@ void TSyntMemoStrings::DropRedo()
 {
     FUndo.resize(FUndo.size() - std::size_t(FRedoCount));
     FRedoCount = 0;
+    FFrontRun = std::min(FFrontRun, FUndo.size());
 }
 
 void TSyntMemoStrings::ApplyLimit()
@@ -614,14 +754,18 @@ void TSyntMemoStrings::ApplyLimit()
     // Whole groups go, oldest first; the newest group always stays complete, so that one user
     // action can be undone entirely even when it wrote more records than the limit.
     while (FUndoLimit > 0 && UndoCount() > FUndoLimit) {
+        // The first group's length is remembered: while one big group runs past the limit, every
+        // new record would otherwise walk the whole group again.
         const int group = FUndo.front()->Group;
-        std::size_t n = 1;
+        std::size_t n = group == -1 ? 1 : std::max<std::size_t>(FFrontRun, 1);
         if (group != -1)
             while (n < FUndo.size() && FUndo[n]->Group == group)
                 ++n;
+        FFrontRun = n;
         if (n >= FUndo.size() - std::size_t(FRedoCount))
             break;
         FUndo.erase(FUndo.begin(), FUndo.begin() + std::ptrdiff_t(n));
+        FFrontRun = 0;
         FSavePoint = FSavePoint >= int(n) ? FSavePoint - int(n) : -1;
     }
 }
@@ -668,6 +812,7 @@ void TSyntMemoStrings::ClearUndo()
     FUndo.clear();
     FRedoCount = 0;
     FSavePoint = 0;
+    FFrontRun = 0;
     watch.Notify();
 }
 
@@ -708,6 +853,7 @@ void TSyntMemoStrings::SetModified(bool Value)
         FUndo.clear();
         FRedoCount = 0;
         FSavePoint = 0;
+        FFrontRun = 0;
         for (int &state : FLineStates)
             if (state != lsUnchanged)
                 state = lsSaved;

@@ -3,6 +3,11 @@
 // state and an optional object per line, the undo history with its groups and save point, and
 // the encoding and line-break style of the file it came from.
 //
+// The text is kept with a gap at the last edit, and the line starts behind the last edit carry
+// their shift as one pending amount, so a run of nearby edits (Replace All, an indent of many
+// lines, their undo) costs what the edits touch, not the length of the text. GetTextStr and
+// LineStarts close the gap and settle the starts; the other queries read around the gap.
+//
 // Every change goes through InsertText and DeleteText, which keep the line index equal to a
 // fresh scan of the text and report the change through OnChange. Offsets of those primitives,
 // of the undo records and of OnChange are 0-based; GetLineStart, GetSubText, GetChar and
@@ -13,6 +18,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <functional>
 #include <memory>
@@ -51,9 +57,11 @@ public:
     // The content of line Index (without its break); empty outside the lines.
     QString Get(int Index) const;
     int GetCount() const { return int(FLineStarts.size()); }
-    // The text as stored. Keep a reference, not a copy: while a copy lives, the next edit has to
-    // copy the whole text.
-    const QString &GetTextStr() const { return FText; }
+    // The whole text as one string. Keep a reference, not a copy: while a copy lives, the next
+    // edit has to copy the whole text. The reference is valid until the next edit, and asking for
+    // it after an edit moves the text behind that edit, so a loop of edits reads the text through
+    // GetSubText, GetChar or TextFrom instead.
+    const QString &GetTextStr() const;
     // Replaces the whole text; a break at its very end starts no further line.
     void SetTextStr(const QString &Text);
     // Replaces the content of line Index.
@@ -89,7 +97,11 @@ public:
     int DeleteText(int Pos, int Count);
 
     // ---- Queries ---------------------------------------------------------------------------------
-    int GetTextLength() const { return int(FText.size()); }
+    int GetTextLength() const { return int(FText.size()) - FGapLen; }
+    // The text from the 0-based offset From to its end as one view, valid until the next edit or
+    // GetTextStr. Costs the distance from the last edit, not the length of the text: a loop that
+    // edits forwards searches on through it.
+    QStringView TextFrom(int From) const;
     // 1-based position of the first character of line Index (past the last: the last line); 0
     // for a negative index or when there are no lines.
     int GetLineStart(int Index) const;
@@ -107,7 +119,7 @@ public:
     // True when some character cannot be written in the code page of Charset.
     bool HasUnicodeChars() const;
     // The 0-based starts of all lines (for checks and fast scans).
-    const std::vector<int> &LineStarts() const { return FLineStarts; }
+    const std::vector<int> &LineStarts() const;
 
     // ---- Line states -----------------------------------------------------------------------------
     int GetLineState(int Index) const;
@@ -164,6 +176,21 @@ private:
     class TModifiedWatch;
 
     int ContentLength(int Index) const;
+    // The character at the 0-based offset Pos (inside the text) and a piece of the text, read
+    // around the gap.
+    QChar At(int Pos) const { return FText.constData()[Pos < FGap ? Pos : Pos + FGapLen]; }
+    QString Mid(int Pos, int Count) const;
+    bool TextEndsWithBreak() const;
+    // The 0-based start of line Index with its pending shift.
+    int StartOf(std::size_t Index) const { return FLineStarts[Index] + (Index >= FShiftFrom ? FShift : 0); }
+    // The first line whose start is at or after Pos (Strict: after Pos).
+    std::size_t FirstStartFrom(int Pos, bool Strict) const;
+    // Moves the gap to the 0-based offset Pos, and gives it at least Need characters.
+    void MoveGap(int Pos) const;
+    void GrowGap(int Need);
+    void CloseGap() const;
+    // Makes the starts before line Index exact and the ones from it pending.
+    void MoveShift(std::size_t Index) const;
     void Changed(int Pos, int Count, int LineChange);
     // Replaces Count characters at Pos by Text and brings the line index up to date.
     void Splice(int Pos, int Count, const QString &Text);
@@ -177,8 +204,15 @@ private:
     void DropRedo();
     void ApplyLimit();
 
-    QString FText;
-    std::vector<int> FLineStarts;
+    // The text with a gap of FGapLen unused characters at the offset FGap (closed: at the end,
+    // length 0). Reading the whole text closes the gap, hence mutable.
+    mutable QString FText;
+    mutable int FGap = 0;
+    mutable int FGapLen = 0;
+    // Line starts from FShiftFrom on still lack FShift.
+    mutable std::vector<int> FLineStarts;
+    mutable std::size_t FShiftFrom = 0;
+    mutable int FShift = 0;
     std::vector<int> FLineStates;
     std::vector<QObject *> FObjects;
     bool FObjectsOn = false;
@@ -188,6 +222,8 @@ private:
 
     std::vector<std::unique_ptr<TUndoRec>> FUndo;
     int FRedoCount = 0;
+    // How many records at the front are known to share the first record's group.
+    std::size_t FFrontRun = 0;
     int FSavePoint = 0; // -1: the saved state has been dropped from the history
     bool FModified = false;
     int FUndoLimit = 0;

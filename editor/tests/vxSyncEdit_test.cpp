@@ -68,6 +68,40 @@ TEST_F(SyncEdit, TypingBehindAWordChangesEveryOccurrenceAsOneUndoStep)
     EXPECT_EQ(Text(), QStringLiteral("foo = foo + foo;"));
 }
 
+// Typing into one group moves the words of the other groups and of the ranges behind it: every
+// word still covers its text afterwards.
+TEST_F(SyncEdit, TypingMovesTheOtherGroupsAndLaterRanges)
+{
+    Text("ab cd ab cd ab;\nef ef ab;");
+    ASSERT_TRUE(Sync()->AddRange(0, 15));
+    ASSERT_TRUE(Sync()->AddRange(16, 25));
+    ASSERT_EQ(Sync()->Count(), 2);
+    const int firstEnd = Sync()->Ranges(0)->EndPos;
+    const int secondStart = Sync()->Ranges(1)->StartPos;
+    const int secondEnd = Sync()->Ranges(1)->EndPos;
+    Memo.SetCaretPos(QPoint(11, 0)); // behind the second "cd"
+    Memo.ExecuteCommand(341, QVariant(uint('x')));
+    ASSERT_EQ(Text(), QStringLiteral("ab cdx ab cdx ab;\nef ef ab;"));
+    EXPECT_EQ(Sync()->Ranges(0)->EndPos, firstEnd + 2);
+    EXPECT_EQ(Sync()->Ranges(1)->StartPos, secondStart + 2);
+    EXPECT_EQ(Sync()->Ranges(1)->EndPos, secondEnd + 2);
+    const QString text = Text();
+    const struct {
+        int range, group;
+        const char *word;
+        int count;
+    } expected[] = {{0, 0, "ab", 3}, {0, 1, "cdx", 2}, {1, 0, "ef", 2}};
+    for (const auto &e : expected) {
+        ASSERT_LT(e.group, Sync()->Ranges(e.range)->GroupCount());
+        const TRangeList &group = *Sync()->Ranges(e.range)->Group(e.group);
+        ASSERT_EQ(group.GetCount(), e.count) << e.word;
+        for (int i = 0; i < group.GetCount(); ++i) {
+            const TRange *word = group.GetItems(i);
+            EXPECT_EQ(text.mid(word->StartPos, word->EndPos - 1 - word->StartPos), QLatin1String(e.word)) << e.word << " " << i;
+        }
+    }
+}
+
 TEST_F(SyncEdit, ADeletionAcrossAWordsEndIsOrdinaryAndDropsTheGroup)
 {
     Text("foo bar foo bar");

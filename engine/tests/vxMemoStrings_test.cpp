@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -573,6 +574,89 @@ TEST(MemoStringsProperty, RandomEditsKeepTheIndexAndUndoExactly)
     }
 }
 
+// The storage keeps a gap at the last edit and shifts the line starts behind it lazily; only
+// reading the whole text or the whole index settles both. Runs of nearby edits (forward and
+// backward sweeps, as Replace All and its undo make) are checked through the queries that read
+// around the gap, against a plain string, and settled only now and then.
+TEST(MemoStringsProperty, EditRunsReadAroundTheGapLikeAPlainString)
+{
+    const QString pieces[] = {"e", "ee", "\r\n", "\n", "\r", "    ", "word ", QString::fromUcs4(U"\U0001F600"), ""};
+    std::mt19937 rng(1216);
+    for (int round = 0; round < 12; ++round) {
+        TSyntMemoStrings s;
+        QString model;
+        for (int i = 0; i < 40 + round * 10; ++i)
+            model += (i % 3 == 0 ? QStringLiteral("line %1 here\r\n") : QStringLiteral("e%1e\n")).arg(i);
+        s.SetTextStr(model);
+        bool finalEmptyLine = false;
+        int cursor = int(rng() % model.size());
+        const int direction = round % 3 == 0 ? -1 : 1;
+        for (int step = 0; step < 400; ++step) {
+            // Mostly a short step on from the last edit, sometimes a jump anywhere.
+            const int length = int(model.size());
+            cursor = rng() % 10 == 0 ? int(rng() % (length + 1)) : cursor + direction * int(rng() % 7);
+            if (cursor < 0 || cursor > length)
+                cursor = direction > 0 ? 0 : length;
+            const int count = std::min(int(rng() % 3), length - cursor);
+            const QString piece = pieces[rng() % std::size(pieces)];
+            // A text that comes to end in a line break through an edit keeps an empty last line.
+            auto edited = [&](bool endedWithBreak) {
+                if (!endedWithBreak && !model.isEmpty() && IsLineBreakChar(model.back()))
+                    finalEmptyLine = true;
+            };
+            // Whole replacements, as Replace All makes them: a deletion, then an insertion.
+            bool endedWithBreak = !model.isEmpty() && IsLineBreakChar(model.back());
+            ASSERT_EQ(s.DeleteText(cursor, count), count);
+            model.remove(cursor, count);
+            edited(endedWithBreak);
+            endedWithBreak = !model.isEmpty() && IsLineBreakChar(model.back());
+            s.InsertTextAt(piece, cursor);
+            model.insert(cursor, piece);
+            edited(endedWithBreak);
+            if (direction > 0)
+                cursor += int(piece.size());
+
+            const std::vector<int> starts = Rebuilt(model, finalEmptyLine);
+            ASSERT_EQ(s.GetTextLength(), model.size());
+            ASSERT_EQ(s.GetCount(), int(starts.size())) << "round " << round << " step " << step;
+            const int n = int(model.size());
+            for (int probe = 0; probe < 6; ++probe) {
+                const int line = int(rng() % (starts.size() + 1));
+                const int at = int(rng() % (n + 1));
+                if (line < int(starts.size())) {
+                    ASSERT_EQ(s.GetLineStart(line), starts[std::size_t(line)] + 1) << "round " << round << " step " << step;
+                    const int end = line + 1 < int(starts.size()) ? starts[std::size_t(line) + 1] : n;
+                    QString content = model.mid(starts[std::size_t(line)], end - starts[std::size_t(line)]);
+                    while (!content.isEmpty() && IsLineBreakChar(content.back()))
+                        content.chop(1);
+                    ASSERT_EQ(s.Get(line), content);
+                    EXPECT_EQ(s.GetLineSpan(line), end - starts[std::size_t(line)]);
+                }
+                const int near = std::clamp(cursor - 3 + int(rng() % 7), 0, n);
+                EXPECT_EQ(s.GetSubText(near + 1, 5), model.mid(near, 5));
+                EXPECT_EQ(s.GetSubText(at + 1, 9), model.mid(at, 9));
+                if (at < n) {
+                    EXPECT_EQ(s.GetChar(at + 1), model[at]);
+                }
+                if (!starts.empty() && at > 0) {
+                    // The last line starting at or before the offset, the column clamped to its content.
+                    const auto line = std::size_t(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin() - 1);
+                    const int column = std::min(at - starts[line], s.GetLineLength(int(line)));
+                    EXPECT_EQ(s.PosToCaret(at), QPoint(column, int(line)));
+                    EXPECT_EQ(s.CaretToPos(QPoint(column, int(line))), starts[line] + column);
+                }
+                EXPECT_EQ(s.TextFrom(near).toString(), model.mid(near));
+            }
+            if (step % 97 == 0) {
+                ASSERT_EQ(s.GetTextStr(), model);
+                ASSERT_EQ(Starts(s), starts);
+            }
+        }
+        ASSERT_EQ(s.GetTextStr(), model);
+        ASSERT_EQ(Starts(s), Rebuilt(model, finalEmptyLine));
+    }
+}
+
 // ---- Undo and the modified state ---------------------------------------------------------------
 
 TEST(MemoStringsUndo, InsertAfterDeleteFolds)
@@ -727,6 +811,22 @@ TEST(MemoStringsUndo, LimitDropsWholeGroupsOnly)
         EXPECT_EQ(s.UndoItem(0).InsertedText, "y");
         s.SetUndoLimit(1);           // never a part of the newest group
         EXPECT_EQ(s.UndoCount(), 2);
+    }
+    {
+        // A group that once filled the whole history is cut back by a new edit after undoing
+        // part of it: the next drop takes only what is left of that group.
+        TSyntMemoStrings s;
+        s.SetUndoLimit(2);
+        s.BeginUndoGroup();
+        for (int i = 0; i < 3; ++i)
+            s.AddUndo(0, "g", "", i, false);
+        s.EndUndoGroup();
+        s.SetRedoCount(2);
+        s.AddUndo(0, "p", "", 5, false);
+        s.AddUndo(0, "q", "", 6, false);
+        ASSERT_EQ(s.UndoCount(), 2);
+        EXPECT_EQ(s.UndoItem(0).InsertedText, "p");
+        EXPECT_EQ(s.UndoItem(1).InsertedText, "q");
     }
 }
 
