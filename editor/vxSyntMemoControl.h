@@ -778,6 +778,8 @@ private:
     bool FIncSearchActive = false;
     int FIncSearchStart = 0;
     QString FIncSearchText;
+    // Where FIncSearchText was found (-1: not yet); typing on searches from there.
+    int FIncSearchHit = -1;
 
 public:
     // ---- Folding (vxSyntMemoFolding.cpp) ----

@@ -13,6 +13,7 @@ void TCustomSyntaxMemo::StartIncSearch(int Offset)
         setFocus();
     FIncSearchActive = true;
     FIncSearchText.clear();
+    FIncSearchHit = -1;
     // An empty text starts at 0.
     FIncSearchStart = Offset == -1 ? GetCaretOffset() : std::clamp(Offset, 0, std::max(GetTextLength() - 1, 0));
     FOnIncSearchChange.Invoke<TIncSearchChangeEvent>(this, isStart);
@@ -26,17 +27,24 @@ void TCustomSyntaxMemo::IncSearch(const QString &Text)
     if (Text.isEmpty()) {
         // Shortened to nothing: back to where the search started.
         FIncSearchText.clear();
+        FIncSearchHit = -1;
         SetCaretOffset(FIncSearchStart);
         ResetSearchMarks();
         FOnIncSearchChange.Invoke<TIncSearchChangeEvent>(this, isStrChange);
         return;
     }
+    // Every place the longer text matches, its beginning matches too: typing on cannot find it
+    // before the last hit (behind it, backwards), so the search goes on from there instead of
+    // running over the whole text again for each letter.
+    const bool typedOn = FIncSearchHit >= 0 && Text.size() > FIncSearchText.size() && Text.startsWith(FIncSearchText);
+    const int from = typedOn ? FIncSearchHit : FIncSearchStart;
     // The start offset goes in as a 1-based position, as the search has always taken it.
-    const int found = FindSubStr(GetLines()->GetTextStr(), Text, FIncSearchStart + 1, FIncSearchBack, FIncSearchIgnoreCase);
+    const int found = FindSubStr(GetLines()->GetTextStr(), Text, from + 1, FIncSearchBack, FIncSearchIgnoreCase);
     if (found <= 0)
         return;
     const int at = found - 1;
     FIncSearchText = Text;
+    FIncSearchHit = at;
     SetCaretOffset(FIncSearchBack ? at : at + int(Text.size()));
     if (alive.expired())
         return;

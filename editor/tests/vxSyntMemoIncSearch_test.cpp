@@ -4,8 +4,11 @@
 
 #include "SyntMemoTestSupport.h"
 #include "InputTestSupport.h"
+#include "vxStrUtils.h"
 
 #include <QTest>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,40 @@ TEST_F(IncSearch, AnEmptyTextDoesNotFail)
     EXPECT_TRUE(Memo->IncSearchActive());
     EXPECT_TRUE(Memo->IncSearchText().isEmpty());
     EXPECT_EQ(Text(), QString());
+}
+
+TEST_F(IncSearch, TypingOnFindsWhatAFreshSearchFinds)
+{
+    // Prefixes that match early and their longer forms only later, in both cases, both ways.
+    const QString text = QStringLiteral("ab Abx aBc xabcd ABCDE abcx abcdef ab");
+    const QString word = QStringLiteral("abcdef");
+    Memo->GetLines()->SetTextStr(text);
+    struct Mode {
+        bool Back;
+        bool IgnoreCase;
+        int Start;
+    };
+    for (const Mode &m : {Mode{false, true, 0}, Mode{false, false, 0}, Mode{false, true, 10}, Mode{true, true, int(text.size())},
+                          Mode{true, false, int(text.size())}, Mode{true, true, 25}}) {
+        SCOPED_TRACE(testing::Message() << "back " << m.Back << " ignore case " << m.IgnoreCase << " start " << m.Start);
+        Memo->SetIncSearchBack(m.Back);
+        Memo->SetIncSearchIgnoreCase(m.IgnoreCase);
+        Memo->StartIncSearch(m.Start);
+        const int start = std::min(m.Start, int(text.size()) - 1);
+        QString shown;
+        for (int i = 1; i <= word.size(); ++i) {
+            const QString prefix = word.left(i);
+            Memo->IncSearch(prefix);
+            const int fresh = FindSubStr(text, prefix, start + 1, m.Back, m.IgnoreCase);
+            if (fresh > 0)
+                shown = prefix;
+            EXPECT_EQ(Memo->IncSearchText(), shown) << prefix.toStdString();
+            if (fresh > 0) {
+                EXPECT_EQ(Memo->GetCaretOffset(), m.Back ? fresh - 1 : fresh - 1 + int(prefix.size())) << prefix.toStdString();
+            }
+        }
+        Memo->StopIncSearch();
+    }
 }
 
 } // namespace
