@@ -2,8 +2,11 @@
 // What several benchmarks measure with or feed in: the process's memory figures, percentiles of
 // samples, and a long line of generated minified JavaScript.
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QString>
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <fstream>
@@ -59,6 +62,29 @@ inline QString MinifiedJavaScript(int Bytes)
         ++i;
     }
     return text;
+}
+
+inline double Ms(const QElapsedTimer &Timer) { return double(Timer.nsecsElapsed()) / 1e6; }
+
+// Times Undo and then Redo of the edit just made, checking untimed that Undo gave the original text
+// back; false (with the benchmark's error set) when it did not.
+template <class TMemo>
+bool TimeUndoRedo(benchmark::State &State, TMemo &Memo, const QString &Original, double &UndoMs, double &RedoMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    Memo.Undo();
+    UndoMs = Ms(timer);
+    State.PauseTiming();
+    if (Memo.GetLines()->GetTextStr() != Original) {
+        State.SkipWithError("the text after Undo differs from the original");
+        return false;
+    }
+    State.ResumeTiming();
+    timer.start();
+    Memo.Redo();
+    RedoMs = Ms(timer);
+    return true;
 }
 
 } // namespace benchsupport

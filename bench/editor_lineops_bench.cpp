@@ -33,7 +33,7 @@ QString IndentedDocument(int Lines)
     return text;
 }
 
-double Ms(const QElapsedTimer &Timer) { return double(Timer.nsecsElapsed()) / 1e6; }
+using benchsupport::Ms;
 
 void BM_IndentUndoRedo(benchmark::State &State)
 {
@@ -49,18 +49,8 @@ void BM_IndentUndoRedo(benchmark::State &State)
         timer.start();
         memo.ExecuteCommand(350);
         indent = Ms(timer);
-        timer.start();
-        memo.Undo();
-        undo = Ms(timer);
-        State.PauseTiming();
-        if (memo.GetLines()->GetTextStr() != original) {
-            State.SkipWithError("the text after Undo differs from the original");
+        if (!benchsupport::TimeUndoRedo(State, memo, original, undo, redo))
             return;
-        }
-        State.ResumeTiming();
-        timer.start();
-        memo.Redo();
-        redo = Ms(timer);
         State.PauseTiming();
         memo.Undo();
         State.ResumeTiming();

@@ -64,7 +64,7 @@ const QString &Prose20()
     return text;
 }
 
-double Ms(const QElapsedTimer &Timer) { return double(Timer.nsecsElapsed()) / 1e6; }
+using benchsupport::Ms;
 
 void BM_ReplaceAll(benchmark::State &State)
 {
@@ -90,18 +90,8 @@ void BM_ReplaceAll(benchmark::State &State)
         timer.start();
         replace.FindAll();
         replaceMs = Ms(timer);
-        timer.start();
-        memo.Undo();
-        undoMs = Ms(timer);
-        State.PauseTiming();
-        if (memo.GetLines()->GetTextStr() != original) {
-            State.SkipWithError("the text after Undo differs from the original");
+        if (!benchsupport::TimeUndoRedo(State, memo, original, undoMs, redoMs))
             return;
-        }
-        State.ResumeTiming();
-        timer.start();
-        memo.Redo();
-        redoMs = Ms(timer);
         State.PauseTiming();
         peakKb = benchsupport::StatusKb("VmHWM") - before;
         State.counters["matches"] = double(memo.GetTextLength() - original.size());
