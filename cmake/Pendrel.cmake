@@ -23,6 +23,12 @@ if(PENDREL_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(PENDREL_SHARED_MODULES)
+  # A library that a module opens by bare name is then looked for on the program's run path too,
+  # as when the module is linked into the program.
+  add_link_options(-Wl,--disable-new-dtags)
+endif()
+
 # pendrel_tests_in(<dir> LIBS <targets> [FIXTURES <fixtures>])
 # One test executable per <dir>/*_test.cpp, so that parallel work adds tests without list edits.
 function(pendrel_tests_in dir)
@@ -37,7 +43,7 @@ function(pendrel_tests_in dir)
 endfunction()
 
 # pendrel_module(<name> [QT <Qt components>] [DEPS <targets>] [SOURCES <files>])
-# A static library for one module; without SOURCES, every .cpp in the calling folder
+# A library for one module (static, or shared with PENDREL_SHARED_MODULES); without SOURCES, every .cpp in the calling folder
 # (not in tests/ or fuzz/) is taken, so parallel work on one module needs no list edits.
 function(pendrel_module name)
   cmake_parse_arguments(M "" "DIR" "QT;DEPS;SOURCES" ${ARGN})
@@ -47,7 +53,11 @@ function(pendrel_module name)
   if(NOT M_SOURCES)
     file(GLOB M_SOURCES CONFIGURE_DEPENDS ${M_DIR}/*.cpp ${M_DIR}/*.h)
   endif()
-  add_library(${name} STATIC ${M_SOURCES})
+  if(PENDREL_SHARED_MODULES)
+    add_library(${name} SHARED ${M_SOURCES})
+  else()
+    add_library(${name} STATIC ${M_SOURCES})
+  endif()
   target_include_directories(${name} PUBLIC ${M_DIR})
   target_compile_options(${name} PRIVATE ${PENDREL_WARNINGS})
   foreach(qt ${M_QT})

@@ -35,6 +35,15 @@ struct Library {
     ~Library() { ::dlclose(Handle); }
     template <class F>
     F *Entry(const char *name) const { return reinterpret_cast<F *>(::dlsym(Handle, name)); }
+    // Whether the library file itself defines the symbol: a lookup through the handle also finds
+    // what the libraries it depends on export.
+    bool Exports(const char *name) const
+    {
+        Dl_info symbol{}, entry{};
+        void *address = ::dlsym(Handle, name);
+        return address && ::dladdr(address, &symbol) && ::dladdr(::dlsym(Handle, "DllCanUnloadNow"), &entry)
+               && symbol.dli_fbase == entry.dli_fbase;
+    }
 };
 
 struct QuorvaneFixture : ::testing::Test, TestApplication {
@@ -142,8 +151,8 @@ TEST_F(QuorvaneFixture, ActivationByClassIdAndTheExports)
     EXPECT_EQ(com::InprocServerOf(CLSID_Quorvane), QString::fromUtf8(kLibrary));
 
     // Only the server entry points leave the library.
-    EXPECT_EQ(Lib.Entry<void>("_Z15ModuleLockCountv"), nullptr);
-    EXPECT_EQ(Lib.Entry<void>("_ZN8platform7PromptsEv"), nullptr);
+    EXPECT_FALSE(Lib.Exports("_Z15ModuleLockCountv"));
+    EXPECT_FALSE(Lib.Exports("_ZN8platform7PromptsEv"));
     auto canUnload = Lib.Entry<HRESULT()>("DllCanUnloadNow");
     ASSERT_NE(canUnload, nullptr);
 
