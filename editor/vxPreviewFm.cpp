@@ -1,5 +1,6 @@
 #include "vxPreviewFm.h"
 
+#include "vxActns.h"
 #include "vxPrint.h"
 
 #include "Prompts.h"
@@ -56,6 +57,10 @@ TSyntPreviewForm::TSyntPreviewForm(QWidget *Parent)
                             QKeySequence());
     FPrintCmd = MakeAction(this, "PrintCmd", QStringLiteral("&Print"), QStringLiteral("Print|Print the document"),
                            QKeySequence(Qt::CTRL | Qt::Key_P));
+    FPrintAction = new TvxPrintAction(this);
+    FPrintAction->setObjectName(QStringLiteral("vxPrintAction1"));
+    FPrintAction->SetCaption(QStringLiteral("&Print"));
+    FPrintAction->SetHint(QStringLiteral("Print|Print document"));
     FCloseCmd = MakeAction(this, "CloseCmd", QStringLiteral("Close"), QStringLiteral("Close|Close Print Preview"),
                            QKeySequence(Qt::ALT | Qt::Key_C));
 
@@ -94,9 +99,12 @@ TSyntPreviewForm::TSyntPreviewForm(QWidget *Parent)
     FToolBar->addSeparator();
     FToolBar->addAction(FPageSetup);
     FToolBar->addSeparator();
-    FToolBar->addAction(FPrintCmd);
+    FToolBar->addAction(FPrintAction);
     FToolBar->addSeparator();
     FToolBar->addAction(FCloseCmd);
+
+    // Not on the tool bar, but its shortcut works anywhere in the window.
+    addAction(FPrintCmd);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -133,6 +141,12 @@ void TSyntPreviewForm::SetPrinter(TvxCustomPrinter *Printer)
     UpdateControls();
 }
 
+void TSyntPreviewForm::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    UpdateControls();
+}
+
 void TSyntPreviewForm::TakePageEdit()
 {
     // Text that is not a number leaves the page as it is; the edit shows the page either way.
@@ -151,6 +165,13 @@ void TSyntPreviewForm::UpdateControls()
     FPageEdit->setText(QString::number(page));
     FPageCount->setText(QStringLiteral("of ") + QString::number(count));
     FPrintCmd->setEnabled(printer);
+    FPrintAction->SetSyntPrinter(FPreview->SyntPrinter());
+    // Bound to a printer the action enables itself; unbound it would look for an editor with
+    // the focus, and there is none to print from in this window.
+    if (printer)
+        FPrintAction->Update();
+    else
+        FPrintAction->setEnabled(false);
     FPageSetup->setEnabled(printer);
     FFirstCmd->setEnabled(page > 1);
     FPrevCmd->setEnabled(page > 1);

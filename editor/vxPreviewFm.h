@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QToolBar;
 class TvxCustomPrinter;
+class TvxPrintAction;
 class TvxSyntPreview;
 
 class TSyntPreviewForm : public QDialog {
@@ -23,14 +24,21 @@ public:
     QAction *LastCmd() const { return FLastCmd; }
     QAction *ZoomCmd() const { return FZoomCmd; }
     QAction *PageSetupCmd() const { return FPageSetup; }
+    // Ctrl+P: every page of the printer at once, without asking.
     QAction *PrintCmd() const { return FPrintCmd; }
+    // The tool bar's print button: the print dialog first, then the chosen pages.
+    TvxPrintAction *PrintAction() const { return FPrintAction; }
     QAction *CloseCmd() const { return FCloseCmd; }
     QLineEdit *PageEdit() const { return FPageEdit; }
     QLabel *PageCountLabel() const { return FPageCount; }
     // Binds the preview to Printer and shows its first page.
     void SetPrinter(TvxCustomPrinter *Printer);
-    // The page edit and label show the current page and the page count; the actions follow.
+    // The page edit and label show the current page and the page count; the actions follow, and
+    // the print action works on the previewed printer.
     void UpdateControls();
+
+protected:
+    void showEvent(QShowEvent *Event) override;
 
 private:
     void TakePageEdit();
@@ -44,6 +52,7 @@ private:
     QAction *FZoomCmd;
     QAction *FPageSetup;
     QAction *FPrintCmd;
+    TvxPrintAction *FPrintAction;
     QAction *FCloseCmd;
     QLineEdit *FPageEdit;
     QLabel *FPageCount;

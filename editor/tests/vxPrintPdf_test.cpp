@@ -3,6 +3,7 @@
 
 #include "PrintTestSupport.h"
 
+#include "vxActns.h"
 #include "vxPreviewFm.h"
 #include "vxPrint.h"
 
@@ -16,11 +17,13 @@
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -189,7 +192,24 @@ TEST_F(PrintPdf, ThePreviewShowsWhatItsPrintButtonPrints)
     const QPoint origin = QPoint(TvxCustomPreview::GapLeft, TvxCustomPreview::GapTop) - view->ScrollPos();
     const QRect sheet(origin, view->PageSize());
 
-    form.PrintCmd()->trigger();
+    // The print button asks first, offering every page of the document.
+    TScriptedPrompts prompts{TScriptedAnswer::Act([view](QObject *Dialog) {
+        auto *dialog = qobject_cast<QPrintDialog *>(Dialog);
+        EXPECT_TRUE(dialog);
+        if (!dialog)
+            return mrCancel;
+        EXPECT_EQ(dialog->fromPage(), 1);
+        EXPECT_EQ(dialog->toPage(), view->PageCount());
+        return mrOk;
+    })};
+    platform::TPromptsGuard guard(prompts);
+    auto *bar = form.findChild<QToolBar *>();
+    ASSERT_TRUE(bar);
+    QWidget *button = bar->widgetForAction(form.PrintAction());
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(prompts.Remaining(), 0u);
+    EXPECT_TRUE(prompts.Problems().isEmpty());
     ASSERT_EQ(PdfPages(File), view->PageCount());
     const TvxPrinterInfo &info = Printer.PrinterInfo();
     const QImage printed = PagePicture(File, 2, Dir.path(), info.ScreenXResolution, info.ScreenYResolution);
@@ -211,6 +231,12 @@ TEST_F(PrintPdf, ThePreviewShowsWhatItsPrintButtonPrints)
     EXPECT_GT(Runs(previewRows), 10);
     EXPECT_EQ(Unmatched(previewRows, printedRows, 2), QList<int>()) << "rows with ink only in the preview";
     EXPECT_EQ(Unmatched(printedRows, previewRows, 2), QList<int>()) << "rows with ink only on paper";
+
+    // Ctrl+P prints every page straight away, with no dialog.
+    ASSERT_TRUE(QFile::remove(File));
+    form.PrintCmd()->trigger();
+    EXPECT_EQ(PdfPages(File), view->PageCount());
+    EXPECT_EQ(prompts.Records().size(), 1u) << "nothing more was asked";
 }
 
 TEST_F(PrintPdf, FooterFieldsAndHeaderLinesOnEveryPage)

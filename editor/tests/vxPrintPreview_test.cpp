@@ -3,6 +3,7 @@
 
 #include "PrintTestSupport.h"
 
+#include "vxActns.h"
 #include "vxPreviewFm.h"
 #include "vxPrint.h"
 
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
+#include <QToolBar>
 
 #include <QScrollBar>
 #include <QTest>
@@ -181,7 +183,19 @@ TEST_F(Preview, TheWindowPagesThroughItsToolBarAndPageEdit)
         EXPECT_FALSE(form->FirstCmd()->isEnabled());
         EXPECT_FALSE(form->PrevCmd()->isEnabled());
         EXPECT_TRUE(form->NextCmd()->isEnabled());
+        // The print button is the editor's print action, working on the previewed printer; it
+        // is bound again on every page change.
+        TvxPrintAction *print = form->PrintAction();
+        EXPECT_EQ(print->GetCommand(), 630);
+        EXPECT_EQ(print->Caption(), QStringLiteral("&Print"));
+        EXPECT_EQ(print->Hint(), QStringLiteral("Print|Print document"));
+        EXPECT_EQ(print->SyntPrinter(), &Printer);
+        EXPECT_TRUE(print->isEnabled());
+        auto *bar = form->findChild<QToolBar *>();
+        EXPECT_TRUE(bar && bar->actions().contains(print) && !bar->actions().contains(form->PrintCmd()));
+        print->SetSyntPrinter(nullptr);
         form->NextCmd()->trigger();
+        EXPECT_EQ(print->SyntPrinter(), &Printer);
         EXPECT_EQ(form->PageEdit()->text(), QStringLiteral("2"));
         EXPECT_TRUE(form->PrevCmd()->isEnabled());
         QLineEdit *edit = form->PageEdit();
@@ -265,6 +279,7 @@ TEST_F(Preview, WithoutAPrinterABlankSheetAndNoActions)
 {
     TSyntPreviewForm form;
     EXPECT_FALSE(form.PrintCmd()->isEnabled());
+    EXPECT_FALSE(form.PrintAction()->isEnabled());
     EXPECT_FALSE(form.PageSetupCmd()->isEnabled());
     EXPECT_FALSE(form.NextCmd()->isEnabled());
     EXPECT_FALSE(form.LastCmd()->isEnabled());
