@@ -5,6 +5,7 @@
 #include "vxSyntAnalStyles.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -12,6 +13,36 @@ namespace {
 constexpr int MaxPieceText = 1000;
 // Line height asked for past the last line.
 constexpr int PastEndLineHeight = 15;
+
+// Printable ASCII: characters that take their own advance. Others may join (marks, surrogate
+// halves) or take the width of a stop (tabs), so texts holding them are measured whole.
+bool Estimable(const QString &Text)
+{
+    return std::all_of(Text.begin(), Text.end(), [](QChar C) { return C.unicode() >= 0x20 && C.unicode() <= 0x7E; });
+}
+
+// The widths of Line's column segments (before the first tab, between tabs, after the last; the
+// last only when not empty) appended to Widths, and whether each holds an estimate to Estimated.
+void AppendSegments(const TLineRec &Line, std::vector<int> &Widths, std::vector<char> &Estimated)
+{
+    int segment = 0;
+    bool estimated = false;
+    for (size_t p = 0; p < Line.Elems.size(); ++p) {
+        const TElemRec &elem = Line.Elems[p];
+        if (elem.Align != TElemRec::taNone && p > 0) {
+            Widths.push_back(segment);
+            Estimated.push_back(estimated);
+            segment = 0;
+            estimated = false;
+        }
+        segment += elem.Width;
+        estimated = estimated || elem.Estimated;
+    }
+    if (segment > 0) {
+        Widths.push_back(segment);
+        Estimated.push_back(estimated);
+    }
+}
 
 std::optional<int> ParseIndex(const QString &Text)
 {
@@ -88,6 +119,7 @@ void TComplexRender::SetWithColumns(bool Value)
     if (FWithColumns == Value)
         return;
     FWithColumns = Value;
+    FColumnsGeneration = 0;
     if (Value)
         Prepare();
     else
@@ -118,11 +150,15 @@ QString TComplexRender::LineText(int LinesIndex) const
 void TComplexRender::DropCache()
 {
     FCache.clear();
+    ++FCacheGeneration;
+    FStyleMetrics.clear();
+    FEstimatesLow = false;
 }
 
 void TComplexRender::ResetCache(size_t Size)
 {
     FCache.clear();
+    ++FCacheGeneration;
     FCache.resize(Size);
 }
 
@@ -146,7 +182,49 @@ bool TComplexRender::SelectStyle(TCanvas &Canvas, int Index) const
     return true;
 }
 
-void TComplexRender::AddElem(TLineRec &Line, TElemRec Elem)
+bool TComplexRender::CanEstimate(const TCanvas &Canvas) const
+{
+    return !FEstimatesLow && typeid(Canvas) == typeid(TCanvas) && !Canvas.Kerning() && Canvas.FontResolution() == 0
+        && !Canvas.Painter();
+}
+
+void TComplexRender::SyncOwnCanvas(const TCanvas &Canvas)
+{
+    if (FOwnCanvas && FOwnCanvas->PixelsPerInch() == Canvas.PixelsPerInch())
+        return;
+    if (!FOwnCanvas) {
+        FOwnCanvas = std::make_unique<TCanvas>();
+        FOwnCanvas->SetKerning(false);
+    }
+    FOwnCanvas->SetPixelsPerInch(Canvas.PixelsPerInch());
+    FStyleMetrics.clear();
+}
+
+TComplexRender::TStyleMetrics &TComplexRender::MetricsOf(int Style)
+{
+    if (FStyleMetrics.size() <= size_t(Style))
+        FStyleMetrics.resize(size_t(Style) + 1);
+    TStyleMetrics &metrics = FStyleMetrics[size_t(Style)];
+    if (metrics.Height < 0) {
+        SelectStyle(*FOwnCanvas, Style);
+        metrics.Height = FOwnCanvas->TextHeight(QStringLiteral("W"));
+    }
+    return metrics;
+}
+
+int TComplexRender::TextWidthOf(int Style, const QString &Text)
+{
+    TStyleMetrics &metrics = MetricsOf(Style);
+    const auto known = metrics.Widths.constFind(Text);
+    if (known != metrics.Widths.constEnd())
+        return *known;
+    SelectStyle(*FOwnCanvas, Style);
+    const int width = FOwnCanvas->TextWidth(Text);
+    metrics.Widths.insert(Text, width);
+    return width;
+}
+
+void TComplexRender::AddElem(TLineRec &Line, TElemRec Elem, int &MeasureStyle)
 {
     TCanvas &canvas = MeasureCanvas();
     Elem.Width = 0;
@@ -154,13 +232,66 @@ void TComplexRender::AddElem(TLineRec &Line, TElemRec Elem)
         Elem.Width = FImages->Width() + 2;
         Line.Height = std::max(Line.Height, FImages->Height() + 1);
     }
-    SelectStyle(canvas, Elem.StyleIndex);
+    // A switch to a style that does not exist keeps the font of the pieces before it.
+    if (Elem.StyleIndex >= 0 && Elem.StyleIndex <= StyleCount())
+        MeasureStyle = Elem.StyleIndex;
+    Elem.TextStyle = MeasureStyle;
+    const bool estimating = CanEstimate(canvas);
+    if (!estimating)
+        SelectStyle(canvas, Elem.StyleIndex);
     if (!Elem.Text.isEmpty()) {
-        const QSize extent = canvas.TextExtent(Elem.Text);
+        QSize extent;
+        if (!estimating) {
+            extent = canvas.TextExtent(Elem.Text);
+        } else {
+            SyncOwnCanvas(canvas);
+            TStyleMetrics &metrics = MetricsOf(MeasureStyle);
+            const auto known = metrics.Widths.constFind(Elem.Text);
+            int width = 0;
+            if (known != metrics.Widths.constEnd()) {
+                width = *known;
+            } else if (Estimable(Elem.Text)) {
+                for (const QChar c : std::as_const(Elem.Text)) {
+                    int &cached = metrics.Ascii[c.unicode()];
+                    if (cached < 0) {
+                        SelectStyle(*FOwnCanvas, MeasureStyle);
+                        cached = FOwnCanvas->TextWidth(QString(c));
+                    }
+                    width += cached;
+                }
+                Elem.Estimated = true;
+                Line.Estimated = true;
+            } else {
+                width = TextWidthOf(MeasureStyle, Elem.Text);
+            }
+            extent = QSize(width, metrics.Height);
+        }
         Elem.Width += extent.width();
         Line.Height = std::max(Line.Height, extent.height());
     }
     Line.Elems.push_back(std::move(Elem));
+}
+
+const TLineRec &TComplexRender::MeasuredLine(int LinesIndex)
+{
+    TLineRec &line = ParsedLine(LinesIndex);
+    if (!line.Estimated)
+        return line;
+    for (TElemRec &elem : line.Elems) {
+        if (!elem.Estimated)
+            continue;
+        const int imageSpan = ImageSpan(elem);
+        const int measured = TextWidthOf(elem.TextStyle, elem.Text);
+        if (measured > elem.Width - imageSpan) {
+            // The columns may rest on estimates that were too low: they are computed again.
+            FEstimatesLow = true;
+            FColumnsGeneration = 0;
+        }
+        elem.Width = imageSpan + measured;
+        elem.Estimated = false;
+    }
+    line.Estimated = false;
+    return line;
 }
 
 TLineRec TComplexRender::ParseLine(int LinesIndex)
@@ -171,6 +302,8 @@ TLineRec TComplexRender::ParseLine(int LinesIndex)
     TBrush savedBrush;
     savedBrush.Assign(canvas.Brush());
     TLineRec line;
+    // The style the text pieces are measured in: the base font until a switch.
+    int measureStyle = 0;
     const QString s = LineText(LinesIndex);
     const qsizetype n = s.size();
     QString text;
@@ -179,7 +312,7 @@ TLineRec TComplexRender::ParseLine(int LinesIndex)
         if (!text.isEmpty()) {
             TElemRec elem;
             elem.Text = text;
-            AddElem(line, std::move(elem));
+            AddElem(line, std::move(elem), measureStyle);
             text.clear();
         }
     };
@@ -215,13 +348,13 @@ TLineRec TComplexRender::ParseLine(int LinesIndex)
             const auto index = ParseIndex(argument);
             if (index && FImages) {
                 elem.ImageIndex = *index;
-                AddElem(line, std::move(elem));
+                AddElem(line, std::move(elem), measureStyle);
             }
         } else if (letter == u'S') {
             const auto index = ParseIndex(argument);
             if (index && FStyles) {
                 elem.StyleIndex = *index;
-                AddElem(line, std::move(elem));
+                AddElem(line, std::move(elem), measureStyle);
             }
         } else if (letter == u'T') {
             elem.Align = TElemRec::taLeft;
@@ -232,25 +365,31 @@ TLineRec TComplexRender::ParseLine(int LinesIndex)
                 else if (kind == u'R')
                     elem.Align = TElemRec::taRight;
             }
-            AddElem(line, std::move(elem));
+            AddElem(line, std::move(elem), measureStyle);
         } else if (letter == u'X') {
             if (OnGetElement) {
                 elem.Custom = true;
                 OnGetElement(LinesIndex, placeholders, elem.Text, elem.StyleIndex, elem.ImageIndex);
                 ++placeholders;
-                AddElem(line, std::move(elem));
+                AddElem(line, std::move(elem), measureStyle);
             }
         }
     }
     if (complete)
         flushText();
-    if (line.Height == 0)
-        line.Height = canvas.TextHeight(QStringLiteral("W"));
+    if (line.Height == 0) {
+        if (CanEstimate(canvas)) {
+            SyncOwnCanvas(canvas);
+            line.Height = MetricsOf(measureStyle).Height;
+        } else {
+            line.Height = canvas.TextHeight(QStringLiteral("W"));
+        }
+    }
     canvas.Brush().Assign(savedBrush);
     return line;
 }
 
-const TLineRec &TComplexRender::ParsedLine(int LinesIndex)
+TLineRec &TComplexRender::ParsedLine(int LinesIndex)
 {
     // Lines outside the list (a filter may name them) parse as empty lines in one spare slot.
     const int count = FLines->Count();
@@ -277,30 +416,66 @@ void TComplexRender::Prepare()
         ParsedLine(i);
     if (!FWithColumns)
         return;
-    FColumns.clear();
-    auto setColumn = [this](int k, int width) {
-        const int value = width + FColumnSpace;
-        if (k >= FColumns.size())
-            FColumns.resize(k + 1, value);
-        else if (value > FColumns[k])
-            FColumns[k] = value;
-    };
-    const int shown = GetCount();
-    for (int i = 0; i < shown; ++i) {
-        const TLineRec &line = ParsedLine(GetLineIndex(i));
-        int k = 0;
-        int segment = 0;
-        for (size_t p = 0; p < line.Elems.size(); ++p) {
-            const TElemRec &elem = line.Elems[p];
-            if (elem.Align != TElemRec::taNone && p > 0) {
-                setColumn(k++, segment);
-                segment = 0;
-            }
-            segment += elem.Width;
+    // The columns stand while neither the lines nor the shown ones change (measuring an
+    // estimated line leaves them as they are: they are measured widths already).
+    const std::uint64_t generation = FCacheGeneration;
+    if (FColumnsGeneration == generation)
+        return;
+    // A column is as wide as its widest segment over the shown lines, plus the column space.
+    for (;;) {
+        const bool estimatesLow = FEstimatesLow;
+        const int shown = GetCount();
+        std::vector<int> first(size_t(shown) + 1);
+        std::vector<int> widths;
+        std::vector<char> estimated;
+        widths.reserve(size_t(shown) * 2);
+        estimated.reserve(size_t(shown) * 2);
+        int columns = 0;
+        for (int i = 0; i < shown; ++i) {
+            first[size_t(i)] = int(widths.size());
+            AppendSegments(ParsedLine(GetLineIndex(i)), widths, estimated);
+            columns = std::max(columns, int(widths.size()) - first[size_t(i)]);
         }
-        if (segment > 0)
-            setColumn(k, segment);
+        first[size_t(shown)] = int(widths.size());
+        FColumns.clear();
+        std::vector<std::pair<int, int>> open; // (estimated width, shown line), widest first
+        std::vector<int> measuredWidths;
+        std::vector<char> measuredEstimated;
+        for (int k = 0; k < columns; ++k) {
+            int widest = -1;
+            open.clear();
+            for (int i = 0; i < shown; ++i) {
+                const int at = first[size_t(i)] + k;
+                if (at >= first[size_t(i) + 1])
+                    continue;
+                if (estimated[size_t(at)])
+                    open.emplace_back(widths[size_t(at)], i);
+                else
+                    widest = std::max(widest, widths[size_t(at)]);
+            }
+            // An estimate is never below the measure: once the widest open estimate is not above
+            // the widest measured segment, no other line can widen the column.
+            std::make_heap(open.begin(), open.end());
+            while (!open.empty() && (open.front().first > widest || FEstimatesLow)) {
+                std::pop_heap(open.begin(), open.end());
+                const int i = open.back().second;
+                open.pop_back();
+                measuredWidths.clear();
+                measuredEstimated.clear();
+                AppendSegments(MeasuredLine(GetLineIndex(i)), measuredWidths, measuredEstimated);
+                if (k < int(measuredWidths.size()))
+                    widest = std::max(widest, measuredWidths[size_t(k)]);
+            }
+            if (widest < 0)
+                break; // measured, the last segments came out empty
+            FColumns.append(widest + FColumnSpace);
+        }
+        // A font that proved the estimates wrong: everything again, measured.
+        if (estimatesLow == FEstimatesLow)
+            break;
     }
+    if (FCacheGeneration == generation)
+        FColumnsGeneration = generation;
 }
 
 int TComplexRender::GetCount() const
@@ -317,6 +492,7 @@ int TComplexRender::GetLineIndex(int I) const
 
 void TComplexRender::AddShownLine(int Index)
 {
+    ++FCacheGeneration;
     if (!FShownLines)
         FShownLines.emplace();
     FShownLines->append(Index);
@@ -324,11 +500,13 @@ void TComplexRender::AddShownLine(int Index)
 
 void TComplexRender::ClearShownLines()
 {
+    ++FCacheGeneration;
     FShownLines.emplace();
 }
 
 void TComplexRender::ShowAllLines()
 {
+    ++FCacheGeneration;
     FShownLines.reset();
 }
 
@@ -349,7 +527,7 @@ int TComplexRender::GetLineWidth(int I)
         return 0;
     if (FFormatted) {
         int width = 0;
-        for (const TElemRec &elem : ParsedLine(GetLineIndex(I)).Elems)
+        for (const TElemRec &elem : MeasuredLine(GetLineIndex(I)).Elems)
             width += elem.Align != TElemRec::taNone ? FColumnSpace : elem.Width;
         return width;
     }
@@ -410,7 +588,7 @@ void TComplexRender::DrawLine(int I, const QRect &Rect, bool KeepColors)
         canvas.TextOut(Rect.left(), Rect.top(), LineText(lineIndex).left(MaxPieceText));
     } else {
         // A copy: drawing asks nothing of the callback, but the pieces must outlive any reparse.
-        const std::vector<TElemRec> elems = ParsedLine(lineIndex).Elems;
+        const std::vector<TElemRec> elems = MeasuredLine(lineIndex).Elems;
         int x = Rect.left();
         int column = 0;
         int nextColumnStart = x;

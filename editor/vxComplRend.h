@@ -14,11 +14,14 @@
 #include "StringList.h"
 #include "TFont.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QRect>
 #include <QString>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,12 +40,16 @@ struct TElemRec {
     int Width = 0;       // in pixels
     bool Custom = false; // a placeholder
     int Align = taNone;  // a tab piece when not taNone
+    // Width holds an estimate of the text (never less than its measure) until it is measured.
+    bool Estimated = false;
+    int TextStyle = 0; // the style the text is measured in (the last switch before it)
 };
 
 // One parsed line: its pieces and its height in pixels.
 struct TLineRec {
     std::vector<TElemRec> Elems;
     int Height = 0;
+    bool Estimated = false; // some piece's width is an estimate
 };
 
 class TComplexRender {
@@ -107,9 +114,26 @@ private:
     QString LineText(int LinesIndex) const;
     void DropCache();
     void ResetCache(size_t Size);
-    const TLineRec &ParsedLine(int LinesIndex);
+    TLineRec &ParsedLine(int LinesIndex);
     TLineRec ParseLine(int LinesIndex);
-    void AddElem(TLineRec &Line, TElemRec Elem);
+    // The line with every width measured.
+    const TLineRec &MeasuredLine(int LinesIndex);
+    // Measures Elem (its image and its text in style MeasureStyle) and appends it; a style switch
+    // becomes MeasureStyle for the pieces after it.
+    void AddElem(TLineRec &Line, TElemRec Elem, int &MeasureStyle);
+    // Whether Canvas measures as a plain canvas without kerning and painter does: then texts may
+    // be estimated and measured on the renderer's own canvas.
+    bool CanEstimate(const TCanvas &Canvas) const;
+    struct TStyleMetrics;
+    // The renderer's own canvas takes Canvas's resolution (dropping what it measured before).
+    void SyncOwnCanvas(const TCanvas &Canvas);
+    // The widths and height of style Style for the estimating canvas.
+    TStyleMetrics &MetricsOf(int Style);
+    // The measured width of Text in style Style on the renderer's own canvas (cached).
+    int TextWidthOf(int Style, const QString &Text);
+    // The widest segment of column Column over the shown lines (all pieces measured); Segments
+    // holds the estimated segments per shown line.
+    int ColumnWidth(int Column, const std::vector<std::vector<int>> &Segments);
     // The canvas font becomes the base font, with style Index - 1 applied for Index >= 1; false
     // when Index names no style (the font stays as it was).
     bool SelectStyle(TCanvas &Canvas, int Index) const;
@@ -127,6 +151,28 @@ private:
     std::optional<QList<int>> FShownLines;
     bool FFormatted = true;
     bool FWithColumns = true;
+
+    // A plain canvas without kerning whose fonts are hinted to whole pixels draws a run about as
+    // wide as its characters together, never wider (joined letters only narrow it). So pieces are
+    // first estimated from widths measured once per character; only the pieces that decide a
+    // column's width, and those of lines that are drawn or asked for, are measured whole. The
+    // measures come from the renderer's own canvas set up like the one given, so a line measured
+    // late (while a paint canvas stands in) still measures as it would have at once.
+    struct TStyleMetrics {
+        int Height = -1;
+        int Ascii[128];
+        QHash<QString, int> Widths; // measured texts
+        TStyleMetrics() { std::fill(std::begin(Ascii), std::end(Ascii), -1); }
+    };
+    std::vector<TStyleMetrics> FStyleMetrics;
+    std::unique_ptr<TCanvas> FOwnCanvas;
+    // An estimate came out below a measure: this font joins letters into something wider, so
+    // every piece is measured at once from now on (until the settings change).
+    bool FEstimatesLow = false;
+    // Counts changes of the parsed lines and of the shown ones; the columns were computed at
+    // FColumnsGeneration (0: not yet).
+    std::uint64_t FCacheGeneration = 1;
+    std::uint64_t FColumnsGeneration = 0;
 
     TFont FDefaultFont;
     std::unique_ptr<TCanvas> FMeasureCanvas; // measures when no canvas is given

@@ -3,10 +3,13 @@
 
 #include "ImageList.h"
 #include "RecordingCanvas.h"
+#include "TCanvas.h"
+#include "TestApplication.h"
 #include "vxComplRend.h"
 #include "vxSyntAnalStyles.h"
 
 #include <QImage>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +268,80 @@ TEST_F(ComplexRender, SettingsThatChangeMeasuringDropTheParsedLines)
     Render.SetFormatted(true);
     EXPECT_EQ(Render.GetLineWidth(0), 30);
     EXPECT_EQ(Drawn(), QStringList({"TextOut(0,0,'abc')"}));
+}
+
+// On a canvas without kerning (the editor's) pieces are first estimated character by character;
+// the pieces, columns and line heights come out as wide and high as measuring each piece whole,
+// in the font of the style switched to last, including a switch to a style that does not exist
+// and pieces beyond ASCII. Joined letters ("ff", "fi", "fl") make a piece narrower than its
+// characters: the sixteen f are estimated wider than the seven m but measure narrower.
+TEST(ComplexRenderFonts, CharacterWidthsAddUpToTheWidthOfEachPiece)
+{
+    TestApplication app;
+    TCanvas canvas;
+    canvas.SetKerning(false);
+    TFont base;
+    base.SetName(QStringLiteral("DejaVu Sans"));
+    base.SetSize(8);
+    TStylesCollection styles;
+    TSyntaxFormat *bold = styles.Add();
+    bold->SetFormatType(TSyntaxFormat::ftFontAttr);
+    bold->Font()->SetStyle(TFont::fsBold);
+    TSyntaxFormat *big = styles.Add();
+    big->SetFormatType(TSyntaxFormat::ftCustomFont);
+    big->Font()->Assign(base);
+    big->Font()->SetSize(base.Size() * 2);
+    TComplexRender render;
+    render.SetCanvas(&canvas);
+    render.SetFont(&base);
+    render.SetStyles(&styles);
+    struct Piece {
+        int Style; // as the switch before it names it; the base font is 0
+        QString Text;
+    };
+    // Each line: name, a tab, signature.
+    const std::vector<std::pair<Piece, Piece>> lines = {
+        {{1, QStringLiteral("office_fill")}, {0, QStringLiteral("(string $value, int $flags = 0): mixed")}},
+        {{1, QStringLiteral("AVATAR_Te")}, {2, QStringLiteral("(Ty $y) WAVE")}},
+        {{9, QStringLiteral("ffi.flow")}, {0, QStringLiteral("(\u00e9t\u00e9 $x, \t ...)")}},
+        {{0, QStringLiteral("r\u00e9sum\u00e9")}, {1, QStringLiteral("(iiii lll WWWW mmm)")}},
+        {{1, QStringLiteral("ffffffffffffffff")}, {0, QStringLiteral("()")}},
+        {{1, QStringLiteral("mmmmmmm")}, {0, QStringLiteral("()")}},
+    };
+    QStringList markup;
+    for (const auto &[name, signature] : lines)
+        markup << QStringLiteral("\\S%1\\%2\\T\\\\S%3\\%4")
+                      .arg(name.Style)
+                      .arg(QString(name.Text).replace(QStringLiteral("\\"), QStringLiteral("\\\\")))
+                      .arg(signature.Style)
+                      .arg(signature.Text);
+    render.SetLines(markup);
+    render.Prepare();
+
+    // The expectation, piece by piece on a canvas of its own.
+    TCanvas whole;
+    whole.SetKerning(false);
+    const auto extent = [&](int Style, const QString &Text) {
+        whole.Font().Assign(base);
+        if (Style >= 1 && Style <= styles.Count())
+            styles.GetItems(Style - 1)->ApplyTo(whole);
+        return whole.TextExtent(Text);
+    };
+    int nameColumn = 0;
+    int signatureColumn = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto &[name, signature] = lines[i];
+        // A switch to a missing style leaves the base font in place.
+        const int nameStyle = name.Style <= styles.Count() ? name.Style : 0;
+        const QSize a = extent(nameStyle, name.Text);
+        const QSize b = extent(signature.Style, signature.Text);
+        nameColumn = std::max(nameColumn, a.width());
+        signatureColumn = std::max(signatureColumn, b.width());
+        EXPECT_EQ(render.GetLineWidth(int(i)), a.width() + render.ColumnSpace() + b.width()) << i;
+        EXPECT_EQ(render.GetLineHeight(int(i)), std::max(a.height(), b.height())) << i;
+    }
+    EXPECT_EQ(render.Columns(), QList<int>({nameColumn + render.ColumnSpace(), signatureColumn + render.ColumnSpace()}));
+    EXPECT_EQ(render.GetWidth(), nameColumn + signatureColumn + 2 * render.ColumnSpace());
 }
 
 } // namespace
