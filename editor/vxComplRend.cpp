@@ -21,29 +21,6 @@ bool Estimable(const QString &Text)
     return std::all_of(Text.begin(), Text.end(), [](QChar C) { return C.unicode() >= 0x20 && C.unicode() <= 0x7E; });
 }
 
-// The widths of Line's column segments (before the first tab, between tabs, after the last; the
-// last only when not empty) appended to Widths, and whether each holds an estimate to Estimated.
-void AppendSegments(const TLineRec &Line, std::vector<int> &Widths, std::vector<char> &Estimated)
-{
-    int segment = 0;
-    bool estimated = false;
-    for (size_t p = 0; p < Line.Elems.size(); ++p) {
-        const TElemRec &elem = Line.Elems[p];
-        if (elem.Align != TElemRec::taNone && p > 0) {
-            Widths.push_back(segment);
-            Estimated.push_back(estimated);
-            segment = 0;
-            estimated = false;
-        }
-        segment += elem.Width;
-        estimated = estimated || elem.Estimated;
-    }
-    if (segment > 0) {
-        Widths.push_back(segment);
-        Estimated.push_back(estimated);
-    }
-}
-
 std::optional<int> ParseIndex(const QString &Text)
 {
     bool ok = false;
@@ -54,6 +31,51 @@ std::optional<int> ParseIndex(const QString &Text)
 }
 
 } // namespace
+
+// The column segments of lines (before the first tab, between tabs, after the last; the last
+// only when not empty): their widths and whether each holds an estimate.
+struct TComplexRender::TColumnSegments {
+    std::vector<int> First{0}; // where each line's segments start, and the end
+    std::vector<int> Widths;
+    std::vector<char> Estimated;
+    int Columns = 0; // the most segments of a line
+
+    int Lines() const { return int(First.size()) - 1; }
+    void Reserve(int LineCount)
+    {
+        First.reserve(size_t(LineCount) + 1);
+        Widths.reserve(size_t(LineCount) * 2);
+        Estimated.reserve(size_t(LineCount) * 2);
+    }
+    // The index of segment Column of line Line; -1 when the line has fewer.
+    int At(int Line, int Column) const
+    {
+        const int at = First[size_t(Line)] + Column;
+        return at < First[size_t(Line) + 1] ? at : -1;
+    }
+    void Add(const TLineRec &Line)
+    {
+        int segment = 0;
+        bool estimated = false;
+        for (size_t p = 0; p < Line.Elems.size(); ++p) {
+            const TElemRec &elem = Line.Elems[p];
+            if (elem.Align != TElemRec::taNone && p > 0) {
+                Widths.push_back(segment);
+                Estimated.push_back(estimated);
+                segment = 0;
+                estimated = false;
+            }
+            segment += elem.Width;
+            estimated = estimated || elem.Estimated;
+        }
+        if (segment > 0) {
+            Widths.push_back(segment);
+            Estimated.push_back(estimated);
+        }
+        Columns = std::max(Columns, int(Widths.size()) - First.back());
+        First.push_back(int(Widths.size()));
+    }
+};
 
 TComplexRender::TComplexRender() : FLines(std::make_unique<TStringList>())
 {
@@ -272,26 +294,50 @@ void TComplexRender::AddElem(TLineRec &Line, TElemRec Elem, int &MeasureStyle)
     Line.Elems.push_back(std::move(Elem));
 }
 
+void TComplexRender::MeasureElem(TElemRec &Elem)
+{
+    if (!Elem.Estimated)
+        return;
+    const int imageSpan = ImageSpan(Elem);
+    const int measured = TextWidthOf(Elem.TextStyle, Elem.Text);
+    if (measured > Elem.Width - imageSpan) {
+        // The columns may rest on estimates that were too low: they are computed again.
+        FEstimatesLow = true;
+        FColumnsGeneration = 0;
+    }
+    Elem.Width = imageSpan + measured;
+    Elem.Estimated = false;
+}
+
 const TLineRec &TComplexRender::MeasuredLine(int LinesIndex)
 {
     TLineRec &line = ParsedLine(LinesIndex);
     if (!line.Estimated)
         return line;
-    for (TElemRec &elem : line.Elems) {
-        if (!elem.Estimated)
-            continue;
-        const int imageSpan = ImageSpan(elem);
-        const int measured = TextWidthOf(elem.TextStyle, elem.Text);
-        if (measured > elem.Width - imageSpan) {
-            // The columns may rest on estimates that were too low: they are computed again.
-            FEstimatesLow = true;
-            FColumnsGeneration = 0;
-        }
-        elem.Width = imageSpan + measured;
-        elem.Estimated = false;
-    }
+    for (TElemRec &elem : line.Elems)
+        MeasureElem(elem);
     line.Estimated = false;
     return line;
+}
+
+int TComplexRender::MeasuredSegment(int LinesIndex, int Column)
+{
+    TLineRec &line = ParsedLine(LinesIndex);
+    int k = 0;
+    int width = 0;
+    bool estimated = false;
+    for (size_t p = 0; p < line.Elems.size(); ++p) {
+        TElemRec &elem = line.Elems[p];
+        if (elem.Align != TElemRec::taNone && p > 0)
+            ++k;
+        if (k == Column) {
+            MeasureElem(elem);
+            width += elem.Width;
+        }
+        estimated = estimated || elem.Estimated;
+    }
+    line.Estimated = estimated;
+    return width;
 }
 
 TLineRec TComplexRender::ParseLine(int LinesIndex)
@@ -424,48 +470,13 @@ void TComplexRender::Prepare()
     // A column is as wide as its widest segment over the shown lines, plus the column space.
     for (;;) {
         const bool estimatesLow = FEstimatesLow;
-        const int shown = GetCount();
-        std::vector<int> first(size_t(shown) + 1);
-        std::vector<int> widths;
-        std::vector<char> estimated;
-        widths.reserve(size_t(shown) * 2);
-        estimated.reserve(size_t(shown) * 2);
-        int columns = 0;
-        for (int i = 0; i < shown; ++i) {
-            first[size_t(i)] = int(widths.size());
-            AppendSegments(ParsedLine(GetLineIndex(i)), widths, estimated);
-            columns = std::max(columns, int(widths.size()) - first[size_t(i)]);
-        }
-        first[size_t(shown)] = int(widths.size());
+        TColumnSegments segments;
+        segments.Reserve(GetCount());
+        for (int i = 0; i < GetCount(); ++i)
+            segments.Add(ParsedLine(GetLineIndex(i)));
         FColumns.clear();
-        std::vector<std::pair<int, int>> open; // (estimated width, shown line), widest first
-        std::vector<int> measuredWidths;
-        std::vector<char> measuredEstimated;
-        for (int k = 0; k < columns; ++k) {
-            int widest = -1;
-            open.clear();
-            for (int i = 0; i < shown; ++i) {
-                const int at = first[size_t(i)] + k;
-                if (at >= first[size_t(i) + 1])
-                    continue;
-                if (estimated[size_t(at)])
-                    open.emplace_back(widths[size_t(at)], i);
-                else
-                    widest = std::max(widest, widths[size_t(at)]);
-            }
-            // An estimate is never below the measure: once the widest open estimate is not above
-            // the widest measured segment, no other line can widen the column.
-            std::make_heap(open.begin(), open.end());
-            while (!open.empty() && (open.front().first > widest || FEstimatesLow)) {
-                std::pop_heap(open.begin(), open.end());
-                const int i = open.back().second;
-                open.pop_back();
-                measuredWidths.clear();
-                measuredEstimated.clear();
-                AppendSegments(MeasuredLine(GetLineIndex(i)), measuredWidths, measuredEstimated);
-                if (k < int(measuredWidths.size()))
-                    widest = std::max(widest, measuredWidths[size_t(k)]);
-            }
+        for (int k = 0; k < segments.Columns; ++k) {
+            const int widest = ColumnWidth(k, segments);
             if (widest < 0)
                 break; // measured, the last segments came out empty
             FColumns.append(widest + FColumnSpace);
@@ -476,6 +487,32 @@ void TComplexRender::Prepare()
     }
     if (FCacheGeneration == generation)
         FColumnsGeneration = generation;
+}
+
+int TComplexRender::ColumnWidth(int Column, const TColumnSegments &Segments)
+{
+    int widest = -1;
+    for (int i = 0; i < Segments.Lines(); ++i)
+        if (const int at = Segments.At(i, Column); at >= 0 && !Segments.Estimated[size_t(at)])
+            widest = std::max(widest, Segments.Widths[size_t(at)]);
+    std::vector<std::pair<int, int>> open; // (estimated width, shown line), widest first
+    for (int i = 0; i < Segments.Lines(); ++i)
+        if (const int at = Segments.At(i, Column);
+            at >= 0 && Segments.Estimated[size_t(at)] && (Segments.Widths[size_t(at)] > widest || FEstimatesLow))
+            open.emplace_back(Segments.Widths[size_t(at)], i);
+    // An estimate is never below the measure: once the widest open estimate is not above the
+    // widest measured segment, no other line can widen the column.
+    std::make_heap(open.begin(), open.end());
+    while (!open.empty() && (open.front().first > widest || FEstimatesLow)) {
+        std::pop_heap(open.begin(), open.end());
+        const int i = open.back().second;
+        open.pop_back();
+        const int width = MeasuredSegment(GetLineIndex(i), Column);
+        // A last segment that measures empty is no segment.
+        if (width > 0 || Segments.At(i, Column + 1) >= 0)
+            widest = std::max(widest, width);
+    }
+    return widest;
 }
 
 int TComplexRender::GetCount() const

@@ -118,6 +118,10 @@ private:
     TLineRec ParseLine(int LinesIndex);
     // The line with every width measured.
     const TLineRec &MeasuredLine(int LinesIndex);
+    // The width of column segment Column of the line, its pieces measured.
+    int MeasuredSegment(int LinesIndex, int Column);
+    // Replaces Elem's estimate by the measure.
+    void MeasureElem(TElemRec &Elem);
     // Measures Elem (its image and its text in style MeasureStyle) and appends it; a style switch
     // becomes MeasureStyle for the pieces after it.
     void AddElem(TLineRec &Line, TElemRec Elem, int &MeasureStyle);
@@ -131,9 +135,10 @@ private:
     TStyleMetrics &MetricsOf(int Style);
     // The measured width of Text in style Style on the renderer's own canvas (cached).
     int TextWidthOf(int Style, const QString &Text);
-    // The widest segment of column Column over the shown lines (all pieces measured); Segments
-    // holds the estimated segments per shown line.
-    int ColumnWidth(int Column, const std::vector<std::vector<int>> &Segments);
+    struct TColumnSegments;
+    // The widest segment of column Column over the shown lines whose segments Segments holds, as
+    // measured (estimates only rule lines out); -1 when no line has that column.
+    int ColumnWidth(int Column, const TColumnSegments &Segments);
     // The canvas font becomes the base font, with style Index - 1 applied for Index >= 1; false
     // when Index names no style (the font stays as it was).
     bool SelectStyle(TCanvas &Canvas, int Index) const;
