@@ -274,7 +274,8 @@ TEST_F(ComplexRender, SettingsThatChangeMeasuringDropTheParsedLines)
 // the pieces, columns and line heights come out as wide and high as measuring each piece whole,
 // in the font of the style switched to last, including a switch to a style that does not exist
 // and pieces beyond ASCII. Joined letters ("ff", "fi", "fl") make a piece narrower than its
-// characters: the sixteen f are estimated wider than the seven m but measure narrower.
+// characters: the sixteen f are estimated wider than the seven m but measure narrower. Columns
+// follow the shown lines.
 TEST(ComplexRenderFonts, CharacterWidthsAddUpToTheWidthOfEachPiece)
 {
     TestApplication app;
@@ -307,6 +308,7 @@ TEST(ComplexRenderFonts, CharacterWidthsAddUpToTheWidthOfEachPiece)
         {{0, QStringLiteral("r\u00e9sum\u00e9")}, {1, QStringLiteral("(iiii lll WWWW mmm)")}},
         {{1, QStringLiteral("ffffffffffffffff")}, {0, QStringLiteral("()")}},
         {{1, QStringLiteral("mmmmmmm")}, {0, QStringLiteral("()")}},
+        {{1, QStringLiteral("fffffffffff")}, {0, QStringLiteral("()")}},
     };
     QStringList markup;
     for (const auto &[name, signature] : lines)
@@ -327,21 +329,33 @@ TEST(ComplexRenderFonts, CharacterWidthsAddUpToTheWidthOfEachPiece)
             styles.GetItems(Style - 1)->ApplyTo(whole);
         return whole.TextExtent(Text);
     };
+    const int space = render.ColumnSpace();
+    // A switch to a missing style leaves the base font in place.
+    const auto nameExtent = [&](const Piece &Name) { return extent(Name.Style <= styles.Count() ? Name.Style : 0, Name.Text); };
     int nameColumn = 0;
     int signatureColumn = 0;
+    for (const auto &[name, signature] : lines) {
+        nameColumn = std::max(nameColumn, nameExtent(name).width());
+        signatureColumn = std::max(signatureColumn, extent(signature.Style, signature.Text).width());
+    }
+    EXPECT_EQ(render.Columns(), QList<int>({nameColumn + space, signatureColumn + space}));
+
+    // The eleven f alone (never measured while the others were wider).
+    render.ClearShownLines();
+    render.AddShownLine(6);
+    render.Prepare();
+    EXPECT_EQ(render.Columns(), QList<int>({nameExtent(lines[6].first).width() + space, extent(0, QStringLiteral("()")).width() + space}));
+    render.ShowAllLines();
+    EXPECT_EQ(render.GetWidth(), nameColumn + signatureColumn + 2 * space);
+    EXPECT_EQ(render.Columns(), QList<int>({nameColumn + space, signatureColumn + space}));
+
     for (size_t i = 0; i < lines.size(); ++i) {
         const auto &[name, signature] = lines[i];
-        // A switch to a missing style leaves the base font in place.
-        const int nameStyle = name.Style <= styles.Count() ? name.Style : 0;
-        const QSize a = extent(nameStyle, name.Text);
+        const QSize a = nameExtent(name);
         const QSize b = extent(signature.Style, signature.Text);
-        nameColumn = std::max(nameColumn, a.width());
-        signatureColumn = std::max(signatureColumn, b.width());
-        EXPECT_EQ(render.GetLineWidth(int(i)), a.width() + render.ColumnSpace() + b.width()) << i;
+        EXPECT_EQ(render.GetLineWidth(int(i)), a.width() + space + b.width()) << i;
         EXPECT_EQ(render.GetLineHeight(int(i)), std::max(a.height(), b.height())) << i;
     }
-    EXPECT_EQ(render.Columns(), QList<int>({nameColumn + render.ColumnSpace(), signatureColumn + render.ColumnSpace()}));
-    EXPECT_EQ(render.GetWidth(), nameColumn + signatureColumn + 2 * render.ColumnSpace());
 }
 
 } // namespace
