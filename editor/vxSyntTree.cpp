@@ -447,8 +447,14 @@ bool TCustomSyntaxTreeView::RunJobStep()
     // The swap first, so that the view is frozen as briefly as can be; old nodes are freed
     // before a new build starts, so that they do not pile up.
     if (FSwap) {
-        if (!SwapStep(*FSwap))
+        if (!SwapStep(*FSwap)) {
+            // The new tree is painted in the next turn: after this step, not after a full slice.
+            YieldSlice();
             EndSwap();
+        } else if (FSwap->Phase == TSwap::Restore) {
+            // The last step lays the tree out; it starts a slice of its own.
+            YieldSlice();
+        }
         return true;
     }
     if (!FDiscard->Empty())
@@ -808,6 +814,12 @@ void TCustomSyntaxTreeView::RestoreViewState(TSwap &Swap)
         horizontalScrollBar()->setValue(0);
     }
     setUpdatesEnabled(true);
+}
+
+void TCustomSyntaxTreeView::YieldSlice()
+{
+    FJob->Stop();
+    QTimer::singleShot(0, FJob, [Job = FJob] { Job->Start(); });
 }
 
 void TCustomSyntaxTreeView::EndSwap()

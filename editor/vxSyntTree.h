@@ -178,6 +178,8 @@ private:
     void ExpandStep(TSwap &Swap);
     void RestoreViewState(TSwap &Swap);
     void EndSwap();
+    // Ends the job's current slice after this step; the job goes on in the next turn.
+    void YieldSlice();
     // Drops the build, and the swap while the shown nodes are still in place.
     void AbortBuild();
     // Drops the swap at any point (the tree is then cleared).
