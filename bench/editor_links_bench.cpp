@@ -4,8 +4,11 @@
 // program runs it (time slices of the event loop). "slice_ms_max" is the longest time the event
 // loop waited between two turns while the scan ran. Texts: 0 the joined real PHP code cut at
 // 10 MB, 1 a 1 MB single line of minified script.
-// BM_TreeBuild: the code tree of the 10 MB PHP text, built in slices; "slice_ms_max" as above,
-// "nodes" the node count.
+// BM_TreeBuild: the code tree of the 10 MB PHP text, rebuilt in slices and put in place of the
+// shown tree; "slice_ms_max" as above, over the build and the 200 ms after it (old nodes freed,
+// first paint); "nodes" the node count.
+// "slice_cpu_ms_max": the longest such wait counted in this thread's CPU time, which the load of
+// other processes on the machine does not stretch.
 // BM_CaretSync: selecting the tree node of the range at the caret, per caret position.
 
 #include "vxExtHighlight.h"
@@ -24,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -46,17 +50,39 @@ const QString &MinifiedLine()
     return text;
 }
 
+// The longest wait between two turns of the event loop: wall time, and the time this thread
+// spent on the CPU in it (which the load of other processes does not stretch).
+struct TLongestGap {
+    double Wall = 0;
+    double Cpu = 0;
+    void Merge(const TLongestGap &Other)
+    {
+        Wall = std::max(Wall, Other.Wall);
+        Cpu = std::max(Cpu, Other.Cpu);
+    }
+};
+
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // Runs the event loop until Done, measuring the longest wait between two turns.
-double RunLoop(const std::function<bool()> &Done)
+TLongestGap RunLoop(const std::function<bool()> &Done)
 {
     QElapsedTimer gap;
     gap.start();
-    double longest = 0;
+    double cpu = ThreadCpuMs();
+    TLongestGap longest;
     QTimer probe;
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        longest = std::max(longest, gap.nsecsElapsed() / 1e6);
+        const double now = ThreadCpuMs();
+        longest.Merge({gap.nsecsElapsed() / 1e6, now - cpu});
         gap.restart();
+        cpu = now;
     });
     probe.start();
     while (!Done())
@@ -64,23 +90,32 @@ double RunLoop(const std::function<bool()> &Done)
     return longest;
 }
 
+// Runs the event loop for a while: what a job leaves to later turns is measured too.
+TLongestGap RunLoopFor(int Milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    return RunLoop([&] { return clock.elapsed() >= Milliseconds; });
+}
+
 void BM_LinkScan(benchmark::State &State)
 {
     EnsureApplication();
     TSyntaxMemo memo;
     memo.GetLines()->SetTextStr(State.range(0) == 0 ? PhpText() : MinifiedLine());
-    double slice = 0;
+    TLongestGap slice;
     int links = 0;
     for (auto _ : State) {
         THyperlinkHighlighter highlighter;
         AddDefaultHyperlinkRules(*highlighter.Rules());
         highlighter.SetEditor(&memo);
         highlighter.TimerTick();
-        slice = std::max(slice, RunLoop([&] { return !highlighter.Scanning(); }));
+        slice.Merge(RunLoop([&] { return !highlighter.Scanning(); }));
         links = highlighter.Found().GetCount();
         highlighter.SetEditor(nullptr);
     }
-    State.counters["slice_ms_max"] = slice;
+    State.counters["slice_ms_max"] = slice.Wall;
+    State.counters["slice_cpu_ms_max"] = slice.Cpu;
     State.counters["links"] = links;
     State.counters["chars"] = memo.GetTextLength();
 }
@@ -116,19 +151,26 @@ void BM_TreeBuild(benchmark::State &State)
     tree.resize(300, 600);
     tree.show();
     tree.SetSyntaxMemo(&doc.Memo);
-    double slice = 0;
+    // Shown and painted before the first rebuild.
+    RunLoopFor(200);
+    TLongestGap slice;
     for (auto _ : State) {
         tree.RefreshTree();
-        slice = std::max(slice, RunLoop([&] { return !tree.Building(); }));
+        slice.Merge(RunLoop([&] { return !tree.Building(); }));
+        // Freeing the old nodes and the first paint of the new tree follow the build.
+        State.PauseTiming();
+        slice.Merge(RunLoopFor(200));
+        State.ResumeTiming();
     }
     int nodes = 0;
     for (int i = 0; i < tree.topLevelItemCount(); ++i)
         nodes += CountNodes(tree.topLevelItem(i));
-    State.counters["slice_ms_max"] = slice;
+    State.counters["slice_ms_max"] = slice.Wall;
+    State.counters["slice_cpu_ms_max"] = slice.Cpu;
     State.counters["nodes"] = nodes;
     State.counters["ranges"] = doc.Memo.GetClientAnalyzer()->GetRangeCount();
 }
-BENCHMARK(BM_TreeBuild)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TreeBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CaretSync(benchmark::State &State)
 {

@@ -14,6 +14,9 @@
 #include <QScrollBar>
 #include <QSet>
 
+#include <deque>
+#include <iterator>
+
 namespace {
 
 int NodeLevel(const QTreeWidgetItem *Node)
@@ -62,6 +65,61 @@ QStringList GroupPathParts(const QString &Path)
     return parts;
 }
 
+// Work per step of a swap or of freeing old nodes: about this many nodes are visited, put in or
+// freed, which keeps a step well under a millisecond.
+constexpr int NodesPerStep = 256;
+
+// The nodes of Node's subtree, counted no further than Limit + 1.
+int SubtreeSize(QTreeWidgetItem *Node, int Limit)
+{
+    int count = 0;
+    std::vector<QTreeWidgetItem *> stack{Node};
+    while (!stack.empty()) {
+        QTreeWidgetItem *item = stack.back();
+        stack.pop_back();
+        if (++count > Limit)
+            return count;
+        for (int i = 0; i < item->childCount() && count + int(stack.size()) <= Limit; ++i)
+            stack.push_back(item->child(i));
+    }
+    return count;
+}
+
+// Alphabetically, ignoring case; equal texts keep their order.
+void SortByText(QList<QTreeWidgetItem *> &Nodes)
+{
+    std::stable_sort(Nodes.begin(), Nodes.end(), [](const QTreeWidgetItem *A, const QTreeWidgetItem *B) {
+        return A->text(0).compare(B->text(0), Qt::CaseInsensitive) < 0;
+    });
+}
+
+// A walk over a forest, parents before their children, that stops after any node and goes on
+// later. Index is the position of the last node taken in that order.
+struct TNodeWalk {
+    std::vector<QTreeWidgetItem *> Stack;
+    int Index = -1;
+
+    void Start(const QList<QTreeWidgetItem *> &Roots)
+    {
+        Stack.assign(Roots.rbegin(), Roots.rend());
+        Index = -1;
+    }
+    bool AtEnd() const { return Stack.empty(); }
+    QTreeWidgetItem *Take()
+    {
+        QTreeWidgetItem *node = Stack.back();
+        Stack.pop_back();
+        ++Index;
+        return node;
+    }
+    // Queues the children of the node just taken.
+    void Enter(const QTreeWidgetItem *Node)
+    {
+        for (int i = Node->childCount() - 1; i >= 0; --i)
+            Stack.push_back(Node->child(i));
+    }
+};
+
 } // namespace
 
 // What a build makes before it replaces the shown tree.
@@ -91,6 +149,100 @@ struct TCustomSyntaxTreeView::TBuild {
     std::vector<TOpenRange> Open;
 };
 
+// A finished build on its way into the view. Until Detach the shown tree is untouched and the
+// build owns the new nodes; from then on the nodes not yet put in are owned here.
+struct TCustomSyntaxTreeView::TSwap {
+    enum TPhase { Capture, Match, Attach, Expand, Restore };
+
+    explicit TSwap(std::unique_ptr<TBuild> ABuild) : Build(std::move(ABuild)), Total(Build->Count) {}
+    ~TSwap()
+    {
+        for (const TPending &pending : Pending)
+            for (qsizetype i = pending.Next; i < pending.Nodes.size(); ++i)
+                delete pending.Nodes.at(i);
+    }
+    TSwap(const TSwap &) = delete;
+    TSwap &operator=(const TSwap &) = delete;
+
+    // Whether the shown nodes were taken off (the view then paints nothing until the end).
+    bool Detached() const { return Phase >= Attach; }
+
+    std::unique_ptr<TBuild> Build;
+    int Total;
+    TPhase Phase = Capture;
+    bool Sort = false;
+    TNodeWalk Walk;
+    // The view state of the shown tree: current-text keys (see NodeKey; minus the index for a
+    // node without data).
+    QSet<int> ExpandedKeys;
+    QTreeWidgetItem *OldSelected = nullptr;
+    QTreeWidgetItem *OldTop = nullptr;
+    int SelectedKey = 0;
+    int TopKey = 0;
+    // Where it lands in the new tree.
+    std::vector<QTreeWidgetItem *> ToExpand;
+    std::size_t Expanded = 0;
+    QTreeWidgetItem *Selected = nullptr;
+    QTreeWidgetItem *Top = nullptr;
+    // New nodes still to put in under Parent (null: the top level), from Next on. A subtree
+    // larger than one step goes in without its children, which follow as an entry of their own.
+    struct TPending {
+        QTreeWidgetItem *Parent;
+        QList<QTreeWidgetItem *> Nodes;
+        qsizetype Next = 0;
+    };
+    std::deque<TPending> Pending;
+};
+
+struct TCustomSyntaxTreeView::TDiscard {
+    TDiscard() = default;
+    ~TDiscard() { qDeleteAll(Nodes); }
+    TDiscard(const TDiscard &) = delete;
+    TDiscard &operator=(const TDiscard &) = delete;
+
+    bool Empty() const { return Nodes.empty() && Ranges.empty() && Collections.empty() && Styles.empty(); }
+    // Frees some; answers whether more remains.
+    bool Step();
+
+    // Detached nodes; their data stays until they are gone, for handlers that still look.
+    std::vector<QTreeWidgetItem *> Nodes;
+    std::vector<std::unique_ptr<TSyntNodeRange>> Ranges;
+    std::vector<std::unique_ptr<TRangeCollection>> Collections;
+    std::vector<std::unique_ptr<TSyntaxFormat>> Styles;
+};
+
+bool TCustomSyntaxTreeView::TDiscard::Step()
+{
+    int budget = NodesPerStep;
+    while (budget > 0 && !Nodes.empty()) {
+        // Children first, so that no single delete frees a large subtree.
+        QTreeWidgetItem *node = Nodes.back();
+        Nodes.pop_back();
+        const QList<QTreeWidgetItem *> children = node->takeChildren();
+        Nodes.insert(Nodes.end(), children.begin(), children.end());
+        delete node;
+        --budget;
+    }
+    for (; budget > 0 && !Ranges.empty(); --budget)
+        Ranges.pop_back();
+    while (budget > 0 && !Collections.empty()) {
+        TRangeCollection &ranges = *Collections.back();
+        int layer = ranges.GetCount() - 1;
+        while (layer >= 0 && ranges.GetItems(layer)->GetCount() == 0)
+            --layer;
+        if (layer < 0) {
+            Collections.pop_back();
+            continue;
+        }
+        TRangeList *list = ranges.GetItems(layer);
+        list->Delete(list->GetCount() - 1);
+        --budget;
+    }
+    if (budget > 0)
+        Styles.clear();
+    return !Empty();
+}
+
 TCustomSyntaxTreeView::TCustomSyntaxTreeView(QWidget *Parent)
     : QTreeWidget(Parent), FSyncRanges(std::make_unique<TRangeCollection>())
 {
@@ -103,20 +255,8 @@ TCustomSyntaxTreeView::TCustomSyntaxTreeView(QWidget *Parent)
     FTimer.setInterval(RebuildDelay);
     FTimer.setSingleShot(true);
     connect(&FTimer, &QTimer::timeout, this, &TCustomSyntaxTreeView::TimerTick);
-    FJob = new TTimeSlicedJob(this, [this] {
-        if (!FBuild)
-            return false;
-        bool more = false;
-        try {
-            more = BuildStep(*FBuild);
-        } catch (...) {
-            // A failing range ends the build with what was built so far.
-            more = false;
-        }
-        if (!more)
-            EndBuild(true);
-        return more;
-    });
+    FDiscard = std::make_unique<TDiscard>();
+    FJob = new TTimeSlicedJob(this, [this] { return RunJobStep(); });
 }
 
 TCustomSyntaxTreeView::~TCustomSyntaxTreeView()
@@ -124,6 +264,8 @@ TCustomSyntaxTreeView::~TCustomSyntaxTreeView()
     FDestroying = true;
     FJob->Stop();
     FBuild.reset();
+    FSwap.reset();
+    FDiscard.reset();
     FTimer.stop();
     if (FMemo) {
         disconnect(FMemoDestroyed);
@@ -262,6 +404,7 @@ void TCustomSyntaxTreeView::RefreshTree()
 
 void TCustomSyntaxTreeView::ClearTree()
 {
+    DropSwap();
     FStale = true;
     clear();
     FRootNames.clear();
@@ -291,7 +434,43 @@ void TCustomSyntaxTreeView::BuildTree(TClientSyntAnalyzer *Analyzer, bool AllowA
     } catch (...) {
         // As in a sliced build: what was built so far is shown.
     }
-    EndBuild(true);
+    BeginSwap();
+    while (SwapStep(*FSwap)) {
+    }
+    EndSwap();
+    if (!FDiscard->Empty())
+        FJob->Start();
+}
+
+bool TCustomSyntaxTreeView::RunJobStep()
+{
+    // The swap first, so that the view is frozen as briefly as can be; old nodes are freed
+    // before a new build starts, so that they do not pile up.
+    if (FSwap) {
+        if (!SwapStep(*FSwap)) {
+            // The new tree is painted in the next turn: after this step, not after a full slice.
+            YieldSlice();
+            EndSwap();
+        } else if (FSwap->Phase == TSwap::Restore) {
+            // The last step lays the tree out; it starts a slice of its own.
+            YieldSlice();
+        }
+        return true;
+    }
+    if (!FDiscard->Empty())
+        return FDiscard->Step() || FBuild;
+    if (!FBuild)
+        return false;
+    bool more = false;
+    try {
+        more = BuildStep(*FBuild);
+    } catch (...) {
+        // A failing range ends the build with what was built so far.
+        more = false;
+    }
+    if (!more)
+        BeginSwap();
+    return true;
 }
 
 bool TCustomSyntaxTreeView::BuildStep(TBuild &Build)
@@ -456,113 +635,232 @@ void TCustomSyntaxTreeView::ApplyNodeStyle(TBuild &Build, QTreeWidgetItem *Node,
     Build.Styles.push_back(std::move(copy));
 }
 
-int TCustomSyntaxTreeView::NodeKey(QTreeWidgetItem *Node, const QList<QTreeWidgetItem *> &Order) const
+int TCustomSyntaxTreeView::NodeKey(const TSyntNodeRange &Data) const
 {
-    if (!Node)
-        return 0;
-    if (const TSyntNodeRange *data = NodeRange(Node))
-        return data->StartPos < 0 ? data->StartPos : FFixer.OldToCur(data->StartPos);
-    return -int(Order.indexOf(Node));
+    return Data.StartPos < 0 ? Data.StartPos : FFixer.OldToCur(Data.StartPos);
 }
 
-void TCustomSyntaxTreeView::InstallBuild()
+void TCustomSyntaxTreeView::BeginSwap()
 {
-    // The view state in positions of the current text.
-    const QList<QTreeWidgetItem *> oldOrder = AllNodes(*this);
-    QSet<int> expanded;
-    for (QTreeWidgetItem *node : oldOrder)
-        if (node->isExpanded() && NodeRange(node))
-            expanded.insert(NodeKey(node, oldOrder));
-    const QList<QTreeWidgetItem *> selected = selectedItems();
+    auto swap = std::make_unique<TSwap>(std::move(FBuild));
+    swap->Sort = FSortType == stText || FSortType == stBoth;
+    if (swap->Sort)
+        SortByText(swap->Build->Roots);
     // No selected (or top) node restores none, rather than the node whose key is 0.
-    const bool hadSelected = !selected.isEmpty();
-    const int selectedKey = NodeKey(hadSelected ? selected.first() : nullptr, oldOrder);
-    const bool hadTop = itemAt(0, 0) != nullptr;
-    const int topKey = NodeKey(itemAt(0, 0), oldOrder);
+    const QList<QTreeWidgetItem *> selected = selectedItems();
+    swap->OldSelected = selected.isEmpty() ? nullptr : selected.first();
+    swap->OldTop = itemAt(0, 0);
+    if (const TSyntNodeRange *data = NodeRange(swap->OldSelected))
+        swap->SelectedKey = NodeKey(*data);
+    if (const TSyntNodeRange *data = NodeRange(swap->OldTop))
+        swap->TopKey = NodeKey(*data);
+    QList<QTreeWidgetItem *> roots;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        roots << topLevelItem(i);
+    swap->Walk.Start(roots);
+    FSwap = std::move(swap);
+}
 
-    clear();
-    FRootNames = std::move(FBuild->RootNames);
-    FSyncRanges = std::move(FBuild->Sync);
-    FOtherRanges = std::move(FBuild->Others);
-    FStyles = std::move(FBuild->Styles);
+bool TCustomSyntaxTreeView::SwapStep(TSwap &Swap)
+{
+    switch (Swap.Phase) {
+    case TSwap::Capture:
+        CaptureStep(Swap);
+        return true;
+    case TSwap::Match:
+        MatchStep(Swap);
+        return true;
+    case TSwap::Attach:
+        AttachStep(Swap);
+        return true;
+    case TSwap::Expand:
+        ExpandStep(Swap);
+        return true;
+    case TSwap::Restore:
+        RestoreViewState(Swap);
+        return false;
+    }
+    return false;
+}
+
+void TCustomSyntaxTreeView::CaptureStep(TSwap &Swap)
+{
+    // The view state of the shown tree in positions of the current text. Only nodes with
+    // children show whether they are expanded.
+    for (int n = 0; n < NodesPerStep && !Swap.Walk.AtEnd(); ++n) {
+        QTreeWidgetItem *node = Swap.Walk.Take();
+        if (const TSyntNodeRange *data = NodeRange(node)) {
+            if (node->childCount() > 0 && node->isExpanded())
+                Swap.ExpandedKeys.insert(NodeKey(*data));
+        } else {
+            if (node == Swap.OldSelected)
+                Swap.SelectedKey = -Swap.Walk.Index;
+            if (node == Swap.OldTop)
+                Swap.TopKey = -Swap.Walk.Index;
+        }
+        Swap.Walk.Enter(node);
+    }
+    if (Swap.Walk.AtEnd()) {
+        Swap.Walk.Start(Swap.Build->Roots);
+        Swap.Phase = TSwap::Match;
+    }
+}
+
+void TCustomSyntaxTreeView::MatchStep(TSwap &Swap)
+{
+    // Sorted while detached, so the view never shows the tree unsorted; the order is the one
+    // the view will show, which the index keys refer to.
+    for (int n = 0; n < NodesPerStep && !Swap.Walk.AtEnd(); ++n) {
+        QTreeWidgetItem *node = Swap.Walk.Take();
+        if (Swap.Sort && node->childCount() > 1) {
+            QList<QTreeWidgetItem *> children = node->takeChildren();
+            SortByText(children);
+            node->addChildren(children);
+        }
+        if (const TSyntNodeRange *data = NodeRange(node)) {
+            const int i = Swap.Walk.Index;
+            if (node->childCount() > 0 && Swap.ExpandedKeys.contains(data->StartPos))
+                Swap.ToExpand.push_back(node);
+            if (Swap.OldSelected && (data->StartPos == Swap.SelectedKey || (Swap.SelectedKey <= 0 && i == -Swap.SelectedKey)))
+                Swap.Selected = node;
+            if (Swap.OldTop && (data->StartPos == Swap.TopKey || (Swap.TopKey < 0 && i == -Swap.TopKey)))
+                Swap.Top = node;
+        }
+        Swap.Walk.Enter(node);
+    }
+    if (Swap.Walk.AtEnd())
+        Detach(Swap);
+}
+
+void TCustomSyntaxTreeView::Detach(TSwap &Swap)
+{
+    setUpdatesEnabled(false);
+    // A node drag in progress refers to a node that is going.
+    if (FDraggingNode)
+        viewport()->unsetCursor();
+    FDragNode = nullptr;
+    FDraggingNode = false;
+
+    const QList<QTreeWidgetItem *> old = invisibleRootItem()->takeChildren();
+    FDiscard->Nodes.insert(FDiscard->Nodes.end(), old.begin(), old.end());
+    std::move(FOtherRanges.begin(), FOtherRanges.end(), std::back_inserter(FDiscard->Ranges));
+    FDiscard->Collections.push_back(std::move(FSyncRanges));
+    std::move(FStyles.begin(), FStyles.end(), std::back_inserter(FDiscard->Styles));
+
+    // From here on the new tree is the tree: a text change is recorded for it.
+    TBuild &build = *Swap.Build;
+    FRootNames = std::move(build.RootNames);
+    FSyncRanges = std::move(build.Sync);
+    FOtherRanges = std::move(build.Others);
+    FStyles = std::move(build.Styles);
     FFixer.Clear();
-    addTopLevelItems(FBuild->Roots);
-    FBuild->Roots.clear();
+    Swap.Pending.push_back({nullptr, std::exchange(build.Roots, {})});
+    Swap.Build.reset();
+    Swap.Phase = TSwap::Attach;
+}
 
-    const QList<QTreeWidgetItem *> order = AllNodes(*this);
-    QTreeWidgetItem *top = nullptr;
+void TCustomSyntaxTreeView::AttachStep(TSwap &Swap)
+{
+    int budget = NodesPerStep;
+    while (budget > 0 && !Swap.Pending.empty()) {
+        TSwap::TPending &pending = Swap.Pending.front();
+        QList<QTreeWidgetItem *> batch;
+        while (budget > 0 && pending.Next < pending.Nodes.size()) {
+            QTreeWidgetItem *node = pending.Nodes.at(pending.Next);
+            int size = SubtreeSize(node, budget);
+            if (size > budget) {
+                if (!batch.isEmpty())
+                    break;
+                if (node->childCount() > 0)
+                    Swap.Pending.push_back({node, node->takeChildren()});
+                size = 1;
+            }
+            batch << node;
+            ++pending.Next;
+            budget -= size;
+        }
+        if (pending.Parent)
+            pending.Parent->addChildren(batch);
+        else
+            addTopLevelItems(batch);
+        if (pending.Next == pending.Nodes.size())
+            Swap.Pending.pop_front();
+        else
+            break;
+    }
+    if (Swap.Pending.empty())
+        Swap.Phase = TSwap::Expand;
+}
+
+void TCustomSyntaxTreeView::ExpandStep(TSwap &Swap)
+{
+    for (int n = 0; n < NodesPerStep && Swap.Expanded < Swap.ToExpand.size(); ++n)
+        Swap.ToExpand.at(Swap.Expanded++)->setExpanded(true);
+    if (Swap.Expanded == Swap.ToExpand.size())
+        Swap.Phase = TSwap::Restore;
+}
+
+void TCustomSyntaxTreeView::RestoreViewState(TSwap &Swap)
+{
     // Selecting must not scroll: the top node decides where the view stands.
     const bool scrolls = hasAutoScroll();
     setAutoScroll(false);
-    for (int i = 0; i < order.size(); ++i) {
-        QTreeWidgetItem *node = order.at(i);
-        const TSyntNodeRange *data = NodeRange(node);
-        if (!data)
-            continue;
-        if (expanded.contains(data->StartPos))
-            node->setExpanded(true);
-        if (hadSelected && (data->StartPos == selectedKey || (selectedKey <= 0 && i == -selectedKey)))
-            setCurrentItem(node);
-        if (hadTop && (data->StartPos == topKey || (topKey < 0 && i == -topKey)))
-            top = node;
-    }
+    if (Swap.Selected)
+        setCurrentItem(Swap.Selected);
     setAutoScroll(scrolls);
-    if (top) {
+    if (Swap.Top) {
         executeDelayedItemsLayout();
-        scrollToItem(top, QAbstractItemView::PositionAtTop);
+        scrollToItem(Swap.Top, QAbstractItemView::PositionAtTop);
         horizontalScrollBar()->setValue(0);
     }
+    setUpdatesEnabled(true);
 }
 
-void TCustomSyntaxTreeView::EndBuild(bool Complete)
+void TCustomSyntaxTreeView::YieldSlice()
 {
-    if (!FBuild)
-        return;
-    const int total = FBuild->Count;
-    if (Complete)
-        InstallBuild();
-    FBuild.reset();
+    FJob->Stop();
+    QTimer::singleShot(0, FJob, [Job = FJob] { Job->Start(); });
+}
+
+void TCustomSyntaxTreeView::EndSwap()
+{
+    const int total = FSwap->Total;
+    FSwap.reset();
+    EndBuild(total);
+}
+
+void TCustomSyntaxTreeView::EndBuild(int Total)
+{
     FBuilding = false;
-    ReportProgress(total, total);
+    ReportProgress(Total, Total);
     if (FRebuildRequested) {
         FRebuildRequested = false;
         FTimer.start();
-    } else if (FSortType == stText || FSortType == stBoth) {
-        SortNodes();
     }
     SyncSelection();
     DoTreeUpdated();
 }
 
-void TCustomSyntaxTreeView::SortNodes()
-{
-    // Alphabetically, ignoring case, on every level; equal texts keep their order.
-    const auto byText = [](const QTreeWidgetItem *A, const QTreeWidgetItem *B) {
-        return A->text(0).compare(B->text(0), Qt::CaseInsensitive) < 0;
-    };
-    QList<QTreeWidgetItem *> roots;
-    while (topLevelItemCount() > 0)
-        roots << takeTopLevelItem(0);
-    std::stable_sort(roots.begin(), roots.end(), byText);
-    std::vector<QTreeWidgetItem *> stack(roots.begin(), roots.end());
-    while (!stack.empty()) {
-        QTreeWidgetItem *node = stack.back();
-        stack.pop_back();
-        QList<QTreeWidgetItem *> children = node->takeChildren();
-        std::stable_sort(children.begin(), children.end(), byText);
-        node->addChildren(children);
-        stack.insert(stack.end(), children.begin(), children.end());
-    }
-    addTopLevelItems(roots);
-}
-
 void TCustomSyntaxTreeView::AbortBuild()
 {
-    if (!FBuild)
+    if (FSwap && FSwap->Detached())
         return;
-    FJob->Stop();
+    if (!FBuild && !FSwap)
+        return;
     FBuild.reset();
+    FSwap.reset();
     FBuilding = false;
+}
+
+void TCustomSyntaxTreeView::DropSwap()
+{
+    if (!FSwap)
+        return;
+    const bool frozen = FSwap->Detached();
+    FSwap.reset();
+    FBuilding = false;
+    if (frozen)
+        setUpdatesEnabled(true);
 }
 
 void TCustomSyntaxTreeView::ReportProgress(int Current, int Total)
@@ -606,7 +904,9 @@ bool TCustomSyntaxTreeView::AcceptRange(TTextRange *Range)
 
 void TCustomSyntaxTreeView::SyncSelection()
 {
-    if (!FMemo || !FAutoSynchronize || !isVisible())
+    // During a swap the nodes of the ranges may not be in the view yet; the swap's end follows
+    // the caret.
+    if (!FMemo || !FAutoSynchronize || !isVisible() || FSwap)
         return;
     if (width() == 0 || height() == 0) {
         FSyncPending = true;
@@ -641,6 +941,38 @@ void TCustomSyntaxTreeView::resizeEvent(QResizeEvent *Event)
     QTreeWidget::resizeEvent(Event);
     if (FSyncPending)
         SyncSelection();
+}
+
+// ---- Input during a swap ------------------------------------------------------------------------
+
+bool TCustomSyntaxTreeView::viewportEvent(QEvent *Event)
+{
+    // The view still shows the old picture while nodes are swapped: a click must not reach the
+    // nodes behind it, nor change the view state being carried over.
+    if (FSwap) {
+        switch (Event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            Event->accept();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QTreeWidget::viewportEvent(Event);
+}
+
+void TCustomSyntaxTreeView::keyPressEvent(QKeyEvent *Event)
+{
+    if (FSwap) {
+        Event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(Event);
 }
 
 // ---- Double click -------------------------------------------------------------------------------

@@ -6,9 +6,19 @@
 // rebuilds, follows the caret, jumps to a range on double click and moves a range's code when
 // its node is dropped onto a sibling.
 //
-// A build runs as a time-sliced job (one range per step) on a detached set of nodes, which replaces the shown tree only when complete. A text
-// change during a build drops it and leaves the previous tree; positions of the shown tree are
-// mapped to the current text through the change fixer until the next build.
+// A build runs as a time-sliced job (one range per step) on a detached set of nodes, which
+// replaces the shown tree only when complete. A text change during a build drops it and leaves the
+// previous tree; positions of the shown tree are mapped to the current text through the change
+// fixer until the next build.
+//
+// The replacement is cut into steps of bounded work too, so that a large tree does not hold the
+// event loop: the view state of the shown tree is read, the new nodes are sorted and matched
+// against it, the shown nodes are taken off, the new ones put in a few hundred at a time and the
+// view state applied; the old nodes are freed in later steps. From the first of these steps to the
+// last the view takes no input and does not follow the caret; from taking the shown nodes off
+// until the view state is back it paints nothing, so no half tree is ever seen. A request for a
+// build meanwhile is answered when the swap is done; a text change before the shown nodes are
+// taken off drops the swap like a build, later it is kept for the new tree.
 //
 // Group paths: parts separated by "\" ("\\" is a literal backslash); an empty part goes to the
 // root level, ".." one level up, "." takes the node reached so far, a last part equal to the
@@ -115,6 +125,11 @@ public:
     bool TimerActive() const { return FTimer.isActive(); }
     // What the rebuild timer does when it fires.
     void TimerTick();
+    // Whether a finished build is being put in place of the shown tree.
+    bool Swapping() const { return FSwap != nullptr; }
+    // One step of the view's background work (building, swapping in, freeing old nodes), as the
+    // event loop runs it; answers whether work remains.
+    bool RunJobStep();
     const TChangeFixer &ChangeFixer() const { return FFixer; }
     // The node styles (copies of the rules' styles).
     TSyntaxFormat *NodeStyle(int Index) const { return FStyles.at(std::size_t(Index)).get(); }
@@ -136,6 +151,8 @@ protected:
     void mousePressEvent(QMouseEvent *Event) override;
     void mouseMoveEvent(QMouseEvent *Event) override;
     void mouseReleaseEvent(QMouseEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    bool viewportEvent(QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
 
@@ -148,16 +165,31 @@ private:
     QTreeWidgetItem *NewNode(TBuild &Build, QTreeWidgetItem *Parent, const QString &Text, int Start, int End,
                              bool Sync);
     void ApplyNodeStyle(TBuild &Build, QTreeWidgetItem *Node, TSyntaxFormat *Style);
-    // Puts the finished build in place of the shown tree and restores the view state.
-    void InstallBuild();
+    struct TSwap;
+    struct TDiscard;
+    // Puts the finished build in place of the shown tree and restores the view state, in steps.
+    void BeginSwap();
+    // One step of the swap; false when it is complete.
+    bool SwapStep(TSwap &Swap);
+    void CaptureStep(TSwap &Swap);
+    void MatchStep(TSwap &Swap);
+    void Detach(TSwap &Swap);
+    void AttachStep(TSwap &Swap);
+    void ExpandStep(TSwap &Swap);
+    void RestoreViewState(TSwap &Swap);
+    void EndSwap();
+    // Ends the job's current slice after this step; the job goes on in the next turn.
+    void YieldSlice();
+    // Drops the build, and the swap while the shown nodes are still in place.
     void AbortBuild();
-    void SortNodes();
-    void EndBuild(bool Complete);
+    // Drops the swap at any point (the tree is then cleared).
+    void DropSwap();
+    void EndBuild(int Total);
     void ReportProgress(int Current, int Total);
     void ClickNode();
     void MemoDestroyed();
-    // Current-text key of a node for the saved view state.
-    int NodeKey(QTreeWidgetItem *Node, const QList<QTreeWidgetItem *> &Order) const;
+    // Current-text key of a node with data for the saved view state.
+    int NodeKey(const TSyntNodeRange &Data) const;
 
     QPointer<TCustomSyntaxMemo> FMemo;
     TSyntaxTreeAction FClickAction = staSelect;
@@ -180,6 +212,9 @@ private:
     std::vector<std::unique_ptr<TSyntaxFormat>> FStyles;
     QTimer FTimer;
     std::unique_ptr<TBuild> FBuild;
+    std::unique_ptr<TSwap> FSwap;
+    // Old nodes and their data, freed a few at a time.
+    std::unique_ptr<TDiscard> FDiscard;
     TTimeSlicedJob *FJob = nullptr;
     QMetaObject::Connection FMemoDestroyed;
     // The node a left press started on, for dragging it onto a sibling.

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace synttest;
@@ -90,6 +92,24 @@ QTreeWidgetItem *Find(const QTreeWidget &Tree, const QString &Text)
 {
     const QList<QTreeWidgetItem *> found = Tree.findItems(Text, Qt::MatchExactly | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.first();
+}
+
+// Count functions "<Prefix>0" .. in a row.
+QString Functions(const QString &Prefix, int Count)
+{
+    QString text;
+    for (int i = 0; i < Count; ++i)
+        text += QStringLiteral("func %1%2\nendfunc\n").arg(Prefix).arg(i);
+    return text;
+}
+
+// Runs the view's job step by step until Done; false when the work ran out first.
+bool StepUntil(TSyntaxTreeView &Tree, const std::function<bool()> &Done)
+{
+    while (!Done())
+        if (!Tree.RunJobStep())
+            return false;
+    return true;
 }
 
 template <class Signature, class Code>
@@ -471,6 +491,136 @@ TEST_F(TreeView, DroppingAFunctionOntoASiblingMovesItsCode)
                                               "func main\nendfunc\n"));
     Memo->Undo();
     EXPECT_EQ(Memo->GetText(), kText);
+}
+
+// Trees this large are put in over several steps; the view must never be caught half done.
+TEST_F(TreeView, ASwapInStepsTakesRequestsAndEditsInTurn)
+{
+    const int count = 600;
+    Load(Functions(QStringLiteral("f"), count));
+    ASSERT_EQ(Tree->topLevelItemCount(), count);
+    Tree->setCurrentItem(Tree->topLevelItem(5));
+
+    // A request for a build while the nodes go in waits for the swap: one tree, the selection
+    // back, then the rebuild timer. Clicks meanwhile reach no node.
+    Tree->RefreshTree();
+    ASSERT_TRUE(StepUntil(*Tree, [this] { return Tree->Swapping(); }));
+    ASSERT_TRUE(StepUntil(*Tree, [this] { return Tree->topLevelItemCount() > 0 && Tree->topLevelItemCount() < count; }))
+        << "the new nodes go in over several steps";
+    EXPECT_FALSE(Tree->updatesEnabled()) << "a half tree is never painted";
+    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
+    EXPECT_EQ(Tree->currentItem(), nullptr);
+    Tree->RefreshTree();
+    EXPECT_TRUE(Tree->Swapping());
+    ASSERT_TRUE(StepUntil(*Tree, [this] { return !Tree->Building(); }));
+    EXPECT_TRUE(Tree->updatesEnabled());
+    EXPECT_EQ(Tree->topLevelItemCount(), count);
+    EXPECT_EQ(Tree->currentItem(), Tree->topLevelItem(5));
+    EXPECT_TRUE(Tree->TimerActive());
+    Tree->TimerTick();
+    ASSERT_TRUE(memotest::WaitFor([this] { return !Tree->Building(); }));
+    EXPECT_EQ(Tree->topLevelItemCount(), count);
+    EXPECT_EQ(Tree->currentItem()->text(0), QStringLiteral("f5"));
+
+    // An edit before the shown nodes are taken off drops the swap like a build: the tree stays.
+    QTreeWidgetItem *f5 = Tree->currentItem();
+    Tree->RefreshTree();
+    ASSERT_TRUE(StepUntil(*Tree, [this] { return Tree->Swapping(); }));
+    Memo->ReplaceText(0, 0, QStringLiteral(" "));
+    EXPECT_FALSE(Tree->Swapping());
+    EXPECT_FALSE(Tree->Building());
+    EXPECT_TRUE(Tree->updatesEnabled());
+    EXPECT_EQ(Tree->currentItem(), f5);
+    EXPECT_EQ(Tree->ChangeFixer().GetCount(), 1);
+
+    // Later the swap goes on and the edit counts for the new tree. A node drag that began on an
+    // old node ends with nothing moved.
+    Analyse();
+    Tree->RefreshTree();
+    QTest::mousePress(Tree->viewport(), Qt::LeftButton, Qt::NoModifier, Centre(f5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(Centre(f5) + QPoint(0, 40)),
+                     Tree->viewport()->mapToGlobal(QPointF(Centre(f5) + QPoint(0, 40))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(Tree->viewport(), &move);
+    ASSERT_TRUE(StepUntil(*Tree, [this] { return Tree->Swapping() && !Tree->updatesEnabled(); }));
+    Memo->ReplaceText(0, 0, QStringLiteral("func x\nendfunc\n"));
+    EXPECT_TRUE(Tree->Swapping());
+    ASSERT_TRUE(StepUntil(*Tree, [this] { return !Tree->Building(); }));
+    while (Tree->RunJobStep()) {
+        // the old nodes are freed
+    }
+    const QString before = Memo->GetText();
+    QTest::mouseRelease(Tree->viewport(), Qt::LeftButton, Qt::NoModifier, Centre(Tree->topLevelItem(9)));
+    EXPECT_EQ(Memo->GetText(), before);
+    EXPECT_EQ(Tree->topLevelItemCount(), count);
+    EXPECT_TRUE(Tree->Stale());
+    ASSERT_EQ(Tree->ChangeFixer().GetCount(), 1);
+    const TSyntNodeRange *data = TCustomSyntaxTreeView::NodeRange(Tree->currentItem());
+    ASSERT_TRUE(data);
+    EXPECT_EQ(Tree->currentItem()->text(0), QStringLiteral("f5"));
+    EXPECT_EQ(Tree->ChangeFixer().OldToCur(data->StartPos), 15 + 1 + 5 * 16);
+}
+
+TEST_F(TreeView, TheViewStateComesBackAfterASwapInSteps)
+{
+    // A class too large for one step, whose members go in after it, among many functions.
+    const QString text = Functions(QStringLiteral("a"), 300) + QStringLiteral("class Big\n") +
+                         Functions(QStringLiteral("m"), 400) + QStringLiteral("endclass\n") +
+                         Functions(QStringLiteral("z"), 300) + QStringLiteral("class Late\nfunc inner\nendfunc\nendclass\n");
+    Load(text);
+    Tree->collapseAll();
+    QTreeWidgetItem *big = Find(*Tree, QStringLiteral("Big"));
+    ASSERT_TRUE(big);
+    big->setExpanded(true);
+    Find(*Tree, QStringLiteral("Late"))->setExpanded(true);
+    Tree->setCurrentItem(Find(*Tree, QStringLiteral("m350")));
+    Tree->scrollToItem(Find(*Tree, QStringLiteral("m200")), QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Tree->itemAt(0, 0), Find(*Tree, QStringLiteral("m200")));
+
+    Memo->ReplaceText(0, 0, QStringLiteral("func top\nendfunc\n"));
+    Analyse();
+    Tree->SetSortType(stText);
+    Rebuild();
+    ASSERT_EQ(Tree->topLevelItemCount(), 1 + 300 + 1 + 300 + 1);
+    big = Find(*Tree, QStringLiteral("Big"));
+    ASSERT_EQ(big->childCount(), 400);
+    QStringList members;
+    for (int i = 0; i < big->childCount(); ++i)
+        members << big->child(i)->text(0);
+    QStringList sorted = members;
+    sorted.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(members, sorted);
+    EXPECT_EQ(Tree->topLevelItem(0)->text(0), QStringLiteral("a0"));
+    EXPECT_TRUE(big->isExpanded());
+    EXPECT_TRUE(Find(*Tree, QStringLiteral("Late"))->isExpanded());
+    EXPECT_FALSE(Find(*Tree, QStringLiteral("a7"))->isExpanded());
+    EXPECT_EQ(Tree->currentItem(), Find(*Tree, QStringLiteral("m350")));
+    EXPECT_EQ(Tree->itemAt(0, 0), Find(*Tree, QStringLiteral("m200")));
+    EXPECT_TRUE(Tree->updatesEnabled());
+}
+
+TEST_F(TreeView, FreeingTheViewAtAnyStepOfASwapIsClean)
+{
+    Load(Functions(QStringLiteral("f"), 600) + QStringLiteral("class Shop\n") + Functions(QStringLiteral("g"), 300) +
+         QStringLiteral("endclass\n"));
+    Tree->SetSyntaxMemo(nullptr);
+    for (int n = 0;; ++n) {
+        SCOPED_TRACE(n);
+        auto *view = new TSyntaxTreeView(&Window);
+        view->SetAutoSynchronize(true);
+        view->SetSyntaxMemo(Memo);
+        view->expandAll();
+        view->RefreshTree();
+        ASSERT_TRUE(StepUntil(*view, [view] { return view->Swapping(); }));
+        bool more = true;
+        for (int i = 0; i < n && more; ++i)
+            more = view->RunJobStep();
+        delete view;
+        if (!more)
+            break;
+    }
+    EXPECT_EQ(Memo->PluginCount(), 0);
 }
 
 } // namespace
