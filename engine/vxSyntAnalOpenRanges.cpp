@@ -25,6 +25,9 @@ void TOpenRanges::MoveParents(std::size_t First, int Delta)
 void TOpenRanges::ListParents()
 {
     FParents.clear();
+    FAllParents = std::all_of(FList.begin(), FList.end(), CountsAsParent);
+    if (FAllParents)
+        return;
     for (std::size_t i = 0; i < FList.size(); ++i)
         if (CountsAsParent(FList[i]))
             FParents.push_back(std::uint32_t(i));
@@ -34,6 +37,19 @@ void TOpenRanges::Insert(TList::const_iterator At, TTextRange *Range)
 {
     const auto index = std::size_t(At - FList.begin());
     FWork += std::int64_t(FList.size() - index);
+    if (FAllParents && !CountsAsParent(Range)) {
+        // The first range that is no parent: from now on the positions are listed.
+        FWork += std::int64_t(FList.size());
+        FParents.resize(FList.size());
+        for (std::size_t i = 0; i < FParents.size(); ++i)
+            FParents[i] = std::uint32_t(i);
+        FAllParents = false;
+    }
+    if (FAllParents) {
+        FList.insert(FList.begin() + std::ptrdiff_t(index), Range);
+        Counted(Range, +1);
+        return;
+    }
     const std::size_t after = ParentsFrom(index);
     MoveParents(index, +1);
     if (CountsAsParent(Range))
@@ -47,6 +63,10 @@ void TOpenRanges::EraseAt(std::size_t Index)
     TTextRange *range = FList[Index];
     Counted(range, -1);
     FWork += std::int64_t(FList.size() - Index - 1);
+    if (FAllParents) {
+        FList.erase(FList.begin() + std::ptrdiff_t(Index));
+        return;
+    }
     if (CountsAsParent(range))
         FParents.erase(FParents.end() - std::ptrdiff_t(ParentsFrom(Index)));
     MoveParents(Index + 1, -1);
@@ -67,6 +87,7 @@ void TOpenRanges::Clear()
 {
     FList.clear();
     FParents.clear();
+    FAllParents = true;
     FByRule.clear();
 }
 

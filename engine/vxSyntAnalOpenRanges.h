@@ -4,8 +4,9 @@
 // unclosed, so thousands of ranges may stay open; the question the block pass asks at every step,
 // whether a range of some rule is open, is answered from the counts, never by a walk of the list.
 // The strict parent test asks for the innermost range that counts as a parent (one whose rule is
-// not IgnoreAsParent): where those ranges stand in the list is kept in a list of their own, in the
-// same order, at four bytes a range.
+// not IgnoreAsParent): while some open range is none, where the parents stand in the list is kept
+// in a list of their own, in the same order, at four bytes a range; while every open range counts
+// (as for most lexers), that list is left empty and the list itself answers.
 //
 // Ranges are not owned here; a range's rule must not change while it is in the list.
 
@@ -60,8 +61,8 @@ public:
 
     // The open ranges that count as parents, in list order (innermost last): how many, and the
     // one at Index among them.
-    std::size_t ParentCount() const { return FParents.size(); }
-    TTextRange *Parent(std::size_t Index) const { return FList[FParents[Index]]; }
+    std::size_t ParentCount() const { return FAllParents ? FList.size() : FParents.size(); }
+    TTextRange *Parent(std::size_t Index) const { return FList[FAllParents ? Index : FParents[Index]]; }
     // Whether Range counts as a parent: its rule is not IgnoreAsParent.
     static bool CountsAsParent(const TTextRange *Range);
 
@@ -81,7 +82,8 @@ private:
     void ListParents();
 
     TList FList;
-    std::vector<std::uint32_t> FParents; // positions in FList
+    std::vector<std::uint32_t> FParents; // positions in FList, unless FAllParents
+    bool FAllParents = true;             // every listed range counts as a parent
     mutable std::int64_t FWork = 0;
     std::unordered_map<const TRuleCollectionItem *, int> FByRule;
 };
