@@ -4,6 +4,7 @@
 #include "vxSyntAnalResults.h"
 
 #include <algorithm>
+#include <numeric>
 
 bool TOpenRanges::CountsAsParent(const TTextRange *Range)
 {
@@ -41,19 +42,15 @@ void TOpenRanges::Insert(TList::const_iterator At, TTextRange *Range)
         // The first range that is no parent: from now on the positions are listed.
         FWork += std::int64_t(FList.size());
         FParents.resize(FList.size());
-        for (std::size_t i = 0; i < FParents.size(); ++i)
-            FParents[i] = std::uint32_t(i);
+        std::iota(FParents.begin(), FParents.end(), std::uint32_t(0));
         FAllParents = false;
     }
-    if (FAllParents) {
-        FList.insert(FList.begin() + std::ptrdiff_t(index), Range);
-        Counted(Range, +1);
-        return;
+    if (!FAllParents) {
+        const std::size_t after = ParentsFrom(index);
+        MoveParents(index, +1);
+        if (CountsAsParent(Range))
+            FParents.insert(FParents.end() - std::ptrdiff_t(after), std::uint32_t(index));
     }
-    const std::size_t after = ParentsFrom(index);
-    MoveParents(index, +1);
-    if (CountsAsParent(Range))
-        FParents.insert(FParents.end() - std::ptrdiff_t(after), std::uint32_t(index));
     FList.insert(FList.begin() + std::ptrdiff_t(index), Range);
     Counted(Range, +1);
 }
@@ -63,13 +60,11 @@ void TOpenRanges::EraseAt(std::size_t Index)
     TTextRange *range = FList[Index];
     Counted(range, -1);
     FWork += std::int64_t(FList.size() - Index - 1);
-    if (FAllParents) {
-        FList.erase(FList.begin() + std::ptrdiff_t(Index));
-        return;
+    if (!FAllParents) {
+        if (CountsAsParent(range))
+            FParents.erase(FParents.end() - std::ptrdiff_t(ParentsFrom(Index)));
+        MoveParents(Index + 1, -1);
     }
-    if (CountsAsParent(range))
-        FParents.erase(FParents.end() - std::ptrdiff_t(ParentsFrom(Index)));
-    MoveParents(Index + 1, -1);
     FList.erase(FList.begin() + std::ptrdiff_t(Index));
 }
 
