@@ -8,9 +8,12 @@
 // OpenBraces          "<?php" and then 10 MB of "{": ten million block ranges stay open. Reports
 //                     the peak resident set of the analysis and what that makes per open range.
 // Semicolons          the same with ";": as many tokens, no range; what the tokens alone cost.
+//                     Peaks are growths of the resident set: memory an earlier benchmark of the
+//                     same run freed is used again unseen, so run each alone for its figure
+//                     (--benchmark_filter=OpenBraces, --benchmark_filter=Semicolons).
 //
 // Counters: megabytes analysed, ranges open at the end, the time of the range collections alone
-// (built once more after the analysis) and, for OpenBraces, the peak memory.
+// (built once more after the analysis) and, for OpenBraces and Semicolons, the peak memory.
 
 #include "lexlib_corpus.h"
 
