@@ -7,9 +7,13 @@
 //                     after that). The two should run at about the same speed.
 // OpenBraces          "<?php" and then 10 MB of "{": ten million block ranges stay open. Reports
 //                     the peak resident set of the analysis and what that makes per open range.
+// Semicolons          the same with ";": as many tokens, no range; what the tokens alone cost.
+//                     Peaks are growths of the resident set: memory an earlier benchmark of the
+//                     same run freed is used again unseen, so run each alone for its figure
+//                     (--benchmark_filter=OpenBraces, --benchmark_filter=Semicolons).
 //
 // Counters: megabytes analysed, ranges open at the end, the time of the range collections alone
-// (built once more after the analysis) and, for OpenBraces, the peak memory.
+// (built once more after the analysis) and, for OpenBraces and Semicolons, the peak memory.
 
 #include "lexlib_corpus.h"
 
@@ -95,7 +99,9 @@ void JoinedPhp(benchmark::State &State)
     State.counters["collections_ms"] = collectionsMs;
 }
 
-void OpenBraces(benchmark::State &State)
+// Analyses "<?php" and then 10 MB of Symbol once per iteration and reports the growth of the peak
+// resident set and what that makes per token.
+void PeakOfSymbols(benchmark::State &State, QChar Symbol)
 {
     TLibrary library;
     TSyntAnalyzer *php = lexlib::LoadLexer(*library.Library, QStringLiteral("SyntAnal16"));
@@ -104,8 +110,9 @@ void OpenBraces(benchmark::State &State)
         return;
     }
     TSyntMemoStrings lines;
-    lines.SetTextStr(QStringLiteral("<?php\n") + QString(10 * 1024 * 1024, u'{'));
+    lines.SetTextStr(QStringLiteral("<?php\n") + QString(10 * 1024 * 1024, Symbol));
     int open = 0;
+    int tokens = 0;
     long growthKb = -1;
     for (auto _ : State) {
         const bool reset = ResetPeak();
@@ -114,17 +121,33 @@ void OpenBraces(benchmark::State &State)
             TClientSyntAnalyzer client(php, nullptr, [&lines] { return &lines; });
             client.CompleteAnalysis();
             open = client.GetOpenedCount();
+            tokens = client.GetTokenCount();
             if (reset)
                 growthKb = PeakSinceReset() - before;
         }
         TDisposalThread::Shared().Drain();
     }
     State.counters["open"] = open;
+    State.counters["tokens"] = tokens;
     State.counters["peak_MB"] = double(growthKb) / 1024;
-    State.counters["bytes_per_open_range"] = open > 0 ? double(growthKb) * 1024 / open : 0;
+    if (open > 0)
+        State.counters["bytes_per_open_range"] = double(growthKb) * 1024 / open;
+    State.counters["bytes_per_token"] = tokens > 0 ? double(growthKb) * 1024 / tokens : 0;
+}
+
+void OpenBraces(benchmark::State &State)
+{
+    PeakOfSymbols(State, u'{');
+}
+
+// The same number of tokens without a range: what the tokens alone cost of the figure above.
+void Semicolons(benchmark::State &State)
+{
+    PeakOfSymbols(State, u';');
 }
 
 } // namespace
 
 BENCHMARK(JoinedPhp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(OpenBraces)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Semicolons)->Unit(benchmark::kMillisecond)->Iterations(1);

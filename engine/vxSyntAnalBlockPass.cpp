@@ -156,15 +156,15 @@ bool ApplyBlockRule(TSyntAnalyzer &Lexer, TParserResults &Client, TTagBlockCondi
             const int startIdx = Rule->NoEndRule() ? refIdx - Rule->BlockOffset() : keyIdx;
             if (!InRange(startIdx, TokenCount))
                 break;
-            auto range = std::make_unique<TTextRange>(Rule, Client.GetTokens(keyIdx)->StartPos);
-            range->StartIdx = startIdx;
-            range->IdentIdx = identIdx;
-            range->StartCondIdx = TokenCount - 1;
+            TTextRange range(Rule, Client.GetTokens(keyIdx)->StartPos);
+            range.StartIdx = startIdx;
+            range.IdentIdx = identIdx;
+            range.StartCondIdx = TokenCount - 1;
             if (Rule->NoEndRule()) {
-                range->EndIdx = TokenCount - 1 - Rule->BackOffset();
-                range->EndCondIdx = TokenCount - 1;
+                range.EndIdx = TokenCount - 1 - Rule->BackOffset();
+                range.EndCondIdx = TokenCount - 1;
             }
-            Client.AddRange(std::move(range));
+            Client.AddRange(range);
             break;
         }
         case TTagBlockCondition::btRangeEnd:

@@ -59,7 +59,8 @@ struct TDroppedResults {
     TRangeList Tokens{false};
     TRangeList OldTokens{false};
     std::vector<std::unique_ptr<TSubLexerRange>> SubLexerRanges;
-    std::vector<std::unique_ptr<TTextRange>> Ranges;
+    std::vector<TTextRange *> Ranges;
+    TTextRangePool RangePool; // holds the ranges
     std::shared_ptr<TFinishCollections> Collections;
 };
 
@@ -124,7 +125,8 @@ void TClientSyntAnalyzer::Clear()
         dropped->Ranges = std::move(FRanges);
         ClearBlocks();
         FLastSnapshot.reset();
-        FResync.reset();
+        FResync.reset(); // gives its ranges back to the pool first
+        FRangePool.MoveAllTo(dropped->RangePool);
         FChangeFixer.Clear();
         FOldTokens.MoveAllTo(dropped->OldTokens);
         FHasOldTokens = false;
@@ -674,12 +676,14 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
     // Every range that goes or opens again leaves the open list here, in one pass: thousands of
     // ranges may stay open (HTML), and looking each one up there would cost that many times more.
     FOpened.EraseIf([&](const TTextRange *r) { return cut(r) || (r->IsClosed() && endCut(r)); });
-    std::vector<std::unique_ptr<TTextRange>> kept; // in key order, for Keep
+    std::vector<TTextRangePool::TOwned> kept; // in key order, for Keep
     for (int i = GetRangeCount() - 1; i >= 0; --i) {
-        TTextRange *range = FRanges[std::size_t(i)].get();
+        TTextRange *range = FRanges[std::size_t(i)];
         if (cut(range)) {
             if (Keep)
-                kept.push_back(std::move(FRanges[std::size_t(i)]));
+                kept.push_back(FRangePool.Own(range));
+            else
+                FRangePool.Release(range);
             FRanges.erase(FRanges.begin() + i);
         } else if (endCut(range)) {
             if (Keep)
@@ -747,21 +751,20 @@ bool TClientSyntAnalyzer::ParentMatches(const TRuleCollectionItem *Rule, const T
         return Block == nullptr;
     // The innermost open range that counts as a parent; ranges of IgnoreAsParent rules are
     // stepped over.
-    const TOpenRanges::TList &parents = FOpened.Parents();
-    std::size_t count = parents.size();
+    std::size_t count = FOpened.ParentCount();
     // A rule that closes its own ranges looks past its innermost one: that range ends here.
-    if (Rule->ClosesOwnRanges() && FOpened.back()->Rule == Rule && count > 0 && parents.back() == FOpened.back())
+    if (Rule->ClosesOwnRanges() && FOpened.back()->Rule == Rule && count > 0 && FOpened.Parent(count - 1) == FOpened.back())
         --count;
     FOpened.Looked(1);
-    return count > 0 && parents[count - 1]->Rule == Block;
+    return count > 0 && FOpened.Parent(count - 1)->Rule == Block;
 }
 
-void TClientSyntAnalyzer::AddRange(std::unique_ptr<TTextRange> Range)
+void TClientSyntAnalyzer::AddRange(const TTextRange &Range)
 {
-    TTextRange *range = Range.get();
+    TTextRange *range = FRangePool.New(Range);
     range->Index = GetRangeCount();
     range->Parent = FOpened.empty() ? nullptr : FOpened.back();
-    FRanges.insert(UpperByKey(FRanges, range->GetKey()), std::move(Range));
+    FRanges.insert(UpperByKey(FRanges, range->GetKey()), range);
     if (!range->IsClosed())
         FOpened.Insert(UpperByKey(FOpened.List(), range->GetKey()), range);
 }
@@ -840,7 +843,7 @@ TTextRange *TClientSyntAnalyzer::GetRanges(int Index) const
 {
     if (!InRange(Index, GetRangeCount()))
         RaiseIndexError(Index);
-    return FRanges[std::size_t(Index)].get();
+    return FRanges[std::size_t(Index)];
 }
 
 TTextRange *TClientSyntAnalyzer::GetOpenedRanges(int Index) const
@@ -860,8 +863,8 @@ const TLineBreak &TClientSyntAnalyzer::GetLineBreaks(int Index) const
 TTextRange *TClientSyntAnalyzer::RangeByStartToken(int Pos) const
 {
     const auto it = std::lower_bound(FRanges.begin(), FRanges.end(), Pos,
-                                     [](const std::unique_ptr<TTextRange> &range, int key) { return range->GetKey() < key; });
-    return it != FRanges.end() && (*it)->GetKey() == Pos ? it->get() : nullptr;
+                                     [](const TTextRange *range, int key) { return range->GetKey() < key; });
+    return it != FRanges.end() && (*it)->GetKey() == Pos ? *it : nullptr;
 }
 
 // ---- Errors ---------------------------------------------------------------------------------------

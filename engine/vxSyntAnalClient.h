@@ -31,6 +31,7 @@
 
 #include "vxSyntAnalFinish.h"
 #include "vxSyntAnalOpenRanges.h"
+#include "vxSyntAnalRangePool.h"
 #include "vxSyntAnalRangeNames.h"
 #include "vxSyntAnalResults.h"
 #include "vxSyntAnalViews.h"
@@ -162,9 +163,9 @@ public:
     // every range whose rule is IgnoreAsParent) has Block as its rule; with no open range, Block
     // is null. Not strict: Block is null or any open range has it.
     bool ParentMatches(const TRuleCollectionItem *Rule, const TRuleCollectionItem *Block, bool Strict) const;
-    // Takes the range: sets Index and Parent (the innermost open range), inserts it by sort key
-    // and, when it has no end, opens it.
-    void AddRange(std::unique_ptr<TTextRange> Range) override;
+    // Keeps a copy of the range: sets Index and Parent (the innermost open range), inserts it by
+    // sort key and, when it has no end, opens it.
+    void AddRange(const TTextRange &Range) override;
     // Closes the innermost open range that Rule ends; RefPos is the reference token of Rule's
     // match. A range-start rule ends only open ranges of its own, and only when it closes itself
     // (SelfClose); an end rule ends ranges whose rule names it as BlockEnd, or that it names.
@@ -311,7 +312,10 @@ private:
     void RemoveOpened(const TTextRange *Range);
 
     std::mutex FLock;
-    std::vector<std::unique_ptr<TTextRange>> FRanges; // by sort key; owns the ranges
+    // Holds every block range, also those a restart's tail keeps (FResync, declared later, goes
+    // first).
+    TTextRangePool FRangePool;
+    std::vector<TTextRange *> FRanges; // by sort key
     TOpenRanges FOpened;                              // by sort key, innermost last
     std::vector<TLineBreak> FLineBreaks;
     std::vector<int> FLineBreaksFound; // the newest token when each line break was found

@@ -4,6 +4,7 @@
 #include "vxSyntAnalResults.h"
 
 #include <algorithm>
+#include <numeric>
 
 bool TOpenRanges::CountsAsParent(const TTextRange *Range)
 {
@@ -12,27 +13,44 @@ bool TOpenRanges::CountsAsParent(const TTextRange *Range)
 
 std::size_t TOpenRanges::ParentsFrom(std::size_t First) const
 {
-    // Walks no further than an insertion or removal at First moves the list anyway.
-    std::size_t count = 0;
-    for (std::size_t i = First; i < FList.size(); ++i)
-        count += CountsAsParent(FList[i]) ? 1 : 0;
-    return count;
+    return std::size_t(FParents.end() - std::lower_bound(FParents.begin(), FParents.end(), std::uint32_t(First)));
+}
+
+void TOpenRanges::MoveParents(std::size_t First, int Delta)
+{
+    // Touches no more positions than an insertion or removal at First moves ranges anyway.
+    for (auto it = FParents.end() - std::ptrdiff_t(ParentsFrom(First)); it != FParents.end(); ++it)
+        *it = std::uint32_t(int(*it) + Delta);
 }
 
 void TOpenRanges::ListParents()
 {
     FParents.clear();
-    for (TTextRange *range : FList)
-        if (CountsAsParent(range))
-            FParents.push_back(range);
+    FAllParents = std::all_of(FList.begin(), FList.end(), CountsAsParent);
+    if (FAllParents)
+        return;
+    for (std::size_t i = 0; i < FList.size(); ++i)
+        if (CountsAsParent(FList[i]))
+            FParents.push_back(std::uint32_t(i));
 }
 
 void TOpenRanges::Insert(TList::const_iterator At, TTextRange *Range)
 {
     const auto index = std::size_t(At - FList.begin());
     FWork += std::int64_t(FList.size() - index);
-    if (CountsAsParent(Range))
-        FParents.insert(FParents.end() - std::ptrdiff_t(ParentsFrom(index)), Range);
+    if (FAllParents && !CountsAsParent(Range)) {
+        // The first range that is no parent: from now on the positions are listed.
+        FWork += std::int64_t(FList.size());
+        FParents.resize(FList.size());
+        std::iota(FParents.begin(), FParents.end(), std::uint32_t(0));
+        FAllParents = false;
+    }
+    if (!FAllParents) {
+        const std::size_t after = ParentsFrom(index);
+        MoveParents(index, +1);
+        if (CountsAsParent(Range))
+            FParents.insert(FParents.end() - std::ptrdiff_t(after), std::uint32_t(index));
+    }
     FList.insert(FList.begin() + std::ptrdiff_t(index), Range);
     Counted(Range, +1);
 }
@@ -42,8 +60,11 @@ void TOpenRanges::EraseAt(std::size_t Index)
     TTextRange *range = FList[Index];
     Counted(range, -1);
     FWork += std::int64_t(FList.size() - Index - 1);
-    if (CountsAsParent(range))
-        FParents.erase(FParents.end() - std::ptrdiff_t(ParentsFrom(Index)));
+    if (!FAllParents) {
+        if (CountsAsParent(range))
+            FParents.erase(FParents.end() - std::ptrdiff_t(ParentsFrom(Index)));
+        MoveParents(Index + 1, -1);
+    }
     FList.erase(FList.begin() + std::ptrdiff_t(Index));
 }
 
@@ -61,6 +82,7 @@ void TOpenRanges::Clear()
 {
     FList.clear();
     FParents.clear();
+    FAllParents = true;
     FByRule.clear();
 }
 

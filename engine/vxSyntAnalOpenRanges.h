@@ -4,7 +4,9 @@
 // unclosed, so thousands of ranges may stay open; the question the block pass asks at every step,
 // whether a range of some rule is open, is answered from the counts, never by a walk of the list.
 // The strict parent test asks for the innermost range that counts as a parent (one whose rule is
-// not IgnoreAsParent): those ranges are kept in a list of their own, in the same order.
+// not IgnoreAsParent): while some open range is none, where the parents stand in the list is kept
+// in a list of their own, in the same order, at four bytes a range; while every open range counts
+// (as for most lexers), that list is left empty and the list itself answers.
 //
 // Ranges are not owned here; a range's rule must not change while it is in the list.
 
@@ -57,8 +59,10 @@ public:
     // A search looked at Count ranges.
     void Looked(std::int64_t Count) const { FWork += Count; }
 
-    // The open ranges that count as parents, in list order (innermost last).
-    const TList &Parents() const { return FParents; }
+    // The open ranges that count as parents, in list order (innermost last): how many, and the
+    // one at Index among them.
+    std::size_t ParentCount() const { return FAllParents ? FList.size() : FParents.size(); }
+    TTextRange *Parent(std::size_t Index) const { return FList[FAllParents ? Index : FParents[Index]]; }
     // Whether Range counts as a parent: its rule is not IgnoreAsParent.
     static bool CountsAsParent(const TTextRange *Range);
 
@@ -73,10 +77,13 @@ private:
     void Counted(const TTextRange *Range, int Delta);
     // How many ranges counting as parents lie in the list from First on.
     std::size_t ParentsFrom(std::size_t First) const;
+    // Positions from First on moved by Delta in the list.
+    void MoveParents(std::size_t First, int Delta);
     void ListParents();
 
     TList FList;
-    TList FParents;
+    std::vector<std::uint32_t> FParents; // positions in FList, unless FAllParents
+    bool FAllParents = true;             // every listed range counts as a parent
     mutable std::int64_t FWork = 0;
     std::unordered_map<const TRuleCollectionItem *, int> FByRule;
 };

@@ -52,12 +52,14 @@ public:
     TRuleCollectionItem *Rule; // not owned
 };
 
-class TTextRange : public TSortedItem {
+// A plain record, no virtual members: the client keeps millions of them in slabs
+// (vxSyntAnalRangePool.h).
+class TTextRange {
 public:
     TTextRange(TTagBlockCondition *ARule, int AKey) : Rule(ARule), FKey(AKey) {}
 
     // StartPos of the token that started the range when it was created.
-    int GetKey() const override { return FKey; }
+    int GetKey() const { return FKey; }
     bool IsClosed() const { return EndIdx != -1; }
     // The number of ranges in the parent chain.
     int GetLevel() const;
@@ -191,7 +193,8 @@ public:
     virtual bool KeepsBlocks() const { return false; }
     // The block pass handled the token count TokenCount.
     virtual void BlockPassAt(int TokenCount) { (void)TokenCount; }
-    virtual void AddRange(std::unique_ptr<TTextRange> Range) { (void)Range; }
+    // Range is copied.
+    virtual void AddRange(const TTextRange &Range) { (void)Range; }
     // False when nothing was closed.
     virtual bool CloseRange(TTagBlockCondition *Rule, int RefPos, int TokenCount = -1)
     {

@@ -705,7 +705,7 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
         if (range->StartCondIdx >= oldCount && range->Parent && !counterpart.count(range->Parent)
             && range->Parent->StartCondIdx < oldCount)
             return false; // not expected: the old analysis does not add up
-    std::vector<std::unique_ptr<TTextRange>> moving;
+    std::vector<TTextRangePool::TOwned> moving;
     for (auto &range : FOwnRanges)
         if (range->StartCondIdx >= oldCount)
             moving.push_back(std::move(range));
@@ -735,18 +735,19 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
     }
     // Both lists are in key order; at equal keys the ranges made first come first.
     // Only the ranges after the first one moving in take part; the ones before keep their place.
-    const auto keyLess = [](const std::unique_ptr<TTextRange> &a, const std::unique_ptr<TTextRange> &b) {
-        return a->GetKey() < b->GetKey();
-    };
-    std::vector<std::unique_ptr<TTextRange>> &ranges = Client.FRanges;
+    const auto keyLess = [](const TTextRange *a, const TTextRange *b) { return a->GetKey() < b->GetKey(); };
+    std::vector<TTextRange *> &ranges = Client.FRanges;
     if (!moving.empty()) {
-        const auto split = std::upper_bound(ranges.begin(), ranges.end(), moving.front(), keyLess);
-        std::vector<std::unique_ptr<TTextRange>> after(std::make_move_iterator(split), std::make_move_iterator(ranges.end()));
+        // The client's list holds them from here on.
+        std::vector<TTextRange *> in;
+        in.reserve(moving.size());
+        for (auto &range : moving)
+            in.push_back(range.release());
+        const auto split = std::upper_bound(ranges.begin(), ranges.end(), in.front(), keyLess);
+        const std::vector<TTextRange *> after(split, ranges.end());
         ranges.erase(split, ranges.end());
-        ranges.reserve(ranges.size() + after.size() + moving.size());
-        std::merge(std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()),
-                   std::make_move_iterator(moving.begin()), std::make_move_iterator(moving.end()), std::back_inserter(ranges),
-                   keyLess);
+        ranges.reserve(ranges.size() + after.size() + in.size());
+        std::merge(after.begin(), after.end(), in.begin(), in.end(), std::back_inserter(ranges), keyLess);
     }
     Client.FOpened.Assign(std::move(finalOpened));
 

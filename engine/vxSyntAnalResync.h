@@ -39,6 +39,7 @@
 
 #include "vxLists.h"
 #include "vxSyntAnalResults.h"
+#include "vxSyntAnalRangePool.h"
 
 #include <map>
 #include <memory>
@@ -76,7 +77,7 @@ public:
     // State records the restart drops, and the word the tokenizer resumes with.
     void SetStates(std::vector<TStateRecord> Records, int WordAtCut);
     // A block range that the restart deletes (called in key order).
-    void KeepRange(std::unique_ptr<TTextRange> Range) { FOwnRanges.push_back(std::move(Range)); }
+    void KeepRange(TTextRangePool::TOwned Range) { FOwnRanges.push_back(std::move(Range)); }
     // A block range that stays but opens again: how it had ended.
     void NoteReopenedRange(TTextRange *Range, int EndIdx, int EndCondIdx);
     void KeepLineBreak(const TLineBreak &LineBreak, int FoundIdx);
@@ -174,7 +175,7 @@ private:
     int FWordAtCut = 0;
     std::vector<TStateRecord> FStates;
     std::vector<TTextRange *> FFinalOpened; // open at the end, in list order
-    std::vector<std::unique_ptr<TTextRange>> FOwnRanges; // in key order
+    std::vector<TTextRangePool::TOwned> FOwnRanges; // in key order
     std::map<TTextRange *, std::pair<int, int>> FReopened;
     int FPrefixRangeCount = 0;
     std::vector<TOldRange> FPrefixOpen;  // open at the cut, in list order

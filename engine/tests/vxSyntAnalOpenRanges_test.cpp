@@ -74,7 +74,10 @@ TEST(OpenRanges, TheRuleCountsFollowEveryChangeOfTheList)
         TOpenRanges::TList parents;
         std::copy_if(open.begin(), open.end(), std::back_inserter(parents),
                      [](const TTextRange *r) { return !r->Rule || !r->Rule->IgnoreAsParent(); });
-        ASSERT_EQ(open.Parents(), parents);
+        TOpenRanges::TList listed;
+        for (std::size_t i = 0; i < open.ParentCount(); ++i)
+            listed.push_back(open.Parent(i));
+        ASSERT_EQ(listed, parents);
     }
     EXPECT_FALSE(open.Remove(nullptr));
     EXPECT_FALSE(open.HasRule(nullptr)) << "ranges without a rule are not counted";
