@@ -15,6 +15,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <span>
 
@@ -301,28 +302,40 @@ char16_t FoldUp(char16_t c)
     return UpCaseChar(QChar(c)).unicode();
 }
 
-// A quick test of a text character against an upper-cased pattern character: false only where
-// the character cannot fold to it. ASCII folds to ASCII, so an ASCII pattern character is met by
-// its own two cases only; every character beyond ASCII passes (a dotless i folds to "I", and
-// which ones fold to a character beyond ASCII is the full comparison's business).
-struct TFoldFilter {
-    char16_t Mask = 0;  // 0x20 for a letter, compared in lower case
-    char16_t Value = 0; // what the masked character must equal
+// Sixteen-bit lanes of one vector register; the compiler maps their operations onto the machine's
+// vector instructions.
+using TLanes = std::uint16_t __attribute__((vector_size(16)));
+constexpr int kLanes = int(sizeof(TLanes) / sizeof(std::uint16_t));
 
-    explicit TFoldFilter(char16_t Up) : Mask(Up >= u'A' && Up <= u'Z' ? 0x20 : 0), Value(char16_t(Up | Mask)) {}
-    bool Pass(char16_t c) const { return (c | Mask) == Value || c >= 128; }
+// A quick test of text characters against an upper-cased pattern character: a lane is 0 only
+// where the character cannot fold to it. ASCII folds to ASCII, so an ASCII pattern character is
+// met by its own two cases only; every character beyond ASCII passes (a dotless i folds to "I",
+// and which ones fold to a character beyond ASCII is the full comparison's business).
+struct TFoldFilter {
+    std::uint16_t Mask = 0;  // 0x20 for a letter, compared in lower case
+    std::uint16_t Value = 0; // what the masked character must equal
+
+    explicit TFoldFilter(char16_t Up) : Mask(Up >= u'A' && Up <= u'Z' ? 0x20 : 0), Value(std::uint16_t(Up | Mask)) {}
+    TLanes Pass(TLanes c) const { return TLanes(((c | Mask) == Value) | (c >= 128)); }
 };
 
 // Whether one of kBlock places in a row may start a match: at each, the character at A and the
-// one at B must pass their filters. Branch-free over a fixed count, so that it compiles to vector
-// instructions and the scan of a long text costs little more than reading it.
+// one at B must pass their filters. The places are tested a register at a time, so the scan of a
+// long text costs little more than reading it.
 constexpr int kBlock = 16;
 bool BlockMayMatch(const char16_t *A, const char16_t *B, TFoldFilter F1, TFoldFilter F2)
 {
-    unsigned any = 0;
-    for (int j = 0; j < kBlock; ++j)
-        any |= unsigned(F1.Pass(A[j])) & unsigned(F2.Pass(B[j]));
-    return any != 0;
+    TLanes any{};
+    for (int j = 0; j < kBlock; j += kLanes) {
+        TLanes a;
+        TLanes b;
+        std::memcpy(&a, A + j, sizeof a);
+        std::memcpy(&b, B + j, sizeof b);
+        any |= F1.Pass(a) & F2.Pass(b);
+    }
+    std::uint64_t words[2];
+    std::memcpy(words, &any, sizeof words);
+    return (words[0] | words[1]) != 0;
 }
 
 // The first 0-based index from First on (backwards: down to 0), not beyond Last, at which Sub
