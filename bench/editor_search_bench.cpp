@@ -1,8 +1,9 @@
 // Search and replace through the editor control on generated prose (words of a fixed vocabulary in
 // random order, 12 words a line, the same text on every run):
-// - BM_ReplaceAll: Replace All of "e" by "ee" without prompting (Arg: the document in KB; 20 MB is
-//   about a million matches), then Undo, then Redo, each timed; the text after Undo must equal the
-//   original; peak_mb is the peak resident memory of the three steps.
+// - BM_ReplaceAll: Replace All of "e" by "ee" without prompting (Args: the document in KB, 20 MB
+//   being about a million matches, and 1 to replace backwards from the end), then Undo, then Redo,
+//   each timed; the text after Undo must equal the original; peak_mb is the peak resident memory
+//   of the three steps.
 // - BM_FindAll: Find All over 20 MB plainly, ignoring case, by whole words and by the expression
 //   \bfo\w* (Arg: the mode).
 // - BM_FindBackward: a backward search from the end of 20 MB for a text found only at its start.
@@ -70,6 +71,8 @@ void BM_ReplaceAll(benchmark::State &State)
 {
     EnsureApplication();
     const QString original = Prose(int(State.range(0)) * 1024);
+    const bool backward = State.range(1) != 0;
+    State.SetLabel(backward ? "backward" : "forward");
     TSyntaxMemo memo;
     TSyntReplaceDialog replace;
     replace.SetControl(&memo);
@@ -88,7 +91,7 @@ void BM_ReplaceAll(benchmark::State &State)
         const long before = benchsupport::StatusKb("VmRSS");
         State.ResumeTiming();
         timer.start();
-        replace.FindAll();
+        replace.Find(true, backward, false);
         replaceMs = Ms(timer);
         if (!benchsupport::TimeUndoRedo(State, memo, original, undoMs, redoMs))
             return;
@@ -197,7 +200,14 @@ void BM_PaintMarks(benchmark::State &State)
     State.counters["marks"] = memo.SearchMarks().GetCount();
 }
 
-BENCHMARK(BM_ReplaceAll)->Arg(64)->Arg(256)->Arg(20 * 1024)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAll)
+    ->Args({64, 0})
+    ->Args({256, 0})
+    ->Args({20 * 1024, 0})
+    ->Args({256, 1})
+    ->Args({20 * 1024, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAll)->DenseRange(0, 3)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindBackward)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IncSearch)->Iterations(3)->Unit(benchmark::kMillisecond);

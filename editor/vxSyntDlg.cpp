@@ -438,19 +438,22 @@ bool TSyntReplaceDialog::SearchRange(int StartPos, int EndPos, bool Backward, bo
     int lastLength = 0;
     int from = StartPos;
     int to = EndPos;
-    // Forwards the search reads the text from a few characters before the search start on (a
-    // line start, a word boundary and a surrogate pair look at most two characters back; an
-    // expression never looks further): the storage then keeps its gap at the replacements and no
-    // step costs the length of the text. Backwards a match may run anywhere behind the range, so
-    // the search reads the whole text. Positions in the view are 1-based from base + 1.
+    // The search reads only the part of the text a match can depend on, so that the storage keeps
+    // its gap at the replacements and no step costs the length of the text. Forwards that is the
+    // text from a few characters before the search start on (a line start, a word boundary and a
+    // surrogate pair look at most two characters back; an expression never looks further).
+    // Backwards a plain match ends inside the range, and so does an expression's when it must;
+    // the whole-word test looks one character past it. Only an expression that may run past the
+    // range reads the whole text. Positions in the view are 1-based from base + 1.
     constexpr int kLookBack = 4;
-    QString text;
+    constexpr int kLookAhead = 4;
+    const bool runsPast = Flags().testFlag(ftRegularExpr) && !EndInside;
     while (from <= to && from >= 1) {
         int base = 0;
         QStringView view;
         if (Backward) {
-            text = memo->GetText();
-            view = text;
+            TSyntMemoStrings *lines = memo->GetLines();
+            view = lines->TextTo(runsPast ? lines->GetTextLength() : to + kLookAhead);
         } else {
             base = std::max(from - 1 - kLookBack, 0);
             view = memo->GetLines()->TextFrom(base);
@@ -499,8 +502,6 @@ bool TSyntReplaceDialog::SearchRange(int StartPos, int EndPos, bool Backward, bo
                 bracket = std::make_unique<TMemoUpdateBracket>(memo);
             }
         }
-        // Holding a copy of the text would make the storage copy itself on the change.
-        text.clear();
         bool replaced = false;
         WithKeptSelection([&] { replaced = memo->ReplaceText(matchStart - 1, length, replacement); });
         if (!memo)

@@ -180,6 +180,13 @@ QStringView TSyntMemoStrings::TextFrom(int From) const
     return QStringView(FText.constData() + FGap + FGapLen, length - From);
 }
 
+QStringView TSyntMemoStrings::TextTo(int To) const
+{
+    To = std::clamp(To, 0, GetTextLength());
+    MoveGap(To);
+    return QStringView(FText.constData(), To);
+}
+
 const std::vector<int> &TSyntMemoStrings::LineStarts() const
 {
     MoveShift(FLineStarts.size());

@@ -102,6 +102,9 @@ public:
     // GetTextStr. Costs the distance from the last edit, not the length of the text: a loop that
     // edits forwards searches on through it.
     QStringView TextFrom(int From) const;
+    // The text from its start to the 0-based offset To (exclusive) as one view, valid likewise;
+    // the same cost, for a loop that edits backwards.
+    QStringView TextTo(int To) const;
     // 1-based position of the first character of line Index (past the last: the last line); 0
     // for a negative index or when there are no lines.
     int GetLineStart(int Index) const;

@@ -15,7 +15,9 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <span>
 
 // ---- Character classes ------------------------------------------------------------------------
 
@@ -290,6 +292,102 @@ int PosFrom(QStringView SubStr, QStringView S, int FromPos)
     return int(S.indexOf(SubStr, FromPos - 1)) + 1;
 }
 
+namespace {
+
+// The simple one-to-one upper case; ASCII maps without a table look-up (the same as UpCaseChar).
+char16_t FoldUp(char16_t c)
+{
+    if (c < 128)
+        return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+    return UpCaseChar(QChar(c)).unicode();
+}
+
+// Sixteen-bit lanes of one vector register; the compiler maps their operations onto the machine's
+// vector instructions.
+using TLanes = std::uint16_t __attribute__((vector_size(16)));
+constexpr int kLanes = int(sizeof(TLanes) / sizeof(std::uint16_t));
+
+// A quick test of text characters against an upper-cased pattern character: a lane is 0 only
+// where the character cannot fold to it. ASCII folds to ASCII, so an ASCII pattern character is
+// met by its own two cases only; every character beyond ASCII passes (a dotless i folds to "I",
+// and which ones fold to a character beyond ASCII is the full comparison's business).
+struct TFoldFilter {
+    std::uint16_t Mask = 0;  // 0x20 for a letter, compared in lower case
+    std::uint16_t Value = 0; // what the masked character must equal
+
+    explicit TFoldFilter(char16_t Up) : Mask(Up >= u'A' && Up <= u'Z' ? 0x20 : 0), Value(std::uint16_t(Up | Mask)) {}
+    TLanes Pass(TLanes c) const { return TLanes(((c | Mask) == Value) | (c >= 128)); }
+};
+
+// Whether one of kBlock places in a row may start a match: at each, the character at A and the
+// one at B must pass their filters. The places are tested a register at a time, so the scan of a
+// long text costs little more than reading it.
+constexpr int kBlock = 16;
+bool BlockMayMatch(const char16_t *A, const char16_t *B, TFoldFilter F1, TFoldFilter F2)
+{
+    TLanes any{};
+    for (int j = 0; j < kBlock; j += kLanes) {
+        TLanes a;
+        TLanes b;
+        std::memcpy(&a, A + j, sizeof a);
+        std::memcpy(&b, B + j, sizeof b);
+        any |= F1.Pass(a) & F2.Pass(b);
+    }
+    std::uint64_t words[2];
+    std::memcpy(words, &any, sizeof words);
+    return (words[0] | words[1]) != 0;
+}
+
+// The first 0-based index from First on (backwards: down to 0), not beyond Last, at which Sub
+// (upper-cased) occurs in D compared upper-cased; -1 when none.
+int FindFolded(const char16_t *D, std::span<const char16_t> Sub, int First, int Last, bool Backward)
+{
+    const int subLength = int(Sub.size());
+    const auto matchesAt = [&](int i) {
+        for (int k = 0; k < subLength; ++k)
+            if (FoldUp(D[i + k]) != Sub[k])
+                return false;
+        return true;
+    };
+    // Two characters of the pattern filter the places: its first and last ASCII ones (ASCII
+    // filters best), or its ends when it has none.
+    const auto ascii = [&](int k) { return Sub[k] < 128; };
+    int k1 = 0;
+    while (k1 < subLength && !ascii(k1))
+        ++k1;
+    int k2 = subLength - 1;
+    if (k1 == subLength)
+        k1 = 0;
+    else
+        while (!ascii(k2))
+            --k2;
+    const TFoldFilter f1(Sub[k1]);
+    const TFoldFilter f2(Sub[k2]);
+    int i = First;
+    if (!Backward) {
+        for (; i + kBlock - 1 <= Last; i += kBlock)
+            if (BlockMayMatch(D + i + k1, D + i + k2, f1, f2))
+                for (int j = i; j < i + kBlock; ++j)
+                    if (matchesAt(j))
+                        return j;
+        for (; i <= Last; ++i)
+            if (matchesAt(i))
+                return i;
+    } else {
+        for (; i - kBlock + 1 >= 0; i -= kBlock)
+            if (BlockMayMatch(D + i - kBlock + 1 + k1, D + i - kBlock + 1 + k2, f1, f2))
+                for (int j = i; j > i - kBlock; --j)
+                    if (matchesAt(j))
+                        return j;
+        for (; i >= 0; --i)
+            if (matchesAt(i))
+                return i;
+    }
+    return -1;
+}
+
+} // namespace
+
 int FindSubStr(QStringView Text, QStringView SubStr, int StartPos, bool Backward, bool IgnoreCase)
 {
     const int length = int(Text.size());
@@ -311,39 +409,12 @@ int FindSubStr(QStringView Text, QStringView SubStr, int StartPos, bool Backward
         const qsizetype at = Backward ? Text.lastIndexOf(SubStr, first - 1) : Text.indexOf(SubStr, first - 1);
         return at >= 0 ? int(at) + 1 : 0;
     }
-    // Upper-cased once; ASCII letters map without a table look-up (the same result as UpCaseChar).
-    const auto up = [](char16_t c) -> char16_t {
-        if (c < 128)
-            return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
-        return UpCaseChar(QChar(c)).unicode();
-    };
     QVarLengthArray<char16_t, 64> sub(subLength);
     for (int k = 0; k < subLength; ++k)
-        sub[k] = up(SubStr[k].unicode());
-    const char16_t *d = Text.utf16();
-    const char16_t head = sub[0];
-    // The characters an ASCII first character can come from besides a non-ASCII one.
-    const char16_t lowHead = head >= u'A' && head <= u'Z' ? char16_t(head + 32) : head;
-    const auto matches = [&](int p) {
-        for (int k = 1; k < subLength; ++k)
-            if (up(d[p - 1 + k]) != sub[k])
-                return false;
-        return true;
-    };
-    const auto headAt = [&](int p) {
-        const char16_t c = d[p - 1];
-        return c == head || c == lowHead || (c >= 128 && up(c) == head);
-    };
-    if (Backward) {
-        for (int p = first; p >= 1; --p)
-            if (headAt(p) && matches(p))
-                return p;
-    } else {
-        for (int p = first; p <= lastFit; ++p)
-            if (headAt(p) && matches(p))
-                return p;
-    }
-    return 0;
+        sub[k] = FoldUp(SubStr[k].unicode());
+    return FindFolded(Text.utf16(), std::span<const char16_t>(sub.constData(), sub.size()), first - 1, lastFit - 1,
+                      Backward)
+           + 1;
 }
 
 int GetLineStarts(QStringView S, QList<int> *List)

@@ -216,13 +216,13 @@ TEST_F(SyntDlg, ColumnBlockIsSearchedLineByLine)
 
 TEST_F(SyntDlg, ReplaceAllReplacesEachOriginalMatchOnce)
 {
+    Answer(Replace, mrAll);
     for (const bool backward : {false, true}) {
         Text(QStringLiteral("a-a-a"));
         Replace.SetFindText(QStringLiteral("a"));
         Replace.SetReplaceText(QStringLiteral("aa"));
-        Replace.SetFlags(backward ? TSearchOptions(ftBackward) : TSearchOptions());
-        Memo.SetCaretOffset(backward ? 5 : 0);
-        Memo.ExecuteCommand(613 - (backward ? 0 : 0));
+        Replace.SetFlags(ftEntireScope | (backward ? TSearchOptions(ftBackward) : TSearchOptions()));
+        Memo.ExecuteCommand(610);
         EXPECT_EQ(Memo.GetText(), QStringLiteral("aa-aa-aa")) << backward;
     }
     Text(QStringLiteral("a=b, cd=ef"));
@@ -231,6 +231,45 @@ TEST_F(SyntDlg, ReplaceAllReplacesEachOriginalMatchOnce)
     Replace.SetFlags(ftRegularExpr | ftReplaceTemplate);
     Memo.ExecuteCommand(613);
     EXPECT_EQ(Memo.GetText(), QStringLiteral("b=a, ef=cd"));
+}
+
+TEST_F(SyntDlg, ReplaceAllBackwardGivesWhatForwardGives)
+{
+    // Backwards the search reads the text only up to a little past the range it searches, while
+    // forwards it reads on to the end: the results must not differ.
+    const QString text = QStringLiteral("The fox follows a form.\r\nfo Fox, foxes: FOX fox\r\nab abc ab\r\n");
+    const struct {
+        const char *Name;
+        QString Find, Replacement;
+        TSearchOptions Flags;
+        int SelStart, SelLength; // a selection searched alone, or none
+        QString Expected;
+    } cases[] = {
+        {"growing", "fox", "wolf!", ftCaseSensitive, 0, 0,
+         "The wolf! follows a form.\r\nfo Fox, wolf!es: FOX wolf!\r\nab abc ab\r\n"},
+        {"deleting, ignoring case", "fox", "", {}, 0, 0, "The  follows a form.\r\nfo , es:  \r\nab abc ab\r\n"},
+        {"whole words", "ab", "x", ftCaseSensitive | ftWholeWordOnly, 0, 0,
+         "The fox follows a form.\r\nfo Fox, foxes: FOX fox\r\nx abc x\r\n"},
+        {"expression with a template", "\\b(fo\\w*)", "[\\1]", ftCaseSensitive | ftRegularExpr | ftReplaceTemplate, 0, 0,
+         "The [fox] [follows] a [form].\r\n[fo] Fox, [foxes]: FOX [fox]\r\nab abc ab\r\n"},
+        // "ab ab" of the last line selected: the word goes on behind the selection's end.
+        {"whole words in a selection", "ab", "x", ftWholeWordOnly | ftSelectedText, 49, 5,
+         "The fox follows a form.\r\nfo Fox, foxes: FOX fox\r\nx abc ab\r\n"},
+        {"expression in a selection", "a\\w*", "x", ftRegularExpr | ftSelectedText, 49, 5,
+         "The fox follows a form.\r\nfo Fox, foxes: FOX fox\r\nx xc ab\r\n"},
+    };
+    Answer(Replace, mrAll);
+    for (const auto &c : cases) {
+        for (const bool backward : {false, true}) {
+            Text(text);
+            Memo.SetSelection(c.SelStart, c.SelLength);
+            Replace.SetFindText(c.Find);
+            Replace.SetReplaceText(c.Replacement);
+            Replace.SetFlags(c.Flags | ftEntireScope | (backward ? TSearchOptions(ftBackward) : TSearchOptions()));
+            Memo.ExecuteCommand(610);
+            EXPECT_EQ(Memo.GetText(), c.Expected) << c.Name << (backward ? " backwards" : " forwards");
+        }
+    }
 }
 
 TEST_F(SyntDlg, ReplaceForwardAndBackwardMovesTheCaretPastTheReplacement)

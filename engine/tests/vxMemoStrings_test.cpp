@@ -646,6 +646,7 @@ TEST(MemoStringsProperty, EditRunsReadAroundTheGapLikeAPlainString)
                     EXPECT_EQ(s.CaretToPos(QPoint(column, int(line))), starts[line] + column);
                 }
                 EXPECT_EQ(s.TextFrom(near).toString(), model.mid(near));
+                EXPECT_EQ(s.TextTo(near).toString(), model.left(near));
             }
             if (step % 97 == 0) {
                 ASSERT_EQ(s.GetTextStr(), model);

@@ -88,6 +88,15 @@ TEST(Searching, FindSubStr)
         {"abc", "", 2, false, false, 2},       // an empty string matches at once
         {"abc", "abcd", 1, false, false, 0},
         {"abc", "a", -3, false, false, 1},
+        // In long texts, where the scan takes many places at once.
+        {QString(20, u'x') + u"\u0131x"_qs + QString(40, u'x'), "I", 1, false, true, 21}, // a dotless i is an "I"
+        {QString(40, u'x') + u"\u0131"_qs + QString(20, u'x'), "xI", 99, true, true, 40},
+        {QString(40, u'x') + u"\u0131"_qs + QString(20, u'x'), "i", 99, true, true, 41},
+        {QString(20, u'x') + u"\u212a"_qs + QString(40, u'x'), "k", 1, false, true, 0}, // the Kelvin sign stays itself
+        {QString(20, u'x') + "[" + QString(40, u'x'), "{", 1, false, true, 0},          // not a case of "{"
+        {QString(40, u'x') + "{" + QString(20, u'x'), "[", 99, true, true, 0},
+        {QString(20, u'x') + "NeEdLe7" + QString(40, u'x'), "needle7", 1, false, true, 21},
+        {QString(40, u'x') + "NeEdLe7" + QString(20, u'x'), "needle7", 99, true, true, 41},
     };
     for (const auto &t : cases)
         EXPECT_EQ(FindSubStr(t.text, t.sub, t.start, t.backward, t.ignoreCase), t.expected)
@@ -134,9 +143,12 @@ TEST(Searching, FindSubStrFindsWhatComparingEveryPlaceFinds)
         }
         return 0;
     };
-    // Letters whose upper case is an ASCII letter, German sharp s, a sign, a surrogate pair.
+    // Letters whose upper case is an ASCII letter, German sharp s, a sign, a surrogate pair, the
+    // Kelvin sign (whose lower case is "k" but which stays itself upper-cased), "[" and "{" (which
+    // differ from each other by the bit that tells the cases of ASCII letters apart), a digit.
     const QString alphabet = QStringLiteral("aAbBiIsS") + QChar(0x131) + QChar(0x17F) + QChar(0xDF) + QChar(0xB5)
-                             + QChar(0x39C) + QStringLiteral("-") + QString::fromUcs4(U"\U00010400\U00010428");
+                             + QChar(0x39C) + QStringLiteral("-") + QString::fromUcs4(U"\U00010400\U00010428")
+                             + QStringLiteral("kK") + QChar(0x212A) + QStringLiteral("[{7");
     std::mt19937 random(11);
     const auto pick = [&](int Length) {
         QString s;
@@ -144,11 +156,19 @@ TEST(Searching, FindSubStrFindsWhatComparingEveryPlaceFinds)
             s += alphabet[int(random() % alphabet.size())];
         return s;
     };
-    for (int i = 0; i < 20000; ++i) {
-        const QString text = pick(int(random() % 12));
+    // Long texts are mostly filler, so that the scan passes over whole runs without a candidate
+    // and the places found lie anywhere in and between them.
+    const auto longText = [&] {
+        QString s(int(random() % 90), QLatin1Char('x'));
+        for (int n = int(random() % 5); n > 0 && !s.isEmpty(); --n)
+            s.replace(int(random() % s.size()), 1, pick(1 + int(random() % 3)));
+        return s;
+    };
+    for (int i = 0; i < 40000; ++i) {
+        const QString text = i % 2 ? pick(int(random() % 12)) : longText();
         const QString sub = random() % 3 == 0 && !text.isEmpty() ? text.mid(int(random() % text.size()), 1 + int(random() % 3))
                                                                  : pick(int(random() % 4));
-        const int start = int(random() % 16) - 2;
+        const int start = int(random() % (text.size() + 6)) - 2;
         const bool backward = random() % 2;
         const bool ignoreCase = random() % 2;
         ASSERT_EQ(FindSubStr(text, sub, start, backward, ignoreCase), reference(text, sub, start, backward, ignoreCase))
