@@ -127,7 +127,7 @@ public:
     // Edits since the last complete analysis, and the tokens the first restart since then removed
     // (positions of the text of that analysis).
     const TChangeFixer &ChangeFixer() const { return FChangeFixer; }
-    const TRangeList &OldTokens() const { return FOldTokens; }
+    const TTokenList &OldTokens() const { return FOldTokens; }
     // The index of the token containing 0-based APos after analysing up to there, else -1.
     int TokenAtPos(int APos);
     int TokenIndexAtOrBefore(int APos) const { return FTokens.IndexAtOrBefore(APos); }
@@ -287,8 +287,9 @@ private:
     // Old tokens moved into the tokens from index FirstIndex on, shifted by Shift; a restart that
     // cuts them gives them back (ReturnOldTokens), so painting finds them again.
     void LendOldTokens(int FirstIndex, int Shift) { FLent = {true, FirstIndex, INT_MAX, Shift}; }
-    // Puts Run (ascending, positions of the old text) back among the old tokens.
-    void ReturnOldTokens(std::vector<std::unique_ptr<TRange>> Run);
+    // Puts Run back among the old tokens, each token moved by Shift into the positions of the old
+    // text; Run ends empty.
+    void ReturnOldTokens(TTokenList &Run, int Shift);
     void ClearBlocks();
     // The block pass of the deferred lexer for token count I.
     void RunBlockPassFor(int I);
@@ -337,7 +338,7 @@ private:
     } FLent; // old tokens lent to the tokens
 
     TChangeFixer FChangeFixer;
-    TRangeList FOldTokens{false};
+    TTokenList FOldTokens;
     bool FHasOldTokens = false; // a restart since the last complete analysis kept its tokens
     bool FSuspended = false;
     bool FInterrupt = false;
