@@ -166,23 +166,8 @@ void TSyntResync::FinishCapture(const TClientSyntAnalyzer &Client)
         }
         FPrefixOpen.push_back(old);
     }
-    for (const auto &range : FOwnRanges)
-        FTailRanges.push_back({range.get(), range->Rule, range->StartIdx, range->IdentIdx, range->StartCondIdx,
-                               range->EndIdx, range->EndCondIdx, range->GetKey(), range->Index});
-    // Usually in that order already, as ranges in key order are mostly made one after the other.
-    const auto madeBefore = [](const TOldRange &a, const TOldRange &b) {
-        return a.StartCondIdx != b.StartCondIdx ? a.StartCondIdx < b.StartCondIdx : a.Index < b.Index;
-    };
-    if (!std::is_sorted(FTailRanges.begin(), FTailRanges.end(), madeBefore))
-        std::stable_sort(FTailRanges.begin(), FTailRanges.end(), madeBefore);
-    for (const TOldRange &range : FPrefixOpen)
-        if (range.EndCondIdx >= 0)
-            FByClose.push_back(&range);
-    for (const TOldRange &range : FTailRanges)
-        if (range.EndCondIdx >= 0 && range.EndCondIdx > range.StartCondIdx)
-            FByClose.push_back(&range);
-    std::stable_sort(FByClose.begin(), FByClose.end(),
-                     [](const TOldRange *a, const TOldRange *b) { return a->EndCondIdx < b->EndCondIdx; });
+    // The tail's own ranges are looked at only as far as the block pass gets (AdvanceOldOpen):
+    // usually a few near the edit of all those behind it.
 
     FPrefixSubCount = Client.GetSubLexerRangeCount();
     for (int i = 0; i < FPrefixSubCount; ++i) {
@@ -242,7 +227,13 @@ void TSyntResync::ResetPhases()
     for (const TOldRange &range : FPrefixOpen)
         FOldOpen.push_back(&range);
     FOldOpenCount = FT0;
-    FNextAdd = FNextClose = 0;
+    FToAdd.clear();
+    FToClose.clear();
+    for (const TOldRange &range : FPrefixOpen)
+        if (range.EndCondIdx >= 0)
+            Schedule(FToClose, &range, ClosesLater);
+    for (const TOldRange &range : FTailRanges)
+        ScheduleTail(range);
     FWalkBounds.clear();
     FReachMemo = {};
 }
@@ -669,20 +660,59 @@ int TSyntResync::Reach(TClientSyntAnalyzer &Client, int Count, TTake Take, TSame
     return std::max(lowest, 0);
 }
 
-void TSyntResync::AdvanceOldOpen(int Count)
+bool TSyntResync::MadeLater(const TOldRange *A, const TOldRange *B)
 {
+    if (A->StartCondIdx != B->StartCondIdx)
+        return A->StartCondIdx > B->StartCondIdx;
+    return A->Index != B->Index ? A->Index > B->Index : A->Order > B->Order;
+}
+
+bool TSyntResync::ClosesLater(const TOldRange *A, const TOldRange *B)
+{
+    return A->EndCondIdx > B->EndCondIdx;
+}
+
+void TSyntResync::Schedule(std::vector<const TOldRange *> &Heap, const TOldRange *Range, bool (*Later)(const TOldRange *, const TOldRange *))
+{
+    Heap.push_back(Range);
+    std::push_heap(Heap.begin(), Heap.end(), Later);
+}
+
+void TSyntResync::ScheduleTail(const TOldRange &Range)
+{
+    Schedule(FToAdd, &Range, MadeLater);
+    if (Range.EndCondIdx >= 0 && Range.EndCondIdx > Range.StartCondIdx)
+        Schedule(FToClose, &Range, ClosesLater);
+}
+
+void TSyntResync::AdvanceOldOpen(int Count, int KeyLimit)
+{
+    // A range is made by a step no earlier than its start token: the ranges the steps up to Count
+    // made, or closed, have keys up to the start of the old token Count - 1.
+    while (FScanned < FOwnRanges.size() && FOwnRanges[FScanned]->GetKey() <= KeyLimit) {
+        const TTextRange &range = *FOwnRanges[FScanned];
+        FTailRanges.push_back({FOwnRanges[FScanned].get(), range.Rule, range.StartIdx, range.IdentIdx, range.StartCondIdx,
+                               range.EndIdx, range.EndCondIdx, range.GetKey(), range.Index, int(FScanned)});
+        ++FScanned;
+        ScheduleTail(FTailRanges.back());
+    }
     // Ranges made by the steps up to Count, then those the steps up to Count closed: the order
     // within the list depends only on keys and the order of making.
-    while (FNextAdd < FTailRanges.size() && FTailRanges[FNextAdd].StartCondIdx < Count) {
-        const TOldRange *range = &FTailRanges[FNextAdd++];
+    while (!FToAdd.empty() && FToAdd.front()->StartCondIdx < Count) {
+        std::pop_heap(FToAdd.begin(), FToAdd.end(), MadeLater);
+        const TOldRange *range = FToAdd.back();
+        FToAdd.pop_back();
         if (range->EndCondIdx >= 0 && range->EndCondIdx <= range->StartCondIdx)
             continue; // complete when made
         const auto at = std::upper_bound(FOldOpen.begin(), FOldOpen.end(), range->Key,
                                          [](int key, const TOldRange *r) { return key < r->Key; });
         FOldOpen.insert(at, range);
     }
-    while (FNextClose < FByClose.size() && FByClose[FNextClose]->EndCondIdx < Count) {
-        const auto it = std::find(FOldOpen.begin(), FOldOpen.end(), FByClose[FNextClose++]);
+    while (!FToClose.empty() && FToClose.front()->EndCondIdx < Count) {
+        std::pop_heap(FToClose.begin(), FToClose.end(), ClosesLater);
+        const TOldRange *range = FToClose.back();
+        FToClose.pop_back();
+        const auto it = std::find(FOldOpen.begin(), FOldOpen.end(), range);
         if (it != FOldOpen.end())
             FOldOpen.erase(it);
     }
@@ -696,7 +726,7 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
     const int oldCount = Count - FDk;
     if (oldCount < FOldOpenCount)
         return false;
-    AdvanceOldOpen(oldCount);
+    AdvanceOldOpen(oldCount, Client.GetTokens(Count - 1)->StartPos - FDelta);
 
     // Open ranges: the same rules, bound and identifying tokens, in the same order.
     const std::vector<TTextRange *> &opened = Client.FOpened.List();

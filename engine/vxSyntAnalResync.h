@@ -40,6 +40,7 @@
 #include "vxLists.h"
 #include "vxSyntAnalResults.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -113,6 +114,7 @@ private:
         int EndCondIdx = -1;
         int Key = 0;
         int Index = 0;
+        int Order = 0; // in key order among the tail's own
     };
     struct TOldSub {
         TSubAnalyzerRule *Rule = nullptr;
@@ -164,8 +166,15 @@ private:
     // old token From: before the first later step with its lexer active, an old token ends the
     // skip high enough; or that lexer is never active again.
     bool WalkStaysAbove(const TClientSyntAnalyzer &Client, const TTagBlockCondition &Rule, int From);
-    // The old open ranges after the pass for count Count.
-    void AdvanceOldOpen(int Count);
+    // The old open ranges after the pass for count Count; KeyLimit is the start of old token
+    // Count - 1.
+    void AdvanceOldOpen(int Count, int KeyLimit);
+    // Orders of the heaps of ranges still to be made and closed: the next one on top.
+    static bool MadeLater(const TOldRange *A, const TOldRange *B);
+    static bool ClosesLater(const TOldRange *A, const TOldRange *B);
+    static void Schedule(std::vector<const TOldRange *> &Heap, const TOldRange *Range,
+                         bool (*Later)(const TOldRange *, const TOldRange *));
+    void ScheduleTail(const TOldRange &Range);
     void ResetPhases();
 
     // The old analysis.
@@ -182,8 +191,8 @@ private:
     std::map<TTextRange *, std::pair<int, int>> FReopened;
     int FPrefixRangeCount = 0;
     std::vector<TOldRange> FPrefixOpen;  // open at the cut, in list order
-    std::vector<TOldRange> FTailRanges;  // the tail's own, in order of creation
-    std::vector<const TOldRange *> FByClose; // ranges that close later, by closing step
+    std::deque<TOldRange> FTailRanges;   // the tail's own looked at so far, in key order
+    std::size_t FScanned = 0;            // ... which are the first ones of FOwnRanges
     std::vector<TLineBreak> FOwnBreaks;
     std::vector<int> FOwnBreaksFound;
     struct TOldRetag {
@@ -228,6 +237,6 @@ private:
     // Block phase: the old open ranges after the step for FOldOpenCount.
     std::vector<const TOldRange *> FOldOpen;
     int FOldOpenCount = 0;
-    std::size_t FNextAdd = 0;
-    std::size_t FNextClose = 0;
+    std::vector<const TOldRange *> FToAdd;   // heap: ranges not yet made, the next one first
+    std::vector<const TOldRange *> FToClose; // heap: ranges not yet closed, the next one first
 };
