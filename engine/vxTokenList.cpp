@@ -13,11 +13,31 @@ void TTokenList::IndexError(int Index)
     throw Exception(QStringLiteral("List index out of bounds (%1)").arg(Index));
 }
 
+TRange *TTokenList::GetItemsSlow(int Index) const
+{
+    if (Index < 0 || Index >= FCount)
+        IndexError(Index);
+    const std::size_t c = Locate(Index);
+    Remember(c);
+    return FCacheData[Index - FCacheFirst].get();
+}
+
 std::size_t TTokenList::Locate(int Index) const
 {
+    if (FCache < FChunks.size() && Index >= FFirst[FCache] && Index - FFirst[FCache] < int(FChunks[FCache].Items.size()))
+        return FCache;
     const auto it = std::upper_bound(FFirst.begin(), FFirst.end(), Index);
-    FCache = std::size_t(std::distance(FFirst.begin(), it)) - 1;
-    return FCache;
+    return std::size_t(std::distance(FFirst.begin(), it)) - 1;
+}
+
+void TTokenList::Remember(std::size_t c) const
+{
+    TChunk &chunk = FChunks[c];
+    Settle(chunk);
+    FCache = c;
+    FCacheData = chunk.Items.data();
+    FCacheFirst = FFirst[c];
+    FCacheSize = int(chunk.Items.size());
 }
 
 void TTokenList::Settle(TChunk &Chunk)
@@ -59,10 +79,8 @@ int TTokenList::IndexAtOrBefore(int APos) const
     const int c = ChunkAtOrBefore(APos);
     if (c < 0)
         return -1;
-    FCache = std::size_t(c);
-    TChunk &chunk = FChunks[std::size_t(c)];
-    if (chunk.Shift != 0)
-        Settle(chunk);
+    Remember(std::size_t(c));
+    const TChunk &chunk = FChunks[std::size_t(c)];
     const auto it = std::upper_bound(chunk.Items.begin(), chunk.Items.end(), APos,
                                      [](int pos, const std::unique_ptr<TRange> &r) { return pos < r->StartPos; });
     return FFirst[std::size_t(c)] + int(std::distance(chunk.Items.begin(), it)) - 1;
@@ -107,14 +125,16 @@ void TTokenList::Add(std::unique_ptr<TRange> Range)
         FFirst.push_back(FCount);
     }
     TChunk &last = FChunks.back();
-    if (last.Shift != 0)
-        Settle(last);
+    Settle(last);
     last.Items.push_back(std::move(Range));
     ++FCount;
+    if (FCacheSize > 0 && FCache + 1 == FChunks.size())
+        Remember(FCache); // its storage may have moved
 }
 
 void TTokenList::Clear()
 {
+    Forget();
     FChunks.clear();
     FFirst.clear();
     FCount = 0;
@@ -132,6 +152,7 @@ void TTokenList::SplitOff(int Index, TTokenList &Into)
     Into.Clear();
     if (Index >= FCount)
         return;
+    Forget();
     Index = std::max(Index, 0);
     std::size_t c = Locate(Index);
     const std::size_t offset = std::size_t(Index - FFirst[c]);
@@ -172,6 +193,8 @@ void TTokenList::AppendShifted(TTokenList &From, int Delta)
 {
     if (From.FCount == 0)
         return;
+    Forget();
+    From.Forget();
     const int last = FCount > 0 ? GetItems(FCount - 1)->EndPos : INT_MIN;
     if (FirstStart(From.FChunks.front()) + Delta < last) {
         // Out of order: one by one, so that overlaps merge.
@@ -193,6 +216,7 @@ void TTokenList::AppendShifted(TTokenList &From, int Delta)
 
 void TTokenList::AppendChunk(TChunk Chunk)
 {
+    Forget();
     // Cuts leave partly filled chunks behind: two small neighbours become one, so chunks stay
     // about half full or more however often the list is cut and joined.
     if (!FChunks.empty() && FChunks.back().Items.size() + Chunk.Items.size() <= ChunkSize) {
@@ -213,6 +237,7 @@ void TTokenList::AppendChunk(TChunk Chunk)
 void TTokenList::MoveAllTo(TTokenList &To)
 {
     To.Clear();
+    Forget();
     std::swap(FChunks, To.FChunks);
     std::swap(FFirst, To.FFirst);
     std::swap(FCount, To.FCount);

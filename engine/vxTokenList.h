@@ -27,15 +27,10 @@ public:
     // Read for every token the analysis looks at: the chunk read last answers without a search.
     TRange *GetItems(int Index) const
     {
-        if (Index < 0 || Index >= FCount) [[unlikely]]
-            IndexError(Index);
-        std::size_t c = FCache;
-        if (c >= FChunks.size() || Index < FFirst[c] || Index - FFirst[c] >= int(FChunks[c].Items.size()))
-            c = Locate(Index);
-        TChunk &chunk = FChunks[c];
-        if (chunk.Shift != 0) [[unlikely]]
-            Settle(chunk);
-        return chunk.Items[std::size_t(Index - FFirst[c])].get();
+        const unsigned k = unsigned(Index - FCacheFirst);
+        if (k < unsigned(FCacheSize)) [[likely]]
+            return FCacheData[k].get();
+        return GetItemsSlow(Index);
     }
 
     // The token containing APos, else the last token that ends at or before APos; -1 when no
@@ -76,8 +71,12 @@ private:
     };
 
     [[noreturn]] static void IndexError(int Index);
-    // The chunk holding token Index (a valid index); remembered for the next read.
+    TRange *GetItemsSlow(int Index) const;
+    // The chunk holding token Index (a valid index).
     std::size_t Locate(int Index) const;
+    // Chunk c, its shift applied, answers the next reads.
+    void Remember(std::size_t c) const;
+    void Forget() const { FCacheSize = 0; }
     static void Settle(TChunk &Chunk);
     static int FirstStart(const TChunk &Chunk) { return Chunk.Items.front()->StartPos + Chunk.Shift; }
     // Index of the last chunk whose first token starts at or before APos, or -1.
@@ -88,4 +87,9 @@ private:
     std::vector<int> FFirst; // index of each chunk's first token
     int FCount = 0;
     mutable std::size_t FCache = 0; // the chunk read last
+    // Its tokens (shift applied): FCacheSize of them from index FCacheFirst on. Every change of
+    // the list forgets them, or brings them up to date.
+    mutable const std::unique_ptr<TRange> *FCacheData = nullptr;
+    mutable int FCacheFirst = 0;
+    mutable int FCacheSize = 0;
 };
