@@ -279,7 +279,7 @@ private:
     // Restarts at APos; Edit is the change that caused it, when known (the previous analysis may
     // then be taken over beyond it).
     void Restart(int APos, const TTextChangeInfo *Edit);
-    // One tokenizer step, or one batch of old tokens copied in once the tokenizer fell back in step
+    // One tokenizer step, or moving the old tokens in once the tokenizer fell back in step
     // with the previous analysis; true when the tokens reach the text end.
     bool StepToken(const QString &Text, int &Pos);
     // CutBlocksAt, handing what it drops or opens again to Keep.
