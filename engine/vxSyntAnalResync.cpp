@@ -689,6 +689,10 @@ void TSyntResync::AdvanceOldOpen(int Count, int KeyLimit)
 {
     // A range is made by a step no earlier than its start token: the ranges the steps up to Count
     // made, or closed, have keys up to the start of the old token Count - 1.
+    // Room for all at once: the ranges stay where they are, as the heaps and FOldOpen point to
+    // them, and the storage is touched only as far as it is used.
+    if (FTailRanges.capacity() < FOwnRanges.size())
+        FTailRanges.reserve(FOwnRanges.size());
     while (FScanned < FOwnRanges.size() && FOwnRanges[FScanned]->GetKey() <= KeyLimit) {
         const TTextRange &range = *FOwnRanges[FScanned];
         FTailRanges.push_back({FOwnRanges[FScanned].get(), range.Rule, range.StartIdx, range.IdentIdx, range.StartCondIdx,

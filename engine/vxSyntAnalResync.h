@@ -40,7 +40,6 @@
 #include "vxLists.h"
 #include "vxSyntAnalResults.h"
 
-#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -191,7 +190,9 @@ private:
     std::map<TTextRange *, std::pair<int, int>> FReopened;
     int FPrefixRangeCount = 0;
     std::vector<TOldRange> FPrefixOpen;  // open at the cut, in list order
-    std::deque<TOldRange> FTailRanges;   // the tail's own looked at so far, in key order
+    // The tail's own looked at so far, in key order; room for all is made before the first one,
+    // so pointers to them stay valid.
+    std::vector<TOldRange> FTailRanges;
     std::size_t FScanned = 0;            // ... which are the first ones of FOwnRanges
     std::vector<TLineBreak> FOwnBreaks;
     std::vector<int> FOwnBreaksFound;

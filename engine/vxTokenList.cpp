@@ -156,6 +156,9 @@ void TTokenList::SplitOff(int Index, TTokenList &Into)
     Index = std::max(Index, 0);
     std::size_t c = Locate(Index);
     const std::size_t offset = std::size_t(Index - FFirst[c]);
+    // Growing the chunk lists step by step would allocate and copy them again and again.
+    Into.FChunks.reserve(FChunks.size() - c);
+    Into.FFirst.reserve(FChunks.size() - c);
     if (offset > 0) {
         // The chunk splits: its later part becomes the first chunk of Into.
         TChunk &chunk = FChunks[c];
