@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -67,6 +68,15 @@ const char *LexerOf(TTextKind Kind)
     }
 }
 
+// The processor time this thread has used: on a shared machine it varies less than the clock
+// on the wall. (Without an event loop the collections are built in this thread too.)
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // Without an event loop the collections are built at once; with one, this waits for the worker.
 void WaitFinished(TClientSyntAnalyzer &Client)
 {
@@ -81,6 +91,7 @@ struct TAnalysedText {
     std::unique_ptr<TClientSyntAnalyzer> Client;
     double BlocksMs = 0;   // full analysis until tokens and blocks are complete
     double FinishedMs = 0; // ... until the collections are in place
+    double FinishedCpuMs = 0;
 
     explicit TAnalysedText(TTextKind Kind)
     {
@@ -89,18 +100,21 @@ struct TAnalysedText {
         Client = std::make_unique<TClientSyntAnalyzer>(Lexer, nullptr, [this] { return &Lines; });
         QElapsedTimer clock;
         clock.start();
+        const double cpu = ThreadCpuMs();
         Client->AnalyzeToPos(Lines.GetTextLength());
         Client->RunDeferredBlockPass();
         BlocksMs = double(clock.nsecsElapsed()) / 1e6;
         Client->CompleteAnalysis();
         WaitFinished(*Client);
         FinishedMs = double(clock.nsecsElapsed()) / 1e6;
+        FinishedCpuMs = ThreadCpuMs() - cpu;
     }
 };
 
 struct TCost {
     double BlocksMs = 0;
     double FinishedMs = 0;
+    double FinishedCpuMs = 0;
     int TokensRead = 0;
     int TakenOver = 0;
 };
@@ -111,6 +125,7 @@ TCost Analyse(TAnalysedText &Doc, int Pos, int Count)
     TCost cost;
     QElapsedTimer clock;
     clock.start();
+    const double cpu = ThreadCpuMs();
     Doc.Client->TextChanged(Pos, Count, 0, 0);
     Doc.Client->AnalyzeToPos(Doc.Lines.GetTextLength());
     Doc.Client->RunDeferredBlockPass();
@@ -120,6 +135,7 @@ TCost Analyse(TAnalysedText &Doc, int Pos, int Count)
     Doc.Client->CompleteAnalysis();
     WaitFinished(*Doc.Client);
     cost.FinishedMs = double(clock.nsecsElapsed()) / 1e6;
+    cost.FinishedCpuMs = ThreadCpuMs() - cpu;
     return cost;
 }
 
@@ -143,6 +159,7 @@ void EditAt(benchmark::State &State)
             for (auto [sum, one] : {std::pair{&edit, e}, std::pair{&undo, u}}) {
                 sum->BlocksMs += one.BlocksMs;
                 sum->FinishedMs += one.FinishedMs;
+                sum->FinishedCpuMs += one.FinishedCpuMs;
                 sum->TokensRead += one.TokensRead;
                 sum->TakenOver += one.TakenOver;
             }
@@ -162,6 +179,8 @@ void EditAt(benchmark::State &State)
     State.counters["finished_pct"] = 100.0 * edit.FinishedMs / n / doc.FinishedMs;
     State.counters["blocks_ms"] = edit.BlocksMs / n;
     State.counters["finished_ms"] = edit.FinishedMs / n;
+    State.counters["finished_cpu_ms"] = edit.FinishedCpuMs / n;
+    State.counters["finished_cpu_pct"] = 100.0 * edit.FinishedCpuMs / n / doc.FinishedCpuMs;
     State.counters["taken_over"] = edit.TakenOver;
     State.counters["undo_read_avg"] = undo.TokensRead / n;
     State.counters["undo_finished_ms"] = undo.FinishedMs / n;

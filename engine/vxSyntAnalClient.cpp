@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QtGlobal>
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -56,20 +57,13 @@ auto UpperByKey(List &Ranges, int Key)
 // What Clear or a take-over drops: millions of small objects for a large document, freed by the
 // disposal thread.
 struct TDroppedResults {
-    TRangeList Tokens{false};
-    TRangeList OldTokens{false};
+    TTokenList Tokens;
+    TTokenList OldTokens;
     std::vector<std::unique_ptr<TSubLexerRange>> SubLexerRanges;
     std::vector<TTextRange *> Ranges;
     TTextRangePool RangePool; // holds the ranges
     std::shared_ptr<TFinishCollections> Collections;
 };
-
-// Moves every range of From into the empty list To, in constant time.
-void MoveAllRanges(TRangeList &From, TRangeList &To)
-{
-    To.Clear();
-    From.Swap(To);
-}
 
 } // namespace
 
@@ -118,7 +112,7 @@ void TClientSyntAnalyzer::Clear()
     auto dropped = std::make_unique<TDroppedResults>();
     {
         std::lock_guard guard(FLock);
-        MoveAllRanges(FTokens, dropped->Tokens);
+        FTokens.MoveAllTo(dropped->Tokens);
         dropped->SubLexerRanges = std::move(FSubLexerRanges);
         FSubLexerRanges.clear();
         TParserResults::Clear();
@@ -305,9 +299,6 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
         // What a complete analysis loses here may be taken over again beyond the edit; a tail
         // kept from an earlier restart goes on serving while the analysis has not caught up.
         const bool copying = FResync && FResync->Copying();
-        // A tail that moved tokens out cannot serve again: what it still holds goes back first.
-        if (FResync && FResync->Moved())
-            FResync->ReturnUnmoved(*this);
         std::unique_ptr<TSyntResync> capture;
         if (Edit && IsFinished() && TSyntResync::Supports(Owner())) {
             capture = std::make_unique<TSyntResync>(*this);
@@ -361,30 +352,30 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
         if (FHasOldTokens) {
             // Later restarts free what they cut, unless a tail keeps it; old tokens lent to the
             // tokens go back to painting (a tail gets copies of them).
-            TTokenBatch cut;
+            TTokenList cut;
             FTokens.TruncateAt(r, &cut);
             const int count = GetTokenCount();
-            std::vector<std::unique_ptr<TRange>> tokens = cut.TakeAll();
-            std::vector<std::unique_ptr<TRange>> lentBack;
-            for (std::size_t i = 0; i < tokens.size(); ++i) {
-                std::unique_ptr<TRange> &token = tokens[i];
-                const int index = count + int(i);
-                if (FLent.Active && index >= FLent.FirstIndex && index < FLent.EndIndex) {
-                    if (capture) {
-                        const auto &t = static_cast<const TSyntToken &>(*token);
-                        capture->OwnTokens().Add(std::make_unique<TSyntToken>(t.Rule, t.StartPos, t.EndPos, t.TokenType));
-                    }
-                    token->StartPos -= FLent.Shift;
-                    token->EndPos -= FLent.Shift;
-                    lentBack.push_back(std::move(token));
-                } else if (capture) {
-                    capture->OwnTokens().Add(std::move(token));
+            // The cut tokens: read since the last restart, then lent ones, then read again.
+            TTokenList lent, after;
+            if (FLent.Active) {
+                const int lentFrom = std::clamp(FLent.FirstIndex - count, 0, cut.GetCount());
+                const int lentTo = int(std::clamp<std::int64_t>(std::int64_t(FLent.EndIndex) - count, lentFrom, cut.GetCount()));
+                cut.SplitOff(lentTo, after);
+                cut.SplitOff(lentFrom, lent);
+            }
+            if (capture) {
+                TTokenList &own = capture->OwnTokens();
+                own.AppendShifted(cut, 0);
+                for (int i = 0; i < lent.GetCount(); ++i) {
+                    const auto &t = static_cast<const TSyntToken &>(*lent.GetItems(i));
+                    own.Add(std::make_unique<TSyntToken>(t.Rule, t.StartPos, t.EndPos, t.TokenType));
                 }
+                own.AppendShifted(after, 0);
             }
             FLent.EndIndex = std::min(FLent.EndIndex, count);
             if (FLent.Active && count <= FLent.FirstIndex)
                 FLent.Active = false;
-            ReturnOldTokens(std::move(lentBack));
+            ReturnOldTokens(lent, -FLent.Shift);
             if (capture)
                 capture->SetTokens(&capture->OwnTokens(), count, false);
         } else {
@@ -421,10 +412,8 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
 
 bool TClientSyntAnalyzer::StepToken(const QString &Text, int &Pos)
 {
-    // About a millisecond of copying old tokens, so that an idle slice stays short.
-    constexpr int CopyBudget = 16384;
     if (FResync && FResync->Copying()) {
-        const bool done = FResync->CopyTokens(*this, CopyBudget);
+        const bool done = FResync->CopyTokens(*this);
         Pos = NextPos();
         return done;
     }
@@ -443,17 +432,15 @@ bool TClientSyntAnalyzer::StepToken(const QString &Text, int &Pos)
     return false;
 }
 
-void TClientSyntAnalyzer::ReturnOldTokens(std::vector<std::unique_ptr<TRange>> Run)
+void TClientSyntAnalyzer::ReturnOldTokens(TTokenList &Run, int Shift)
 {
-    if (Run.empty())
+    if (Run.GetCount() == 0)
         return;
     // The run fills a gap: the old tokens after it step aside and follow it again.
-    TTokenBatch after;
-    FOldTokens.TruncateAt(Run.front()->StartPos, &after);
-    for (std::unique_ptr<TRange> &token : Run)
-        FOldTokens.Add(std::move(token));
-    for (std::unique_ptr<TRange> &token : after.TakeAll())
-        FOldTokens.Add(std::move(token));
+    TTokenList after;
+    FOldTokens.TruncateAt(Run.GetItems(0)->StartPos + Shift, &after);
+    FOldTokens.AppendShifted(Run, Shift);
+    FOldTokens.AppendShifted(after, 0);
 }
 
 void TClientSyntAnalyzer::StopFinishThread()

@@ -128,7 +128,7 @@ public:
     // Edits since the last complete analysis, and the tokens the first restart since then removed
     // (positions of the text of that analysis).
     const TChangeFixer &ChangeFixer() const { return FChangeFixer; }
-    const TRangeList &OldTokens() const { return FOldTokens; }
+    const TTokenList &OldTokens() const { return FOldTokens; }
     // The index of the token containing 0-based APos after analysing up to there, else -1.
     int TokenAtPos(int APos);
     int TokenIndexAtOrBefore(int APos) const { return FTokens.IndexAtOrBefore(APos); }
@@ -280,7 +280,7 @@ private:
     // Restarts at APos; Edit is the change that caused it, when known (the previous analysis may
     // then be taken over beyond it).
     void Restart(int APos, const TTextChangeInfo *Edit);
-    // One tokenizer step, or one batch of old tokens copied in once the tokenizer fell back in step
+    // One tokenizer step, or moving the old tokens in once the tokenizer fell back in step
     // with the previous analysis; true when the tokens reach the text end.
     bool StepToken(const QString &Text, int &Pos);
     // CutBlocksAt, handing what it drops or opens again to Keep.
@@ -288,8 +288,9 @@ private:
     // Old tokens moved into the tokens from index FirstIndex on, shifted by Shift; a restart that
     // cuts them gives them back (ReturnOldTokens), so painting finds them again.
     void LendOldTokens(int FirstIndex, int Shift) { FLent = {true, FirstIndex, INT_MAX, Shift}; }
-    // Puts Run (ascending, positions of the old text) back among the old tokens.
-    void ReturnOldTokens(std::vector<std::unique_ptr<TRange>> Run);
+    // Puts Run back among the old tokens, each token moved by Shift into the positions of the old
+    // text; Run ends empty.
+    void ReturnOldTokens(TTokenList &Run, int Shift);
     void ClearBlocks();
     // The block pass of the deferred lexer for token count I.
     void RunBlockPassFor(int I);
@@ -341,7 +342,7 @@ private:
     } FLent; // old tokens lent to the tokens
 
     TChangeFixer FChangeFixer;
-    TRangeList FOldTokens{false};
+    TTokenList FOldTokens;
     bool FHasOldTokens = false; // a restart since the last complete analysis kept its tokens
     bool FSuspended = false;
     bool FInterrupt = false;

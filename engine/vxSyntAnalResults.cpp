@@ -8,7 +8,6 @@
 #include "Collections.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -67,22 +66,14 @@ QString TParserResults::GetTokenStr(int Index) const
 
 void TParserResults::AddToken(std::unique_ptr<TSyntToken> Token)
 {
-    // Doubling a list of millions of tokens stalls one slice of idle work for a long while;
-    // growing early to what the text so far suggests keeps every slice short.
-    const int count = FTokens.GetCount();
-    if (count >= 4096 && count == FTokens.Capacity() && Token->EndPos > 0 && Lines()) {
-        const double perChar = double(count) / Token->EndPos;
-        const double expected = perChar * Lines()->GetTextLength() * 1.1;
-        FTokens.Reserve(int(std::min(expected, double(std::numeric_limits<int>::max() / 2))) + count / 2);
-    }
+    // The list grows by chunks: no slice of idle work waits for millions of tokens to move.
     FTokens.Add(std::move(Token));
 }
 
 void TParserResults::TruncateTokens(int Count)
 {
     Count = std::max(Count, 0);
-    while (FTokens.GetCount() > Count)
-        FTokens.Delete(FTokens.GetCount() - 1);
+    FTokens.Truncate(Count);
     RestoreState();
 }
 

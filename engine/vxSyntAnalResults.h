@@ -20,6 +20,7 @@
 
 #include "vxLists.h"
 #include "vxSyntGramma.h"
+#include "vxTokenList.h"
 
 #include <QPoint>
 #include <QString>
@@ -143,7 +144,7 @@ public:
     // state word that token Count's step starts with.
     void TruncateTokens(int Count);
     // The token list itself, for lookups by position.
-    const TRangeList &TokenList() const { return FTokens; }
+    const TTokenList &TokenList() const { return FTokens; }
 
     // Y: the line of the token's start; X: how many earlier tokens end after that line's start.
     QPoint GetTokenLinePos(int Index) const;
@@ -233,7 +234,7 @@ protected:
     TSyntAnalyzer *FOwner;
     IvxSyntClient *FClient;
     TSrcProc FSrcProc;
-    TRangeList FTokens{false};
+    TTokenList FTokens;
     std::vector<std::unique_ptr<TSubLexerRange>> FSubLexerRanges;
     std::int64_t FSubLexerWork = 0;
     int FRuleState = 0;

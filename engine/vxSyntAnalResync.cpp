@@ -44,11 +44,6 @@ bool SameKeys(const std::vector<TTextRange *> &Opened)
 
 } // namespace
 
-std::vector<std::unique_ptr<TRange>> TTokenBatch::TakeAll()
-{
-    return TakeFrom(0);
-}
-
 // ---- What can be compared -----------------------------------------------------------------------
 
 bool TSyntResync::Supports(TSyntAnalyzer *Lexer)
@@ -134,7 +129,7 @@ void TSyntResync::NoteLaterReopenedSub(int Index, int EndPos, int CondEndPos)
         FReopenedSubs.emplace(Index, std::make_pair(EndPos, CondEndPos));
 }
 
-void TSyntResync::SetTokens(TRangeList *Tokens, int FirstIndex, bool Lent)
+void TSyntResync::SetTokens(TTokenList *Tokens, int FirstIndex, bool Lent)
 {
     FTokens = Tokens;
     FLent = Lent;
@@ -171,23 +166,8 @@ void TSyntResync::FinishCapture(const TClientSyntAnalyzer &Client)
         }
         FPrefixOpen.push_back(old);
     }
-    for (const auto &range : FOwnRanges)
-        FTailRanges.push_back({range.get(), range->Rule, range->StartIdx, range->IdentIdx, range->StartCondIdx,
-                               range->EndIdx, range->EndCondIdx, range->GetKey(), range->Index});
-    // Usually in that order already, as ranges in key order are mostly made one after the other.
-    const auto madeBefore = [](const TOldRange &a, const TOldRange &b) {
-        return a.StartCondIdx != b.StartCondIdx ? a.StartCondIdx < b.StartCondIdx : a.Index < b.Index;
-    };
-    if (!std::is_sorted(FTailRanges.begin(), FTailRanges.end(), madeBefore))
-        std::stable_sort(FTailRanges.begin(), FTailRanges.end(), madeBefore);
-    for (const TOldRange &range : FPrefixOpen)
-        if (range.EndCondIdx >= 0)
-            FByClose.push_back(&range);
-    for (const TOldRange &range : FTailRanges)
-        if (range.EndCondIdx >= 0 && range.EndCondIdx > range.StartCondIdx)
-            FByClose.push_back(&range);
-    std::stable_sort(FByClose.begin(), FByClose.end(),
-                     [](const TOldRange *a, const TOldRange *b) { return a->EndCondIdx < b->EndCondIdx; });
+    // The tail's own ranges are looked at only as far as the block pass gets (AdvanceOldOpen):
+    // usually a few near the edit of all those behind it.
 
     FPrefixSubCount = Client.GetSubLexerRangeCount();
     for (int i = 0; i < FPrefixSubCount; ++i) {
@@ -247,8 +227,15 @@ void TSyntResync::ResetPhases()
     for (const TOldRange &range : FPrefixOpen)
         FOldOpen.push_back(&range);
     FOldOpenCount = FT0;
-    FNextAdd = FNextClose = 0;
+    FToAdd.clear();
+    FToClose.clear();
+    for (const TOldRange &range : FPrefixOpen)
+        if (range.EndCondIdx >= 0)
+            Schedule(FToClose, &range, ClosesLater);
+    for (const TOldRange &range : FTailRanges)
+        ScheduleTail(range);
     FWalkBounds.clear();
+    FReachMemo = {};
 }
 
 int TSyntResync::MapPos(int P) const
@@ -430,40 +417,22 @@ bool TSyntResync::TryTokens(TClientSyntAnalyzer &Client)
     return true;
 }
 
-bool TSyntResync::CopyTokens(TClientSyntAnalyzer &Client, int Budget)
+bool TSyntResync::CopyTokens(TClientSyntAnalyzer &Client)
 {
     if (FCopyNext < 0)
         return true;
-    if (!FMoved) {
-        // All at once out of the old list (cheap), then into the new one in steps.
-        FMoved = true;
-        if (FCopyNext < FOldTokenCount)
-            FMoving = FTokens->TakeFrom(FCopyNext - FT0);
-        FOldTokenCount = FCopyNext;
-        FMovingAt = 0;
-        if (FLent)
-            Client.LendOldTokens(Client.GetTokenCount(), FDelta);
-    }
-    const std::size_t end = std::min(FMoving.size(), FMovingAt + std::size_t(std::max(Budget, 1)));
-    Client.FTokens.AppendShifted(FMoving, FMovingAt, end, FDelta);
-    FMovingAt = end;
-    if (FMovingAt < FMoving.size())
-        return false;
-    FMoving.clear();
+    // Chunks move, and their shift waits until a token of them is read: no token is touched.
+    FMoved = true;
+    TTokenList moving;
+    if (FCopyNext < FOldTokenCount)
+        FTokens->SplitOff(FCopyNext - FT0, moving);
+    FOldTokenCount = FCopyNext;
+    if (FLent)
+        Client.LendOldTokens(Client.GetTokenCount(), FDelta);
+    Client.FTokens.AppendShifted(moving, FDelta);
     FCopyNext = -1;
     Client.FLastPos = FOldLastPos + FDelta;
     return true;
-}
-
-void TSyntResync::ReturnUnmoved(TClientSyntAnalyzer &Client)
-{
-    if (!FLent || FMovingAt >= FMoving.size())
-        return;
-    std::vector<std::unique_ptr<TRange>> rest(std::make_move_iterator(FMoving.begin() + std::ptrdiff_t(FMovingAt)),
-                                              std::make_move_iterator(FMoving.end()));
-    FMoving.clear();
-    FMovingAt = 0;
-    Client.ReturnOldTokens(std::move(rest));
 }
 
 // ---- Blocks -------------------------------------------------------------------------------------
@@ -528,19 +497,10 @@ bool TSyntResync::WalkStaysAbove(const TClientSyntAnalyzer &Client, const TTagBl
     const TSingleTagCondition *next = conds.GetItems(at + 1);
     const TSyntAnalyzer *lexer = Rule.GetSyntOwner();
     TWalkBound &bound = FWalkBounds[&Rule];
-    // The first later step with the rule's lexer active: the old token it made belongs to that
-    // lexer (one that a later step retagged might, too).
     if (bound.FirstActive < From) {
-        bound.FirstActive = INT_MAX;
+        bound.FirstActive = FirstActiveStep(Client, lexer, From);
         bound.Stop = -1;
         bound.None = false;
-        for (int x = From; x < FOldTokenCount; ++x) {
-            const TSyntToken *token = OldToken(x);
-            if (!token->Rule || token->Rule->GetSyntOwner() == lexer || Retagged(x)) {
-                bound.FirstActive = x;
-                break;
-            }
-        }
     }
     if (bound.FirstActive == INT_MAX)
         return true; // the rule never runs again
@@ -565,6 +525,41 @@ bool TSyntResync::WalkStaysAbove(const TClientSyntAnalyzer &Client, const TTagBl
     return false;
 }
 
+int TSyntResync::FirstActiveStep(const TClientSyntAnalyzer &Client, const TSyntAnalyzer *Lexer, int From) const
+{
+    const TSyntToken *from = OldToken(From);
+    if (!from)
+        return INT_MAX;
+    // A sub-lexer is active only inside its ranges, from where their start match begins: the
+    // first old range of Lexer that reaches beyond the token tells where its steps can begin.
+    // The ranges the restart kept that the old analysis had open there, then the removed ones in
+    // order of opening.
+    const int pos = from->StartPos;
+    int at = INT_MAX;
+    const auto consider = [&](int Index) {
+        const TOldSub sub = OldSub(Client, Index);
+        if (sub.Rule && sub.Rule->SyntAnalyzer() == Lexer && (sub.EndPos < 0 || std::max(sub.EndPos, sub.CondEndPos) > pos))
+            at = std::min(at, std::max(sub.CondStartPos, pos));
+    };
+    for (int index : FPrefixOpenSubs)
+        consider(index);
+    for (int i = 0; i < int(FOwnSubs.size()) && FOwnSubs[std::size_t(i)]->CondStartPos < at; ++i)
+        consider(FPrefixSubCount + i);
+    int first = INT_MAX;
+    if (at != INT_MAX) {
+        const int x = FTokens->IndexAtOrAfter(at);
+        if (x >= 0)
+            first = std::max(FT0 + x, From);
+    }
+    // A token a later step retagged may lie outside the ranges (the rule that retagged it reads
+    // back from where its lexer is active).
+    const auto retag = std::lower_bound(FRetags.begin(), FRetags.end(), From,
+                                        [](const TOldRetag &r, int index) { return r.Index < index; });
+    if (retag != FRetags.end())
+        first = std::min(first, retag->Index);
+    return first < FOldTokenCount ? first : INT_MAX;
+}
+
 bool TSyntResync::Retagged(int X) const
 {
     const auto it = std::lower_bound(FRetags.begin(), FRetags.end(), X, [](const TOldRetag &r, int index) { return r.Index < index; });
@@ -575,73 +570,153 @@ int TSyntResync::LowestReach(TClientSyntAnalyzer &Client, int Count)
 {
     if (Count >= Client.GetTokenCount())
         return Count; // no later step
-    return Reach(Client, Count, [](const TTagBlockCondition *) { return true; }, [&](int x) { return SameToken(Client, x); });
+    return Reach(Client, Count, [](const TTagBlockCondition *) { return true; }, [&](int x) { return SameToken(Client, x); },
+                 &FReachMemo);
 }
 
-template <class TTake, class TSame>
-int TSyntResync::Reach(TClientSyntAnalyzer &Client, int Count, TTake Take, TSame Same)
+template <class TSame>
+int TSyntResync::RuleReach(TClientSyntAnalyzer &Client, const TTagBlockCondition &Rule, int Count, TSame Same, TReachMemo *Memo)
 {
     const QString &text = Client.Lines()->GetTextStr();
     const int last = Client.GetTokenCount() - 1;
-    int lowest = Count;
-    for (TSyntAnalyzer *lexer : Family(Client.Owner())) {
-        const TBlockRuleCollection *rules = lexer->BlockRules();
-        for (int r = 0; r < rules->Count(); ++r) {
-            const TTagBlockCondition *rule = rules->GetItems(r);
-            const TConditionCollection &conds = *rule->ConditionList();
-            if (!rule->Enabled() || conds.Count() == 0 || !Take(rule))
-                continue;
-            // The lowest walk starts at the lowest newest token; a walk from a later token never
-            // goes lower (a skip stops at the nearest token that ends it, wherever it starts), and
-            // one from a token not read yet goes no lower than one from the last token read.
-            const int start = Count - rule->BackOffset();
-            int p = start;
-            for (int i = 0; i < conds.Count(); ++i) {
-                if (IsSkipPair(conds, i)) {
-                    const TSingleTagCondition *skip = conds.GetItems(i);
-                    const TSingleTagCondition *next = conds.GetItems(i + 1);
-                    p = std::min(p, last);
-                    for (;;) {
-                        if (p < 0)
-                            break;
-                        if (!Same(p))
-                            return -1;
-                        const TSyntToken &token = *Client.GetTokens(p);
-                        if (next->CheckToken(text, token) || !skip->CheckToken(text, token))
-                            break;
-                        --p;
-                    }
-                    continue;
-                }
-                --p;
-            }
-            const int refIdx = p + 1;
-            const int refPos = rule->RefToCondEnd() ? refIdx : start;
-            int low = std::min(refIdx, refPos);
-            low = std::min(low, refPos - std::max(0, rule->IdentIndex()));
-            // A range's bound token, one lower when a rule closes its own range.
-            low = std::min(low, refPos - std::max(0, rule->BlockOffset()) - 1);
-            low = std::min(low, refIdx - std::max(0, rule->BlockOffset()));
-            lowest = std::min(lowest, low);
+    const TConditionCollection &conds = *Rule.ConditionList();
+    // The lowest walk starts at the lowest newest token; a walk from a later token never goes
+    // lower (a skip stops at the nearest token that ends it, wherever it starts), and one from a
+    // token not read yet goes no lower than one from the last token read.
+    const int start = Count - Rule.BackOffset();
+    int p = start;
+    for (int i = 0; i < conds.Count(); ++i) {
+        if (!IsSkipPair(conds, i)) {
+            --p;
+            continue;
         }
+        const TSingleTagCondition *skip = conds.GetItems(i);
+        const TSingleTagCondition *next = conds.GetItems(i + 1);
+        p = std::min(p, last);
+        const int from = p;
+        // Tokens from Lo to Hi end no skip, and a walk down through them met a token that
+        // differs from the old one: a walk that reaches one of them fails alike.
+        TReachMemo::TFailed *failed = Memo ? &Memo->Failed[{&Rule, i}] : nullptr;
+        for (;;) {
+            if (p < 0)
+                break;
+            if (failed && p >= failed->Lo && p <= failed->Hi) {
+                failed->Hi = std::max(failed->Hi, from);
+                return -1;
+            }
+            if (!Same(p)) {
+                if (failed)
+                    *failed = {p, from};
+                return -1;
+            }
+            const TSyntToken &token = *Client.GetTokens(p);
+            if (next->CheckToken(text, token) || !skip->CheckToken(text, token))
+                break;
+            --p;
+        }
+    }
+    const int refIdx = p + 1;
+    const int refPos = Rule.RefToCondEnd() ? refIdx : start;
+    int low = std::min(refIdx, refPos);
+    low = std::min(low, refPos - std::max(0, Rule.IdentIndex()));
+    // A range's bound token, one lower when a rule closes its own range.
+    low = std::min(low, refPos - std::max(0, Rule.BlockOffset()) - 1);
+    low = std::min(low, refIdx - std::max(0, Rule.BlockOffset()));
+    return std::max(low, 0);
+}
+
+template <class TTake, class TSame>
+int TSyntResync::Reach(TClientSyntAnalyzer &Client, int Count, TTake Take, TSame Same, TReachMemo *Memo)
+{
+    if (FReachRules.empty())
+        for (TSyntAnalyzer *lexer : Family(Client.Owner())) {
+            const TBlockRuleCollection *rules = lexer->BlockRules();
+            for (int r = 0; r < rules->Count(); ++r)
+                FReachRules.push_back(rules->GetItems(r));
+        }
+    const auto taken = [&](const TTagBlockCondition *rule) {
+        return rule->Enabled() && rule->ConditionList()->Count() > 0 && Take(rule);
+    };
+    int lowest = Count;
+    // The rule whose walk failed last time is likely to fail again: tried first.
+    const TTagBlockCondition *blocker = Memo ? Memo->Blocker : nullptr;
+    if (blocker && taken(blocker)) {
+        const int low = RuleReach(Client, *blocker, Count, Same, Memo);
+        if (low < 0)
+            return -1;
+        lowest = std::min(lowest, low);
+    }
+    for (const TTagBlockCondition *rule : FReachRules) {
+        if (rule == blocker || !taken(rule))
+            continue;
+        const int low = RuleReach(Client, *rule, Count, Same, Memo);
+        if (low < 0) {
+            if (Memo)
+                Memo->Blocker = rule;
+            return -1;
+        }
+        lowest = std::min(lowest, low);
     }
     return std::max(lowest, 0);
 }
 
-void TSyntResync::AdvanceOldOpen(int Count)
+bool TSyntResync::MadeLater(const TOldRange *A, const TOldRange *B)
 {
+    if (A->StartCondIdx != B->StartCondIdx)
+        return A->StartCondIdx > B->StartCondIdx;
+    return A->Index != B->Index ? A->Index > B->Index : A->Order > B->Order;
+}
+
+bool TSyntResync::ClosesLater(const TOldRange *A, const TOldRange *B)
+{
+    return A->EndCondIdx > B->EndCondIdx;
+}
+
+void TSyntResync::Schedule(std::vector<const TOldRange *> &Heap, const TOldRange *Range, bool (*Later)(const TOldRange *, const TOldRange *))
+{
+    Heap.push_back(Range);
+    std::push_heap(Heap.begin(), Heap.end(), Later);
+}
+
+void TSyntResync::ScheduleTail(const TOldRange &Range)
+{
+    Schedule(FToAdd, &Range, MadeLater);
+    if (Range.EndCondIdx >= 0 && Range.EndCondIdx > Range.StartCondIdx)
+        Schedule(FToClose, &Range, ClosesLater);
+}
+
+void TSyntResync::AdvanceOldOpen(int Count, int KeyLimit)
+{
+    // A range is made by a step no earlier than its start token: the ranges the steps up to Count
+    // made, or closed, have keys up to the start of the old token Count - 1.
+    // Room for all at once: the ranges stay where they are, as the heaps and FOldOpen point to
+    // them, and the storage is touched only as far as it is used.
+    if (FTailRanges.capacity() < FOwnRanges.size())
+        FTailRanges.reserve(FOwnRanges.size());
+    while (FScanned < FOwnRanges.size() && FOwnRanges[FScanned]->GetKey() <= KeyLimit) {
+        const TTextRange &range = *FOwnRanges[FScanned];
+        FTailRanges.push_back({FOwnRanges[FScanned].get(), range.Rule, range.StartIdx, range.IdentIdx, range.StartCondIdx,
+                               range.EndIdx, range.EndCondIdx, range.GetKey(), range.Index, int(FScanned)});
+        ++FScanned;
+        ScheduleTail(FTailRanges.back());
+    }
     // Ranges made by the steps up to Count, then those the steps up to Count closed: the order
     // within the list depends only on keys and the order of making.
-    while (FNextAdd < FTailRanges.size() && FTailRanges[FNextAdd].StartCondIdx < Count) {
-        const TOldRange *range = &FTailRanges[FNextAdd++];
+    while (!FToAdd.empty() && FToAdd.front()->StartCondIdx < Count) {
+        std::pop_heap(FToAdd.begin(), FToAdd.end(), MadeLater);
+        const TOldRange *range = FToAdd.back();
+        FToAdd.pop_back();
         if (range->EndCondIdx >= 0 && range->EndCondIdx <= range->StartCondIdx)
             continue; // complete when made
         const auto at = std::upper_bound(FOldOpen.begin(), FOldOpen.end(), range->Key,
                                          [](int key, const TOldRange *r) { return key < r->Key; });
         FOldOpen.insert(at, range);
     }
-    while (FNextClose < FByClose.size() && FByClose[FNextClose]->EndCondIdx < Count) {
-        const auto it = std::find(FOldOpen.begin(), FOldOpen.end(), FByClose[FNextClose++]);
+    while (!FToClose.empty() && FToClose.front()->EndCondIdx < Count) {
+        std::pop_heap(FToClose.begin(), FToClose.end(), ClosesLater);
+        const TOldRange *range = FToClose.back();
+        FToClose.pop_back();
+        const auto it = std::find(FOldOpen.begin(), FOldOpen.end(), range);
         if (it != FOldOpen.end())
             FOldOpen.erase(it);
     }
@@ -655,7 +730,7 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
     const int oldCount = Count - FDk;
     if (oldCount < FOldOpenCount)
         return false;
-    AdvanceOldOpen(oldCount);
+    AdvanceOldOpen(oldCount, Client.GetTokens(Count - 1)->StartPos - FDelta);
 
     // Open ranges: the same rules, bound and identifying tokens, in the same order.
     const std::vector<TTextRange *> &opened = Client.FOpened.List();

@@ -17,7 +17,7 @@
 //   tokens - after a new token beyond the changed text that coincides with an old token (span
 //            after the shift, rule, type), with equal rule-state word and equal live sub-lexer
 //            ranges: the old state records and sub-lexer ranges behind it are copied in and the
-//            old tokens moved in (in batches, so an idle slice stays short); then tokenizing is
+//            old tokens moved in (by chunks, their shift applied when read); then tokenizing is
 //            complete. Old tokens that painting still reads are lent, and given back by the
 //            next restart that cuts them;
 //   blocks - after a step of the block pass at or beyond that point, with equal open block ranges
@@ -48,13 +48,6 @@
 class TClientSyntAnalyzer;
 class TSyntAnalyzer;
 
-// A token list whose tokens can be taken out whole, in order.
-class TTokenBatch : public TRangeList {
-public:
-    TTokenBatch() : TRangeList(false) {}
-    std::vector<std::unique_ptr<TRange>> TakeAll();
-};
-
 class TSyntResync {
 public:
     // Whether the analysis by Lexer can take over old results: see the header comment.
@@ -72,8 +65,8 @@ public:
     // The tokens the restart removed: the first of them had index FirstIndex. Tokens is either the
     // client's old tokens (Lent: kept for painting, lent to the analysis when taken over) or this
     // tail's own list (OwnTokens()).
-    void SetTokens(TRangeList *Tokens, int FirstIndex, bool Lent);
-    TRangeList &OwnTokens() { return FOwnTokens; }
+    void SetTokens(TTokenList *Tokens, int FirstIndex, bool Lent);
+    TTokenList &OwnTokens() { return FOwnTokens; }
     // State records the restart drops, and the word the tokenizer resumes with.
     void SetStates(std::vector<TStateRecord> Records, int WordAtCut);
     // A block range that the restart deletes (called in key order).
@@ -103,14 +96,9 @@ public:
     bool TryTokens(TClientSyntAnalyzer &Client);
     // Old tokens remain to be moved in.
     bool Copying() const { return FCopyNext >= 0; }
-    // Moves up to Budget of them, shifted, into the client's tokens (a large text takes a few
-    // steps); true once all are in and tokenizing is complete. Old tokens lent by the client are
-    // given back by the client's next restart.
-    bool CopyTokens(TClientSyntAnalyzer &Client, int Budget);
-    // Tokens were moved out: the tail cannot serve another restart.
-    bool Moved() const { return FMoved; }
-    // Gives the old tokens not yet moved in back to the client's old tokens.
-    void ReturnUnmoved(TClientSyntAnalyzer &Client);
+    // Moves them, shifted, into the client's tokens; then tokenizing is complete. Old tokens lent
+    // by the client are given back by the client's next restart.
+    bool CopyTokens(TClientSyntAnalyzer &Client);
     // After the block pass for token count Count (tokens taken over already): takes over the old
     // block results when the state equals the old one there. True when it did (the tail is spent).
     bool TryBlocks(TClientSyntAnalyzer &Client, int Count);
@@ -126,6 +114,7 @@ private:
         int EndCondIdx = -1;
         int Key = 0;
         int Index = 0;
+        int Order = 0; // in key order among the tail's own
     };
     struct TOldSub {
         TSubAnalyzerRule *Rule = nullptr;
@@ -149,25 +138,48 @@ private:
     // The lowest token index that the block pass for a token count above Count can read or
     // change, as far as the tokens that are known to equal the old ones tell; -1 when unbounded.
     int LowestReach(TClientSyntAnalyzer &Client, int Count);
+    // What earlier calls of LowestReach found: walks fail alike as long as the tokens they read stay
+    // as they are, which they do between two restarts.
+    struct TReachMemo {
+        struct TFailed {
+            int Lo = 0;
+            int Hi = -1;
+        };
+        std::map<std::pair<const TTagBlockCondition *, int>, TFailed> Failed; // by rule and skip condition
+        const TTagBlockCondition *Blocker = nullptr; // the rule whose walk failed last
+    };
     // The same over the rules Take accepts, with Same telling which tokens equal the old ones;
-    // tokens from index Count on need not exist yet.
+    // tokens from index Count on need not exist yet. Memo, when given, is consulted and kept.
     template <class TTake, class TSame>
-    static int Reach(TClientSyntAnalyzer &Client, int Count, TTake Take, TSame Same);
+    int Reach(TClientSyntAnalyzer &Client, int Count, TTake Take, TSame Same, TReachMemo *Memo = nullptr);
+    // The lowest token the block pass of one rule can read for a count above Count, or -1.
+    template <class TSame>
+    static int RuleReach(TClientSyntAnalyzer &Client, const TTagBlockCondition &Rule, int Count, TSame Same, TReachMemo *Memo);
     // A later step of the old analysis (newest token above Last) retagged a token up to Last.
     bool RetaggedLater(int Last) const;
     // A later step retagged old token X.
     bool Retagged(int X) const;
+    // The first old token from From on that a step with Lexer (a sub-lexer) active may have made
+    // or retagged; INT_MAX when there is none.
+    int FirstActiveStep(const TClientSyntAnalyzer &Client, const TSyntAnalyzer *Lexer, int From) const;
     // Rule (of a sub-lexer) has one skip, and a walk of it from any later step never gets below
     // old token From: before the first later step with its lexer active, an old token ends the
     // skip high enough; or that lexer is never active again.
     bool WalkStaysAbove(const TClientSyntAnalyzer &Client, const TTagBlockCondition &Rule, int From);
-    // The old open ranges after the pass for count Count.
-    void AdvanceOldOpen(int Count);
+    // The old open ranges after the pass for count Count; KeyLimit is the start of old token
+    // Count - 1.
+    void AdvanceOldOpen(int Count, int KeyLimit);
+    // Orders of the heaps of ranges still to be made and closed: the next one on top.
+    static bool MadeLater(const TOldRange *A, const TOldRange *B);
+    static bool ClosesLater(const TOldRange *A, const TOldRange *B);
+    static void Schedule(std::vector<const TOldRange *> &Heap, const TOldRange *Range,
+                         bool (*Later)(const TOldRange *, const TOldRange *));
+    void ScheduleTail(const TOldRange &Range);
     void ResetPhases();
 
     // The old analysis.
-    TRangeList *FTokens = nullptr;
-    TRangeList FOwnTokens{false};
+    TTokenList *FTokens = nullptr;
+    TTokenList FOwnTokens;
     bool FLent = false;
     int FT0 = 0;               // index of the first tail token
     int FOldTokenCount = 0;    // all tokens of the old analysis
@@ -179,8 +191,10 @@ private:
     std::map<TTextRange *, std::pair<int, int>> FReopened;
     int FPrefixRangeCount = 0;
     std::vector<TOldRange> FPrefixOpen;  // open at the cut, in list order
-    std::vector<TOldRange> FTailRanges;  // the tail's own, in order of creation
-    std::vector<const TOldRange *> FByClose; // ranges that close later, by closing step
+    // The tail's own looked at so far, in key order; room for all is made before the first one,
+    // so pointers to them stay valid.
+    std::vector<TOldRange> FTailRanges;
+    std::size_t FScanned = 0;            // ... which are the first ones of FOwnRanges
     std::vector<TLineBreak> FOwnBreaks;
     std::vector<int> FOwnBreaksFound;
     struct TOldRetag {
@@ -197,6 +211,8 @@ private:
         bool None = false;    // none from the last start looked from up to FirstActive
     };
     std::map<const TTagBlockCondition *, TWalkBound> FWalkBounds;
+    std::vector<const TTagBlockCondition *> FReachRules; // the block rules of the lexers, once looked up
+    TReachMemo FReachMemo;
     int FPrefixSubCount = 0;
     std::map<int, std::pair<int, int>> FReopenedSubs; // by index
     std::map<const TSubLexerRange *, std::pair<int, int>> FReopenedSubRanges; // until the cut is done
@@ -215,8 +231,6 @@ private:
     bool FTokensTaken = false;
     int FCopyNext = -1; // the next old token to move in; -1 when none
     bool FMoved = false;
-    std::vector<std::unique_ptr<TRange>> FMoving; // taken from the old tokens, moved in from FMovingAt on
-    std::size_t FMovingAt = 0;
     int FDk = 0;         // new token index minus old one behind the sync point
     int FSyncCount = 0;  // the new token count at the sync point
     int FSameFrom = 0;         // new tokens from here to the sync point equal the old ones
@@ -225,6 +239,6 @@ private:
     // Block phase: the old open ranges after the step for FOldOpenCount.
     std::vector<const TOldRange *> FOldOpen;
     int FOldOpenCount = 0;
-    std::size_t FNextAdd = 0;
-    std::size_t FNextClose = 0;
+    std::vector<const TOldRange *> FToAdd;   // heap: ranges not yet made, the next one first
+    std::vector<const TOldRange *> FToClose; // heap: ranges not yet closed, the next one first
 };

@@ -206,9 +206,13 @@ void UpdateLiveSubLexerRanges(TParserResults &Results, std::vector<int> &Live, i
 {
     const int count = Results.GetSubLexerRangeCount();
     if (LiveCount < 0 || count < LiveCount || Pos <= LivePos) {
-        // The ranges were cut or the analysis went back: ask every range again.
+        // The ranges were cut or the analysis went back: ask every range again, once. Those that
+        // closed before Pos stay out, or every later step would look at them all again.
         Live.clear();
-        LiveCount = 0;
+        for (int i = 0; i < count; ++i)
+            if (!ClosedBehind(*Results.GetSubLexerRanges(i), Pos))
+                Live.push_back(i);
+        LiveCount = count;
     }
     for (int i = LiveCount; i < count; ++i)
         if (Live.empty() || i > Live.back()) // the starts check adds the ranges it opens itself

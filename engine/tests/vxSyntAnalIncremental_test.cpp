@@ -519,7 +519,7 @@ TEST(IncrementalAnalysis, EditsWhileTheCollectionsAreBuiltTakeOverAgain)
     TDocument before(lexers.Main, text);
     CompleteNow(before.Client());
     doc.Insert(middle, QStringLiteral("q"));
-    const TRangeList &old = client.OldTokens();
+    const TTokenList &old = client.OldTokens();
     ASSERT_GT(old.GetCount(), 100);
     const int oldEnd = old.GetItems(old.GetCount() - 1)->EndPos;
     for (int edit = 0; edit < 3; ++edit) {
@@ -837,20 +837,21 @@ TEST(IncrementalAnalysis, RandomEditsWithTagRulesEndLikeAFreshAnalysis)
     }
 }
 
-// The old tokens of a long text are copied in over several steps, while the ranges and states
-// taken over already reach the end: an edit in that time restarts no later than the tokens reach.
-TEST(IncrementalAnalysis, AnEditWhileOldTokensAreCopiedInRestartsWhereTheTokensEnd)
+// Once the new reading falls back in step, the old tokens of a long text move in at once, however
+// many they are, with the ranges and states taken over; an edit after that, behind or among the
+// tokens moved in, ends like a fresh analysis.
+TEST(IncrementalAnalysis, AnEditAfterTheOldTokensMovedInEndsLikeAFreshAnalysis)
 {
     TFixtureLexers lexers;
-    const int units = 900; // more tokens than one step copies
+    const int units = 900;
     const QString text = Repeated(kFixtureText, units);
     const int unit = int(kFixtureText.size());
     const struct {
         const char *What;
         int SecondEdit; // where, counted in copies of the fixture text
     } cases[] = {
-        {"beyond the tokens copied so far", units - 5},
-        {"among the tokens copied", 400},
+        {"near the text end", units - 5},
+        {"among the tokens moved in", 400},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
@@ -860,8 +861,8 @@ TEST(IncrementalAnalysis, AnEditWhileOldTokensAreCopiedInRestartsWhereTheTokensE
         doc.Insert(unit * 200 + 7, QStringLiteral("q"));
         client.AnalyzeToPos(unit * 300);
         ASSERT_TRUE(client.RestartWork().TokensTakenOver);
-        ASSERT_LT(client.TokenList().GetItems(client.GetTokenCount() - 1)->EndPos, unit * 850);
-        ASSERT_GT(client.GetSubLexerRangeCount(), units) << "the ranges reach further than the tokens";
+        ASSERT_GT(client.TokenList().GetItems(client.GetTokenCount() - 1)->EndPos, unit * (units - 1));
+        ASSERT_GT(client.GetSubLexerRangeCount(), units);
         doc.Insert(unit * c.SecondEdit + 7, QStringLiteral("w"));
         CompleteNow(client);
         EXPECT_LIKE_FRESH(client, lexers.Main, doc.Text());
