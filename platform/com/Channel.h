@@ -9,7 +9,13 @@
 
 namespace com {
 
-enum TMessage : std::uint8_t { msgCall = 1, msgReply = 2, msgRelease = 3, msgHello = 4 };
+enum TMessage : std::uint8_t { msgCall = 1, msgReply = 2, msgRelease = 3, msgHello = 4, msgActivate = 5 };
+
+// A new connection to a class's socket begins with the client's activation request, msgActivate
+// {kind, iid}, answered by msgHello {HRESULT, interface}. The server makes an instance before it
+// answers, so one that ends when unused cannot end between handing out its class object and
+// being asked for an object.
+enum TActivation : std::uint32_t { actClassObject = 0, actInstance = 1 };
 
 // What QueryInterface of a proxy answers for this identifier: its TProxyManager (with a reference).
 constexpr IID IID_ProxyManager = MakeGuid("{5B8E3F40-2C1A-4D7B-9E55-0A7C3D9B1F20}");

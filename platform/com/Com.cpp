@@ -51,7 +51,12 @@ bool InApartment()
     return com::TApartment::Current() != nullptr;
 }
 
-HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void *, REFIID iid, void **object)
+namespace {
+
+// Activation in the order the context allows: a class object registered in this process, the
+// class's library, then a local server, reached through `local`.
+template <typename TLocal>
+HRESULT Activate(REFCLSID clsid, DWORD context, REFIID iid, void **object, TLocal local)
 {
     if (!object)
         return E_POINTER;
@@ -74,11 +79,18 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void *, REFIID iid, void
         }
     }
     if (context & CLSCTX_LOCAL_SERVER) {
-        const HRESULT local = com::LocalGetClassObject(clsid, iid, object);
-        if (local != REGDB_E_CLASSNOTREG || result == REGDB_E_CLASSNOTREG)
-            result = local;
+        const HRESULT hr = local();
+        if (hr != REGDB_E_CLASSNOTREG || result == REGDB_E_CLASSNOTREG)
+            result = hr;
     }
     return result;
+}
+
+} // namespace
+
+HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void *, REFIID iid, void **object)
+{
+    return Activate(clsid, context, iid, object, [&] { return com::LocalGetClassObject(clsid, iid, object); });
 }
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD context, REFIID iid, void **object)
@@ -86,9 +98,15 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD context, REFIID 
     if (!object)
         return E_POINTER;
     *object = nullptr;
+    // A local server makes the instance in the exchange that reaches it: a server started for this
+    // call cannot end, unused, between handing out its class object and the call that uses it.
+    bool madeByServer = false;
     ComPtr<IClassFactory> factory;
-    const HRESULT hr = CoGetClassObject(clsid, context, nullptr, IClassFactory::Iid, factory.OutVoid());
-    if (FAILED(hr))
+    const HRESULT hr = Activate(clsid, context, IClassFactory::Iid, factory.OutVoid(), [&] {
+        madeByServer = true;
+        return outer ? CLASS_E_NOAGGREGATION : com::LocalCreateInstance(clsid, iid, object);
+    });
+    if (FAILED(hr) || madeByServer)
         return hr;
     return factory->CreateInstance(outer, iid, object);
 }

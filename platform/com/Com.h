@@ -11,6 +11,8 @@
 //  3. a running local server of the class;
 //  4. the class's local server program (LocalServer32), started as {path, "-Embedding"} and
 //     waited for until it registers the class (at most 30 s).
+// From a local server CoCreateInstance takes the instance in the exchange that reaches the server
+// (it never holds the class object), so a server that quits when unused serves it all the same.
 // Errors: REGDB_E_CLASSNOTREG (nothing registered, or the registry untrusted), CO_E_DLLNOTFOUND
 // (the library cannot be loaded), CO_E_SERVER_EXEC_FAILURE (the program did not come up),
 // E_NOINTERFACE, CLASS_E_NOAGGREGATION, CO_E_NOTINITIALIZED (no apartment).

@@ -74,6 +74,38 @@ void Withdraw(TPublished &entry)
         ::unlink(entry.Path.constData());
 }
 
+// How long a new connection may take to send its activation request.
+constexpr int kRequestWaitMs = 2000;
+
+// Answers an activation request with the class object or a new instance of it.
+void Activate(TConnection &connection, IUnknown *classObject, const TBytes &frame)
+{
+    TWireReader request(frame.data() + 1, frame.size() - 1);
+    const ULONG kind = request.ULong();
+    const IID iid = request.Guid();
+    ComPtr<IUnknown> object;
+    HRESULT hr = E_INVALIDARG;
+    if (request.Bad()) {
+        hr = E_INVALIDARG;
+    } else if (kind == actClassObject) {
+        hr = classObject->QueryInterface(iid, object.OutVoid());
+    } else if (kind == actInstance) {
+        ComPtr<IClassFactory> factory;
+        hr = classObject->QueryInterface(IClassFactory::Iid, factory.OutVoid());
+        if (SUCCEEDED(hr))
+            hr = factory->CreateInstance(nullptr, iid, object.OutVoid());
+    }
+    if (SUCCEEDED(hr) && !object)
+        hr = E_NOINTERFACE;
+    TWireWriter hello(&connection);
+    hello.Bytes().assign(5, 0);
+    hello.Bytes()[4] = msgHello;
+    hello.ULong(ULONG(hr));
+    if (SUCCEEDED(hr))
+        hello.Interface(iid, object.Get());
+    connection.Send(hello.Bytes());
+}
+
 void Accept(DWORD cookie)
 {
     ComPtr<IUnknown> factory;
@@ -101,11 +133,13 @@ void Accept(DWORD cookie)
     TApartment *apartment = TApartment::Current();
     auto connection = std::make_shared<TConnection>(fd, apartment);
     apartment->AddConnection(connection);
-    TWireWriter hello(connection.get());
-    hello.Bytes().assign(5, 0);
-    hello.Bytes()[4] = msgHello;
-    hello.Interface(IUnknown::Iid, factory.Get());
-    connection->Send(hello.Bytes());
+    // The client sends its request as soon as it is connected. Served in the same dispatch as the
+    // accept, nothing of this process can end it between the two.
+    TBytes request;
+    if (connection->ReadFrameBlocking(request, kRequestWaitMs) && !request.empty() && request[0] == msgActivate)
+        Activate(*connection, factory.Get(), request);
+    else
+        connection->Break();
     if (singleUse)
         WithdrawClassObject(cookie);
 }
@@ -140,24 +174,30 @@ TConnect Connect(const QByteArray &path, int &fd)
     return TConnect::None;
 }
 
-// Takes the class object from a new connection's greeting.
-HRESULT Greet(int fd, REFIID iid, void **object)
+// Asks a new connection for the class object (or a new instance of the class) and takes it from
+// the server's greeting.
+HRESULT Greet(int fd, TActivation kind, REFIID iid, void **object)
 {
     TApartment *apartment = TApartment::Current();
     auto connection = std::make_shared<TConnection>(fd, apartment);
     apartment->AddConnection(connection);
+    TWireWriter request(connection.get());
+    request.Bytes().assign(5, 0);
+    request.Bytes()[4] = msgActivate;
+    request.ULong(kind);
+    request.Guid(iid);
     TBytes frame;
     HRESULT hr = CO_E_SERVER_EXEC_FAILURE;
-    if (connection->ReadFrameBlocking(frame, 10000) && !frame.empty() && frame[0] == msgHello) {
+    if (connection->Send(request.Bytes()) && connection->ReadFrameBlocking(frame, 10000) && !frame.empty() &&
+        frame[0] == msgHello) {
         TWireReader reader(frame.data() + 1, frame.size() - 1, connection.get());
-        void *factory = nullptr;
-        hr = connection->ReadInterface(reader, IUnknown::Iid, &factory);
-        if (SUCCEEDED(hr) && factory) {
-            hr = static_cast<IUnknown *>(factory)->QueryInterface(iid, object);
-            static_cast<IUnknown *>(factory)->Release();
-        } else if (SUCCEEDED(hr)) {
+        hr = HRESULT(reader.ULong());
+        if (reader.Bad())
             hr = CO_E_SERVER_EXEC_FAILURE;
-        }
+        else if (SUCCEEDED(hr))
+            hr = connection->ReadInterface(reader, iid, object);
+        if (SUCCEEDED(hr) && !*object)
+            hr = CO_E_SERVER_EXEC_FAILURE;
     }
     if (FAILED(hr) && connection->Imports.empty())
         connection->Break();
@@ -277,7 +317,10 @@ void WithdrawApartmentClassObjects(TApartment *apartment)
         Withdraw(entry);
 }
 
-HRESULT LocalGetClassObject(REFCLSID clsid, REFIID iid, void **object)
+namespace {
+
+// The class object or an instance from a running local server, or from one started for it.
+HRESULT LocalActivate(REFCLSID clsid, TActivation kind, REFIID iid, void **object)
 {
     const HRESULT secure = CoInitializeSecurity();
     if (FAILED(secure))
@@ -287,7 +330,7 @@ HRESULT LocalGetClassObject(REFCLSID clsid, REFIID iid, void **object)
     switch (Connect(path, fd)) {
     case TConnect::Connected: {
         // A server that dies before it greets counts as none.
-        const HRESULT hr = Greet(fd, iid, object);
+        const HRESULT hr = Greet(fd, kind, iid, object);
         if (hr != CO_E_SERVER_EXEC_FAILURE)
             return hr;
         break;
@@ -308,7 +351,7 @@ HRESULT LocalGetClassObject(REFCLSID clsid, REFIID iid, void **object)
     while (timer.elapsed() < StartTimeoutMs.load()) {
         switch (Connect(path, fd)) {
         case TConnect::Connected:
-            return Greet(fd, iid, object);
+            return Greet(fd, kind, iid, object);
         case TConnect::Refused:
             return E_ACCESSDENIED;
         case TConnect::None:
@@ -318,6 +361,18 @@ HRESULT LocalGetClassObject(REFCLSID clsid, REFIID iid, void **object)
         pause = std::min(pause * 2, 50);
     }
     return CO_E_SERVER_EXEC_FAILURE;
+}
+
+} // namespace
+
+HRESULT LocalGetClassObject(REFCLSID clsid, REFIID iid, void **object)
+{
+    return LocalActivate(clsid, actClassObject, iid, object);
+}
+
+HRESULT LocalCreateInstance(REFCLSID clsid, REFIID iid, void **object)
+{
+    return LocalActivate(clsid, actInstance, iid, object);
 }
 
 } // namespace com

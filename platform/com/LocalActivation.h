@@ -12,6 +12,8 @@ void WithdrawClassObject(DWORD cookie);
 
 // The class object of a running local server, or of one started from LocalServer32.
 HRESULT LocalGetClassObject(REFCLSID clsid, REFIID iid, void **object);
+// A new instance made by such a server's class object, in the same exchange that reaches the server.
+HRESULT LocalCreateInstance(REFCLSID clsid, REFIID iid, void **object);
 
 } // namespace com
 

@@ -147,6 +147,20 @@ TEST_F(ChannelTest, LocalServerIsStartedOnceAndAgainAfterItDied)
     EXPECT_NE(pid3, pid);
 }
 
+// A server that quits the moment none of its objects lives still serves the activation that
+// reached it: the instance is made before the server answers.
+TEST_F(ChannelTest, AServerQuittingWhenUnusedServesTheActivationThatReachedIt)
+{
+    ::setenv("COM_TEST_PEER_EAGER", "1", 1);
+    HRESULT hr = E_FAIL;
+    ComPtr<ITestAll> peer = CreatePeer(&hr);
+    ::unsetenv("COM_TEST_PEER_EAGER");
+    ASSERT_EQ(hr, S_OK);
+    LONG pid = 0;
+    EXPECT_EQ(peer->ProcessId(&pid), S_OK);
+    EXPECT_NE(pid_t(pid), ::getpid());
+}
+
 // A new registration of a class takes its name over for new activations; the running server keeps
 // its clients. A single-use registration serves one activation from outside.
 TEST_F(ChannelTest, NewRegistrationTakesTheNameOverAndSingleUseServesOnce)

@@ -1,6 +1,7 @@
 // The peer program of the channel tests.
 //   ComTestPeer -Embedding   serves CLSID_TestPeer (as a local server started by activation); with
-//                            COM_TEST_PEER_IDLE set it never registers.
+//                            COM_TEST_PEER_IDLE set it never registers; with COM_TEST_PEER_EAGER
+//                            set it quits as soon as it served something and no object lives.
 //   ComTestPeer client       activates CLSID_TestPeer and runs commands read from standard input,
 //                            answering "ok <frames sent so far>" (or "fail <hresult>") per line:
 //                            create | qi N | addref N | release N | call N | callback N | exit
@@ -38,14 +39,18 @@ int Serve()
     DWORD cookie = 0;
     if (FAILED(CoRegisterClassObject(CLSID_TestPeer, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie)))
         return 1;
+    const bool eager = std::getenv("COM_TEST_PEER_EAGER") != nullptr;
+    bool served = false;
     QElapsedTimer idle;
     idle.start();
     while (idle.elapsed() < 4000) {
         pollfd p{CoApartmentDescriptor(), POLLIN, 0};
-        ::poll(&p, 1, 100);
+        served |= ::poll(&p, 1, 100) > 0;
         CoDispatchApartment();
         if (LiveTestObjects() > 0)
             idle.restart();
+        else if (eager && served)
+            break;
     }
     CoRevokeClassObject(cookie);
     factory = nullptr;
