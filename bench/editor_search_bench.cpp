@@ -8,7 +8,9 @@
 //   \bfo\w* (Arg: the mode).
 // - BM_FindBackward: a backward search from the end of 20 MB for a text found only at its start.
 // - BM_IncSearch: an incremental search from the start of 20 MB typing ten characters of a word that
-//   occurs only at the end; the slowest of the ten steps is reported.
+//   occurs only at the end, each step followed by the repaint of an 800 x 600 viewport the user then
+//   sees; the slowest search over all steps (slowest_step_ms), each step's slowest search (stepN_ms)
+//   and the slowest search with its repaint (slowest_frame_ms) are reported.
 // - BM_PaintMarks: a paint of a 60-line viewport in the middle of 20 MB after Find All left about
 //   100,000 search marks.
 
@@ -26,6 +28,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -155,8 +161,16 @@ void BM_IncSearch(benchmark::State &State)
     TSyntaxMemo memo;
     memo.GetLines()->SetTextStr(Prose20());
     memo.resize(800, 600);
+    // A typed character is followed by a repaint, so the next search runs after painting code, as
+    // it does for the user.
+    QImage target(memo.viewport()->size(), QImage::Format_RGB32);
+    QPainter painter(&target);
+    TCanvas canvas(&painter);
+    memo.Paint(canvas, memo.viewport()->rect());
     const QString word = QStringLiteral("needle7890");
     std::vector<double> steps;
+    std::vector<double> slowestPerStep(word.size(), 0.0);
+    double slowestFrame = 0;
     QElapsedTimer timer;
     for (auto _ : State) {
         memo.SetCaretOffset(0);
@@ -164,7 +178,11 @@ void BM_IncSearch(benchmark::State &State)
         for (int i = 1; i <= word.size(); ++i) {
             timer.start();
             memo.IncSearch(word.left(i));
-            steps.push_back(Ms(timer));
+            const double search = Ms(timer);
+            memo.Paint(canvas, memo.viewport()->rect());
+            slowestFrame = std::max(slowestFrame, Ms(timer));
+            steps.push_back(search);
+            slowestPerStep[i - 1] = std::max(slowestPerStep[i - 1], search);
         }
         if (memo.IncSearchText() != word) {
             State.SkipWithError("the word was not found");
@@ -174,6 +192,9 @@ void BM_IncSearch(benchmark::State &State)
     }
     State.counters["slowest_step_ms"] = *std::max_element(steps.begin(), steps.end());
     State.counters["median_step_ms"] = benchsupport::Percentile(steps, 0.5);
+    State.counters["slowest_frame_ms"] = slowestFrame;
+    for (int i = 0; i < int(slowestPerStep.size()); ++i)
+        State.counters["step" + std::to_string(i + 1) + "_ms"] = slowestPerStep[i];
 }
 
 void BM_PaintMarks(benchmark::State &State)

@@ -19,6 +19,10 @@
 #include <cstring>
 #include <span>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 // ---- Character classes ------------------------------------------------------------------------
 
 bool IsSpaceChar(QChar c) { return c.isSpace(); }
@@ -338,6 +342,24 @@ bool BlockMayMatch(const char16_t *A, const char16_t *B, TFoldFilter F1, TFoldFi
     return (words[0] | words[1]) != 0;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx"), noinline)) void ZeroUpperHalves() { _mm256_zeroupper(); }
+
+// Library code that uses 256-bit registers and returns without clearing their upper halves (Qt's
+// fill of an image or of the backing store, for one) leaves those halves in use. Each 128-bit
+// instruction of the scan below then waits on them, and on some processors the scan of a long
+// text runs five times slower (20 MB: about 25 ms instead of 5) after any paint. Clearing them
+// costs a cycle.
+void ClearUpperVectorHalves()
+{
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx)
+        ZeroUpperHalves();
+}
+#else
+void ClearUpperVectorHalves() {}
+#endif
+
 // The first 0-based index from First on (backwards: down to 0), not beyond Last, at which Sub
 // (upper-cased) occurs in D compared upper-cased; -1 when none.
 int FindFolded(const char16_t *D, std::span<const char16_t> Sub, int First, int Last, bool Backward)
@@ -363,6 +385,7 @@ int FindFolded(const char16_t *D, std::span<const char16_t> Sub, int First, int 
             --k2;
     const TFoldFilter f1(Sub[k1]);
     const TFoldFilter f2(Sub[k2]);
+    ClearUpperVectorHalves();
     int i = First;
     if (!Backward) {
         for (; i + kBlock - 1 <= Last; i += kBlock)
