@@ -8,7 +8,7 @@
 //   \bfo\w* (Arg: the mode).
 // - BM_FindBackward: a backward search from the end of 20 MB for a text found only at its start.
 // - BM_IncSearch: an incremental search from the start of 20 MB typing ten characters of a word that
-//   occurs only at the end, each step followed by the repaint of an 800 x 600 viewport the user then
+//   occurs only at the end (Arg: 0 ignoring case, 1 with case), each step followed by the repaint of an 800 x 600 viewport the user then
 //   sees; the slowest search over all steps (slowest_step_ms), each step's slowest search (stepN_ms)
 //   and the slowest search with its repaint (slowest_frame_ms) are reported.
 // - BM_PaintMarks: a paint of a 60-line viewport in the middle of 20 MB after Find All left about
@@ -161,6 +161,8 @@ void BM_IncSearch(benchmark::State &State)
     TSyntaxMemo memo;
     memo.GetLines()->SetTextStr(Prose20());
     memo.resize(800, 600);
+    memo.SetIncSearchIgnoreCase(State.range(0) == 0);
+    State.SetLabel(State.range(0) == 0 ? "ignoring case" : "with case");
     // A typed character is followed by a repaint, so the next search runs after painting code, as
     // it does for the user.
     QImage target(memo.viewport()->size(), QImage::Format_RGB32);
@@ -231,7 +233,7 @@ BENCHMARK(BM_ReplaceAll)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAll)->DenseRange(0, 3)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindBackward)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IncSearch)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IncSearch)->DenseRange(0, 1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintMarks)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace

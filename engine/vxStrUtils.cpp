@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -323,11 +324,20 @@ struct TFoldFilter {
     TLanes Pass(TLanes c) const { return TLanes(((c | Mask) == Value) | (c >= 128)); }
 };
 
+// The same test when case counts: a lane is 0 where the character is not the pattern's.
+struct TExactFilter {
+    std::uint16_t Value = 0;
+
+    explicit TExactFilter(char16_t C) : Value(C) {}
+    TLanes Pass(TLanes c) const { return TLanes(c == Value); }
+};
+
 // Whether one of kBlock places in a row may start a match: at each, the character at A and the
 // one at B must pass their filters. The places are tested a register at a time, so the scan of a
 // long text costs little more than reading it.
 constexpr int kBlock = 16;
-bool BlockMayMatch(const char16_t *A, const char16_t *B, TFoldFilter F1, TFoldFilter F2)
+template <typename TFilter>
+bool BlockMayMatch(const char16_t *A, const char16_t *B, TFilter F1, TFilter F2)
 {
     TLanes any{};
     for (int j = 0; j < kBlock; j += kLanes) {
@@ -361,30 +371,34 @@ void ClearUpperVectorHalves() {}
 #endif
 
 // The first 0-based index from First on (backwards: down to 0), not beyond Last, at which Sub
-// (upper-cased) occurs in D compared upper-cased; -1 when none.
-int FindFolded(const char16_t *D, std::span<const char16_t> Sub, int First, int Last, bool Backward)
+// occurs in D; -1 when none. Folded, Sub is upper-cased and D is compared upper-cased.
+template <bool Folded>
+int FindPlace(const char16_t *D, std::span<const char16_t> Sub, int First, int Last, bool Backward)
 {
     const int subLength = int(Sub.size());
     const auto matchesAt = [&](int i) {
         for (int k = 0; k < subLength; ++k)
-            if (FoldUp(D[i + k]) != Sub[k])
+            if ((Folded ? FoldUp(D[i + k]) : D[i + k]) != Sub[k])
                 return false;
         return true;
     };
-    // Two characters of the pattern filter the places: its first and last ASCII ones (ASCII
-    // filters best), or its ends when it has none.
+    // Two characters of the pattern filter the places: its ends, or folded its first and last
+    // ASCII ones (ASCII filters best there) when it has any.
     const auto ascii = [&](int k) { return Sub[k] < 128; };
     int k1 = 0;
-    while (k1 < subLength && !ascii(k1))
-        ++k1;
     int k2 = subLength - 1;
-    if (k1 == subLength)
-        k1 = 0;
-    else
-        while (!ascii(k2))
-            --k2;
-    const TFoldFilter f1(Sub[k1]);
-    const TFoldFilter f2(Sub[k2]);
+    if (Folded) {
+        while (k1 < subLength && !ascii(k1))
+            ++k1;
+        if (k1 == subLength)
+            k1 = 0;
+        else
+            while (!ascii(k2))
+                --k2;
+    }
+    using TFilter = std::conditional_t<Folded, TFoldFilter, TExactFilter>;
+    const TFilter f1(Sub[k1]);
+    const TFilter f2(Sub[k2]);
     ClearUpperVectorHalves();
     int i = First;
     if (!Backward) {
@@ -428,15 +442,16 @@ int FindSubStr(QStringView Text, QStringView SubStr, int StartPos, bool Backward
         return first >= 1 && first <= lastFit ? first : 0;
     if (first < 1 || first > lastFit)
         return 0;
-    if (!IgnoreCase) {
-        const qsizetype at = Backward ? Text.lastIndexOf(SubStr, first - 1) : Text.indexOf(SubStr, first - 1);
-        return at >= 0 ? int(at) + 1 : 0;
-    }
+    if (!IgnoreCase)
+        // The string library's search hashes every place for a short pattern and takes several times as long.
+        return FindPlace<false>(Text.utf16(), std::span<const char16_t>(SubStr.utf16(), SubStr.size()), first - 1,
+                                lastFit - 1, Backward)
+               + 1;
     QVarLengthArray<char16_t, 64> sub(subLength);
     for (int k = 0; k < subLength; ++k)
         sub[k] = FoldUp(SubStr[k].unicode());
-    return FindFolded(Text.utf16(), std::span<const char16_t>(sub.constData(), sub.size()), first - 1, lastFit - 1,
-                      Backward)
+    return FindPlace<true>(Text.utf16(), std::span<const char16_t>(sub.constData(), sub.size()), first - 1, lastFit - 1,
+                           Backward)
            + 1;
 }
 
