@@ -362,8 +362,7 @@ __attribute__((target("avx"), noinline)) void ZeroUpperHalves() { _mm256_zeroupp
 // costs a cycle.
 void ClearUpperVectorHalves()
 {
-    static const bool hasAvx = __builtin_cpu_supports("avx");
-    if (hasAvx)
+    if (__builtin_cpu_supports("avx"))
         ZeroUpperHalves();
 }
 #else
