@@ -366,10 +366,8 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
             if (capture) {
                 TTokenList &own = capture->OwnTokens();
                 own.AppendShifted(cut, 0);
-                for (int i = 0; i < lent.GetCount(); ++i) {
-                    const auto &t = static_cast<const TSyntToken &>(*lent.GetItems(i));
-                    own.Add(std::make_unique<TSyntToken>(t.Rule, t.StartPos, t.EndPos, t.TokenType));
-                }
+                for (int i = 0; i < lent.GetCount(); ++i)
+                    own.Add(*lent.GetItems(i));
                 own.AppendShifted(after, 0);
             }
             FLent.EndIndex = std::min(FLent.EndIndex, count);

@@ -119,7 +119,7 @@ int TClientSyntAnalyzer::GetTokenStyle(int APos, TStyleEntries &Entries)
         ++i;
     if (i == oldCount)
         return -1;
-    const auto *token = static_cast<const TSyntToken *>(FOldTokens.GetItems(i));
+    const TSyntToken *token = FOldTokens.GetItems(i);
     const int start = FChangeFixer.OldToCur(token->StartPos);
     // Inserted text maps onto the token behind it; that token's style must not reach back over it.
     if (token->StartPos > p || start > APos)

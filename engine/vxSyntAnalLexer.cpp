@@ -250,7 +250,7 @@ std::unique_ptr<TClientSyntAnalyzer> TSyntAnalyzer::NewClient(IvxSyntClient *Cli
     return std::make_unique<TClientSyntAnalyzer>(this, Client, std::move(SrcProc));
 }
 
-std::unique_ptr<TSyntToken> TSyntAnalyzer::MatchToken(TParserResults *Client, const QString &Text, int APos, bool OnlyAlways)
+std::optional<TSyntToken> TSyntAnalyzer::MatchToken(TParserResults *Client, const QString &Text, int APos, bool OnlyAlways)
 {
     const int remaining = int(Text.size()) - (APos - 1);
     int column = 0; // computed once, and only for a rule with a column limit
@@ -285,10 +285,10 @@ std::unique_ptr<TSyntToken> TSyntAnalyzer::MatchToken(TParserResults *Client, co
         length = std::min(length, remaining);
         if (length > 0) {
             Client->ApplyRuleStates(rule);
-            return std::make_unique<TSyntToken>(rule, APos - 1, APos - 1 + length, rule->TokenType());
+            return TSyntToken(rule, APos - 1, APos - 1 + length, rule->TokenType());
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 void TSyntAnalyzer::DetectTags(TParserResults *Client, const QString &Text, bool OnlyAlways)

@@ -21,6 +21,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class TClientSyntAnalyzer;
 class IvxSyntClient;
@@ -173,8 +174,8 @@ public:
     std::unique_ptr<TClientSyntAnalyzer> NewClient(IvxSyntClient *Client, TSrcProc SrcProc);
     // The token at 1-based APos from the first token rule that passes the client's rule test
     // (only AlwaysEnabled rules when OnlyAlways), its column limits and matches with a length
-    // above zero; that rule's states are applied to the client. Null when no rule yields one.
-    virtual std::unique_ptr<TSyntToken> MatchToken(TParserResults *Client, const QString &Text, int APos, bool OnlyAlways);
+    // above zero; that rule's states are applied to the client. None when no rule yields one.
+    virtual std::optional<TSyntToken> MatchToken(TParserResults *Client, const QString &Text, int APos, bool OnlyAlways);
     // The quick pass of tag-detect block rules while block analysis is deferred.
     virtual void DetectTags(TParserResults *Client, const QString &Text, bool OnlyAlways);
     // The block pass for the newest token (TokenCount -1: the client's token count).

@@ -64,10 +64,10 @@ QString TParserResults::GetTokenStr(int Index) const
     return Lines()->GetTextStr().mid(token->StartPos, token->GetSize());
 }
 
-void TParserResults::AddToken(std::unique_ptr<TSyntToken> Token)
+void TParserResults::AddToken(const TSyntToken &Token)
 {
     // The list grows by chunks: no slice of idle work waits for millions of tokens to move.
-    FTokens.Add(std::move(Token));
+    FTokens.Add(Token);
 }
 
 void TParserResults::TruncateTokens(int Count)

@@ -1,7 +1,7 @@
 #pragma once
 // What the tokenizer found in one document for one lexer, and the change fixer.
 //
-// TSyntToken        - one token: span, type, the rule that made it.
+// TSyntToken        - one token: span, type, the rule that made it (vxSyntToken.h).
 // TTextRange        - one block range (made by the block pass).
 // TLineBreak        - a line separator found by a line-break rule.
 // TSubLexerRange    - where a sub-lexer's text begins and ends.
@@ -38,20 +38,6 @@ class TSyntAnalyzer;
 class TSyntaxFormat;
 class TSyntMemoStrings;
 class TTagBlockCondition;
-
-class TSyntToken : public TRange {
-public:
-    TSyntToken(TRuleCollectionItem *ARule, int AStartPos, int AEndPos, int ATokenType)
-        : TRange(AStartPos, AEndPos), TokenType(ATokenType), Rule(ARule)
-    {
-    }
-
-    // The style of the rule, or null.
-    TSyntaxFormat *GetStyle() const;
-
-    int TokenType;
-    TRuleCollectionItem *Rule; // not owned
-};
 
 // A plain record, no virtual members: the client keeps millions of them in slabs
 // (vxSyntAnalRangePool.h).
@@ -135,11 +121,11 @@ public:
 
     // ---- Tokens ---------------------------------------------------------------------------------
     int GetTokenCount() const override { return FTokens.GetCount(); }
-    TSyntToken *GetTokens(int Index) const { return static_cast<TSyntToken *>(FTokens.GetItems(Index)); }
+    TSyntToken *GetTokens(int Index) const { return FTokens.GetItems(Index); }
     int GetTokenType(int Index) const override { return GetTokens(Index)->TokenType; }
     QString GetTokenStr(int Index) const override;
     // Appends a token after the last one.
-    void AddToken(std::unique_ptr<TSyntToken> Token);
+    void AddToken(const TSyntToken &Token);
     // Drops the tokens from index Count on (the restart of an analysis), then restores the rule
     // state word that token Count's step starts with.
     void TruncateTokens(int Count);

@@ -253,7 +253,7 @@ const TSyntToken *TSyntResync::OldToken(int X) const
 {
     if (X < FT0 || X >= FOldTokenCount)
         return nullptr;
-    return static_cast<const TSyntToken *>(FTokens->GetItems(X - FT0));
+    return FTokens->GetItems(X - FT0);
 }
 
 int TSyntResync::OldWordAfter(int Count) const
@@ -293,7 +293,7 @@ bool TSyntResync::TryTokens(TClientSyntAnalyzer &Client)
     const int at = FTokens->IndexAt(oldStart);
     if (at < 0)
         return false;
-    const auto *old = static_cast<const TSyntToken *>(FTokens->GetItems(at));
+    const TSyntToken *old = FTokens->GetItems(at);
     if (old->StartPos != oldStart || old->EndPos + FDelta != token->EndPos || old->Rule != token->Rule
         || old->TokenType != token->TokenType)
         return false;

@@ -74,7 +74,7 @@ bool TParserResults::NextToken(const QString &Text, int &Pos)
         return true;
 
     const bool inSubLexer = active != main;
-    std::unique_ptr<TSyntToken> token = main->MatchToken(this, Text, Pos, inSubLexer);
+    std::optional<TSyntToken> token = main->MatchToken(this, Text, Pos, inSubLexer);
     if (!token && inSubLexer)
         token = active->MatchToken(this, Text, Pos, false);
 
@@ -83,7 +83,7 @@ bool TParserResults::NextToken(const QString &Text, int &Pos)
     } else {
         CutTokenAtSubLexerStart(*this, FLiveRanges, *token);
         const int endPos = token->EndPos;
-        AddToken(std::move(token));
+        AddToken(*token);
         const int count = GetTokenCount();
         if (!main->Deferred()) {
             main->SelectBlockRules(this, Text, count, inSubLexer);

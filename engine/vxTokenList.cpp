@@ -13,13 +13,20 @@ void TTokenList::IndexError(int Index)
     throw Exception(QStringLiteral("List index out of bounds (%1)").arg(Index));
 }
 
-TRange *TTokenList::GetItemsSlow(int Index) const
+TTokenList::TChunk TTokenList::NewChunk()
+{
+    TChunk chunk;
+    chunk.Items.reserve(ChunkSize);
+    return chunk;
+}
+
+TSyntToken *TTokenList::GetItemsSlow(int Index) const
 {
     if (Index < 0 || Index >= FCount)
         IndexError(Index);
     const std::size_t c = Locate(Index);
     Remember(c);
-    return FCacheData[Index - FCacheFirst].get();
+    return &FCacheData[Index - FCacheFirst];
 }
 
 std::size_t TTokenList::Locate(int Index) const
@@ -44,9 +51,9 @@ void TTokenList::Settle(TChunk &Chunk)
 {
     if (Chunk.Shift == 0)
         return;
-    for (std::unique_ptr<TRange> &range : Chunk.Items) {
-        range->StartPos += Chunk.Shift;
-        range->EndPos += Chunk.Shift;
+    for (TSyntToken &token : Chunk.Items) {
+        token.StartPos += Chunk.Shift;
+        token.EndPos += Chunk.Shift;
     }
     Chunk.Shift = 0;
 }
@@ -82,7 +89,7 @@ int TTokenList::IndexAtOrBefore(int APos) const
     Remember(std::size_t(c));
     const TChunk &chunk = FChunks[std::size_t(c)];
     const auto it = std::upper_bound(chunk.Items.begin(), chunk.Items.end(), APos,
-                                     [](int pos, const std::unique_ptr<TRange> &r) { return pos < r->StartPos; });
+                                     [](int pos, const TSyntToken &t) { return pos < t.StartPos; });
     return FFirst[std::size_t(c)] + int(std::distance(chunk.Items.begin(), it)) - 1;
 }
 
@@ -100,36 +107,51 @@ int TTokenList::IndexAtOrAfter(int APos) const
     return index + 1 < FCount ? index + 1 : -1;
 }
 
-void TTokenList::Add(std::unique_ptr<TRange> Range)
+void TTokenList::Add(const TSyntToken &Token)
 {
-    if (FCount > 0 && GetItems(FCount - 1)->EndPos > Range->StartPos) {
-        // Overlaps (never for tokens): the plain list merges it with the tokens it meets.
-        const int from = std::max(IndexAtOrBefore(Range->StartPos), 0);
-        TTokenList tail;
-        SplitOff(from, tail);
-        TRangeList merged(false);
-        for (TChunk &chunk : tail.FChunks) {
-            Settle(chunk);
-            for (std::unique_ptr<TRange> &range : chunk.Items)
-                merged.Add(std::move(range));
-        }
-        merged.Add(std::move(Range));
-        for (std::unique_ptr<TRange> &range : merged.TakeFrom(0))
-            Add(std::move(range));
+    if (FCount > 0 && GetItems(FCount - 1)->EndPos > Token.StartPos) {
+        AddMerging(Token);
         return;
     }
     if (FChunks.empty() || FChunks.back().Items.size() >= ChunkSize) {
-        TChunk chunk;
-        chunk.Items.reserve(ChunkSize);
-        FChunks.push_back(std::move(chunk));
+        FChunks.push_back(NewChunk());
         FFirst.push_back(FCount);
     }
     TChunk &last = FChunks.back();
     Settle(last);
-    last.Items.push_back(std::move(Range));
+    last.Items.push_back(Token); // within the chunk's room: no token moves
     ++FCount;
     if (FCacheSize > 0 && FCache + 1 == FChunks.size())
-        Remember(FCache); // its storage may have moved
+        Remember(FCache); // it holds one token more
+}
+
+void TTokenList::AddMerging(const TSyntToken &Token)
+{
+    // Never for tokens; done as the plain list does it. The tokens from the one the new token
+    // starts in (or after) on are taken out, the new one goes behind those starting at or
+    // before it, the earlier of two overlapping tokens takes in the later one, and all go back.
+    const int from = std::max(IndexAtOrBefore(Token.StartPos), 0);
+    TTokenList tail;
+    SplitOff(from, tail);
+    std::vector<TSyntToken> merged;
+    merged.reserve(std::size_t(tail.FCount) + 1);
+    for (TChunk &chunk : tail.FChunks) {
+        Settle(chunk);
+        merged.insert(merged.end(), chunk.Items.begin(), chunk.Items.end());
+    }
+    merged.insert(std::upper_bound(merged.begin(), merged.end(), Token.StartPos,
+                                   [](int pos, const TSyntToken &t) { return pos < t.StartPos; }),
+                  Token);
+    std::size_t kept = 0;
+    for (std::size_t i = 1; i < merged.size(); ++i) {
+        if (merged[kept].EndPos > merged[i].StartPos)
+            merged[kept].EndPos = std::max(merged[kept].EndPos, merged[i].EndPos);
+        else
+            merged[++kept] = merged[i];
+    }
+    merged.erase(merged.begin() + std::ptrdiff_t(kept) + 1, merged.end());
+    for (const TSyntToken &token : merged)
+        Add(token);
 }
 
 void TTokenList::Clear()
@@ -162,10 +184,9 @@ void TTokenList::SplitOff(int Index, TTokenList &Into)
     if (offset > 0) {
         // The chunk splits: its later part becomes the first chunk of Into.
         TChunk &chunk = FChunks[c];
-        TChunk part;
+        TChunk part = NewChunk();
         part.Shift = chunk.Shift;
-        part.Items.reserve(chunk.Items.size() - offset);
-        std::move(chunk.Items.begin() + std::ptrdiff_t(offset), chunk.Items.end(), std::back_inserter(part.Items));
+        part.Items.insert(part.Items.end(), chunk.Items.begin() + std::ptrdiff_t(offset), chunk.Items.end());
         chunk.Items.erase(chunk.Items.begin() + std::ptrdiff_t(offset), chunk.Items.end());
         Into.AppendChunk(std::move(part));
         ++c;
@@ -204,8 +225,8 @@ void TTokenList::AppendShifted(TTokenList &From, int Delta)
         for (TChunk &chunk : From.FChunks) {
             chunk.Shift += Delta;
             Settle(chunk);
-            for (std::unique_ptr<TRange> &range : chunk.Items)
-                Add(std::move(range));
+            for (const TSyntToken &token : chunk.Items)
+                Add(token);
         }
         From.Clear();
         return;
@@ -229,7 +250,8 @@ void TTokenList::AppendChunk(TChunk Chunk)
         if (Chunk.Shift != 0)
             Settle(Chunk);
         FCount += int(Chunk.Items.size());
-        std::move(Chunk.Items.begin(), Chunk.Items.end(), std::back_inserter(last.Items));
+        // Within the last chunk's room: its tokens stay where they are.
+        last.Items.insert(last.Items.end(), Chunk.Items.begin(), Chunk.Items.end());
         return;
     }
     FFirst.push_back(FCount);

@@ -10,10 +10,15 @@
 // Tokens lie in order and do not overlap (they may touch). Positions are 0-based, spans
 // end-exclusive, lookups answer as those of TRangeList (vxLists.h). A list is used by one thread
 // at a time; reading a token may apply its chunk's shift, so even reads are not shared.
+//
+// Tokens are held by value in their chunks, and every chunk has room for a full chunk from the
+// start: adding tokens and joining lists behind a token never move it, so a token read stays where
+// it is until the list is cut before it. The tokens a cut moves into another list are copied
+// there; a list handed over whole (MoveAllTo) keeps its tokens where they are.
 
-#include "vxLists.h"
+#include "vxSyntToken.h"
 
-#include <memory>
+#include <cstddef>
 #include <vector>
 
 class TTokenList {
@@ -25,11 +30,11 @@ public:
 
     int GetCount() const { return FCount; }
     // Read for every token the analysis looks at: the chunk read last answers without a search.
-    TRange *GetItems(int Index) const
+    TSyntToken *GetItems(int Index) const
     {
         const unsigned k = unsigned(Index - FCacheFirst);
         if (k < unsigned(FCacheSize)) [[likely]]
-            return FCacheData[k].get();
+            return &FCacheData[k];
         return GetItemsSlow(Index);
     }
 
@@ -42,8 +47,9 @@ public:
     int IndexAtOrAfter(int APos) const;
 
     // Appends a token after the last one. One that overlaps listed tokens is merged with them,
-    // as TRangeList does (tokens never do).
-    void Add(std::unique_ptr<TRange> Range);
+    // as TRangeList does (tokens never do): the earlier of two overlapping tokens takes in the
+    // later one's span.
+    void Add(const TSyntToken &Token);
     void Clear();
     // Drops the tokens from index Count on.
     void Truncate(int Count);
@@ -66,22 +72,26 @@ private:
     static constexpr std::size_t ChunkSize = 512;
 
     struct TChunk {
-        std::vector<std::unique_ptr<TRange>> Items; // never empty while listed
-        int Shift = 0;                              // not yet applied to the items
+        // A full chunk's room from the start (NewChunk); never empty while listed.
+        std::vector<TSyntToken> Items;
+        int Shift = 0; // not yet applied to the items
     };
 
     [[noreturn]] static void IndexError(int Index);
-    TRange *GetItemsSlow(int Index) const;
+    static TChunk NewChunk();
+    TSyntToken *GetItemsSlow(int Index) const;
     // The chunk holding token Index (a valid index).
     std::size_t Locate(int Index) const;
     // Chunk c, its shift applied, answers the next reads.
     void Remember(std::size_t c) const;
     void Forget() const { FCacheSize = 0; }
     static void Settle(TChunk &Chunk);
-    static int FirstStart(const TChunk &Chunk) { return Chunk.Items.front()->StartPos + Chunk.Shift; }
+    static int FirstStart(const TChunk &Chunk) { return Chunk.Items.front().StartPos + Chunk.Shift; }
     // Index of the last chunk whose first token starts at or before APos, or -1.
     int ChunkAtOrBefore(int APos) const;
     void AppendChunk(TChunk Chunk);
+    // Adds a token that overlaps listed ones.
+    void AddMerging(const TSyntToken &Token);
 
     mutable std::vector<TChunk> FChunks;
     std::vector<int> FFirst; // index of each chunk's first token
@@ -89,7 +99,7 @@ private:
     mutable std::size_t FCache = 0; // the chunk read last
     // Its tokens (shift applied): FCacheSize of them from index FCacheFirst on. Every change of
     // the list forgets them, or brings them up to date.
-    mutable const std::unique_ptr<TRange> *FCacheData = nullptr;
+    mutable TSyntToken *FCacheData = nullptr;
     mutable int FCacheFirst = 0;
     mutable int FCacheSize = 0;
 };

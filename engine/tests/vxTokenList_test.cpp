@@ -13,6 +13,11 @@ namespace {
 
 using Span = std::pair<int, int>;
 
+TSyntToken Token(int Start, int End, int Type = 0)
+{
+    return TSyntToken(nullptr, Start, End, Type);
+}
+
 std::vector<Span> Spans(const TTokenList &List)
 {
     std::vector<Span> spans;
@@ -25,7 +30,7 @@ void Append(TTokenList &List, std::vector<Span> &Model, int Count, int Width)
 {
     int at = Model.empty() ? 0 : Model.back().second + 1;
     for (int i = 0; i < Count; ++i, at += Width + 1) {
-        List.Add(std::make_unique<TRange>(at, at + Width));
+        List.Add(Token(at, at + Width));
         Model.emplace_back(at, at + Width);
     }
 }
@@ -68,7 +73,7 @@ TEST(TokenList, CutsAndShiftedJoinsMatchAPlainList)
             tail.SplitOff(1, rest);
             rest.MoveAllTo(tail);
             const int end = std::max(first.first, first.second + delta);
-            list.Add(std::make_unique<TRange>(first.first, end));
+            list.Add(Token(first.first, end));
             model.emplace_back(first.first, end);
         }
         list.AppendShifted(tail, delta);
@@ -115,20 +120,59 @@ TEST(TokenList, TruncateAtMovesTheTokenAtThePositionAndAllLater)
 }
 
 // Lists joined out of order (a run put back among old tokens that follow it) end sorted, as the
-// plain list would have them; an overlapping token merges with the one it meets.
+// plain list would have them; an overlapping token merges with the one it meets, which keeps its
+// rule and type.
 TEST(TokenList, OutOfOrderJoinsAndOverlapsMergeAsAPlainList)
 {
     TTokenList list, run;
-    list.Add(std::make_unique<TRange>(0, 2));
-    list.Add(std::make_unique<TRange>(10, 12));
-    run.Add(std::make_unique<TRange>(4, 6));
-    run.Add(std::make_unique<TRange>(7, 8));
+    list.Add(Token(0, 2, 1));
+    list.Add(Token(10, 12, 2));
+    run.Add(Token(4, 6, 3));
+    run.Add(Token(7, 8, 4));
     list.AppendShifted(run, 0);
     EXPECT_EQ(Spans(list), (std::vector<Span>{{0, 2}, {4, 6}, {7, 8}, {10, 12}}));
-    list.Add(std::make_unique<TRange>(5, 9));
+    list.Add(Token(5, 9, 9));
     EXPECT_EQ(Spans(list), (std::vector<Span>{{0, 2}, {4, 9}, {10, 12}}));
+    EXPECT_EQ(list.GetItems(1)->TokenType, 3);
+    EXPECT_EQ(list.GetItems(2)->TokenType, 2);
     TTokenList all;
     list.MoveAllTo(all);
     EXPECT_EQ(list.GetCount(), 0);
     EXPECT_EQ(all.GetCount(), 3);
+}
+
+// The analysis reads a token and goes on adding tokens and joining runs behind it: the token it
+// read must stay where it is, whatever chunk it lies in, until the list is cut before it.
+TEST(TokenList, ATokenReadStaysPutWhileTokensAreAddedAndJoinedBehindIt)
+{
+    TTokenList list;
+    std::vector<Span> model;
+    Append(list, model, 700, 2);
+    // A cut in the middle of a chunk leaves a partly filled chunk at the end, then tokens follow.
+    TTokenList cut;
+    list.SplitOff(600, cut);
+    model.resize(600);
+    std::vector<const TSyntToken *> read;
+    for (int i : {0, 511, 512, 599})
+        read.push_back(list.GetItems(i));
+    Append(list, model, 1500, 2);
+    TTokenList run;
+    std::vector<Span> runModel;
+    Append(run, runModel, 3, 1);
+    const int delta = model.back().second + 10;
+    list.AppendShifted(run, delta);
+    for (const Span &span : runModel)
+        model.emplace_back(span.first + delta, span.second + delta);
+    read.push_back(list.GetItems(list.GetCount() - 1));
+    Append(list, model, 300, 2);
+    EXPECT_EQ(read[0], list.GetItems(0));
+    EXPECT_EQ(read[1], list.GetItems(511));
+    EXPECT_EQ(read[2], list.GetItems(512));
+    EXPECT_EQ(read[3], list.GetItems(599));
+    EXPECT_EQ(read[4], list.GetItems(2102));
+    EXPECT_EQ(Spans(list), model);
+    // Handing the whole list over keeps its tokens where they are.
+    TTokenList all;
+    list.MoveAllTo(all);
+    EXPECT_EQ(read[2], all.GetItems(512));
 }
