@@ -487,6 +487,8 @@ TEST(IncrementalAnalysis, ASmallEditInALongDocumentTakesTheRestOver)
             }
             if (c.Blocks) {
                 EXPECT_LT(work.BlockSteps, 40);
+                // Folds, staples and separators away from the edit stay in place, shifted.
+                EXPECT_LT(work.CollectionItemsReplaced, 40);
             }
             EXPECT_LIKE_FRESH(doc.Client(), lexers.Main, doc.Text());
         }
