@@ -3,8 +3,10 @@
 //   EditAt   - one character (a letter, a quote, a "{") inserted at ten spread positions, each
 //              undone again: tokens read again, time until tokens and block ranges are complete
 //              and time until the range collections are in place (Finished), in percent of the
-//              full analysis. Texts: the joined real PHP code, a version of it over 30 MB, a large
-//              JavaScript file and a large HTML page (the library's larger samples joined).
+//              full analysis, and the items of the folds, staples and separators made or
+//              dropped (the others stay, shifted). Texts: the joined real PHP code, a version of
+//              it over 30 MB, a large JavaScript file and a large HTML page (the library's larger
+//              samples joined).
 //   Typing   - 100 letters typed one by one in the middle, the analysis running in idle slices
 //              between keys: total idle work and the longest turn of the event loop.
 
@@ -117,6 +119,7 @@ struct TCost {
     double FinishedCpuMs = 0;
     int TokensRead = 0;
     int TakenOver = 0;
+    int ItemsReplaced = 0; // folds, staples and separators made or dropped
 };
 
 // One edit already made to the text, told to the analysis, then analysed to the end.
@@ -135,6 +138,7 @@ TCost Analyse(TAnalysedText &Doc, int Pos, int Count)
     Doc.Client->CompleteAnalysis();
     WaitFinished(*Doc.Client);
     cost.FinishedMs = double(clock.nsecsElapsed()) / 1e6;
+    cost.ItemsReplaced = Doc.Client->RestartWork().CollectionItemsReplaced;
     cost.FinishedCpuMs = ThreadCpuMs() - cpu;
     return cost;
 }
@@ -162,6 +166,7 @@ void EditAt(benchmark::State &State)
                 sum->FinishedCpuMs += one.FinishedCpuMs;
                 sum->TokensRead += one.TokensRead;
                 sum->TakenOver += one.TakenOver;
+                sum->ItemsReplaced += one.ItemsReplaced;
             }
             maxRead = std::max(maxRead, e.TokensRead);
             ++edits;
@@ -182,6 +187,7 @@ void EditAt(benchmark::State &State)
     State.counters["finished_cpu_ms"] = edit.FinishedCpuMs / n;
     State.counters["finished_cpu_pct"] = 100.0 * edit.FinishedCpuMs / n / doc.FinishedCpuMs;
     State.counters["taken_over"] = edit.TakenOver;
+    State.counters["items_replaced_avg"] = edit.ItemsReplaced / n;
     State.counters["undo_read_avg"] = undo.TokensRead / n;
     State.counters["undo_finished_ms"] = undo.FinishedMs / n;
 }

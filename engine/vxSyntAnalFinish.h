@@ -17,6 +17,12 @@
 // A large document has hundreds of thousands of ranges, so the GUI thread takes the snapshot in
 // time slices (TFinishSnapshotTaker), and what the previous analysis leaves behind is freed by a
 // thread of its own (TDisposalThread) instead of holding up the user interface.
+//
+// After an edit most items are those of the current collections, moved by the edit or not. The
+// folds, staples and separators come in text order; for them the worker works out only the layer
+// of each new item and which items at the front and back of the current collections stay, and
+// the GUI thread patches the current collections (TFinishUpdate). The styled and dynamic ranges
+// are built whole.
 
 #include "vxLists.h"
 #include "vxSysUtils.h"
