@@ -11,6 +11,8 @@
 
 #include <QElapsedTimer>
 
+#include <array>
+
 namespace {
 
 using Rule = TTagBlockCondition;
@@ -113,6 +115,7 @@ bool TFinishSnapshotTaker::Reuse(TTextRange *Range, int I)
         Range->SnapshotSlot = yields ? int(FSnapshot.Blocks.size()) : -1;
     if (yields)
         FSnapshot.Blocks.push_back(block);
+    FSnapshot.Styled |= styles;
     ++FReused;
     return true;
 }
@@ -194,6 +197,7 @@ void TFinishSnapshotTaker::TakeItem()
                 range->SnapshotSlot = int(FSnapshot.Blocks.size());
             FSnapshot.Blocks.push_back(block);
         }
+        FSnapshot.Styled |= styles;
         return;
     }
     case TPhase::LineBreaks: {
@@ -235,19 +239,21 @@ using TKind = TFinishLayouts::TKind;
 bool BuildCollections(TFinishCollections &Result, const TFinishSnapshot &Snapshot, const std::atomic<bool> &Stop,
                       const bool (&Whole)[TFinishLayouts::KindCount])
 {
-    TFinishCollections *result = &Result;
     for (const auto &sub : Snapshot.SubLexerRanges) {
         if (Stop)
             return false;
-        AddTo<TStyledRange>(result->Styled, sub.Span.Start, sub.Span.End, sub.Style, TStyledRange::sfSubLexer);
+        AddTo<TStyledRange>(Result.Styled, sub.Span.Start, sub.Span.End, sub.Style, TStyledRange::sfSubLexer);
     }
-    for (const TFinishBlock &b : Snapshot.Blocks) {
+    // Blocks that give no styles and only collections laid out elsewhere need no look here.
+    const bool blocks = Snapshot.Styled || Whole[TFinishLayouts::Folds] || Whole[TFinishLayouts::Staples];
+    for (std::size_t i = 0, count = blocks ? Snapshot.Blocks.size() : 0; i < count; ++i) {
+        const TFinishBlock &b = Snapshot.Blocks[i];
         if (Stop)
             return false;
         if (b.Staple.Valid() && Whole[TFinishLayouts::Staples])
-            AddTo<TBlockStaple>(result->Staples, b.Staple.Start, b.Staple.End, b.Rule);
+            AddTo<TBlockStaple>(Result.Staples, b.Staple.Start, b.Staple.End, b.Rule);
         if (b.Fold.Valid() && Whole[TFinishLayouts::Folds])
-            AddTo<TCollapsibleRange>(result->Collapsible, b.Fold.Start, b.Fold.End, b.Index);
+            AddTo<TCollapsibleRange>(Result.Collapsible, b.Fold.Start, b.Fold.End, b.Index);
         if (!b.Style || b.DynHighlight == Rule::dhNone || !b.StartToken.Valid())
             continue;
         const bool closed = b.EndToken.Valid();
@@ -301,7 +307,7 @@ bool BuildCollections(TFinishCollections &Result, const TFinishSnapshot &Snapsho
                 break;
             }
             for (const TFinishSpan &span : dyn)
-                AddTo<TDynoRange>(result->Dynamic, span.Start, span.End, b.Range, rule);
+                AddTo<TDynoRange>(Result.Dynamic, span.Start, span.End, b.Range, rule);
         }
         unsigned char flags = 0;
         if (b.Highlight)
@@ -311,34 +317,35 @@ bool BuildCollections(TFinishCollections &Result, const TFinishSnapshot &Snapsho
         if (b.HighlightPos == Rule::cpOutOfRange)
             flags |= TStyledRange::sfOutOfRange;
         for (const TFinishSpan &span : styled)
-            AddTo<TStyledRange>(result->Styled, span.Start, span.End, b.Style, flags, dynRange);
+            AddTo<TStyledRange>(Result.Styled, span.Start, span.End, b.Style, flags, dynRange);
     }
     if (Whole[TFinishLayouts::Separators])
         for (const auto &lineBreak : Snapshot.LineBreaks) {
             if (Stop)
                 return false;
-            AddTo<TLineBreakRange>(result->LineBreaks, lineBreak.Token.Start, lineBreak.Token.End, lineBreak.Rule);
+            AddTo<TLineBreakRange>(Result.LineBreaks, lineBreak.Token.Start, lineBreak.Token.End, lineBreak.Rule);
         }
     return true;
 }
 
-// The items of one collection in the order the build adds them.
-TFinishLayout ItemsOf(const TFinishSnapshot &Snapshot, TKind Kind)
+// The items of the folds, staples and separators in the order the build adds them, in one pass
+// over the blocks.
+std::array<TFinishLayout, TFinishLayouts::KindCount> ItemsOf(const TFinishSnapshot &Snapshot)
 {
-    TFinishLayout items;
-    if (Kind == TFinishLayouts::Separators) {
-        items.reserve(Snapshot.LineBreaks.size());
-        for (const auto &lineBreak : Snapshot.LineBreaks)
-            items.push_back({lineBreak.Token.Start, lineBreak.Token.End, lineBreak.Rule, 0, 0});
-        return items;
-    }
-    items.reserve(Snapshot.Blocks.size());
+    std::array<TFinishLayout, TFinishLayouts::KindCount> items;
+    TFinishLayout &folds = items[TFinishLayouts::Folds];
+    TFinishLayout &staples = items[TFinishLayouts::Staples];
+    folds.reserve(Snapshot.Blocks.size());
     for (const TFinishBlock &b : Snapshot.Blocks) {
-        if (Kind == TFinishLayouts::Folds && b.Fold.Valid())
-            items.push_back({b.Fold.Start, b.Fold.End, nullptr, b.Index, 0});
-        else if (Kind == TFinishLayouts::Staples && b.Staple.Valid())
-            items.push_back({b.Staple.Start, b.Staple.End, b.Rule, 0, 0});
+        if (b.Fold.Valid())
+            folds.push_back({b.Fold.Start, b.Fold.End, nullptr, b.Index, 0});
+        if (b.Staple.Valid())
+            staples.push_back({b.Staple.Start, b.Staple.End, b.Rule, 0, 0});
     }
+    TFinishLayout &separators = items[TFinishLayouts::Separators];
+    separators.reserve(Snapshot.LineBreaks.size());
+    for (const auto &lineBreak : Snapshot.LineBreaks)
+        separators.push_back({lineBreak.Token.Start, lineBreak.Token.End, lineBreak.Rule, 0, 0});
     return items;
 }
 
@@ -532,9 +539,10 @@ std::unique_ptr<TFinishUpdate> BuildFinishUpdate(const TFinishSnapshot &Snapshot
     layouts->TextLength = Snapshot.TextLength;
     layouts->RangeCount = Snapshot.RangeCount;
     bool whole[TFinishLayouts::KindCount];
+    std::array<TFinishLayout, TFinishLayouts::KindCount> all = ItemsOf(Snapshot);
     for (int k = 0; k < TFinishLayouts::KindCount; ++k) {
         const auto kind = TKind(k);
-        auto items = std::make_shared<TFinishLayout>(ItemsOf(Snapshot, kind));
+        auto items = std::make_shared<TFinishLayout>(std::move(all[std::size_t(k)]));
         whole[k] = !LayOut(*items, Stop);
         if (Stop)
             return nullptr;

@@ -124,6 +124,7 @@ struct TFinishSnapshot {
     std::vector<TSubRange> SubLexerRanges; // last opened first
     std::vector<TFinishBlock> Blocks;      // in list order
     std::vector<TBreak> LineBreaks;        // in list order
+    bool Styled = false;                   // a block yields styled ranges
     int TextLength = 0;                    // of the text the snapshot was taken of
     int RangeCount = 0;                    // block ranges of the analysis
 
