@@ -8,7 +8,9 @@
 //              it over 30 MB, a large JavaScript file and a large HTML page (the library's larger
 //              samples joined).
 //   Typing   - 100 letters typed one by one in the middle, the analysis running in idle slices
-//              between keys: total idle work and the longest turn of the event loop.
+//              between keys: total idle work and the longest turn of the event loop, on the
+//              clock and in processor time of the GUI thread (on a loaded machine the clock also
+//              counts the time the thread waited for a processor).
 
 #include "lexlib_corpus.h"
 
@@ -214,24 +216,29 @@ void Typing(benchmark::State &State)
     TAnalysedText doc(TTextKind(State.range(0)));
     double total = 0;
     double longest = 0;
+    double longestCpu = 0; // processor time of the GUI thread in its longest turn by that measure
     int read = 0;
     for (auto _ : State) {
         const int middle = doc.Lines.GetTextLength() / 2;
         for (int i = 0; i < 100; ++i) {
             QElapsedTimer turn;
             turn.start();
+            double cpu = ThreadCpuMs();
             doc.Lines.InsertText(QString(QChar(u'a' + i % 26)), middle + i);
             doc.Client->TextChanged(middle + i, 1, 0, 0);
             doc.Client->IdleAnalyze();
             double ms = double(turn.nsecsElapsed()) / 1e6;
             total += ms;
             longest = std::max(longest, ms);
+            longestCpu = std::max(longestCpu, ThreadCpuMs() - cpu);
             while (!doc.Client->IsFinished() || doc.Client->FinishThreadRunning()) {
                 turn.start();
+                cpu = ThreadCpuMs();
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
                 ms = double(turn.nsecsElapsed()) / 1e6;
                 total += ms;
                 longest = std::max(longest, ms);
+                longestCpu = std::max(longestCpu, ThreadCpuMs() - cpu);
             }
             read += doc.Client->RestartWork().TokensRead;
         }
@@ -239,6 +246,7 @@ void Typing(benchmark::State &State)
     State.counters["full_finished_ms"] = doc.FinishedMs;
     State.counters["idle_total_ms"] = total;
     State.counters["longest_turn_ms"] = longest;
+    State.counters["longest_turn_cpu_ms"] = longestCpu;
     State.counters["tokens_read"] = read;
 }
 BENCHMARK(Typing)->Arg(kPhp)->Arg(kJs)->Arg(kHtml)->ArgName("text")->Unit(benchmark::kMillisecond)->Iterations(1);
