@@ -561,27 +561,22 @@ std::unique_ptr<TFinishUpdate> BuildFinishUpdate(const TFinishSnapshot &Snapshot
     return update;
 }
 
-bool ApplyFinishUpdate(TFinishCollections &Current, TFinishUpdate &Update, int StaleFrom,
+void ApplyFinishUpdate(TFinishCollections &Current, TFinishUpdate &Update, int StaleFrom,
                        std::vector<std::unique_ptr<TRange>> &Dropped)
 {
     TFinishCollections &fresh = *Update.Fresh;
     Current.Styled.Swap(fresh.Styled);
     Current.Dynamic.Swap(fresh.Dynamic);
-    bool fitted = true;
     for (int k = 0; k < TFinishLayouts::KindCount; ++k) {
         const auto kind = TKind(k);
         TFinishPatch *patch = Update.Patches[k].get();
         if (patch && ApplyPatch(Current.Of(kind), kind, *patch, StaleFrom, Dropped))
             continue;
-        if (patch) {
-            // Not the collection the patch was made for: built whole from the new layout.
-            fitted = false;
+        if (patch) // not the collection the patch was made for: built whole from the new layout
             BuildFromLayout(fresh.Of(kind), kind, *fresh.Layouts->Kinds[k]);
-        }
         Current.Of(kind).Swap(fresh.Of(kind));
     }
     std::swap(Current.Layouts, fresh.Layouts);
-    return fitted;
 }
 
 // ---- TDisposalThread ----------------------------------------------------------------------------

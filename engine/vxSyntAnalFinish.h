@@ -256,9 +256,9 @@ std::unique_ptr<TFinishUpdate> BuildFinishUpdate(const TFinishSnapshot &Snapshot
                                                  const std::atomic<bool> &Stop);
 // Makes Current the collections the update describes; what Current no longer holds goes to Dropped
 // (to be freed elsewhere). StaleFrom: kept staples that reach this position forget their cached
-// horizontal position (the lines there may have changed). False when a patch does not fit Current
-// (then that collection is built whole from its layout).
-bool ApplyFinishUpdate(TFinishCollections &Current, TFinishUpdate &Update, int StaleFrom,
+// horizontal position (the lines there may have changed). A patch that does not fit Current has
+// that collection built whole from its layout instead.
+void ApplyFinishUpdate(TFinishCollections &Current, TFinishUpdate &Update, int StaleFrom,
                        std::vector<std::unique_ptr<TRange>> &Dropped);
 
 // Frees objects in a thread of its own. What is handed over must be reachable by nobody else, and
