@@ -3,10 +3,14 @@
 //   EditAt   - one character (a letter, a quote, a "{") inserted at ten spread positions, each
 //              undone again: tokens read again, time until tokens and block ranges are complete
 //              and time until the range collections are in place (Finished), in percent of the
-//              full analysis. Texts: the joined real PHP code, a version of it over 30 MB, a large
-//              JavaScript file and a large HTML page (the library's larger samples joined).
+//              full analysis, and the items of the folds, staples and separators made or
+//              dropped (the others stay, shifted). Texts: the joined real PHP code, a version of
+//              it over 30 MB, a large JavaScript file and a large HTML page (the library's larger
+//              samples joined).
 //   Typing   - 100 letters typed one by one in the middle, the analysis running in idle slices
-//              between keys: total idle work and the longest turn of the event loop.
+//              between keys: total idle work and the longest turn of the event loop, on the
+//              clock and in processor time of the GUI thread (on a loaded machine the clock also
+//              counts the time the thread waited for a processor).
 
 #include "lexlib_corpus.h"
 
@@ -117,6 +121,7 @@ struct TCost {
     double FinishedCpuMs = 0;
     int TokensRead = 0;
     int TakenOver = 0;
+    int ItemsReplaced = 0; // folds, staples and separators made or dropped
 };
 
 // One edit already made to the text, told to the analysis, then analysed to the end.
@@ -135,6 +140,7 @@ TCost Analyse(TAnalysedText &Doc, int Pos, int Count)
     Doc.Client->CompleteAnalysis();
     WaitFinished(*Doc.Client);
     cost.FinishedMs = double(clock.nsecsElapsed()) / 1e6;
+    cost.ItemsReplaced = Doc.Client->RestartWork().CollectionItemsReplaced;
     cost.FinishedCpuMs = ThreadCpuMs() - cpu;
     return cost;
 }
@@ -162,6 +168,7 @@ void EditAt(benchmark::State &State)
                 sum->FinishedCpuMs += one.FinishedCpuMs;
                 sum->TokensRead += one.TokensRead;
                 sum->TakenOver += one.TakenOver;
+                sum->ItemsReplaced += one.ItemsReplaced;
             }
             maxRead = std::max(maxRead, e.TokensRead);
             ++edits;
@@ -182,6 +189,7 @@ void EditAt(benchmark::State &State)
     State.counters["finished_cpu_ms"] = edit.FinishedCpuMs / n;
     State.counters["finished_cpu_pct"] = 100.0 * edit.FinishedCpuMs / n / doc.FinishedCpuMs;
     State.counters["taken_over"] = edit.TakenOver;
+    State.counters["items_replaced_avg"] = edit.ItemsReplaced / n;
     State.counters["undo_read_avg"] = undo.TokensRead / n;
     State.counters["undo_finished_ms"] = undo.FinishedMs / n;
 }
@@ -208,24 +216,29 @@ void Typing(benchmark::State &State)
     TAnalysedText doc(TTextKind(State.range(0)));
     double total = 0;
     double longest = 0;
+    double longestCpu = 0; // processor time of the GUI thread in its longest turn by that measure
     int read = 0;
     for (auto _ : State) {
         const int middle = doc.Lines.GetTextLength() / 2;
         for (int i = 0; i < 100; ++i) {
             QElapsedTimer turn;
             turn.start();
+            double cpu = ThreadCpuMs();
             doc.Lines.InsertText(QString(QChar(u'a' + i % 26)), middle + i);
             doc.Client->TextChanged(middle + i, 1, 0, 0);
             doc.Client->IdleAnalyze();
             double ms = double(turn.nsecsElapsed()) / 1e6;
             total += ms;
             longest = std::max(longest, ms);
+            longestCpu = std::max(longestCpu, ThreadCpuMs() - cpu);
             while (!doc.Client->IsFinished() || doc.Client->FinishThreadRunning()) {
                 turn.start();
+                cpu = ThreadCpuMs();
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
                 ms = double(turn.nsecsElapsed()) / 1e6;
                 total += ms;
                 longest = std::max(longest, ms);
+                longestCpu = std::max(longestCpu, ThreadCpuMs() - cpu);
             }
             read += doc.Client->RestartWork().TokensRead;
         }
@@ -233,6 +246,7 @@ void Typing(benchmark::State &State)
     State.counters["full_finished_ms"] = doc.FinishedMs;
     State.counters["idle_total_ms"] = total;
     State.counters["longest_turn_ms"] = longest;
+    State.counters["longest_turn_cpu_ms"] = longestCpu;
     State.counters["tokens_read"] = read;
 }
 BENCHMARK(Typing)->Arg(kPhp)->Arg(kJs)->Arg(kHtml)->ArgName("text")->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -373,25 +373,60 @@ void TRangeCollection::Add(std::unique_ptr<TRange> range)
         if (FLayers[std::size_t(i)]->TryAdd(range))
             return;
     }
-    const int layer = GetCount();
-    if (std::size_t(layer) >= FLeaves) {
-        // Twice the leaves, summaries worked out anew: a cost shared by all layers made so far.
-        FLeaves = std::max<std::size_t>(FLeaves * 2, 16);
-        FSummary.assign(2 * FLeaves, TLast{INT_MIN, INT_MAX});
-        for (std::size_t i = 0; i < FLayers.size(); ++i) {
-            const TRangeList &list = *FLayers[i];
-            if (list.FRanges.empty())
-                FSummary[FLeaves + i] = TLast{};
-            else
-                FSummary[FLeaves + i] = TLast{list.FRanges.back()->StartPos, list.FRanges.back()->EndPos};
-        }
-        for (std::size_t node = FLeaves - 1; node >= 1; --node)
-            Resummarize(node);
+    AddLayer()->Add(std::move(range));
+}
+
+void TRangeCollection::GrowSummary()
+{
+    if (FLayers.size() < FLeaves)
+        return;
+    // Twice the leaves, summaries worked out anew: a cost shared by all layers made so far.
+    FLeaves = std::max<std::size_t>(FLeaves * 2, 16);
+    FSummary.assign(2 * FLeaves, TLast{INT_MIN, INT_MAX});
+    for (std::size_t i = 0; i < FLayers.size(); ++i) {
+        const TRangeList &list = *FLayers[i];
+        if (list.FRanges.empty())
+            FSummary[FLeaves + i] = TLast{};
+        else
+            FSummary[FLeaves + i] = TLast{list.FRanges.back()->StartPos, list.FRanges.back()->EndPos};
     }
+    for (std::size_t node = FLeaves - 1; node >= 1; --node)
+        Resummarize(node);
+}
+
+TRangeList *TRangeCollection::AddLayer()
+{
+    GrowSummary();
+    const int layer = GetCount();
     FLayers.push_back(CreateLayer());
     FLayers.back()->FCollection = this;
     FLayers.back()->FLayer = layer;
-    FLayers.back()->Add(std::move(range));
+    LayerChanged(layer);
+    return FLayers.back().get();
+}
+
+void TRangeCollection::DeleteLayersFrom(int Count)
+{
+    Count = std::max(Count, 0);
+    while (GetCount() > Count) {
+        FLayers.pop_back();
+        // The leaf stands for no layer again.
+        std::size_t node = FLeaves + FLayers.size();
+        FSummary[node] = TLast{INT_MIN, INT_MAX};
+        for (node /= 2; node >= 1; node /= 2)
+            Resummarize(node);
+    }
+}
+
+void TRangeCollection::Swap(TRangeCollection &Other)
+{
+    FLayers.swap(Other.FLayers);
+    FSummary.swap(Other.FSummary);
+    std::swap(FLeaves, Other.FLeaves);
+    std::swap(FLayersTried, Other.FLayersTried);
+    for (TRangeCollection *c : {this, &Other})
+        for (const auto &layer : c->FLayers)
+            layer->FCollection = c;
 }
 
 void TRangeCollection::LayerChanged(int Layer)

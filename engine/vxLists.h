@@ -198,6 +198,12 @@ public:
     void Clear();
 
     void Add(std::unique_ptr<TRange> range);
+    // For a caller that lays out the layers itself: a new empty layer after the last one, and
+    // dropping the layers from Count on.
+    TRangeList *AddLayer();
+    void DeleteLayersFrom(int Count);
+    // Exchanges the layers of two collections.
+    void Swap(TRangeCollection &Other);
     // Appends the range of each layer that contains APos, in layer order, and returns the
     // nearest position after APos where the set of such ranges can change; -1 when no layer has
     // a range at or after APos.
@@ -224,6 +230,8 @@ private:
         int End = INT_MIN;
     };
     void LayerChanged(int Layer);
+    // Room in the summary for one more layer than there are.
+    void GrowSummary();
     void Resummarize(std::size_t Node);
     // The first layer from From on that may take a range starting at S, or -1.
     int NextCandidate(int From, int S) const;

@@ -49,6 +49,14 @@ auto UpperByKey(List &Ranges, int Key)
                             [](int key, const auto &range) { return key < range->GetKey(); });
 }
 
+int ItemCount(const TRangeCollection &Collection)
+{
+    int count = 0;
+    for (int l = 0; l < Collection.GetCount(); ++l)
+        count += Collection.GetItems(l)->GetCount();
+    return count;
+}
+
 [[noreturn]] void RaiseIndexError(int Index)
 {
     throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
@@ -63,6 +71,8 @@ struct TDroppedResults {
     std::vector<TTextRange *> Ranges;
     TTextRangePool RangePool; // holds the ranges
     std::shared_ptr<TFinishCollections> Collections;
+    std::unique_ptr<TFinishUpdate> Update;    // the collections an update replaced
+    std::vector<std::unique_ptr<TRange>> Items; // and the items it took out of the current ones
 };
 
 } // namespace
@@ -468,7 +478,7 @@ void TClientSyntAnalyzer::StartFinishThread()
         FRestartWork.SnapshotRangesRead = taker.Read();
         FLastSnapshot = std::make_shared<const TFinishSnapshot>(taker.TakeSnapshot());
         const std::atomic<bool> never{false};
-        TakeOverResults(BuildFinishCollections(*FLastSnapshot, never));
+        TakeOverResults(BuildFinishUpdate(*FLastSnapshot, FCollections->Layouts, never));
         return;
     }
     // The snapshot is taken in slices from the next turn of the event loop on; a restart or Clear
@@ -506,8 +516,8 @@ bool TClientSyntAnalyzer::SnapshotStep()
     FRestartWork.SnapshotRangesCopied = FSnapshotTaker->Reused();
     FRestartWork.SnapshotRangesRead = FSnapshotTaker->Read();
     FLastSnapshot = std::make_shared<const TFinishSnapshot>(FSnapshotTaker->TakeSnapshot());
-    FFinishThread = std::make_unique<TSyntFinishThread>(FLastSnapshot, generation,
-                                                         [mailbox = FFinishMailbox, generation] { mailbox->Post(generation); });
+    FFinishThread = std::make_unique<TSyntFinishThread>(
+        FLastSnapshot, generation, [mailbox = FFinishMailbox, generation] { mailbox->Post(generation); }, FCollections->Layouts);
     FSnapshotTaker.reset();
     return false;
 }
@@ -516,21 +526,37 @@ void TClientSyntAnalyzer::FinishThreadDone(unsigned Generation)
 {
     if (!FFinishThread || Generation != FGeneration || FFinishThread->Generation() != Generation)
         return;
-    std::unique_ptr<TFinishCollections> result = FFinishThread->TakeResult();
+    std::unique_ptr<TFinishUpdate> result = FFinishThread->TakeResult();
     FFinishThread.reset();
     if (result)
         TakeOverResults(std::move(result));
 }
 
-void TClientSyntAnalyzer::TakeOverResults(std::shared_ptr<TFinishCollections> Collections)
+void TClientSyntAnalyzer::TakeOverResults(std::unique_ptr<TFinishUpdate> Update)
 {
     auto dropped = std::make_unique<TDroppedResults>();
     {
         std::lock_guard guard(FLock);
+        // Staples measure their place from the indent of their lines: kept ones that reach the
+        // line of the first edit measure again.
+        int staleFrom = INT_MAX;
+        for (int i = 0; i < FChangeFixer.GetCount(); ++i)
+            staleFrom = std::min(staleFrom, FChangeFixer.GetItems(i).Pos);
+        if (staleFrom != INT_MAX) {
+            const TSyntMemoStrings *lines = Lines();
+            staleFrom = lines->GetLineStart(lines->PosToCaret(std::clamp(staleFrom, 0, lines->GetTextLength())).y());
+        }
         FChangeFixer.Clear();
         FOldTokens.MoveAllTo(dropped->OldTokens);
         FHasOldTokens = false;
-        dropped->Collections = std::exchange(FCollections, std::move(Collections));
+        ApplyFinishUpdate(*FCollections, *Update, staleFrom, dropped->Items);
+        int replaced = 0;
+        for (int k = 0; k < TFinishLayouts::KindCount; ++k) {
+            const TFinishPatch *patch = Update->Patches[k].get();
+            replaced += patch ? int(patch->Replaced) : ItemCount(FCollections->Of(TFinishLayouts::TKind(k)));
+        }
+        FRestartWork.CollectionItemsReplaced = replaced;
+        dropped->Update = std::move(Update);
     }
     TDisposalThread::Shared().Dispose(std::move(dropped));
     RefreshDynamicHighlight();

@@ -109,6 +109,10 @@ public:
         // tokens), and how many it copied from the previous snapshot (the rest yield nothing).
         int SnapshotRangesRead = 0;
         int SnapshotRangesCopied = 0;
+        // Items of the folds, staples and separators made or dropped when the collections were
+        // put in place (the others are shifted or stay). Styled and dynamic ranges are always
+        // made anew.
+        int CollectionItemsReplaced = 0;
     };
     const TRestartWork &RestartWork() const { return FRestartWork; }
     // The whole text; with ResetContent everything is analysed again, block pass included.
@@ -309,7 +313,7 @@ private:
     // Inside a catch handler: reports What and the exception caught to the error sink.
     void ReportCaughtFailure(const QString &What);
     // The complete results are in place: pending edits are forgotten and the client is told.
-    void TakeOverResults(std::shared_ptr<TFinishCollections> Collections);
+    void TakeOverResults(std::unique_ptr<TFinishUpdate> Update);
     void RemoveOpened(const TTextRange *Range);
 
     std::mutex FLock;

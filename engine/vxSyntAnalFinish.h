@@ -17,6 +17,12 @@
 // A large document has hundreds of thousands of ranges, so the GUI thread takes the snapshot in
 // time slices (TFinishSnapshotTaker), and what the previous analysis leaves behind is freed by a
 // thread of its own (TDisposalThread) instead of holding up the user interface.
+//
+// After an edit most items are those of the current collections, moved by the edit or not. The
+// folds, staples and separators come in text order; for them the worker works out only the layer
+// of each new item and which items at the front and back of the current collections stay, and
+// the GUI thread patches the current collections (TFinishUpdate). The styled and dynamic ranges
+// are built whole.
 
 #include "vxLists.h"
 #include "vxSysUtils.h"
@@ -118,6 +124,9 @@ struct TFinishSnapshot {
     std::vector<TSubRange> SubLexerRanges; // last opened first
     std::vector<TFinishBlock> Blocks;      // in list order
     std::vector<TBreak> LineBreaks;        // in list order
+    bool Styled = false;                   // a block yields styled ranges
+    int TextLength = 0;                    // of the text the snapshot was taken of
+    int RangeCount = 0;                    // block ranges of the analysis
 
     // Copies what the collections need from Client in one go, in the GUI thread: the lexer's
     // staple and fold handlers run here.
@@ -178,16 +187,79 @@ private:
     int FRead = 0;
 };
 
+// How the collections whose items are added in text order were laid out (folds, staples and
+// separators, as a rule): each item in the order added, with its layer. A range collection puts an
+// item added in text order into the first layer whose last item ends at or before the item's start,
+// so the layers of the items before a point depend only on those items; after an edit, the layout
+// of the new items shows which items at the front and at the back of the old collection stay in
+// their layers (the latter shifted by the edit), and only the items between are replaced.
+struct TFinishItem {
+    int Start = 0;
+    int End = 0;
+    TTagBlockCondition *Rule = nullptr; // staples and separators
+    int Index = 0;                      // folds: the block range's index
+    int Layer = 0;
+};
+using TFinishLayout = std::vector<TFinishItem>;
+
+struct TFinishLayouts {
+    enum TKind { Folds, Staples, Separators, KindCount };
+    // Null for a collection whose items were not added in text order.
+    std::shared_ptr<const TFinishLayout> Kinds[KindCount];
+    int TextLength = 0; // of the snapshot the collections were built from
+    int RangeCount = 0;
+};
+
 struct TFinishCollections {
     TRangeCollection Styled;
     TRangeCollection Dynamic;
     TRangeCollection Collapsible;
     TRangeCollection Staples;
     TRangeCollection LineBreaks;
+    // How they were laid out; null when unknown.
+    std::shared_ptr<const TFinishLayouts> Layouts;
+
+    TRangeCollection &Of(TFinishLayouts::TKind Kind);
 };
 
 // Builds the five collections; stops early (answers null) once Stop is set.
 std::unique_ptr<TFinishCollections> BuildFinishCollections(const TFinishSnapshot &Snapshot, const std::atomic<bool> &Stop);
+
+// The changes that turn collection laid out as Old into the one laid out as New: per layer, the
+// items kept at its front (some with another end), the old ones dropped after them, the new ones
+// added there and the old ones at its back kept, moved by Delta.
+struct TFinishPatch {
+    std::vector<int> Keep, Drop, Tail; // per layer of the old collection and beyond
+    std::vector<std::vector<std::unique_ptr<TRange>>> Added; // per layer, in text order
+    struct TEnd {
+        int Layer;
+        int Index; // among the kept items of the layer
+        int End;
+    };
+    std::vector<TEnd> Ends;
+    int Delta = 0;      // text moved behind the change
+    int IndexShift = 0; // block ranges more behind the change (folds name them by index)
+    int LayerCount = 0; // layers afterwards
+    std::size_t Replaced = 0; // items dropped and added
+};
+
+// What the worker hands over: each collection either built whole (in Fresh) or as the changes to
+// the collection in place (the patch, and Fresh's collection stays empty).
+struct TFinishUpdate {
+    std::unique_ptr<TFinishCollections> Fresh;
+    std::unique_ptr<TFinishPatch> Patches[TFinishLayouts::KindCount];
+};
+
+// Builds the collections of Snapshot; those laid out in text order as changes to the current ones
+// where Previous (their layouts) is given. Null once Stop is set.
+std::unique_ptr<TFinishUpdate> BuildFinishUpdate(const TFinishSnapshot &Snapshot, std::shared_ptr<const TFinishLayouts> Previous,
+                                                 const std::atomic<bool> &Stop);
+// Makes Current the collections the update describes; what Current no longer holds goes to Dropped
+// (to be freed elsewhere). StaleFrom: kept staples that reach this position forget their cached
+// horizontal position (the lines there may have changed). A patch that does not fit Current has
+// that collection built whole from its layout instead.
+void ApplyFinishUpdate(TFinishCollections &Current, TFinishUpdate &Update, int StaleFrom,
+                       std::vector<std::unique_ptr<TRange>> &Dropped);
 
 // Frees objects in a thread of its own. What is handed over must be reachable by nobody else, and
 // its destruction must touch no live object (ranges and tokens only carry pointers to rules and
@@ -267,10 +339,12 @@ private:
 // waits for it (a short wait: the build checks the stop flag before each item).
 class TSyntFinishThread {
 public:
-    // Generation: the owner's count of analysis runs when the snapshot was taken.
+    // Generation: the owner's count of analysis runs when the snapshot was taken. Previous: the
+    // layouts of the owner's current collections (see BuildFinishUpdate).
     TSyntFinishThread(TFinishSnapshot Snapshot, unsigned Generation, std::function<void()> OnDone = {});
     // The same with a snapshot the owner keeps reading (it never changes once taken).
-    TSyntFinishThread(std::shared_ptr<const TFinishSnapshot> Snapshot, unsigned Generation, std::function<void()> OnDone = {});
+    TSyntFinishThread(std::shared_ptr<const TFinishSnapshot> Snapshot, unsigned Generation, std::function<void()> OnDone = {},
+                      std::shared_ptr<const TFinishLayouts> Previous = {});
     unsigned Generation() const { return FGeneration; }
     ~TSyntFinishThread();
     TSyntFinishThread(const TSyntFinishThread &) = delete;
@@ -281,11 +355,12 @@ public:
     void WaitFor();
     bool IsDone() const { return FDone.load(std::memory_order_acquire); }
     // After IsDone: the collections, or null when the run was stopped.
-    std::unique_ptr<TFinishCollections> TakeResult();
+    std::unique_ptr<TFinishUpdate> TakeResult();
 
 private:
     std::shared_ptr<const TFinishSnapshot> FSnapshot;
-    std::unique_ptr<TFinishCollections> FResult;
+    std::shared_ptr<const TFinishLayouts> FPrevious;
+    std::unique_ptr<TFinishUpdate> FResult;
     unsigned FGeneration;
     std::atomic<bool> FStop{false};
     std::atomic<bool> FDone{false};

@@ -9,6 +9,7 @@
 #include <QList>
 #include <climits>
 #include <algorithm>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -157,6 +158,8 @@ void TSyntResync::KeepLineBreak(const TLineBreak &LineBreak, int FoundIdx)
 
 void TSyntResync::FinishCapture(const TClientSyntAnalyzer &Client)
 {
+    // They came last first: putting each in front would move all the others every time.
+    std::reverse(FOwnSubs.begin(), FOwnSubs.end());
     FPrefixRangeCount = Client.GetRangeCount();
     for (TTextRange *range : Client.FOpened) {
         TOldRange old{range, range->Rule, range->StartIdx, range->IdentIdx, range->StartCondIdx, -1, -1, range->GetKey(), range->Index};
@@ -758,18 +761,27 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
     if (reach < 0 || !SameToken(Client, reach))
         return false;
 
-    // What moves in, and the counterparts of the old open ranges.
-    std::map<const TTextRange *, TTextRange *> counterpart;
+    // What moves in, and the counterparts of the old open ranges: sorted pairs, as thousands of
+    // ranges may stay open (HTML) and a tree would allocate for each.
+    const std::less<const TTextRange *> less;
+    std::vector<std::pair<const TTextRange *, TTextRange *>> counterparts;
+    counterparts.reserve(opened.size());
     for (std::size_t i = 0; i < opened.size(); ++i)
-        counterpart[FOldOpen[i]->Obj] = opened[i];
+        counterparts.emplace_back(FOldOpen[i]->Obj, opened[i]);
+    std::sort(counterparts.begin(), counterparts.end(), [&less](const auto &a, const auto &b) { return less(a.first, b.first); });
+    const auto counterpart = [&](const TTextRange *Old) -> TTextRange * {
+        const auto it = std::lower_bound(counterparts.begin(), counterparts.end(), Old,
+                                         [&less](const auto &p, const TTextRange *o) { return less(p.first, o); });
+        return it != counterparts.end() && it->first == Old ? it->second : nullptr;
+    };
     int before = 0;
     for (const auto &range : FOwnRanges)
         before += range->StartCondIdx < oldCount;
     // Ranges open at the end were open here or are made later: the tail's own from oldCount on.
     std::vector<TTextRange *> finalOpened;
     for (TTextRange *old : FFinalOpened) {
-        if (const auto it = counterpart.find(old); it != counterpart.end())
-            finalOpened.push_back(it->second);
+        if (TTextRange *now = counterpart(old))
+            finalOpened.push_back(now);
         else if (old->StartCondIdx >= oldCount)
             finalOpened.push_back(old);
         else
@@ -777,7 +789,7 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
     }
     // A range made later has a parent that was open when it was made: open here, or made later.
     for (const auto &range : FOwnRanges)
-        if (range->StartCondIdx >= oldCount && range->Parent && !counterpart.count(range->Parent)
+        if (range->StartCondIdx >= oldCount && range->Parent && !counterpart(range->Parent)
             && range->Parent->StartCondIdx < oldCount)
             return false; // not expected: the old analysis does not add up
     std::vector<TTextRangePool::TOwned> moving;
@@ -804,8 +816,8 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
             range->SnapshotSlot = -1;
         range->Index += indexShift;
         if (range->Parent) {
-            if (const auto it = counterpart.find(range->Parent); it != counterpart.end())
-                range->Parent = it->second;
+            if (TTextRange *now = counterpart(range->Parent))
+                range->Parent = now;
         }
     }
     // Both lists are in key order; at equal keys the ranges made first come first.

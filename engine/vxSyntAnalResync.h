@@ -58,8 +58,8 @@ public:
     // ---- Capture, during the restart that cuts a complete analysis -----------------------------
     // Called first, on the complete analysis: its LastPos and its final open ranges.
     explicit TSyntResync(const TClientSyntAnalyzer &Client);
-    // A sub-lexer range that the restart removes.
-    void KeepSubRange(std::unique_ptr<TSubLexerRange> Range) { FOwnSubs.insert(FOwnSubs.begin(), std::move(Range)); }
+    // A sub-lexer range that the restart removes (called from the last one to the first one).
+    void KeepSubRange(std::unique_ptr<TSubLexerRange> Range) { FOwnSubs.push_back(std::move(Range)); }
     // A sub-lexer range that stays but opens again: how it had ended.
     void NoteReopenedSub(const TSubLexerRange *Range, int EndPos, int CondEndPos);
     // The tokens the restart removed: the first of them had index FirstIndex. Tokens is either the

@@ -114,11 +114,22 @@ inline QString Describe(const TClientSyntAnalyzer &C)
     const std::pair<const char *, const TRangeCollection *> collections[] = {
         {"styled", &C.StyledRanges()}, {"dynamic", &C.DynamicRanges()}, {"fold", &C.CollapsibleRanges()},
         {"staple", &C.Staples()},      {"separator", &C.LineBreakRanges()}};
+    // What an item names besides its span: a fold its block range, a staple or separator its rule.
+    const auto payload = [&C](const TRangeCollection *Collection, const TRange *R) {
+        if (Collection == &C.CollapsibleRanges())
+            return QStringLiteral(" range %1").arg(static_cast<const TCollapsibleRange *>(R)->RangeIndex);
+        if (Collection == &C.Staples())
+            return u' ' + RuleName(static_cast<const TBlockStaple *>(R)->Rule);
+        if (Collection == &C.LineBreakRanges())
+            return u' ' + RuleName(static_cast<const TLineBreakRange *>(R)->Rule);
+        return QString();
+    };
     for (const auto &[name, collection] : collections)
         for (int l = 0; l < collection->GetCount(); ++l)
             for (int i = 0; i < collection->GetItems(l)->GetCount(); ++i) {
                 const TRange *r = collection->GetItems(l)->GetItems(i);
-                lines << QStringLiteral("%1 layer %2: %3-%4").arg(QLatin1String(name)).arg(l).arg(r->StartPos).arg(r->EndPos);
+                lines << QStringLiteral("%1 layer %2: %3-%4").arg(QLatin1String(name)).arg(l).arg(r->StartPos).arg(r->EndPos)
+                             + payload(collection, r);
             }
     return lines.join(u'\n');
 }

@@ -18,6 +18,7 @@ struct TWork {
     std::int64_t BlockSteps = 0;
     std::int64_t OpenRanges = 0;
     std::int64_t Layers = 0;
+    std::int64_t Items = 0; // in the collections
 };
 
 TWork Analyse(TSyntAnalyzer *Lexer, const QString &Text)
@@ -29,8 +30,11 @@ TWork Analyse(TSyntAnalyzer *Lexer, const QString &Text)
     work.BlockSteps = client.GetTokenCount();
     work.OpenRanges = client.OpenedRangesWork();
     for (const TRangeCollection *c : {&client.StyledRanges(), &client.DynamicRanges(), &client.CollapsibleRanges(),
-                                      &client.Staples(), &client.LineBreakRanges()})
+                                      &client.Staples(), &client.LineBreakRanges()}) {
         work.Layers += c->LayersTried();
+        for (int l = 0; l < c->GetCount(); ++l)
+            work.Items += c->GetItems(l)->GetCount();
+    }
     return work;
 }
 
@@ -66,6 +70,8 @@ TEST(OpenRangesCost, WorkFollowsTheTextNotTheOpenRanges)
         EXPECT_LE(n4.BlockSteps, 5 * n.BlockSteps);
         EXPECT_LE(n4.OpenRanges, 5 * n.OpenRanges) << n.OpenRanges << " -> " << n4.OpenRanges;
         EXPECT_LE(n4.Layers, 5 * n.Layers) << n.Layers << " -> " << n4.Layers;
-        EXPECT_GT(n.Layers, 0);
+        // Folds, staples and separators come in text order and are laid out without trying
+        // layers one by one; whatever is added one by one must not try more layers per item.
+        EXPECT_GT(n.Items, 0);
     }
 }

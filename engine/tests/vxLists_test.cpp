@@ -424,6 +424,38 @@ TEST(RangeCollection, LayersEqualAWalkOverAllLayers)
     }
 }
 
+// A caller that lays out the layers itself: layers it adds and drops, and collections it swaps,
+// still take ranges as Add would place them.
+TEST(RangeCollection, LayersLaidOutByTheCallerTakeRangesAsAddPlacesThem)
+{
+    TRangeCollection a;
+    std::vector<std::unique_ptr<TRange>> items;
+    items.push_back(std::make_unique<TRange>(0, 100));
+    a.AddLayer()->AppendShifted(items, 0, 1, 0);
+    for (int i = 0; i < 20; ++i) // layers 1..20, one range each: enough to grow the summary
+        a.AddLayer()->Add(std::make_unique<TRange>(i, 50));
+    a.DeleteLayersFrom(2);
+    ASSERT_EQ(a.GetCount(), 2);
+    // Layer 1 ends at 50; the dropped layers take nothing.
+    a.Add(std::make_unique<TRange>(60, 70));
+    a.Add(std::make_unique<TRange>(40, 45));
+    ASSERT_EQ(a.GetCount(), 3);
+    EXPECT_EQ(Spans(*a.GetItems(1)), (std::vector<Span>{{0, 50}, {60, 70}}));
+    EXPECT_EQ(Spans(*a.GetItems(2)), (std::vector<Span>{{40, 45}}));
+
+    TRangeCollection b;
+    b.Add(std::make_unique<TRange>(5, 6));
+    a.Swap(b);
+    ASSERT_EQ(a.GetCount(), 1);
+    ASSERT_EQ(b.GetCount(), 3);
+    // Both go on by their own layers: the lists tell the collection that holds them now.
+    b.GetItems(2)->Delete(0);
+    b.Add(std::make_unique<TRange>(41, 42));
+    EXPECT_EQ(Spans(*b.GetItems(2)), (std::vector<Span>{{41, 42}}));
+    a.Add(std::make_unique<TRange>(5, 9));
+    EXPECT_EQ(a.GetCount(), 2);
+}
+
 // Ranges nested N deep make N layers; adding them and what lies inside them costs in proportion
 // to the ranges, not to ranges times layers.
 TEST(RangeCollection, AddingCostsTheSameWhateverTheNesting)

@@ -487,9 +487,57 @@ TEST(IncrementalAnalysis, ASmallEditInALongDocumentTakesTheRestOver)
             }
             if (c.Blocks) {
                 EXPECT_LT(work.BlockSteps, 40);
+                // Folds, staples and separators away from the edit stay in place, shifted.
+                EXPECT_LT(work.CollectionItemsReplaced, 40);
             }
             EXPECT_LIKE_FRESH(doc.Client(), lexers.Main, doc.Text());
         }
+    }
+}
+
+// Folds nested deeper than the collections had layers before: edits before, inside and after the
+// nesting, and edits that open or close a level, patch the folds as a fresh build lays them out.
+TEST(IncrementalAnalysis, DeeplyNestedFoldsAfterEditsEqualAFreshBuild)
+{
+    TFixtureLexers lexers;
+    const int depth = 40;
+    const QString nest = QStringLiteral("{ ").repeated(depth) + QStringLiteral("x ") + QStringLiteral("} ").repeated(depth);
+    const QString text = Repeated(QStringLiteral("begin a; ") + nest + QStringLiteral("end\n"), 30);
+    const int unit = int(text.size()) / 30;
+    const struct {
+        const char *What;
+        int Offset; // in the middle unit
+        const char *Inserted;
+        int Deleted;
+        bool FewItems; // the folds away from the edit stay as they are, shifted
+    } cases[] = {
+        {"a letter before the nesting", 7, "q", 0, true},
+        {"a letter in the innermost level", 9 + 2 * depth, "q", 0, true},
+        {"a letter after the nesting", 9 + int(nest.size()) - 1, "q", 0, true},
+        {"a level opened", 9 + depth, "{ ", 0, false},
+        {"a level closed early", 9 + depth, "} ", 0, false},
+        {"a level's start deleted", 9 + depth, "", 2, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TDocument doc(lexers.Main, text);
+        CompleteNow(doc.Client());
+        ASSERT_GT(doc.Client().CollapsibleRanges().GetCount(), depth);
+        const int at = unit * 15 + c.Offset;
+        if (c.Deleted > 0)
+            doc.Delete(at, c.Deleted);
+        if (*c.Inserted)
+            doc.Insert(at, QString::fromLatin1(c.Inserted));
+        CompleteNow(doc.Client());
+        if (c.FewItems) {
+            EXPECT_LT(doc.Client().RestartWork().CollectionItemsReplaced, 4);
+        }
+        EXPECT_LIKE_FRESH(doc.Client(), lexers.Main, doc.Text());
+        // Then undone: back where it started.
+        if (*c.Inserted)
+            doc.Delete(at, int(qstrlen(c.Inserted)));
+        CompleteNow(doc.Client());
+        EXPECT_LIKE_FRESH(doc.Client(), lexers.Main, doc.Text());
     }
 }
 
