@@ -78,18 +78,16 @@ void Withdraw(TPublished &entry)
 constexpr int kRequestWaitMs = 2000;
 
 // Answers an activation request with the class object or a new instance of it.
-void Activate(TConnection &connection, IUnknown *classObject, const TBytes &frame)
+void ServeActivation(TConnection &connection, IUnknown *classObject, const TBytes &frame)
 {
     TWireReader request(frame.data() + 1, frame.size() - 1);
     const ULONG kind = request.ULong();
     const IID iid = request.Guid();
     ComPtr<IUnknown> object;
-    HRESULT hr = E_INVALIDARG;
-    if (request.Bad()) {
-        hr = E_INVALIDARG;
-    } else if (kind == actClassObject) {
+    HRESULT hr = E_INVALIDARG; // a cut request or an unknown kind
+    if (!request.Bad() && kind == actClassObject) {
         hr = classObject->QueryInterface(iid, object.OutVoid());
-    } else if (kind == actInstance) {
+    } else if (!request.Bad() && kind == actInstance) {
         ComPtr<IClassFactory> factory;
         hr = classObject->QueryInterface(IClassFactory::Iid, factory.OutVoid());
         if (SUCCEEDED(hr))
@@ -137,7 +135,7 @@ void Accept(DWORD cookie)
     // accept, nothing of this process can end it between the two.
     TBytes request;
     if (connection->ReadFrameBlocking(request, kRequestWaitMs) && !request.empty() && request[0] == msgActivate)
-        Activate(*connection, factory.Get(), request);
+        ServeActivation(*connection, factory.Get(), request);
     else
         connection->Break();
     if (singleUse)
