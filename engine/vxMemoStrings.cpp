@@ -286,6 +286,12 @@ int TSyntMemoStrings::Rebuild()
     if (lineStart < n || (lineStart == n && n > 0 && FFinalEmptyLine))
         FLineStarts.push_back(lineStart);
     ResizeLineData(FLineStarts.size());
+    // Room for the edits to come, made now and written once: otherwise the first key typed into a
+    // text just loaded copies all of it into a larger buffer, and faults in each of its pages,
+    // while the user waits.
+    MoveGap(n);
+    GrowGap(1);
+    std::fill_n(FText.data() + FGap, FGapLen, QChar());
     return kinds;
 }
 
