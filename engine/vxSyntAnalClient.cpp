@@ -687,35 +687,46 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
     // Every range that goes or opens again leaves the open list here, in one pass: thousands of
     // ranges may stay open (HTML), and looking each one up there would cost that many times more.
     FOpened.EraseIf([&](const TTextRange *r) { return cut(r) || (r->IsClosed() && endCut(r)); });
-    std::vector<TTextRangePool::TOwned> kept; // in key order, for Keep
-    for (int i = GetRangeCount() - 1; i >= 0; --i) {
-        TTextRange *range = FRanges[std::size_t(i)];
+    // One pass in key order: the ranges that go leave the list (to Keep, in key order), the
+    // others close up behind them.
+    std::vector<TTextRangePool::TOwned> kept;
+    std::vector<TTextRange *> reopened;
+    std::size_t left = 0;
+    for (TTextRange *range : FRanges) {
         if (cut(range)) {
             if (Keep)
                 kept.push_back(FRangePool.Own(range));
             else
                 FRangePool.Release(range);
-            FRanges.erase(FRanges.begin() + i);
-        } else if (endCut(range)) {
-            if (Keep)
-                Keep->NoteReopenedRange(range, range->EndIdx, range->EndCondIdx);
-            if (!range->IsClosed())
-                RemoveOpened(range); // still listed: only closed ones left above
-            range->EndIdx = -1;
-            range->EndCondIdx = -1;
-            range->SnapshotSlot = -1;
-            // Among open ranges with one key the one made first is the outer one, as when the
-            // ranges were opened one after the other.
-            const auto madeBefore = [](const TTextRange *a, const TTextRange *b) {
-                if (a->GetKey() != b->GetKey())
-                    return a->GetKey() < b->GetKey();
-                return a->StartCondIdx != b->StartCondIdx ? a->StartCondIdx < b->StartCondIdx : a->Index < b->Index;
-            };
-            FOpened.Insert(std::upper_bound(FOpened.begin(), FOpened.end(), range, madeBefore), range);
+            continue;
         }
+        FRanges[left++] = range;
+        if (endCut(range))
+            reopened.push_back(range);
     }
-    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
-        Keep->KeepRange(std::move(*it));
+    FRanges.resize(left);
+    // Last first, as the ones that follow in the list were opened again first until now: among
+    // equal places in the open list that keeps the order.
+    for (auto it = reopened.rbegin(); it != reopened.rend(); ++it) {
+        TTextRange *range = *it;
+        if (Keep)
+            Keep->NoteReopenedRange(range, range->EndIdx, range->EndCondIdx);
+        if (!range->IsClosed())
+            RemoveOpened(range); // still listed: only closed ones left above
+        range->EndIdx = -1;
+        range->EndCondIdx = -1;
+        range->SnapshotSlot = -1;
+        // Among open ranges with one key the one made first is the outer one, as when the
+        // ranges were opened one after the other.
+        const auto madeBefore = [](const TTextRange *a, const TTextRange *b) {
+            if (a->GetKey() != b->GetKey())
+                return a->GetKey() < b->GetKey();
+            return a->StartCondIdx != b->StartCondIdx ? a->StartCondIdx < b->StartCondIdx : a->Index < b->Index;
+        };
+        FOpened.Insert(std::upper_bound(FOpened.begin(), FOpened.end(), range, madeBefore), range);
+    }
+    if (Keep)
+        Keep->KeepRanges(std::move(kept));
     const auto breakCut = [&](std::size_t i) { return FLineBreaks[i].TokenIndex >= TokenCount || FLineBreaksFound[i] >= TokenCount; };
     if (Keep)
         for (std::size_t i = 0; i < FLineBreaks.size(); ++i)

@@ -91,8 +91,17 @@ void TOpenRanges::Assign(TList List)
     FWork += std::int64_t(List.size());
     FList = std::move(List);
     FByRule.clear();
-    for (const TTextRange *range : FList)
-        Counted(range, +1);
+    // Counted by runs of one rule: nested blocks of one kind are common, and a whole list may
+    // hold thousands of ranges.
+    for (std::size_t i = 0; i < FList.size();) {
+        const TRuleCollectionItem *rule = FList[i]->Rule;
+        std::size_t next = i + 1;
+        while (next < FList.size() && FList[next]->Rule == rule)
+            ++next;
+        if (rule)
+            FByRule[rule] += int(next - i);
+        i = next;
+    }
     ListParents();
 }
 

@@ -761,41 +761,44 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
     if (reach < 0 || !SameToken(Client, reach))
         return false;
 
-    // What moves in, and the counterparts of the old open ranges: sorted pairs, as thousands of
-    // ranges may stay open (HTML) and a tree would allocate for each.
+    // Counterparts of the old open ranges. Most are their own: they stayed in the client's list
+    // (thousands may stay open, HTML). Only the ones the restart removed, or that the new analysis
+    // closed, have another, listed in sorted pairs (a tree would allocate for each).
     const std::less<const TTextRange *> less;
-    std::vector<std::pair<const TTextRange *, TTextRange *>> counterparts;
-    counterparts.reserve(opened.size());
+    std::vector<std::pair<const TTextRange *, TTextRange *>> remade;
     for (std::size_t i = 0; i < opened.size(); ++i)
-        counterparts.emplace_back(FOldOpen[i]->Obj, opened[i]);
-    std::sort(counterparts.begin(), counterparts.end(), [&less](const auto &a, const auto &b) { return less(a.first, b.first); });
-    const auto counterpart = [&](const TTextRange *Old) -> TTextRange * {
-        const auto it = std::lower_bound(counterparts.begin(), counterparts.end(), Old,
+        if (FOldOpen[i]->Obj != opened[i])
+            remade.emplace_back(FOldOpen[i]->Obj, opened[i]);
+    std::sort(remade.begin(), remade.end(), [&less](const auto &a, const auto &b) { return less(a.first, b.first); });
+    // The new range in the place of old range Old; Old itself when it stayed, or is made later.
+    const auto counterpart = [&](TTextRange *Old) -> TTextRange * {
+        const auto it = std::lower_bound(remade.begin(), remade.end(), Old,
                                          [&less](const auto &p, const TTextRange *o) { return less(p.first, o); });
-        return it != counterparts.end() && it->first == Old ? it->second : nullptr;
+        return it != remade.end() && it->first == Old ? it->second : Old;
     };
-    int before = 0;
-    for (const auto &range : FOwnRanges)
-        before += range->StartCondIdx < oldCount;
+    // A range of the old analysis that the client still holds: the restart kept it.
+    const int cut = FT0;
+    const auto stayed = [cut](const TTextRange *Old) { return Old->StartCondIdx < cut && Old->StartIdx < cut; };
     // Ranges open at the end were open here or are made later: the tail's own from oldCount on.
+    // One of the tail's own made earlier was open here, and has a counterpart.
+    const auto accounted = [&](TTextRange *Old) {
+        return counterpart(Old) != Old || Old->StartCondIdx >= oldCount || stayed(Old);
+    };
     std::vector<TTextRange *> finalOpened;
+    finalOpened.reserve(FFinalOpened.size());
     for (TTextRange *old : FFinalOpened) {
-        if (TTextRange *now = counterpart(old))
-            finalOpened.push_back(now);
-        else if (old->StartCondIdx >= oldCount)
-            finalOpened.push_back(old);
-        else
+        if (!accounted(old))
             return false; // not expected: the old analysis does not add up
+        finalOpened.push_back(counterpart(old));
     }
     // A range made later has a parent that was open when it was made: open here, or made later.
-    for (const auto &range : FOwnRanges)
-        if (range->StartCondIdx >= oldCount && range->Parent && !counterpart(range->Parent)
-            && range->Parent->StartCondIdx < oldCount)
+    int before = 0;
+    for (const auto &range : FOwnRanges) {
+        if (range->StartCondIdx < oldCount)
+            ++before;
+        else if (range->Parent && !accounted(range->Parent))
             return false; // not expected: the old analysis does not add up
-    std::vector<TTextRangePool::TOwned> moving;
-    for (auto &range : FOwnRanges)
-        if (range->StartCondIdx >= oldCount)
-            moving.push_back(std::move(range));
+    }
 
     const int indexShift = Client.GetRangeCount() - (FPrefixRangeCount + before);
     for (std::size_t i = 0; i < opened.size(); ++i) {
@@ -804,7 +807,13 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
         opened[i]->EndCondIdx = MapIdx(old.EndCondIdx);
         opened[i]->SnapshotSlot = -1;
     }
-    for (auto &range : moving) {
+    // What moves in: from here on the client's list holds them.
+    std::vector<TTextRange *> in;
+    in.reserve(FOwnRanges.size() - std::size_t(before));
+    for (auto &owned : FOwnRanges) {
+        if (owned->StartCondIdx < oldCount)
+            continue;
+        TTextRange *range = owned.release();
         range->StartIdx = MapIdx(range->StartIdx);
         range->IdentIdx = MapIdx(range->IdentIdx);
         range->StartCondIdx = MapIdx(range->StartCondIdx);
@@ -815,21 +824,15 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
         if (range->StartIdx < FSyncCount || (range->EndIdx >= 0 && range->EndIdx < FSyncCount))
             range->SnapshotSlot = -1;
         range->Index += indexShift;
-        if (range->Parent) {
-            if (TTextRange *now = counterpart(range->Parent))
-                range->Parent = now;
-        }
+        if (range->Parent)
+            range->Parent = counterpart(range->Parent);
+        in.push_back(range);
     }
     // Both lists are in key order; at equal keys the ranges made first come first.
     // Only the ranges after the first one moving in take part; the ones before keep their place.
     const auto keyLess = [](const TTextRange *a, const TTextRange *b) { return a->GetKey() < b->GetKey(); };
     std::vector<TTextRange *> &ranges = Client.FRanges;
-    if (!moving.empty()) {
-        // The client's list holds them from here on.
-        std::vector<TTextRange *> in;
-        in.reserve(moving.size());
-        for (auto &range : moving)
-            in.push_back(range.release());
+    if (!in.empty()) {
         const auto split = std::upper_bound(ranges.begin(), ranges.end(), in.front(), keyLess);
         const std::vector<TTextRange *> after(split, ranges.end());
         ranges.erase(split, ranges.end());

@@ -69,8 +69,8 @@ public:
     TTokenList &OwnTokens() { return FOwnTokens; }
     // State records the restart drops, and the word the tokenizer resumes with.
     void SetStates(std::vector<TStateRecord> Records, int WordAtCut);
-    // A block range that the restart deletes (called in key order).
-    void KeepRange(TTextRangePool::TOwned Range) { FOwnRanges.push_back(std::move(Range)); }
+    // The block ranges that the restart deletes, in key order.
+    void KeepRanges(std::vector<TTextRangePool::TOwned> Ranges) { FOwnRanges = std::move(Ranges); }
     // A block range that stays but opens again: how it had ended.
     void NoteReopenedRange(TTextRange *Range, int EndIdx, int EndCondIdx);
     void KeepLineBreak(const TLineBreak &LineBreak, int FoundIdx);
