@@ -1,6 +1,7 @@
 #include "vxSyntAnalClient.h"
 
 #include "vxMemoStrings.h"
+#include "vxPrefetch.h"
 #include "vxSyntAnalBlockRules.h"
 #include "vxSyntAnalLexer.h"
 #include "vxSyntAnalResync.h"
@@ -692,7 +693,9 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
     std::vector<TTextRangePool::TOwned> kept;
     std::vector<TTextRange *> reopened;
     std::size_t left = 0;
-    for (TTextRange *range : FRanges) {
+    for (std::size_t i = 0; i < FRanges.size(); ++i) {
+        PrefetchAhead(FRanges, i);
+        TTextRange *range = FRanges[i];
         if (cut(range)) {
             if (Keep)
                 kept.push_back(FRangePool.Own(range));
@@ -737,11 +740,17 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
             FLineBreaks.erase(FLineBreaks.begin() + i);
             FLineBreaksFound.erase(FLineBreaksFound.begin() + i);
         }
+    std::vector<TRetagRecord> laterRetags;
+    std::size_t retagsLeft = 0;
+    for (const TRetagRecord &r : FRetags) {
+        if (r.FoundIdx < TokenCount)
+            FRetags[retagsLeft++] = r;
+        else if (Keep)
+            laterRetags.push_back(r);
+    }
+    FRetags.resize(retagsLeft);
     if (Keep)
-        for (const TRetag &r : FRetags)
-            if (r.FoundIdx >= TokenCount)
-                Keep->KeepRetag(r.Index, r.FoundIdx);
-    std::erase_if(FRetags, [TokenCount](const TRetag &r) { return r.FoundIdx >= TokenCount; });
+        Keep->KeepRetags(std::move(laterRetags));
     std::erase_if(FBlockPassRetags, [TokenCount](int i) { return i >= TokenCount; });
     // A deferred lexer may not have run the pass as far as the tokens reach: it must resume where
     // it stopped, not at the cut.
@@ -853,7 +862,7 @@ void TClientSyntAnalyzer::AddRetag(int Index, int FoundIdx)
 int TClientSyntAnalyzer::FirstRetagCutAt(int Kept) const
 {
     int first = Kept;
-    for (const TRetag &r : FRetags)
+    for (const TRetagRecord &r : FRetags)
         if (r.FoundIdx >= Kept)
             first = std::min(first, r.Index);
     return first;

@@ -324,11 +324,7 @@ private:
     TOpenRanges FOpened;                              // by sort key, innermost last
     std::vector<TLineBreak> FLineBreaks;
     std::vector<int> FLineBreaksFound; // the newest token when each line break was found
-    struct TRetag {
-        int Index;    // the retagged token
-        int FoundIdx; // the newest token when the rule matched, after Index
-    };
-    std::vector<TRetag> FRetags;
+    std::vector<TRetagRecord> FRetags;
     // Newest tokens of block-pass steps that changed a token the quick tag pass had set: the
     // tokens behind them are not what tokenizing alone gives, so they are never taken over.
     std::vector<int> FBlockPassRetags;

@@ -10,6 +10,8 @@
 //
 // Ranges are not owned here; a range's rule must not change while it is in the list.
 
+#include "vxPrefetch.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -40,12 +42,16 @@ public:
     void EraseIf(TCut Cut)
     {
         FWork += std::int64_t(FList.size());
-        std::erase_if(FList, [&](TTextRange *Range) {
-            if (!Cut(Range))
-                return false;
-            Counted(Range, -1);
-            return true;
-        });
+        std::size_t left = 0;
+        for (std::size_t i = 0; i < FList.size(); ++i) {
+            PrefetchAhead(FList, i);
+            TTextRange *range = FList[i];
+            if (Cut(range))
+                Counted(range, -1);
+            else
+                FList[left++] = range;
+        }
+        FList.resize(left);
         ListParents();
     }
     void Clear();

@@ -139,8 +139,11 @@ void TParserResults::RecordState()
 void TParserResults::RestoreState()
 {
     const int count = GetTokenCount();
-    while (!FStateRecords.empty() && FStateRecords.back().TokenIndex > count)
-        FStateRecords.pop_back();
+    // In token order: the ones past the count are the last ones (half a million after an edit in
+    // the middle of a large page).
+    FStateRecords.erase(std::upper_bound(FStateRecords.begin(), FStateRecords.end(), count,
+                                         [](int c, const TStateRecord &r) { return c < r.TokenIndex; }),
+                        FStateRecords.end());
     FRuleState = FStateRecords.empty() ? 0 : FStateRecords.back().State;
 }
 

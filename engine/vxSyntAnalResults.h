@@ -102,6 +102,12 @@ struct TStateRecord {
     int State;
 };
 
+// A tag-detect rule changed the rule and type of an earlier token than the newest one.
+struct TRetagRecord {
+    int Index;    // the retagged token
+    int FoundIdx; // the newest token when the rule matched, after Index
+};
+
 class TParserResults : public TTokenHolder {
 public:
     // Raises Exception "Source procedure not passed from syntax server" when SrcProc is empty or

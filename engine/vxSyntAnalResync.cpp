@@ -5,6 +5,7 @@
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLexer.h"
 #include "vxSyntAnalSubLexers.h"
+#include "vxPrefetch.h"
 
 #include <QList>
 #include <climits>
@@ -33,6 +34,28 @@ bool IsSkipPair(const TConditionCollection &Conds, int I)
 {
     return Conds.GetItems(I)->CondType() == TSingleTagCondition::tcSkip && I + 1 < Conds.Count()
            && Conds.GetItems(I + 1)->CondType() != TSingleTagCondition::tcSkip;
+}
+
+// The steps come in token order, and a rule retags a token shortly before the newest one: the
+// records are nearly in order of Index already, and sorting them by moving each back to its place
+// costs little more than a look at each. Should they be far from it, a general sort takes over.
+void SortByIndex(std::vector<TRetagRecord> &Retags)
+{
+    const std::size_t n = Retags.size();
+    std::size_t budget = 4 * n;
+    for (std::size_t i = 1; i < n; ++i) {
+        const TRetagRecord r = Retags[i];
+        std::size_t j = i;
+        for (; j > 0 && Retags[j - 1].Index > r.Index; --j) {
+            if (budget-- == 0) {
+                Retags[j] = r;
+                std::sort(Retags.begin(), Retags.end(), [](const TRetagRecord &a, const TRetagRecord &b) { return a.Index < b.Index; });
+                return;
+            }
+            Retags[j] = Retags[j - 1];
+        }
+        Retags[j] = r;
+    }
 }
 
 bool SameKeys(const std::vector<TTextRange *> &Opened)
@@ -181,8 +204,8 @@ void TSyntResync::FinishCapture(const TClientSyntAnalyzer &Client)
             FPrefixOpenSubs.push_back(i);
     }
     FReopenedSubRanges.clear();
-    std::sort(FRetags.begin(), FRetags.end(), [](const TOldRetag &a, const TOldRetag &b) { return a.Index < b.Index; });
-    for (const TOldRetag &r : FRetags)
+    SortByIndex(FRetags);
+    for (const TRetagRecord &r : FRetags)
         FRetagSpan = std::max(FRetagSpan, r.FoundIdx - r.Index);
     ResetPhases();
 }
@@ -408,13 +431,20 @@ bool TSyntResync::TryTokens(TClientSyntAnalyzer &Client)
         Client.AddSubLexerRange(std::move(copy));
     }
     Client.FLiveRangesCount = -1;
-    for (const TStateRecord &record : FStates)
-        if (record.TokenIndex > j + 1)
-            Client.FStateRecords.push_back({record.TokenIndex + FDk, record.State});
+    std::vector<TStateRecord> &states = Client.FStateRecords;
+    const auto firstState = std::upper_bound(FStates.begin(), FStates.end(), j + 1,
+                                             [](int c, const TStateRecord &r) { return c < r.TokenIndex; });
+    states.reserve(states.size() + std::size_t(FStates.end() - firstState));
+    std::transform(firstState, FStates.end(), std::back_inserter(states),
+                   [this](const TStateRecord &r) { return TStateRecord{r.TokenIndex + FDk, r.State}; });
     // Retags by the later steps, for restarts that cut them.
-    for (const TOldRetag &r : FRetags)
-        if (r.FoundIdx > j)
-            Client.FRetags.push_back({r.Index + FDk, r.FoundIdx + FDk});
+    // (Those with a later token than j are all retagged later: a step retags before its newest.)
+    auto retag = std::lower_bound(FRetags.begin(), FRetags.end(), j + 1 - FRetagSpan,
+                                  [](const TRetagRecord &r, int index) { return r.Index < index; });
+    Client.FRetags.reserve(Client.FRetags.size() + std::size_t(FRetags.end() - retag));
+    for (; retag != FRetags.end(); ++retag)
+        if (retag->FoundIdx > j)
+            Client.FRetags.push_back({retag->Index + FDk, retag->FoundIdx + FDk});
     Client.FRuleState = FStates.empty() ? FWordAtCut : FStates.back().State;
     FCopyNext = j + 1;
     return true;
@@ -476,7 +506,7 @@ bool TSyntResync::SameShifted(const TClientSyntAnalyzer &Client, int X, int Dk) 
 bool TSyntResync::RetaggedLater(int Last) const
 {
     auto it = std::lower_bound(FRetags.begin(), FRetags.end(), Last - FRetagSpan,
-                               [](const TOldRetag &r, int index) { return r.Index < index; });
+                               [](const TRetagRecord &r, int index) { return r.Index < index; });
     for (; it != FRetags.end() && it->Index <= Last; ++it)
         if (it->FoundIdx > Last)
             return true;
@@ -557,7 +587,7 @@ int TSyntResync::FirstActiveStep(const TClientSyntAnalyzer &Client, const TSyntA
     // A token a later step retagged may lie outside the ranges (the rule that retagged it reads
     // back from where its lexer is active).
     const auto retag = std::lower_bound(FRetags.begin(), FRetags.end(), From,
-                                        [](const TOldRetag &r, int index) { return r.Index < index; });
+                                        [](const TRetagRecord &r, int index) { return r.Index < index; });
     if (retag != FRetags.end())
         first = std::min(first, retag->Index);
     return first < FOldTokenCount ? first : INT_MAX;
@@ -565,7 +595,7 @@ int TSyntResync::FirstActiveStep(const TClientSyntAnalyzer &Client, const TSyntA
 
 bool TSyntResync::Retagged(int X) const
 {
-    const auto it = std::lower_bound(FRetags.begin(), FRetags.end(), X, [](const TOldRetag &r, int index) { return r.Index < index; });
+    const auto it = std::lower_bound(FRetags.begin(), FRetags.end(), X, [](const TRetagRecord &r, int index) { return r.Index < index; });
     return it != FRetags.end() && it->Index == X;
 }
 
@@ -786,7 +816,9 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
     };
     std::vector<TTextRange *> finalOpened;
     finalOpened.reserve(FFinalOpened.size());
-    for (TTextRange *old : FFinalOpened) {
+    for (std::size_t i = 0; i < FFinalOpened.size(); ++i) {
+        TTextRange *old = FFinalOpened[i];
+        PrefetchAhead(FFinalOpened, i);
         if (!accounted(old))
             return false; // not expected: the old analysis does not add up
         finalOpened.push_back(counterpart(old));

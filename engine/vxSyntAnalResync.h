@@ -74,8 +74,8 @@ public:
     // A block range that stays but opens again: how it had ended.
     void NoteReopenedRange(TTextRange *Range, int EndIdx, int EndCondIdx);
     void KeepLineBreak(const TLineBreak &LineBreak, int FoundIdx);
-    // A tag-detect rule matched at newest token FoundIdx retagged the earlier token Index.
-    void KeepRetag(int Index, int FoundIdx) { FRetags.push_back({Index, FoundIdx}); }
+    // What tag-detect rules retagged at steps beyond the cut (in the order they did).
+    void KeepRetags(std::vector<TRetagRecord> Retags) { FRetags = std::move(Retags); }
     // Called last: the ranges still open and the sub-lexer ranges left after the cut.
     void FinishCapture(const TClientSyntAnalyzer &Client);
 
@@ -197,11 +197,7 @@ private:
     std::size_t FScanned = 0;            // ... which are the first ones of FOwnRanges
     std::vector<TLineBreak> FOwnBreaks;
     std::vector<int> FOwnBreaksFound;
-    struct TOldRetag {
-        int Index;
-        int FoundIdx;
-    };
-    std::vector<TOldRetag> FRetags; // by Index once captured
+    std::vector<TRetagRecord> FRetags; // by Index once captured
     int FRetagSpan = 0;             // the largest FoundIdx - Index among them
     bool FTagRules = false;         // the lexers have tag-detect rules
     bool FMainOnly = true;          // the main lexer has no rules that run inside sub-lexers
