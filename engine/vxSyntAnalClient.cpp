@@ -399,15 +399,11 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
         // reading: such an analysis is not taken over.
         if (capture && std::any_of(FBlockPassRetags.begin(), FBlockPassRetags.end(), [count](int i) { return i >= count; }))
             capture.reset();
-        // The records are in token order: those past the cut are the last ones.
-        const auto firstDropped = std::upper_bound(FStateRecords.begin(), FStateRecords.end(), count,
-                                                   [](int c, const TStateRecord &r) { return c < r.TokenIndex; });
-        std::vector<TStateRecord> dropped(firstDropped, FStateRecords.end());
         FLastPos = 0;
         CutBlocksAt(count, capture.get());
         RestoreState();
         if (capture) {
-            capture->SetStates(std::move(dropped), FRuleState);
+            capture->SetWordAtCut(FRuleState);
             capture->FinishCapture(*this);
             FResync = std::move(capture);
         } else if (FResync && !FResync->Recut(count, GetSubLexerRangeCount())) {

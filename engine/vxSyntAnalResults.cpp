@@ -127,31 +127,26 @@ TSyntAnalyzer *TParserResults::AnalyzerAtPos(int P) const
 
 void TParserResults::RecordState()
 {
-    if (FStateRecords.empty() ? FRuleState == 0 : FStateRecords.back().State == FRuleState)
-        return;
-    const int count = GetTokenCount();
-    if (!FStateRecords.empty() && FStateRecords.back().TokenIndex == count)
-        FStateRecords.back().State = FRuleState;
-    else
-        FStateRecords.push_back({count, FRuleState});
+    if (const int count = GetTokenCount(); count > 0)
+        GetTokens(count - 1)->State = FRuleState;
 }
 
 void TParserResults::RestoreState()
 {
     const int count = GetTokenCount();
-    // In token order: the ones past the count are the last ones (half a million after an edit in
-    // the middle of a large page).
-    FStateRecords.erase(std::upper_bound(FStateRecords.begin(), FStateRecords.end(), count,
-                                         [](int c, const TStateRecord &r) { return c < r.TokenIndex; }),
-                        FStateRecords.end());
-    FRuleState = FStateRecords.empty() ? 0 : FStateRecords.back().State;
+    FRuleState = count > 0 ? GetTokens(count - 1)->State : 0;
 }
 
-const TStateRecord &TParserResults::GetStateRecords(int Index) const
+std::vector<TStateRecord> TParserResults::StateRecords() const
 {
-    if (Index < 0 || Index >= GetStateRecordCount())
-        RaiseIndexError(Index);
-    return FStateRecords[std::size_t(Index)];
+    std::vector<TStateRecord> records;
+    int word = 0;
+    for (int i = 0; i < GetTokenCount(); ++i)
+        if (const int state = GetTokens(i)->State; state != word) {
+            records.push_back({i + 1, state});
+            word = state;
+        }
+    return records;
 }
 
 void TParserResults::ReportBlockError(TSyntAnalyzer *Lexer, const QString &Message)
@@ -169,7 +164,6 @@ void TParserResults::Clear()
     FTokens.Clear();
     FSubLexerRanges.clear();
     FLiveRangesCount = -1;
-    FStateRecords.clear();
     FRuleState = 0;
     FLastPos = 0;
     FFinished = false;

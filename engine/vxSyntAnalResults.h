@@ -161,14 +161,13 @@ public:
     int RuleState() const { return FRuleState; }
     void SetRuleState(int Value) { FRuleState = Value; }
     // Called at the end of every tokenizer step that appended a token (after the block rules ran):
-    // records (token count, word) when the word differs from the last record's, or when there is
-    // no record and the word is not 0.
+    // the newest token keeps the word.
     void RecordState();
-    // After tokens were cut from the end: drops the records past the token count (a record at
-    // exactly the token count stays) and takes the word of the last one left, or 0.
+    // After tokens were cut from the end: the word of the last token left, or 0.
     void RestoreState();
-    int GetStateRecordCount() const { return int(FStateRecords.size()); }
-    const TStateRecord &GetStateRecords(int Index) const;
+    // The history of the word: (token count, word) wherever the word after a token differs from
+    // the one before it (0 before the first token).
+    std::vector<TStateRecord> StateRecords() const;
 
     // ---- Progress -------------------------------------------------------------------------------
     // The 1-based position the last tokenizer step left; 0 after a reset.
@@ -176,8 +175,8 @@ public:
     void SetLastPos(int Value) { FLastPos = Value; }
     bool IsFinished() const { return FFinished; }
     virtual void Finished();
-    // Drops tokens, sub-lexer ranges and state records; the word becomes 0, LastPos 0, and the
-    // analysis is no longer finished.
+    // Drops tokens and sub-lexer ranges; the word becomes 0, LastPos 0, and the analysis is no
+    // longer finished.
     virtual void Clear();
 
     // ---- What the block pass finds (vxSyntAnalBlockPass.h) ------------------------------------
@@ -230,7 +229,6 @@ protected:
     std::vector<std::unique_ptr<TSubLexerRange>> FSubLexerRanges;
     std::int64_t FSubLexerWork = 0;
     int FRuleState = 0;
-    std::vector<TStateRecord> FStateRecords;
     int FLastPos = 0;
     bool FFinished = false;
 };

@@ -162,12 +162,6 @@ void TSyntResync::SetTokens(TTokenList *Tokens, int FirstIndex, bool Lent)
     FOldTokenCount = FirstIndex + Tokens->GetCount();
 }
 
-void TSyntResync::SetStates(std::vector<TStateRecord> Records, int WordAtCut)
-{
-    FStates = std::move(Records);
-    FWordAtCut = WordAtCut;
-}
-
 void TSyntResync::NoteReopenedRange(TTextRange *Range, int EndIdx, int EndCondIdx)
 {
     FReopened.emplace(Range, std::make_pair(EndIdx, EndCondIdx));
@@ -284,9 +278,8 @@ const TSyntToken *TSyntResync::OldToken(int X) const
 
 int TSyntResync::OldWordAfter(int Count) const
 {
-    const auto it = std::upper_bound(FStates.begin(), FStates.end(), Count,
-                                     [](int count, const TStateRecord &r) { return count < r.TokenIndex; });
-    return it == FStates.begin() ? FWordAtCut : std::prev(it)->State;
+    const TSyntToken *last = OldToken(Count - 1);
+    return last ? last->State : FWordAtCut;
 }
 
 TSyntResync::TOldSub TSyntResync::OldSub(const TClientSyntAnalyzer &Client, int Index) const
@@ -431,13 +424,6 @@ bool TSyntResync::TryTokens(TClientSyntAnalyzer &Client)
         Client.AddSubLexerRange(std::move(copy));
     }
     Client.FLiveRangesCount = -1;
-    std::vector<TStateRecord> &states = Client.FStateRecords;
-    const auto firstState = std::upper_bound(FStates.begin(), FStates.end(), j + 1,
-                                             [](int c, const TStateRecord &r) { return c < r.TokenIndex; });
-    states.reserve(states.size() + std::size_t(FStates.end() - firstState));
-    std::transform(firstState, FStates.end(), std::back_inserter(states),
-                   [this](const TStateRecord &r) { return TStateRecord{r.TokenIndex + FDk, r.State}; });
-    // Retags by the later steps, for restarts that cut them.
     // (Those with a later token than j are all retagged later: a step retags before its newest.)
     auto retag = std::lower_bound(FRetags.begin(), FRetags.end(), j + 1 - FRetagSpan,
                                   [](const TRetagRecord &r, int index) { return r.Index < index; });
@@ -445,7 +431,7 @@ bool TSyntResync::TryTokens(TClientSyntAnalyzer &Client)
     for (; retag != FRetags.end(); ++retag)
         if (retag->FoundIdx > j)
             Client.FRetags.push_back({retag->Index + FDk, retag->FoundIdx + FDk});
-    Client.FRuleState = FStates.empty() ? FWordAtCut : FStates.back().State;
+    Client.FRuleState = OldWordAfter(FOldTokenCount);
     FCopyNext = j + 1;
     return true;
 }

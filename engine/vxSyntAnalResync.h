@@ -7,17 +7,18 @@
 // point on a fresh analysis would find exactly what the old one found, shifted by the edit, so the
 // old results are taken over instead of being worked out again.
 //
-// TSyntResync keeps what the restart removed from a complete analysis (the tail): tokens, sub-lexer
-// ranges, block ranges, line breaks and state records, together with how the ranges that stayed
-// but were opened again had ended. It follows the edits made after it (the changed stretch of
-// text and the shift behind it) and answers, after each new token and after each step of the
-// block pass, whether the analysis state equals the old one there; if so it splices the rest in.
+// TSyntResync keeps what the restart removed from a complete analysis (the tail): tokens (with the
+// rule-state word after each), sub-lexer ranges, block ranges and line breaks, together with how
+// the ranges that stayed but were opened again had ended. It follows the edits made after it (the
+// changed stretch of text and the shift behind it) and answers, after each new token and after
+// each step of the block pass, whether the analysis state equals the old one there; if so it
+// splices the rest in.
 //
 // Two phases, as block analysis runs after tokenizing (deferred lexers only):
 //   tokens - after a new token beyond the changed text that coincides with an old token (span
 //            after the shift, rule, type), with equal rule-state word and equal live sub-lexer
-//            ranges: the old state records and sub-lexer ranges behind it are copied in and the
-//            old tokens moved in (by chunks, their shift applied when read); then tokenizing is
+//            ranges: the old sub-lexer ranges behind it are copied in and the old tokens
+//            moved in (by chunks, their shift applied when read); then tokenizing is
 //            complete. Old tokens that painting still reads are lent, and given back by the
 //            next restart that cuts them;
 //   blocks - after a step of the block pass at or beyond that point, with equal open block ranges
@@ -67,8 +68,8 @@ public:
     // tail's own list (OwnTokens()).
     void SetTokens(TTokenList *Tokens, int FirstIndex, bool Lent);
     TTokenList &OwnTokens() { return FOwnTokens; }
-    // State records the restart drops, and the word the tokenizer resumes with.
-    void SetStates(std::vector<TStateRecord> Records, int WordAtCut);
+    // The word the tokenizer resumes with (the removed tokens hold the words after them).
+    void SetWordAtCut(int Word) { FWordAtCut = Word; }
     // The block ranges that the restart deletes, in key order.
     void KeepRanges(std::vector<TTextRangePool::TOwned> Ranges) { FOwnRanges = std::move(Ranges); }
     // A block range that stays but opens again: how it had ended.
@@ -185,7 +186,6 @@ private:
     int FOldTokenCount = 0;    // all tokens of the old analysis
     int FOldLastPos = 0;
     int FWordAtCut = 0;
-    std::vector<TStateRecord> FStates;
     std::vector<TTextRange *> FFinalOpened; // open at the end, in list order
     std::vector<TTextRangePool::TOwned> FOwnRanges; // in key order
     std::map<TTextRange *, std::pair<int, int>> FReopened;

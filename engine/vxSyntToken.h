@@ -5,6 +5,9 @@
 // per character. So a token is a plain record of 24 bytes without virtual members, kept by value
 // in the chunks of its token list (vxTokenList.h), not a heap object of its own. It reads as a
 // span does (StartPos, EndPos, GetKey, GetSize): positions are 0-based, the span end-exclusive.
+// It also holds the rule-state word the analysis had once it was read (in room the alignment of
+// the rule pointer leaves anyway): a restart after an edit resumes with the word of the last token
+// it keeps, and the words behind it travel with the tokens a take-over moves in.
 
 #include <type_traits>
 
@@ -26,8 +29,11 @@ public:
     int StartPos;
     int EndPos;
     int TokenType;
+    int State = 0; // the rule-state word after this token
     TRuleCollectionItem *Rule; // not owned
 };
+
+static_assert(sizeof(TSyntToken) <= 24);
 
 // Chunks copy tokens as raw records when they are cut and joined.
 static_assert(std::is_trivially_copyable_v<TSyntToken>);

@@ -46,8 +46,8 @@ public:
     std::vector<std::pair<int, int>> Records() const
     {
         std::vector<std::pair<int, int>> list;
-        for (int i = 0; i < FResults->GetStateRecordCount(); ++i)
-            list.emplace_back(FResults->GetStateRecords(i).TokenIndex, FResults->GetStateRecords(i).State);
+        for (const TStateRecord &record : FResults->StateRecords())
+            list.emplace_back(record.TokenIndex, record.State);
         return list;
     }
 
@@ -218,7 +218,7 @@ TEST(ParserResults, ClearDropsEverything)
     r.Clear();
     EXPECT_EQ(r.GetTokenCount(), 0);
     EXPECT_EQ(r.GetSubLexerRangeCount(), 0);
-    EXPECT_EQ(r.GetStateRecordCount(), 0);
+    EXPECT_TRUE(r.StateRecords().empty());
     EXPECT_EQ(r.RuleState(), 0);
     EXPECT_EQ(r.LastPos(), 0);
     EXPECT_FALSE(r.IsFinished());

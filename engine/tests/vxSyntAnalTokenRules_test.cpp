@@ -207,7 +207,7 @@ TEST(RuleStates, AWordThatNeverChangesLeavesNoRecord)
     AddTokenRule(lexer, "Word", "\\w+");
     TTokenizeRun run(&lexer, "a b c");
     run.RunToEnd();
-    EXPECT_EQ(run.Results().GetStateRecordCount(), 0);
+    EXPECT_TRUE(run.Results().StateRecords().empty());
 }
 
 // ---- Match-length handlers ----------------------------------------------------------------------
