@@ -58,14 +58,6 @@ void SortByIndex(std::vector<TRetagRecord> &Retags)
     }
 }
 
-bool SameKeys(const std::vector<TTextRange *> &Opened)
-{
-    for (std::size_t i = 1; i < Opened.size(); ++i)
-        if (Opened[i - 1]->GetKey() == Opened[i]->GetKey())
-            return true;
-    return false;
-}
-
 } // namespace
 
 // ---- What can be compared -----------------------------------------------------------------------
@@ -753,8 +745,10 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
 
     // Open ranges: the same rules, bound and identifying tokens, in the same order.
     const std::vector<TTextRange *> &opened = Client.FOpened.List();
-    if (opened.size() != FOldOpen.size() || SameKeys(opened))
+    if (opened.size() != FOldOpen.size())
         return false;
+    // Two open ranges with one key are ambiguous: refused. A range that stayed open keeps its key,
+    // so the new list can hold another pair only next to a range made anew (looked at below).
     for (std::size_t i = 1; i < FOldOpen.size(); ++i)
         if (FOldOpen[i - 1]->Key == FOldOpen[i]->Key)
             return false;
@@ -770,6 +764,9 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
         if (old.Obj == now)
             continue;
         if (old.Rule != now->Rule || !sameIdx(old.StartIdx, now->StartIdx) || !sameIdx(old.IdentIdx, now->IdentIdx))
+            return false;
+        const int key = now->GetKey();
+        if ((i > 0 && opened[i - 1]->GetKey() == key) || (i + 1 < opened.size() && opened[i + 1]->GetKey() == key))
             return false;
     }
     // Every token the later steps read or change equals the old one.
