@@ -683,7 +683,7 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
     };
     // Every range that goes or opens again leaves the open list here, in one pass: thousands of
     // ranges may stay open (HTML), and looking each one up there would cost that many times more.
-    FOpened.EraseIf([&](const TTextRange *r) { return cut(r) || (r->IsClosed() && endCut(r)); });
+    FOpened.EraseMadeFrom(TokenCount, [&](const TTextRange *r) { return cut(r) || (r->IsClosed() && endCut(r)); });
     // One pass in key order: the ranges that go leave the list (to Keep, in key order), the
     // others close up behind them.
     std::vector<TTextRangePool::TOwned> kept;

@@ -4,7 +4,13 @@
 #include "vxSyntAnalResults.h"
 
 #include <algorithm>
+#include <climits>
 #include <numeric>
+
+int TOpenRanges::MadeAt(const TTextRange *Range)
+{
+    return Range->IsClosed() ? INT_MAX : std::max(Range->StartCondIdx, Range->StartIdx);
+}
 
 bool TOpenRanges::CountsAsParent(const TTextRange *Range)
 {
@@ -52,6 +58,7 @@ void TOpenRanges::Insert(TList::const_iterator At, TTextRange *Range)
             FParents.insert(FParents.end() - std::ptrdiff_t(after), std::uint32_t(index));
     }
     FList.insert(FList.begin() + std::ptrdiff_t(index), Range);
+    FMadeAt.insert(FMadeAt.begin() + std::ptrdiff_t(index), MadeAt(Range));
     Counted(Range, +1);
 }
 
@@ -66,6 +73,7 @@ void TOpenRanges::EraseAt(std::size_t Index)
         MoveParents(Index + 1, -1);
     }
     FList.erase(FList.begin() + std::ptrdiff_t(Index));
+    FMadeAt.erase(FMadeAt.begin() + std::ptrdiff_t(Index));
 }
 
 bool TOpenRanges::Remove(const TTextRange *Range)
@@ -81,6 +89,7 @@ bool TOpenRanges::Remove(const TTextRange *Range)
 void TOpenRanges::Clear()
 {
     FList.clear();
+    FMadeAt.clear();
     FParents.clear();
     FAllParents = true;
     FByRule.clear();
@@ -90,6 +99,8 @@ void TOpenRanges::Assign(TList List)
 {
     FWork += std::int64_t(List.size());
     FList = std::move(List);
+    FMadeAt.resize(FList.size());
+    std::transform(FList.begin(), FList.end(), FMadeAt.begin(), MadeAt);
     FByRule.clear();
     // Counted by runs of one rule: nested blocks of one kind are common, and a whole list may
     // hold thousands of ranges.

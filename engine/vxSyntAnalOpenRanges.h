@@ -41,18 +41,18 @@ public:
     template <class TCut>
     void EraseIf(TCut Cut)
     {
-        FWork += std::int64_t(FList.size());
-        std::size_t left = 0;
-        for (std::size_t i = 0; i < FList.size(); ++i) {
-            PrefetchAhead(FList, i);
-            TTextRange *range = FList[i];
-            if (Cut(range))
-                Counted(range, -1);
-            else
-                FList[left++] = range;
-        }
-        FList.resize(left);
-        ListParents();
+        EraseWhere([&](std::size_t Index) {
+            PrefetchAhead(FList, Index);
+            return Cut(FList[Index]);
+        });
+    }
+    // The same for a Cut that answers false for every range that was open when it was listed and
+    // had its start token and the step that made it below token count Count: only the others are
+    // looked at (a restart cuts a few of thousands).
+    template <class TCut>
+    void EraseMadeFrom(int Count, TCut Cut)
+    {
+        EraseWhere([&](std::size_t Index) { return FMadeAt[Index] >= Count && Cut(FList[Index]); });
     }
     void Clear();
     // Replaces the whole list.
@@ -86,8 +86,38 @@ private:
     // Positions from First on moved by Delta in the list.
     void MoveParents(std::size_t First, int Delta);
     void ListParents();
+    // Takes out the ranges at the indexes Gone answers true for, in one pass.
+    template <class TGone>
+    void EraseWhere(TGone Gone)
+    {
+        FWork += std::int64_t(FList.size());
+        std::size_t left = 0;
+        std::size_t parent = 0; // the next listed parent position
+        std::size_t parentsLeft = 0;
+        for (std::size_t i = 0; i < FList.size(); ++i) {
+            const bool isParent = !FAllParents && parent < FParents.size() && FParents[parent] == i;
+            parent += isParent;
+            if (Gone(i)) {
+                Counted(FList[i], -1);
+                continue;
+            }
+            if (isParent)
+                FParents[parentsLeft++] = std::uint32_t(left);
+            FList[left] = FList[i];
+            FMadeAt[left] = FMadeAt[i];
+            ++left;
+        }
+        FList.resize(left);
+        FMadeAt.resize(left);
+        if (!FAllParents)
+            FParents.resize(parentsLeft);
+    }
+    // What EraseMadeFrom compares with Count: the later of the range's start token and the step
+    // that made it; above every count for a closed range.
+    static int MadeAt(const TTextRange *Range);
 
     TList FList;
+    std::vector<int> FMadeAt; // MadeAt of each listed range when it was listed
     std::vector<std::uint32_t> FParents; // positions in FList, unless FAllParents
     bool FAllParents = true;             // every listed range counts as a parent
     mutable std::int64_t FWork = 0;

@@ -36,11 +36,13 @@ TEST(OpenRanges, TheRuleCountsFollowEveryChangeOfTheList)
     auto pick = [&random](int N) { return int(random() % unsigned(N)); };
     for (int step = 0; step < 3000; ++step) {
         SCOPED_TRACE(step);
-        switch (pick(6)) {
+        switch (pick(7)) {
         case 0:
         case 1: { // open a range at a random place (a rule, or none)
             const int r = pick(5);
             ranges.push_back(std::make_unique<TTextRange>(r < 4 ? ruleList[std::size_t(r)] : nullptr, step));
+            ranges.back()->StartCondIdx = step;
+            ranges.back()->StartIdx = step - pick(3);
             open.Insert(open.begin() + pick(int(open.size()) + 1), ranges.back().get());
             break;
         }
@@ -56,6 +58,15 @@ TEST(OpenRanges, TheRuleCountsFollowEveryChangeOfTheList)
         case 4: { // a cut: every range of one rule goes
             const TRuleCollectionItem *gone = ruleList[std::size_t(pick(4))];
             open.EraseIf([gone](const TTextRange *r) { return r->Rule == gone; });
+            break;
+        }
+        case 5: { // a restart: the ranges made from some step on go, looked at by when they were made
+            const int from = step - pick(40);
+            const auto cut = [from](const TTextRange *r) { return r->StartCondIdx >= from || r->StartIdx >= from; };
+            TOpenRanges::TList expected;
+            std::copy_if(open.begin(), open.end(), std::back_inserter(expected), [&](const TTextRange *r) { return !cut(r); });
+            open.EraseMadeFrom(from, cut);
+            ASSERT_EQ(open.List(), expected);
             break;
         }
         default:
