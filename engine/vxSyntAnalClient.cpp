@@ -686,7 +686,14 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
     FOpened.EraseMadeFrom(TokenCount, [&](const TTextRange *r) { return cut(r) || (r->IsClosed() && endCut(r)); });
     // One pass in key order: the ranges that go leave the list (to Keep, in key order), the
     // others close up behind them.
-    std::vector<TTextRangePool::TOwned> kept;
+    TTextRangePool::TOwnedList kept(&FRangePool);
+    if (Keep) {
+        // About as many as start behind the cut (the list is in order of start): room made once,
+        // as the list may hold hundreds of thousands.
+        const auto behind = std::partition_point(FRanges.begin(), FRanges.end(),
+                                                 [TokenCount](const TTextRange *r) { return r->StartIdx < TokenCount; });
+        kept.reserve(std::size_t(FRanges.end() - behind) + 256);
+    }
     std::vector<TTextRange *> reopened;
     std::size_t left = 0;
     for (std::size_t i = 0; i < FRanges.size(); ++i) {
@@ -694,7 +701,7 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
         TTextRange *range = FRanges[i];
         if (cut(range)) {
             if (Keep)
-                kept.push_back(FRangePool.Own(range));
+                kept.push_back(range);
             else
                 FRangePool.Release(range);
             continue;

@@ -47,6 +47,14 @@ void TTextRangePool::Release(TTextRange *Range)
     RANGE_POOL_POISON(slot->Bytes + sizeof(TFree), sizeof(TSlot) - sizeof(TFree));
 }
 
+void TTextRangePool::TOwnedList::Clear()
+{
+    for (TTextRange *range : FItems)
+        if (range)
+            FPool->Release(range);
+    FItems.clear();
+}
+
 void TTextRangePool::MoveAllTo(TTextRangePool &To)
 {
     To.FSlabs = std::move(FSlabs);

@@ -5,15 +5,16 @@
 // out and taken back through a free list. Records never move while they are handed out, so the
 // range lists hold plain pointers to them.
 //
-// What keeps a range after the analysis let it go (a restart's tail that may take it over again)
-// holds it as TOwned, which gives it back to the pool when dropped. The pool must outlive every
-// record and TOwned it handed out. Used by one thread at a time; a whole pool may be handed to
+// What keeps ranges after the analysis let them go (a restart's tail that may take them over again)
+// holds them in a TOwnedList, which gives them back to the pool when dropped. The pool must outlive
+// every record and list it handed out. Used by one thread at a time; a whole pool may be handed to
 // another thread to be freed.
 
 #include "vxSyntAnalResults.h"
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TTextRangePool {
@@ -22,22 +23,45 @@ public:
     TTextRangePool(const TTextRangePool &) = delete;
     TTextRangePool &operator=(const TTextRangePool &) = delete;
 
-    // Gives a record back when its owner is dropped.
-    struct TRelease {
-        TTextRangePool *Pool = nullptr;
-        void operator()(TTextRange *Range) const
+    // Records that someone other than the analysis holds, given back to the pool with the list: a
+    // pointer each, as a restart's tail may hold hundreds of thousands.
+    class TOwnedList {
+    public:
+        explicit TOwnedList(TTextRangePool *Pool = nullptr) : FPool(Pool) {}
+        ~TOwnedList() { Clear(); }
+        TOwnedList(TOwnedList &&Other) noexcept : FPool(Other.FPool), FItems(std::move(Other.FItems)) { Other.FItems.clear(); }
+        TOwnedList &operator=(TOwnedList &&Other) noexcept
         {
-            if (Pool)
-                Pool->Release(Range);
+            if (this != &Other) {
+                Clear();
+                FPool = Other.FPool;
+                FItems = std::move(Other.FItems);
+                Other.FItems.clear();
+            }
+            return *this;
         }
+
+        std::size_t size() const { return FItems.size(); }
+        bool empty() const { return FItems.empty(); }
+        void reserve(std::size_t Count) { FItems.reserve(Count); }
+        // Range: a record of the list's pool, no longer listed by the analysis.
+        void push_back(TTextRange *Range) { FItems.push_back(Range); }
+        // Null once released.
+        TTextRange *operator[](std::size_t Index) const { return FItems[Index]; }
+        // Hands record Index back to the caller, who holds it from now on.
+        TTextRange *Release(std::size_t Index) { return std::exchange(FItems[Index], nullptr); }
+        // Gives every record still held back to the pool.
+        void Clear();
+
+    private:
+        TTextRangePool *FPool;
+        std::vector<TTextRange *> FItems;
     };
-    using TOwned = std::unique_ptr<TTextRange, TRelease>;
 
     // A record holding a copy of Range.
     TTextRange *New(const TTextRange &Range);
     // Takes back a record of this pool; it must not be read again.
     void Release(TTextRange *Range);
-    TOwned Own(TTextRange *Range) { return TOwned(Range, TRelease{this}); }
     // The records handed out and not given back.
     std::size_t Live() const { return FLive; }
     // Moves every record into the empty pool To, in constant time; this pool is empty afterwards.

@@ -706,7 +706,7 @@ void TSyntResync::AdvanceOldOpen(int Count, int KeyLimit)
         FTailRanges.reserve(FOwnRanges.size());
     while (FScanned < FOwnRanges.size() && FOwnRanges[FScanned]->GetKey() <= KeyLimit) {
         const TTextRange &range = *FOwnRanges[FScanned];
-        FTailRanges.push_back({FOwnRanges[FScanned].get(), range.Rule, range.StartIdx, range.IdentIdx, range.StartCondIdx,
+        FTailRanges.push_back({FOwnRanges[FScanned], range.Rule, range.StartIdx, range.IdentIdx, range.StartCondIdx,
                                range.EndIdx, range.EndCondIdx, range.GetKey(), range.Index, int(FScanned)});
         ++FScanned;
         ScheduleTail(FTailRanges.back());
@@ -808,7 +808,8 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
     }
     // A range made later has a parent that was open when it was made: open here, or made later.
     int before = 0;
-    for (const auto &range : FOwnRanges) {
+    for (std::size_t i = 0; i < FOwnRanges.size(); ++i) {
+        const TTextRange *range = FOwnRanges[i];
         if (range->StartCondIdx < oldCount)
             ++before;
         else if (range->Parent && !accounted(range->Parent))
@@ -825,10 +826,10 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
     // What moves in: from here on the client's list holds them.
     std::vector<TTextRange *> in;
     in.reserve(FOwnRanges.size() - std::size_t(before));
-    for (auto &owned : FOwnRanges) {
-        if (owned->StartCondIdx < oldCount)
+    for (std::size_t i = 0; i < FOwnRanges.size(); ++i) {
+        if (FOwnRanges[i]->StartCondIdx < oldCount)
             continue;
-        TTextRange *range = owned.release();
+        TTextRange *range = FOwnRanges.Release(i);
         range->StartIdx = MapIdx(range->StartIdx);
         range->IdentIdx = MapIdx(range->IdentIdx);
         range->StartCondIdx = MapIdx(range->StartCondIdx);

@@ -71,7 +71,7 @@ public:
     // The word the tokenizer resumes with (the removed tokens hold the words after them).
     void SetWordAtCut(int Word) { FWordAtCut = Word; }
     // The block ranges that the restart deletes, in key order.
-    void KeepRanges(std::vector<TTextRangePool::TOwned> Ranges) { FOwnRanges = std::move(Ranges); }
+    void KeepRanges(TTextRangePool::TOwnedList Ranges) { FOwnRanges = std::move(Ranges); }
     // A block range that stays but opens again: how it had ended.
     void NoteReopenedRange(TTextRange *Range, int EndIdx, int EndCondIdx);
     void KeepLineBreak(const TLineBreak &LineBreak, int FoundIdx);
@@ -187,7 +187,7 @@ private:
     int FOldLastPos = 0;
     int FWordAtCut = 0;
     std::vector<TTextRange *> FFinalOpened; // open at the end, in list order
-    std::vector<TTextRangePool::TOwned> FOwnRanges; // in key order
+    TTextRangePool::TOwnedList FOwnRanges; // in key order
     std::map<TTextRange *, std::pair<int, int>> FReopened;
     int FPrefixRangeCount = 0;
     std::vector<TOldRange> FPrefixOpen;  // open at the cut, in list order

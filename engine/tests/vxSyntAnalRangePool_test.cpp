@@ -80,10 +80,18 @@ TEST(TextRangePool, OwnedRecordsGoBackWhenDroppedAndMovingKeepsThem)
     for (int i = 0; i < 5000; ++i)
         kept.push_back(pool.New(Record(i * 10)));
     {
-        TTextRangePool::TOwned owned = pool.Own(pool.New(Record(-10)));
-        EXPECT_EQ(pool.Live(), 5001u);
+        TTextRangePool::TOwnedList owned(&pool);
+        owned.push_back(pool.New(Record(-10)));
+        owned.push_back(pool.New(Record(-20)));
+        TTextRange *handedBack = owned.Release(1);
+        kept.push_back(handedBack);
+        TTextRangePool::TOwnedList movedTo = std::move(owned);
+        EXPECT_EQ(pool.Live(), 5002u);
     }
-    EXPECT_EQ(pool.Live(), 5000u) << "an owned record goes back when its owner is dropped";
+    EXPECT_EQ(pool.Live(), 5001u) << "owned records go back when their list is dropped, released ones stay";
+    ExpectRecord(kept.back(), -20);
+    pool.Release(kept.back());
+    kept.pop_back();
 
     TTextRangePool other;
     pool.MoveAllTo(other);
