@@ -170,7 +170,11 @@ void TSyntResync::FinishCapture(const TClientSyntAnalyzer &Client)
     // They came last first: putting each in front would move all the others every time.
     std::reverse(FOwnSubs.begin(), FOwnSubs.end());
     FPrefixRangeCount = Client.GetRangeCount();
-    for (TTextRange *range : Client.FOpened) {
+    const std::vector<TTextRange *> &opened = Client.FOpened.List();
+    FPrefixOpen.reserve(opened.size());
+    for (std::size_t i = 0; i < opened.size(); ++i) {
+        PrefetchAhead(opened, i);
+        TTextRange *range = opened[i];
         TOldRange old{range, range->Rule, range->StartIdx, range->IdentIdx, range->StartCondIdx, -1, -1, range->GetKey(), range->Index};
         if (const auto it = FReopened.find(range); it != FReopened.end()) {
             old.EndIdx = it->second.first;
