@@ -120,8 +120,8 @@ bool TFinishSnapshotTaker::Reuse(TTextRange *Range, int I)
     block.Index = I;
     block.Key = key;
     block.Style = style;
-    block.DynHighlight = dynHighlight;
-    block.HighlightPos = rule->HighlightPos();
+    block.DynHighlight = static_cast<unsigned char>(dynHighlight);
+    block.HighlightPos = static_cast<unsigned char>(rule->HighlightPos());
     block.Highlight = rule->Highlight();
     block.InvertColors = rule->InvertColors();
     block.DynSelectMin = rule->DynSelectMin();
@@ -195,8 +195,8 @@ void TFinishSnapshotTaker::TakeItem()
             block.Staple = HandlerSpan(FClient, range, lexer ? lexer->OnGetStapleRange() : none);
         if (fold)
             block.Fold = HandlerSpan(FClient, range, lexer ? lexer->OnGetCollapseRange() : none);
-        block.DynHighlight = rule->DynHighlight();
-        block.HighlightPos = rule->HighlightPos();
+        block.DynHighlight = static_cast<unsigned char>(rule->DynHighlight());
+        block.HighlightPos = static_cast<unsigned char>(rule->HighlightPos());
         block.Highlight = rule->Highlight();
         block.InvertColors = rule->InvertColors();
         block.DynSelectMin = rule->DynSelectMin();
@@ -343,7 +343,9 @@ std::array<TFinishLayout, TFinishLayouts::KindCount> ItemsOf(const TFinishSnapsh
     std::array<TFinishLayout, TFinishLayouts::KindCount> items;
     std::vector<TFinishItem> &folds = items[TFinishLayouts::Folds].Items;
     std::vector<TFinishItem> &staples = items[TFinishLayouts::Staples].Items;
+    // Room for every block: pages not filled are never touched, growing would copy.
     folds.reserve(Snapshot.Blocks.size());
+    staples.reserve(Snapshot.Blocks.size());
     for (const TFinishBlock &b : Snapshot.Blocks) {
         if (b.Fold.Valid())
             folds.push_back({b.Fold.Start, b.Fold.End, nullptr, b.Index, 0});

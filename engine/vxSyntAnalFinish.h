@@ -105,8 +105,9 @@ struct TFinishBlock {
     TFinishSpan EndToken;               // span of the end token; invalid while the range is open
     TFinishSpan Staple;                 // invalid: no staple
     TFinishSpan Fold;                   // invalid: does not fold
-    int DynHighlight = 0;               // TTagBlockCondition::TDynamicHighlight
-    int HighlightPos = 0;               // TTagBlockCondition::THighlightPos
+    // Small, so that a snapshot of hundreds of thousands of items costs less memory traffic.
+    unsigned char DynHighlight = 0;     // TTagBlockCondition::TDynamicHighlight
+    unsigned char HighlightPos = 0;     // TTagBlockCondition::THighlightPos
     bool Highlight = false;
     bool InvertColors = false;
     bool DynSelectMin = false;
