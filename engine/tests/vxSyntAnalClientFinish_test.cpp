@@ -550,6 +550,41 @@ void CompleteAndWait(TClientSyntAnalyzer &C, const TCountingView &View)
 
 } // namespace
 
+// A text with thousands of blocks: after an edit the snapshot copies what the previous one held
+// for the ranges the edit left alone or moved alike, and the collections are patched; they end
+// like a fresh analysis's, whether the edit adds or removes a block or only moves them.
+TEST(ClientFinish, EditsOfManyBlocksEndLikeAFreshAnalysis)
+{
+    TFixture f;
+    f.Begin->SetStyleName(QStringLiteral("Block"));
+    f.Begin->SetDynHighlight(Rule::dhBound);
+    f.Begin->SetHighlightPos(Rule::cpBoundTag);
+    f.Begin->SetDrawStaple(true);
+    TCountingView view;
+    TDocument doc(f.Lexer, Blocks(1500), &view);
+    CompleteAndWait(doc.Client(), view);
+    // At line starts, so that no word of a block joins the new one.
+    const int middle = int(doc.Text().indexOf(u'\n', doc.Text().size() / 2)) + 1;
+    const int third = int(doc.Text().indexOf(u'\n', doc.Text().size() / 3)) + 1;
+    const int between = int(doc.Text().indexOf(QStringLiteral("end\nbegin a"), middle)) + 4;
+    const char *edits[] = {
+        "a word between two blocks", "the word deleted", "a word in the middle", "the word deleted", "a word at the start", "a word at the end",
+        "a block opened in the middle", "the block gone again", "a block closed early", "a line joined at a third",
+    };
+    const QString scripts[] = {
+        QStringLiteral("+%1:x ").arg(between), QStringLiteral("-%1:2").arg(between), QStringLiteral("+%1:x ").arg(middle),  QStringLiteral("-%1:2").arg(middle), QStringLiteral("+0:x "),
+        QStringLiteral("+%1: x").arg(doc.Text().size() + 2), QStringLiteral("+%1:begin ").arg(middle + 2),
+        QStringLiteral("-%1:6").arg(middle + 2), QStringLiteral("+%1:end ").arg(third + 2),
+        QStringLiteral("-%1:1").arg(third + 1),
+    };
+    for (std::size_t i = 0; i < std::size(edits); ++i) {
+        SCOPED_TRACE(edits[i]);
+        doc.Edit(scripts[i]);
+        CompleteAndWait(doc.Client(), view);
+        EXPECT_EQ(AllCollections(doc.Client()), FreshCollections(f.Lexer, doc.Text()));
+    }
+}
+
 TEST(ClientFinish, ClearDropsEverythingAndTheNextAnalysisStartsFromNothing)
 {
     TFixture f;
