@@ -139,6 +139,34 @@ public:
     // and overlap nothing listed (as tokens do); then nothing is merged and the list is told of
     // the change once. Ranges that do not are added one by one.
     void AppendShifted(std::vector<std::unique_ptr<TRange>> &Ranges, std::size_t From, std::size_t To, int Delta);
+    // Replaces the Count ranges from Index on by Ranges (emptied) and moves the ranges behind them
+    // by Delta, telling Moved of each after its move; the replaced ranges go to Removed. The caller
+    // keeps the order: Ranges lie in order between their neighbours, as moved, and overlap none.
+    template <class TMoved>
+    void Splice(int Index, int Count, std::vector<std::unique_ptr<TRange>> &Ranges, int Delta,
+                std::vector<std::unique_ptr<TRange>> &Removed, TMoved Moved)
+    {
+        const auto at = FRanges.begin() + Index;
+        Removed.insert(Removed.end(), std::make_move_iterator(at), std::make_move_iterator(at + Count));
+        const std::ptrdiff_t added = std::ptrdiff_t(Ranges.size());
+        if (added > Count) {
+            const std::ptrdiff_t more = added - Count;
+            FRanges.resize(FRanges.size() + std::size_t(more));
+            std::move_backward(FRanges.begin() + Index + Count, FRanges.end() - more, FRanges.end());
+        } else {
+            FRanges.erase(at + added, at + Count);
+        }
+        std::move(Ranges.begin(), Ranges.end(), FRanges.begin() + Index);
+        Ranges.clear();
+        for (auto it = FRanges.begin() + Index + added; it != FRanges.end(); ++it) {
+            TRange &range = **it;
+            range.StartPos += Delta;
+            range.EndPos += Delta;
+            Moved(range);
+        }
+        FCache = 0;
+        Changed();
+    }
     // Moves every range into the empty list To. Few ranges are moved one by one, so this list keeps
     // its capacity for the next time it fills; many move with the storage in constant time.
     void MoveAllTo(TRangeList &To);

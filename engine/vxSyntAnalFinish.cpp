@@ -61,8 +61,11 @@ TFinishSnapshotTaker::TFinishSnapshotTaker(TClientSyntAnalyzer &Client, std::sha
     : FClient(Client), FRecord(RecordSlots)
 {
     const TSyntAnalyzer *lexer = Client.Owner();
-    if (lexer && !lexer->OnGetStapleRange().Assigned() && !lexer->OnGetCollapseRange().Assigned())
+    if (lexer && !lexer->OnGetStapleRange().Assigned() && !lexer->OnGetCollapseRange().Assigned() && Previous) {
         FPrevious = std::move(Previous);
+        FPreviousBlocks = FPrevious->Blocks.data();
+        FPreviousCount = FPrevious->Blocks.size();
+    }
     FSnapshot.TextLength = Client.Lines() ? Client.Lines()->GetTextLength() : 0;
     FSnapshot.RangeCount = Client.GetRangeCount();
     // Open ranges rarely give the collections anything (see TakeItem), and a text may leave
@@ -84,39 +87,44 @@ void TFinishSnapshotTaker::Abandon()
 bool TFinishSnapshotTaker::Reuse(TTextRange *Range, int I)
 {
     const int slot = Range->SnapshotSlot;
-    if (!FPrevious || slot < 0 || std::size_t(slot) >= FPrevious->Blocks.size())
+    if (slot < 0 || std::size_t(slot) >= FPreviousCount)
         return false;
-    const TFinishBlock &old = FPrevious->Blocks[std::size_t(slot)];
+    const TFinishBlock &old = FPreviousBlocks[std::size_t(slot)];
     const Rule *rule = Range->Rule;
     const bool closed = Range->IsClosed();
     // The same range in the same state, with the same kinds of items; the rule's flags are read
     // again (they are at hand, the tokens are not).
     if (old.Range != Range || old.Rule != rule || !old.StartToken.Valid() || old.EndToken.Valid() != closed
-        || old.Staple.Valid() != (rule->DrawStaple() && closed) || old.Fold.Valid() != (closed && !rule->NotCollapsed()))
+        || old.Staple.Valid() != (closed && rule->DrawStaple()) || old.Fold.Valid() != (closed && !rule->NotCollapsed()))
         return false;
-    TFinishBlock block = old;
-    const int d = Range->GetKey() - old.Key;
-    for (TFinishSpan *span : {&block.StartToken, &block.EndToken, &block.Staple, &block.Fold})
-        if (span->Valid()) {
-            span->Start += d;
-            span->End += d;
-        }
+    TSyntaxFormat *style = rule->Style();
+    const auto dynHighlight = rule->DynHighlight();
+    const bool styles = style && dynHighlight != Rule::dhNone && (closed || dynHighlight == Rule::dhBound);
+    const bool yields = old.Staple.Valid() || old.Fold.Valid() || styles;
+    ++FReused;
+    FSnapshot.Styled |= styles;
+    // Most ranges keep their slot: a write would only dirty their memory.
+    const int next = yields ? int(FSnapshot.Blocks.size()) : -1;
+    if (FRecord && slot != next)
+        Range->SnapshotSlot = next;
+    if (!yields)
+        return true;
+    TFinishBlock &block = FSnapshot.Blocks.emplace_back(old);
+    const int key = Range->GetKey();
+    if (const int d = key - old.Key)
+        for (TFinishSpan *span : {&block.StartToken, &block.EndToken, &block.Staple, &block.Fold})
+            if (span->Valid()) {
+                span->Start += d;
+                span->End += d;
+            }
     block.Index = I;
-    block.Key = Range->GetKey();
-    block.Style = rule->Style();
-    block.DynHighlight = rule->DynHighlight();
-    block.HighlightPos = rule->HighlightPos();
+    block.Key = key;
+    block.Style = style;
+    block.DynHighlight = static_cast<unsigned char>(dynHighlight);
+    block.HighlightPos = static_cast<unsigned char>(rule->HighlightPos());
     block.Highlight = rule->Highlight();
     block.InvertColors = rule->InvertColors();
     block.DynSelectMin = rule->DynSelectMin();
-    const bool styles = block.Style && block.DynHighlight != Rule::dhNone && (closed || block.DynHighlight == Rule::dhBound);
-    const bool yields = block.Staple.Valid() || block.Fold.Valid() || styles;
-    if (FRecord)
-        Range->SnapshotSlot = yields ? int(FSnapshot.Blocks.size()) : -1;
-    if (yields)
-        FSnapshot.Blocks.push_back(block);
-    FSnapshot.Styled |= styles;
-    ++FReused;
     return true;
 }
 
@@ -158,7 +166,7 @@ void TFinishSnapshotTaker::TakeItem()
         const Rule *rule = range->Rule;
         if (rule && Reuse(range, i))
             return;
-        if (FRecord)
+        if (FRecord && range->SnapshotSlot != -1)
             range->SnapshotSlot = -1;
         if (!rule)
             return;
@@ -187,8 +195,8 @@ void TFinishSnapshotTaker::TakeItem()
             block.Staple = HandlerSpan(FClient, range, lexer ? lexer->OnGetStapleRange() : none);
         if (fold)
             block.Fold = HandlerSpan(FClient, range, lexer ? lexer->OnGetCollapseRange() : none);
-        block.DynHighlight = rule->DynHighlight();
-        block.HighlightPos = rule->HighlightPos();
+        block.DynHighlight = static_cast<unsigned char>(rule->DynHighlight());
+        block.HighlightPos = static_cast<unsigned char>(rule->HighlightPos());
         block.Highlight = rule->Highlight();
         block.InvertColors = rule->InvertColors();
         block.DynSelectMin = rule->DynSelectMin();
@@ -333,70 +341,277 @@ bool BuildCollections(TFinishCollections &Result, const TFinishSnapshot &Snapsho
 std::array<TFinishLayout, TFinishLayouts::KindCount> ItemsOf(const TFinishSnapshot &Snapshot)
 {
     std::array<TFinishLayout, TFinishLayouts::KindCount> items;
-    TFinishLayout &folds = items[TFinishLayouts::Folds];
-    TFinishLayout &staples = items[TFinishLayouts::Staples];
+    std::vector<TFinishItem> &folds = items[TFinishLayouts::Folds].Items;
+    std::vector<TFinishItem> &staples = items[TFinishLayouts::Staples].Items;
+    // Room for every block: pages not filled are never touched, growing would copy.
     folds.reserve(Snapshot.Blocks.size());
+    staples.reserve(Snapshot.Blocks.size());
     for (const TFinishBlock &b : Snapshot.Blocks) {
         if (b.Fold.Valid())
             folds.push_back({b.Fold.Start, b.Fold.End, nullptr, b.Index, 0});
         if (b.Staple.Valid())
             staples.push_back({b.Staple.Start, b.Staple.End, b.Rule, 0, 0});
     }
-    TFinishLayout &separators = items[TFinishLayouts::Separators];
+    std::vector<TFinishItem> &separators = items[TFinishLayouts::Separators].Items;
     separators.reserve(Snapshot.LineBreaks.size());
     for (const auto &lineBreak : Snapshot.LineBreaks)
         separators.push_back({lineBreak.Token.Start, lineBreak.Token.End, lineBreak.Rule, 0, 0});
     return items;
 }
 
-// Sets the layer a range collection gives each item when they are added in text order: the first
-// layer whose last item ends at or before the item's start, else a new one. False (layers unset)
-// when the items are not in text order.
-bool LayOut(TFinishLayout &Items, const std::atomic<bool> &Stop)
-{
-    int last = INT_MIN;
-    for (const TFinishItem &item : Items) {
-        if (item.Start < last || item.End < item.Start)
-            return false;
-        last = item.Start;
+// Where a range collection puts items added in text order: the first layer whose last item ends at
+// or before the item's start, else a new one. A tree over the layers holds the smallest end of
+// their last items; layers not yet made count as free, so the first free one from the left is also
+// where a new layer goes.
+class TLayerTree {
+public:
+    // Starts from the last ends of the layers made so far.
+    void Reset(const std::vector<int> &Last)
+    {
+        FLeaves = 16;
+        while (FLeaves <= Last.size())
+            FLeaves *= 2;
+        FTree.assign(2 * FLeaves, INT_MIN);
+        std::copy(Last.begin(), Last.end(), FTree.begin() + std::ptrdiff_t(FLeaves));
+        for (std::size_t n = FLeaves - 1; n >= 1; --n)
+            FTree[n] = std::min(FTree[2 * n], FTree[2 * n + 1]);
     }
-    // A tree over the layers holding the smallest end of their last items; layers not yet made
-    // count as free, so the first free one from the left is also where a new layer goes.
-    std::size_t leaves = 16;
-    std::vector<int> tree(2 * leaves, INT_MIN);
-    for (std::size_t k = 0; k < Items.size(); ++k) {
-        if ((k & 4095) == 0 && Stop)
-            return false;
-        TFinishItem &item = Items[k];
+    // The layer of an item from Start to End, added after the others.
+    int Place(int Start, int End)
+    {
         std::size_t node = 1;
-        while (node < leaves)
-            node = tree[2 * node] <= item.Start ? 2 * node : 2 * node + 1;
-        const std::size_t layer = node - leaves;
-        item.Layer = int(layer);
-        if (layer + 1 == leaves) {
+        while (node < FLeaves)
+            node = FTree[2 * node] <= Start ? 2 * node : 2 * node + 1;
+        const std::size_t layer = node - FLeaves;
+        if (layer + 1 == FLeaves) {
             // The last leaf is taken: twice the leaves, the new ones free.
-            std::vector<int> grown(4 * leaves, INT_MIN);
-            for (std::size_t i = 0; i < leaves; ++i)
-                grown[2 * leaves + i] = tree[leaves + i];
-            leaves *= 2;
-            tree = std::move(grown);
-            for (std::size_t n = leaves - 1; n >= 1; --n)
-                tree[n] = std::min(tree[2 * n], tree[2 * n + 1]);
+            std::vector<int> last(FTree.begin() + std::ptrdiff_t(FLeaves), FTree.end());
+            Reset(last);
         }
-        node = leaves + layer;
-        tree[node] = item.End;
+        node = FLeaves + layer;
+        FTree[node] = End;
         for (node /= 2; node >= 1; node /= 2)
-            tree[node] = std::min(tree[2 * node], tree[2 * node + 1]);
+            FTree[node] = std::min(FTree[2 * node], FTree[2 * node + 1]);
+        return int(layer);
+    }
+
+private:
+    std::vector<int> FTree;
+    std::size_t FLeaves = 0;
+};
+
+// The same item, New moved by Delta (folds: naming a block range IndexShift further on); the
+// layer aside.
+bool MovedAlike(TKind Kind, const TFinishItem &Old, const TFinishItem &New, int Delta, int IndexShift)
+{
+    return New.Start == Old.Start + Delta && New.End == Old.End + Delta && New.Rule == Old.Rule
+           && New.Index == Old.Index + (Kind == TFinishLayouts::Folds ? IndexShift : 0);
+}
+
+// Lays out the new items of a collection against the old layout and finds which items at its
+// front and back stay: the front as long as the items start alike in the same layer (some ending
+// elsewhere), the back as long as they are the old ones moved by the edit, in the same layer.
+//
+// Items equal to the old ones before the first change take their old layers. From there the tree
+// places them, fed with the last ends of the layers at that point; the old layout's last ends are
+// followed along, aligned from the back. Once every layer's last end is the old one moved by the
+// edit and the next item is the old one moved alike, the items take their old layers without the
+// tree, for as long as they stay the old ones moved.
+class TLayoutPass {
+public:
+    TLayoutPass(TKind Kind, const TFinishLayout &Old, TFinishLayout &New, int Delta, int IndexShift)
+        : FKind(Kind), FOld(Old.Items), FNew(New.Items), FDelta(Delta), FIndexShift(IndexShift),
+          FShift(std::ptrdiff_t(New.Items.size()) - std::ptrdiff_t(Old.Items.size())),
+          FCommon(std::min(Old.Items.size(), New.Items.size()))
+    {
+    }
+    // Sets every new item's layer; false when the items are not in text order or once Stop is set.
+    bool Run(const std::atomic<bool> &Stop);
+    std::size_t Front() const { return FFront; }
+    // The items at the back that stay, at most those behind the front in both layouts.
+    std::size_t Back() const
+    {
+        return std::min(FCommon - FFront, std::size_t(std::ptrdiff_t(FNew.size()) - 1 - FLastChanged));
+    }
+    // Per layer the items of the front; the kept items whose end changed.
+    const std::vector<int> &Keep() const { return FKeep; }
+    std::vector<TFinishPatch::TEnd> TakeEnds() { return std::move(FEnds); }
+
+private:
+    bool InOrder(const TFinishItem &Item)
+    {
+        const bool ordered = Item.Start >= FLastStart && Item.End >= Item.Start;
+        FLastStart = Item.Start;
+        return ordered;
+    }
+    void Grow(std::size_t Layer);
+    bool Differs(std::size_t Layer) const
+    {
+        const int old = FOldLast[Layer];
+        return FNewLast[Layer] != (old == INT_MIN ? INT_MIN : old + FDelta);
+    }
+    void SetLast(std::vector<int> &Last, std::size_t Layer, int End)
+    {
+        Grow(Layer);
+        const bool before = Differs(Layer);
+        Last[Layer] = End;
+        FDiffering += int(Differs(Layer)) - int(before);
+    }
+    // The old item aligned with new item J from the back, or null.
+    const TFinishItem *Aligned(std::size_t J) const
+    {
+        const std::ptrdiff_t i = std::ptrdiff_t(J) - FShift;
+        return i >= 0 && std::size_t(i) < FOld.size() ? &FOld[std::size_t(i)] : nullptr;
+    }
+    // Whether the layers after new item J - 1 end as after its aligned old item, moved, and item J
+    // is its aligned one moved.
+    bool Converged(std::size_t J) const
+    {
+        const TFinishItem *old = Aligned(J);
+        return FDiffering == 0 && FOldAt == std::ptrdiff_t(J) - 1 - FShift && old && MovedAlike(FKind, *old, FNew[J], FDelta, FIndexShift);
+    }
+    // Follows the old layout up to the item aligned with new item J.
+    void FollowOld(std::ptrdiff_t J);
+    void TrackFront(std::size_t J);
+    void StartTree();
+
+    TKind FKind;
+    const std::vector<TFinishItem> &FOld;
+    std::vector<TFinishItem> &FNew;
+    int FDelta, FIndexShift;
+    std::ptrdiff_t FShift; // new items more than old ones
+    std::size_t FCommon;
+    int FLastStart = INT_MIN;
+    std::vector<int> FNewLast, FOldLast; // per layer its last item's end; INT_MIN: not made yet
+    int FDiffering = 0;                  // layers whose last ends are not the old ones moved
+    std::ptrdiff_t FOldAt = -1;          // the old items up to here are in FOldLast
+    TLayerTree FTree;
+    std::size_t FFront = 0;
+    bool FFrontOpen = true;
+    std::ptrdiff_t FLastChanged = -1; // the last new item that is not its aligned old one moved
+    std::vector<int> FKeep;
+    std::vector<TFinishPatch::TEnd> FEnds;
+};
+
+void TLayoutPass::Grow(std::size_t Layer)
+{
+    if (Layer < FNewLast.size())
+        return;
+    FNewLast.resize(Layer + 1, INT_MIN);
+    FOldLast.resize(Layer + 1, INT_MIN);
+    FKeep.resize(Layer + 1, 0);
+}
+
+void TLayoutPass::FollowOld(std::ptrdiff_t J)
+{
+    const std::ptrdiff_t to = std::min(J - FShift, std::ptrdiff_t(FOld.size()) - 1);
+    while (FOldAt < to) {
+        const TFinishItem &old = FOld[std::size_t(++FOldAt)];
+        SetLast(FOldLast, std::size_t(old.Layer), old.End);
+    }
+}
+
+void TLayoutPass::TrackFront(std::size_t J)
+{
+    if (!FFrontOpen)
+        return;
+    const TFinishItem &item = FNew[J];
+    if (J >= FCommon || FOld[J].Start != item.Start || FOld[J].Rule != item.Rule || FOld[J].Index != item.Index
+        || FOld[J].Layer != item.Layer) {
+        FFrontOpen = false;
+        return;
+    }
+    const std::size_t layer = std::size_t(item.Layer);
+    Grow(layer);
+    if (item.End != FOld[J].End)
+        FEnds.push_back({item.Layer, FKeep[layer], item.End});
+    ++FKeep[layer];
+    FFront = J + 1;
+}
+
+void TLayoutPass::StartTree()
+{
+    // The old layout's last ends, moved back, where the new ones are those moved.
+    FDiffering = 0;
+    for (std::size_t l = 0; l < FNewLast.size(); ++l) {
+        const int last = FNewLast[l];
+        FOldLast[l] = last == INT_MIN ? INT_MIN : last - FDelta;
+    }
+    FTree.Reset(FNewLast);
+}
+
+bool TLayoutPass::Run(const std::atomic<bool> &Stop)
+{
+    const std::size_t count = FNew.size();
+    std::size_t j = 0;
+    // In front of the change: the old items and their layers.
+    for (; j < FCommon; ++j) {
+        TFinishItem &item = FNew[j];
+        const TFinishItem &old = FOld[j];
+        if (item.Start != old.Start || item.End != old.End || item.Rule != old.Rule || item.Index != old.Index)
+            break;
+        if ((j & 4095) == 0 && Stop)
+            return false;
+        if (!InOrder(item))
+            return false;
+        item.Layer = old.Layer;
+        const std::size_t layer = std::size_t(old.Layer);
+        Grow(layer);
+        FNewLast[layer] = item.End;
+        ++FKeep[layer];
+    }
+    FFront = j;
+    FLastChanged = std::ptrdiff_t(j) - 1;
+    // Both layouts' last ends are alike here, and the old items before j are followed.
+    FOldLast = FNewLast;
+    FOldAt = std::ptrdiff_t(j) - 1;
+    FDiffering = 0;
+    for (std::size_t l = 0; l < FNewLast.size(); ++l)
+        FDiffering += int(Differs(l));
+    FollowOld(std::ptrdiff_t(j) - 1);
+    FTree.Reset(FNewLast);
+    bool copying = false;
+    for (; j < count; ++j) {
+        if ((j & 4095) == 0 && Stop)
+            return false;
+        TFinishItem &item = FNew[j];
+        if (!InOrder(item))
+            return false;
+        if (!copying && Converged(j))
+            copying = true;
+        const TFinishItem *old = Aligned(j);
+        if (copying && !MovedAlike(FKind, *old, item, FDelta, FIndexShift)) {
+            // Another change: the tree again, from where the items stopped being the old ones.
+            copying = false;
+            FOldAt = std::ptrdiff_t(j) - 1 - FShift;
+            StartTree();
+        }
+        if (copying) {
+            item.Layer = old->Layer;
+            const std::size_t layer = std::size_t(item.Layer);
+            Grow(layer);
+            FNewLast[layer] = item.End;
+        } else {
+            item.Layer = FTree.Place(item.Start, item.End);
+            SetLast(FNewLast, std::size_t(item.Layer), item.End);
+            FollowOld(std::ptrdiff_t(j));
+            if (!old || old->Layer != item.Layer || !MovedAlike(FKind, *old, item, FDelta, FIndexShift))
+                FLastChanged = std::ptrdiff_t(j);
+        }
+        TrackFront(j);
     }
     return true;
 }
 
-int LayerCount(const TFinishLayout &Items)
+std::vector<int> LayerSizes(const std::vector<TFinishItem> &Items)
 {
-    int count = 0;
-    for (const TFinishItem &item : Items)
-        count = std::max(count, item.Layer + 1);
-    return count;
+    std::vector<int> sizes;
+    for (const TFinishItem &item : Items) {
+        if (std::size_t(item.Layer) >= sizes.size())
+            sizes.resize(std::size_t(item.Layer) + 1, 0);
+        ++sizes[std::size_t(item.Layer)];
+    }
+    return sizes;
 }
 
 std::unique_ptr<TRange> MakeItem(TKind Kind, const TFinishItem &Item)
@@ -412,58 +627,65 @@ std::unique_ptr<TRange> MakeItem(TKind Kind, const TFinishItem &Item)
 }
 
 // The collection a layout describes, built whole.
-void BuildFromLayout(TRangeCollection &Collection, TKind Kind, const TFinishLayout &Items)
+void BuildFromLayout(TRangeCollection &Collection, TKind Kind, const TFinishLayout &Layout)
 {
-    std::vector<std::vector<std::unique_ptr<TRange>>> layers(std::size_t(LayerCount(Items)));
-    for (const TFinishItem &item : Items)
+    std::vector<std::vector<std::unique_ptr<TRange>>> layers(Layout.LayerSizes.size());
+    for (std::size_t l = 0; l < layers.size(); ++l)
+        layers[l].reserve(std::size_t(Layout.LayerSizes[l]));
+    for (const TFinishItem &item : Layout.Items)
         layers[std::size_t(item.Layer)].push_back(MakeItem(Kind, item));
     for (auto &layer : layers)
         Collection.AddLayer()->AppendShifted(layer, 0, layer.size(), 0);
 }
 
-// Old and New describe the same item, New moved by Delta behind the change.
-bool SameMoved(TKind Kind, const TFinishItem &Old, const TFinishItem &New, int Delta, int IndexShift)
+// Lays out New; with Old, the layout of the current collection, answers the changes that turn
+// that collection into New's. Null once Stop is set; false in Ordered when New's items are not in
+// text order (they are then added one by one).
+std::unique_ptr<TFinishPatch> LayOut(TKind Kind, const TFinishLayout *Old, TFinishLayout &New, int Delta, int IndexShift,
+                                     const std::atomic<bool> &Stop, bool &Ordered)
 {
-    return New.Start == Old.Start + Delta && New.End == Old.End + Delta && New.Rule == Old.Rule && New.Layer == Old.Layer
-           && New.Index == Old.Index + (Kind == TFinishLayouts::Folds ? IndexShift : 0);
-}
-
-std::unique_ptr<TFinishPatch> Diff(TKind Kind, const TFinishLayout &Old, const TFinishLayout &New, int Delta, int IndexShift)
-{
+    static const TFinishLayout none;
+    TLayoutPass pass(Kind, Old ? *Old : none, New, Delta, IndexShift);
+    Ordered = pass.Run(Stop);
+    if (!Ordered || !Old) {
+        if (Ordered)
+            New.LayerSizes = LayerSizes(New.Items);
+        return nullptr;
+    }
+    const std::vector<TFinishItem> &o = Old->Items;
+    const std::vector<TFinishItem> &n = New.Items;
+    const std::size_t front = pass.Front();
+    const std::size_t back = pass.Back();
     auto patch = std::make_unique<TFinishPatch>();
     patch->Delta = Delta;
     patch->IndexShift = IndexShift;
-    const std::size_t n0 = Old.size();
-    const std::size_t n1 = New.size();
-    const std::size_t common = std::min(n0, n1);
-    // In front of the change the items start alike and keep their layers; one around the change
-    // ends elsewhere.
-    std::size_t front = 0;
-    while (front < common && Old[front].Start == New[front].Start && Old[front].Rule == New[front].Rule
-           && Old[front].Index == New[front].Index && Old[front].Layer == New[front].Layer)
-        ++front;
-    std::size_t back = 0;
-    while (back < common - front && SameMoved(Kind, Old[n0 - 1 - back], New[n1 - 1 - back], Delta, IndexShift))
-        ++back;
-    patch->LayerCount = LayerCount(New);
-    const std::size_t layers = std::size_t(std::max(LayerCount(Old), patch->LayerCount));
-    patch->Keep.assign(layers, 0);
+    patch->Ends = pass.TakeEnds();
+    patch->Keep = pass.Keep();
+    const auto grow = [&](std::size_t Layer) {
+        if (Layer >= patch->Keep.size())
+            patch->Keep.resize(Layer + 1, 0);
+    };
+    for (std::size_t k = front; k < n.size() - back; ++k)
+        grow(std::size_t(n[k].Layer));
+    if (!Old->LayerSizes.empty())
+        grow(Old->LayerSizes.size() - 1);
+    const std::size_t layers = patch->Keep.size();
     patch->Drop.assign(layers, 0);
     patch->Tail.assign(layers, 0);
     patch->Added.resize(layers);
-    for (std::size_t k = 0; k < front; ++k) {
-        const int layer = New[k].Layer;
-        if (New[k].End != Old[k].End)
-            patch->Ends.push_back({layer, patch->Keep[std::size_t(layer)], New[k].End});
-        ++patch->Keep[std::size_t(layer)];
-    }
-    for (std::size_t k = front; k < n0 - back; ++k)
-        ++patch->Drop[std::size_t(Old[k].Layer)];
-    for (std::size_t k = n0 - back; k < n0; ++k)
-        ++patch->Tail[std::size_t(Old[k].Layer)];
-    for (std::size_t k = front; k < n1 - back; ++k)
-        patch->Added[std::size_t(New[k].Layer)].push_back(MakeItem(Kind, New[k]));
-    patch->Replaced = (n0 - back - front) + (n1 - back - front);
+    for (std::size_t k = front; k < o.size() - back; ++k)
+        ++patch->Drop[std::size_t(o[k].Layer)];
+    for (std::size_t l = 0; l < Old->LayerSizes.size(); ++l)
+        patch->Tail[l] = Old->LayerSizes[l] - patch->Keep[l] - patch->Drop[l];
+    for (std::size_t k = front; k < n.size() - back; ++k)
+        patch->Added[std::size_t(n[k].Layer)].push_back(MakeItem(Kind, n[k]));
+    New.LayerSizes.assign(layers, 0);
+    for (std::size_t l = 0; l < layers; ++l)
+        New.LayerSizes[l] = patch->Keep[l] + int(patch->Added[l].size()) + patch->Tail[l];
+    while (!New.LayerSizes.empty() && New.LayerSizes.back() == 0)
+        New.LayerSizes.pop_back();
+    patch->LayerCount = int(New.LayerSizes.size());
+    patch->Replaced = (o.size() - back - front) + (n.size() - back - front);
     return patch;
 }
 
@@ -502,18 +724,20 @@ bool ApplyPatch(TRangeCollection &Collection, TKind Kind, TFinishPatch &Patch, i
         }
         if (Patch.Drop[i] == 0 && Patch.Added[i].empty() && !endsChanged[i] && (Patch.Tail[i] == 0 || !moves))
             continue;
-        std::vector<std::unique_ptr<TRange>> rest = list->TakeFrom(Patch.Keep[i]);
-        const std::size_t drop = std::size_t(Patch.Drop[i]);
-        for (std::size_t k = 0; k < drop; ++k)
-            Dropped.push_back(std::move(rest[k]));
-        list->AppendShifted(Patch.Added[i], 0, Patch.Added[i].size(), 0);
-        for (std::size_t k = drop; k < rest.size(); ++k) {
-            if (Kind == TFinishLayouts::Folds)
-                static_cast<TCollapsibleRange *>(rest[k].get())->RangeIndex += Patch.IndexShift;
-            else if (Kind == TFinishLayouts::Staples)
-                static_cast<TBlockStaple *>(rest[k].get())->XPos = -1;
+        const int shift = Patch.IndexShift;
+        switch (Kind) {
+        case TFinishLayouts::Folds:
+            list->Splice(Patch.Keep[i], Patch.Drop[i], Patch.Added[i], Patch.Delta, Dropped,
+                         [shift](TRange &Range) { static_cast<TCollapsibleRange &>(Range).RangeIndex += shift; });
+            break;
+        case TFinishLayouts::Staples:
+            list->Splice(Patch.Keep[i], Patch.Drop[i], Patch.Added[i], Patch.Delta, Dropped,
+                         [](TRange &Range) { static_cast<TBlockStaple &>(Range).XPos = -1; });
+            break;
+        default:
+            list->Splice(Patch.Keep[i], Patch.Drop[i], Patch.Added[i], Patch.Delta, Dropped, [](TRange &) {});
+            break;
         }
-        list->AppendShifted(rest, drop, rest.size(), Patch.Delta);
     }
     Collection.DeleteLayersFrom(Patch.LayerCount);
     return true;
@@ -542,18 +766,21 @@ std::unique_ptr<TFinishUpdate> BuildFinishUpdate(const TFinishSnapshot &Snapshot
     std::array<TFinishLayout, TFinishLayouts::KindCount> all = ItemsOf(Snapshot);
     for (int k = 0; k < TFinishLayouts::KindCount; ++k) {
         const auto kind = TKind(k);
-        auto items = std::make_shared<TFinishLayout>(std::move(all[std::size_t(k)]));
-        whole[k] = !LayOut(*items, Stop);
+        auto layout = std::make_shared<TFinishLayout>(std::move(all[std::size_t(k)]));
+        const TFinishLayout *old = Previous ? Previous->Kinds[k].get() : nullptr;
+        bool ordered = false;
+        auto patch = LayOut(kind, old, *layout, Previous ? Snapshot.TextLength - Previous->TextLength : 0,
+                            Previous ? Snapshot.RangeCount - Previous->RangeCount : 0, Stop, ordered);
         if (Stop)
             return nullptr;
+        whole[k] = !ordered;
         if (whole[k])
             continue;
-        layouts->Kinds[k] = items;
-        if (Previous && Previous->Kinds[k])
-            update->Patches[k] = Diff(kind, *Previous->Kinds[k], *items, Snapshot.TextLength - Previous->TextLength,
-                                      Snapshot.RangeCount - Previous->RangeCount);
+        layouts->Kinds[k] = layout;
+        if (patch)
+            update->Patches[k] = std::move(patch);
         else
-            BuildFromLayout(update->Fresh->Of(kind), kind, *items);
+            BuildFromLayout(update->Fresh->Of(kind), kind, *layout);
     }
     if (!BuildCollections(*update->Fresh, Snapshot, Stop, whole))
         return nullptr;

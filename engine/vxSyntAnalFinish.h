@@ -105,8 +105,9 @@ struct TFinishBlock {
     TFinishSpan EndToken;               // span of the end token; invalid while the range is open
     TFinishSpan Staple;                 // invalid: no staple
     TFinishSpan Fold;                   // invalid: does not fold
-    int DynHighlight = 0;               // TTagBlockCondition::TDynamicHighlight
-    int HighlightPos = 0;               // TTagBlockCondition::THighlightPos
+    // Small, so that a snapshot of hundreds of thousands of items costs less memory traffic.
+    unsigned char DynHighlight = 0;     // TTagBlockCondition::TDynamicHighlight
+    unsigned char HighlightPos = 0;     // TTagBlockCondition::THighlightPos
     bool Highlight = false;
     bool InvertColors = false;
     bool DynSelectMin = false;
@@ -177,6 +178,8 @@ private:
 
     TClientSyntAnalyzer &FClient;
     std::shared_ptr<const TFinishSnapshot> FPrevious;
+    const TFinishBlock *FPreviousBlocks = nullptr;
+    std::size_t FPreviousCount = 0;
     bool FRecord;
     TFinishSnapshot FSnapshot;
     TPhase FPhase = TPhase::SubLexerRanges;
@@ -193,6 +196,11 @@ private:
 // so the layers of the items before a point depend only on those items; after an edit, the layout
 // of the new items shows which items at the front and at the back of the old collection stay in
 // their layers (the latter shifted by the edit), and only the items between are replaced.
+//
+// Laying out the new items needs no look at the layers before the first item that differs from
+// the old layout: those items keep their layers. Behind the change, once the last end of every
+// layer is that of the old layout moved by the edit, and the items are the old ones moved alike,
+// they keep their layers too; only the stretch between is laid out anew.
 struct TFinishItem {
     int Start = 0;
     int End = 0;
@@ -200,7 +208,10 @@ struct TFinishItem {
     int Index = 0;                      // folds: the block range's index
     int Layer = 0;
 };
-using TFinishLayout = std::vector<TFinishItem>;
+struct TFinishLayout {
+    std::vector<TFinishItem> Items;
+    std::vector<int> LayerSizes; // items per layer
+};
 
 struct TFinishLayouts {
     enum TKind { Folds, Staples, Separators, KindCount };

@@ -310,6 +310,44 @@ TEST(RangeList, TakeFromAndAppendShifted)
     EXPECT_EQ(out.GetCount(), 0);
 }
 
+// A patch replaces a stretch of a layer by more or fewer ranges and moves the rest by the edit,
+// telling the caller of each moved range; lookups cached before see the new ranges.
+TEST(RangeList, SpliceReplacesAStretchAndMovesTheRest)
+{
+    const struct {
+        const char *What;
+        int Index, Count;
+        std::vector<Span> Added;
+        int Delta;
+        std::vector<Span> Expected;
+        std::vector<Span> Removed;
+    } cases[] = {
+        {"more ranges than replaced", 1, 1, {{3, 4}, {4, 6}}, 2, {{0, 2}, {3, 4}, {4, 6}, {7, 10}, {11, 14}, {14, 17}}, {{3, 5}}},
+        {"fewer ranges than replaced", 1, 2, {{3, 7}}, -1, {{0, 2}, {3, 7}, {8, 11}, {11, 14}}, {{3, 5}, {5, 8}}},
+        {"nothing replaced, nothing moved", 4, 0, {}, 0, {{0, 2}, {3, 5}, {5, 8}, {9, 12}, {12, 15}}, {}},
+        {"all after the first replaced", 1, 4, {}, 5, {{0, 2}}, {{3, 5}, {5, 8}, {9, 12}, {12, 15}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TRangeList list(false);
+        Fill(list, {{0, 2}, {3, 5}, {5, 8}, {9, 12}, {12, 15}});
+        EXPECT_EQ(list.IndexAtOrBefore(13), 4); // leaves a cached answer behind
+        std::vector<std::unique_ptr<TRange>> added, removed;
+        for (const Span &span : c.Added)
+            added.push_back(std::make_unique<TRange>(span.first, span.second));
+        int moved = 0;
+        list.Splice(c.Index, c.Count, added, c.Delta, removed, [&](TRange &) { ++moved; });
+        EXPECT_EQ(Spans(list), c.Expected);
+        EXPECT_TRUE(added.empty());
+        std::vector<Span> gone;
+        for (const auto &range : removed)
+            gone.push_back({range->StartPos, range->EndPos});
+        EXPECT_EQ(gone, c.Removed);
+        EXPECT_EQ(moved, 5 - c.Index - c.Count);
+        EXPECT_EQ(list.IndexAt(c.Expected.back().first), int(c.Expected.size()) - 1);
+    }
+}
+
 TEST(RangeList, SwapExchangesRangesAndForgetsCachedLookups)
 {
     TRangeList a(false), b(false);

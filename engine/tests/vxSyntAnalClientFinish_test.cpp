@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <random>
 #include <thread>
 
 using namespace synttest;
@@ -151,6 +152,127 @@ TEST(ClientFinish, FoldsStaplesAndSeparators)
         EXPECT_EQ(folds, QString::fromLatin1(c.Folds));
         EXPECT_EQ(Spans(doc.Client().Staples()), QString::fromLatin1(c.Staples));
         EXPECT_EQ(Spans(doc.Client().LineBreakRanges()), QStringLiteral("7-8 16-17 21-22"));
+    }
+}
+
+namespace {
+
+using TSpans = std::vector<std::pair<int, int>>; // items in text order
+
+// A snapshot whose blocks fold over Items, every third with a staple and every other one with a
+// separator at its start.
+TFinishSnapshot SnapshotOf(const TSpans &Items, int TextLength)
+{
+    TFinishSnapshot snapshot;
+    snapshot.TextLength = TextLength;
+    snapshot.RangeCount = int(Items.size());
+    for (std::size_t i = 0; i < Items.size(); ++i) {
+        const auto [start, end] = Items[i];
+        TFinishBlock block;
+        block.Index = int(i);
+        block.StartToken = {start, start + 1};
+        block.EndToken = {end - 1, end};
+        block.Fold = {start, end};
+        if (i % 3 == 0)
+            block.Staple = {start, end};
+        snapshot.Blocks.push_back(block);
+        if (i % 2 == 0)
+            snapshot.LineBreaks.push_back({{start, start + 1}, nullptr});
+    }
+    return snapshot;
+}
+
+QString FoldsStaplesSeparators(TFinishCollections &C)
+{
+    const auto index = [](const TRange *R) { return QStringLiteral("#%1").arg(static_cast<const TCollapsibleRange *>(R)->RangeIndex); };
+    return Spans(C.Collapsible, index) + u';' + Spans(C.Staples) + u';' + Spans(C.LineBreaks);
+}
+
+// Items every few characters, nested and overlapping at random.
+TSpans RandomSpans(std::mt19937 &Random, int Count)
+{
+    TSpans items;
+    int start = 0;
+    for (int i = 0; i < Count; ++i) {
+        start += int(Random() % 4);
+        const int length = Random() % 8 == 0 ? int(Random() % 200) : 1 + int(Random() % 12);
+        items.push_back({start, start + length});
+    }
+    return items;
+}
+
+// Moves what lies at or after Pos by Delta; an item around Pos stretches.
+void Move(TSpans &Items, int Pos, int Delta)
+{
+    for (auto &[start, end] : Items) {
+        if (start >= Pos)
+            start += Delta;
+        if (end >= Pos)
+            end += Delta;
+    }
+}
+
+} // namespace
+
+// The folds, staples and separators patched after a change equal those built whole, whether the
+// layers settle right behind the change, far behind it, or only after a second change, and when
+// the change adds or removes layers.
+TEST(ClientFinish, PatchedFoldsStaplesAndSeparatorsEqualThoseBuiltWhole)
+{
+    using TEdit = std::function<void(std::mt19937 &, TSpans &, int &)>;
+    const auto pick = [](std::mt19937 &Random, const TSpans &Items) { return std::size_t(Random() % Items.size()); };
+    const struct {
+        const char *What;
+        TEdit Edit;
+    } cases[] = {
+        {"a letter typed", [&](std::mt19937 &R, TSpans &I, int &L) { Move(I, I[pick(R, I)].first + 1, 1), ++L; }},
+        {"a letter deleted", [&](std::mt19937 &R, TSpans &I, int &L) {
+             const std::size_t k = pick(R, I);
+             if (I[k].second > I[k].first + 1)
+                 Move(I, I[k].first + 1, -1), --L;
+         }},
+        {"an item ends far later",
+         [&](std::mt19937 &R, TSpans &I, int &L) { I[pick(R, I)].second += 300 + int(R() % 3000), L += 3300; }},
+        {"an item ends at once", [&](std::mt19937 &R, TSpans &I, int &) {
+             auto &item = I[pick(R, I)];
+             item.second = item.first;
+         }},
+        {"items over everything behind added", [&](std::mt19937 &R, TSpans &I, int &L) {
+             const std::size_t k = pick(R, I);
+             for (int n = int(R() % 4); n >= 0; --n)
+                 I.insert(I.begin() + std::ptrdiff_t(k), {I[k].first, L});
+         }},
+        {"items removed", [&](std::mt19937 &R, TSpans &I, int &) {
+             const std::size_t k = pick(R, I);
+             I.erase(I.begin() + std::ptrdiff_t(k), I.begin() + std::ptrdiff_t(std::min(I.size() - 1, k + 1 + R() % 5)));
+         }},
+        {"two letters far apart", [&](std::mt19937 &R, TSpans &I, int &L) {
+             Move(I, I[pick(R, I)].first + 1, 2);
+             Move(I, I[pick(R, I)].first, -1);
+             ++L;
+         }},
+    };
+    const std::atomic<bool> never{false};
+    std::vector<std::unique_ptr<TRange>> dropped;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        std::mt19937 random(57);
+        TSpans items = RandomSpans(random, 600);
+        int length = items.back().second + 500;
+        TFinishCollections current;
+        auto first = BuildFinishUpdate(SnapshotOf(items, length), nullptr, never);
+        ApplyFinishUpdate(current, *first, INT_MAX, dropped);
+        for (int round = 0; round < 40; ++round) {
+            c.Edit(random, items, length);
+            std::stable_sort(items.begin(), items.end(), [](auto &A, auto &B) { return A.first < B.first; });
+            const TFinishSnapshot snapshot = SnapshotOf(items, length);
+            auto update = BuildFinishUpdate(snapshot, current.Layouts, never);
+            ASSERT_TRUE(update);
+            ASSERT_TRUE(update->Patches[TFinishLayouts::Folds]) << "patched, not built whole";
+            ApplyFinishUpdate(current, *update, INT_MAX, dropped);
+            auto whole = BuildFinishCollections(snapshot, never);
+            ASSERT_EQ(FoldsStaplesSeparators(current), FoldsStaplesSeparators(*whole)) << "round " << round;
+        }
     }
 }
 
@@ -427,6 +549,41 @@ void CompleteAndWait(TClientSyntAnalyzer &C, const TCountingView &View)
 }
 
 } // namespace
+
+// A text with thousands of blocks: after an edit the snapshot copies what the previous one held
+// for the ranges the edit left alone or moved alike, and the collections are patched; they end
+// like a fresh analysis's, whether the edit adds or removes a block or only moves them.
+TEST(ClientFinish, EditsOfManyBlocksEndLikeAFreshAnalysis)
+{
+    TFixture f;
+    f.Begin->SetStyleName(QStringLiteral("Block"));
+    f.Begin->SetDynHighlight(Rule::dhBound);
+    f.Begin->SetHighlightPos(Rule::cpBoundTag);
+    f.Begin->SetDrawStaple(true);
+    TCountingView view;
+    TDocument doc(f.Lexer, Blocks(1500), &view);
+    CompleteAndWait(doc.Client(), view);
+    // At line starts, so that no word of a block joins the new one.
+    const int middle = int(doc.Text().indexOf(u'\n', doc.Text().size() / 2)) + 1;
+    const int third = int(doc.Text().indexOf(u'\n', doc.Text().size() / 3)) + 1;
+    const int between = int(doc.Text().indexOf(QStringLiteral("end\nbegin a"), middle)) + 4;
+    const char *edits[] = {
+        "a word between two blocks", "the word deleted", "a word in the middle", "the word deleted", "a word at the start", "a word at the end",
+        "a block opened in the middle", "the block gone again", "a block closed early", "a line joined at a third",
+    };
+    const QString scripts[] = {
+        QStringLiteral("+%1:x ").arg(between), QStringLiteral("-%1:2").arg(between), QStringLiteral("+%1:x ").arg(middle),  QStringLiteral("-%1:2").arg(middle), QStringLiteral("+0:x "),
+        QStringLiteral("+%1: x").arg(doc.Text().size() + 2), QStringLiteral("+%1:begin ").arg(middle + 2),
+        QStringLiteral("-%1:6").arg(middle + 2), QStringLiteral("+%1:end ").arg(third + 2),
+        QStringLiteral("-%1:1").arg(third + 1),
+    };
+    for (std::size_t i = 0; i < std::size(edits); ++i) {
+        SCOPED_TRACE(edits[i]);
+        doc.Edit(scripts[i]);
+        CompleteAndWait(doc.Client(), view);
+        EXPECT_EQ(AllCollections(doc.Client()), FreshCollections(f.Lexer, doc.Text()));
+    }
+}
 
 TEST(ClientFinish, ClearDropsEverythingAndTheNextAnalysisStartsFromNothing)
 {
