@@ -242,17 +242,6 @@ int TRangeList::TruncateAt(int APos, TRangeList *keep)
     return result;
 }
 
-std::vector<std::unique_ptr<TRange>> TRangeList::TakeFrom(int index)
-{
-    const std::size_t from = std::size_t(std::clamp(index, 0, GetCount()));
-    std::vector<std::unique_ptr<TRange>> taken(std::make_move_iterator(FRanges.begin() + std::ptrdiff_t(from)),
-                                               std::make_move_iterator(FRanges.end()));
-    FRanges.erase(FRanges.begin() + std::ptrdiff_t(from), FRanges.end());
-    FCache = 0;
-    Changed();
-    return taken;
-}
-
 void TRangeList::AppendShifted(std::vector<std::unique_ptr<TRange>> &Ranges, std::size_t From, std::size_t To, int Delta)
 {
     To = std::min(To, Ranges.size());

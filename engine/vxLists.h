@@ -133,8 +133,6 @@ public:
     // Removes the range containing APos and every range after it, moving them into keep when
     // given (keep is cleared first). Returns the position from which ranges were removed.
     virtual int TruncateAt(int APos, TRangeList *keep);
-    // Takes the ranges from index on out of the list, in order; the list keeps its capacity.
-    std::vector<std::unique_ptr<TRange>> TakeFrom(int index);
     // Appends Ranges[From, To), each moved by Delta, after the last range. They must lie in order
     // and overlap nothing listed (as tokens do); then nothing is merged and the list is told of
     // the change once. Ranges that do not are added one by one.

@@ -274,18 +274,15 @@ TEST(RangeList, TruncateAtWithKeep)
     EXPECT_EQ(freed, (std::set<const TRange *>{tail}));
 }
 
-// Tokens taken over after an edit leave one list and join another moved by the edit, in bulk.
-TEST(RangeList, TakeFromAndAppendShifted)
+// Ranges taken over after an edit join a list moved by the edit, in bulk.
+TEST(RangeList, AppendShifted)
 {
-    TRangeList old(false), now(false);
-    Fill(old, {{0, 2}, {3, 5}, {5, 8}, {9, 12}});
-    EXPECT_EQ(old.IndexAtOrBefore(10), 3); // leaves a cached answer behind
-    std::vector<std::unique_ptr<TRange>> tail = old.TakeFrom(1);
-    EXPECT_EQ(Spans(old), (std::vector<Span>{{0, 2}}));
-    EXPECT_EQ(old.IndexAtOrBefore(10), 0);
-    ASSERT_EQ(tail.size(), 3u);
-
+    TRangeList now(false);
+    std::vector<std::unique_ptr<TRange>> tail;
+    for (const Span &span : std::vector<Span>{{3, 5}, {5, 8}, {9, 12}})
+        tail.push_back(std::make_unique<TRange>(span.first, span.second));
     Fill(now, {{0, 2}, {2, 4}});
+    EXPECT_EQ(now.IndexAtOrBefore(10), 1); // leaves a cached answer behind
     now.AppendShifted(tail, 0, 2, 1); // in two steps, as an idle slice would
     now.AppendShifted(tail, 2, 3, 1);
     EXPECT_EQ(Spans(now), (std::vector<Span>{{0, 2}, {2, 4}, {4, 6}, {6, 9}, {10, 13}}));
