@@ -6,7 +6,9 @@
 //              full analysis, and the items of the folds, staples and separators made or
 //              dropped (the others stay, shifted). Texts: the joined real PHP code, a version of
 //              it over 30 MB, a large JavaScript file and a large HTML page (the library's larger
-//              samples joined).
+//              samples joined). The first edit after loading also gets the memory its work needs
+//              for the first time: it is made in the middle and undone before the others, and
+//              reported on its own (first_edit_ms).
 //   Typing   - 100 letters typed one by one in the middle, the analysis running in idle slices
 //              between keys: total idle work and the longest turn of the event loop, on the
 //              clock and in processor time of the GUI thread (on a loaded machine the clock also
@@ -155,6 +157,11 @@ void EditAt(benchmark::State &State)
     TCost edit, undo;
     int maxRead = 0;
     int edits = 0;
+    const int middle = doc.Lines.GetTextLength() / 2;
+    doc.Lines.InsertText(piece, middle);
+    const TCost first = Analyse(doc, middle, 1);
+    doc.Lines.DeleteText(middle, 1);
+    Analyse(doc, middle, -1);
     for (auto _ : State) {
         for (int k = 0; k < 10; ++k) {
             const int pos = int(double(doc.Lines.GetTextLength()) * (k + 0.5) / 10);
@@ -192,6 +199,7 @@ void EditAt(benchmark::State &State)
     State.counters["items_replaced_avg"] = edit.ItemsReplaced / n;
     State.counters["undo_read_avg"] = undo.TokensRead / n;
     State.counters["undo_finished_ms"] = undo.FinishedMs / n;
+    State.counters["first_edit_ms"] = first.FinishedMs;
 }
 BENCHMARK(EditAt)
     ->ArgsProduct({{kPhp, kPhp30, kJs, kHtml}, {0, 1, 2}})
