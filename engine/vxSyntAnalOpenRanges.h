@@ -6,9 +6,12 @@
 // The strict parent test asks for the innermost range that counts as a parent (one whose rule is
 // not IgnoreAsParent): while some open range is none, where the parents stand in the list is kept
 // in a list of their own, in the same order, at four bytes a range; while every open range counts
-// (as for most lexers), that list is left empty and the list itself answers.
+// (as for most lexers), that list is left empty and the list itself answers. A restart takes out
+// the ranges made behind its cut: when each range was made is kept beside it (four bytes), so the
+// ones that stay are not read.
 //
-// Ranges are not owned here; a range's rule must not change while it is in the list.
+// Ranges are not owned here; a range's rule, start and making step must not change while it is in
+// the list.
 
 #include "vxPrefetch.h"
 
@@ -48,7 +51,7 @@ public:
     }
     // The same for a Cut that answers false for every range that was open when it was listed and
     // had its start token and the step that made it below token count Count: only the others are
-    // looked at (a restart cuts a few of thousands).
+    // looked at, so the ranges a restart keeps open are not read at all.
     template <class TCut>
     void EraseMadeFrom(int Count, TCut Cut)
     {
