@@ -7,10 +7,17 @@
 #include <cstddef>
 #include <vector>
 
+// How many places ahead: enough to cover a miss with the few instructions a step takes.
+constexpr std::size_t PrefetchDistance = 16;
+
+inline void Prefetch(const void *Address)
+{
+    __builtin_prefetch(Address);
+}
+
 template <class T>
 inline void PrefetchAhead(const std::vector<T *> &List, std::size_t Index)
 {
-    constexpr std::size_t Distance = 16;
-    if (Index + Distance < List.size())
-        __builtin_prefetch(List[Index + Distance]);
+    if (Index + PrefetchDistance < List.size())
+        Prefetch(List[Index + PrefetchDistance]);
 }

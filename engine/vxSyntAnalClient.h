@@ -190,6 +190,8 @@ public:
     // ---- Results -----------------------------------------------------------------------------------
     int GetRangeCount() const { return int(FRanges.size()); }
     TTextRange *GetRanges(int Index) const;
+    // All of them, in key order: for passes over hundreds of thousands.
+    const std::vector<TTextRange *> &RangeList() const { return FRanges; }
     int GetOpenedCount() const { return int(FOpened.size()); }
     TTextRange *GetOpenedRanges(int Index) const;
     // The work the list of open ranges has cost so far (TOpenRanges::Work).

@@ -1,6 +1,7 @@
 #include "vxSyntAnalFinish.h"
 
 #include "vxMemoStrings.h"
+#include "vxPrefetch.h"
 #include "vxSyntAnalBlockRules.h"
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLexer.h"
@@ -157,12 +158,14 @@ void TFinishSnapshotTaker::TakeItem()
         return;
     }
     case TPhase::Blocks: {
-        if (FNext >= FClient.GetRangeCount())
+        const std::vector<TTextRange *> &ranges = FClient.RangeList();
+        if (FNext >= int(ranges.size()))
             break;
         const int i = FNext++;
         ++FItemsTaken;
         FBlocksVisited = FNext;
-        TTextRange *range = FClient.GetRanges(i);
+        PrefetchAhead(ranges, std::size_t(i));
+        TTextRange *range = ranges[std::size_t(i)];
         const Rule *rule = range->Rule;
         if (rule && Reuse(range, i))
             return;
