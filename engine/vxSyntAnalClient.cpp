@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QtGlobal>
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -687,16 +688,21 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
     // One pass in key order: the ranges that go leave the list (to Keep, in key order), the
     // others close up behind them.
     TTextRangePool::TOwnedList kept(&FRangePool);
+    // A range keyed behind the last token kept was made by a step at or after its key token, which
+    // the restart removed: it goes, and for a tail (hundreds of thousands of them) it is handed
+    // over unread. (Without a tail the ranges are read: a lexer's close handler may have moved a
+    // range's start before its key.)
+    std::size_t behind = FRanges.size();
     if (Keep) {
-        // About as many as start behind the cut (the list is in order of start): room made once,
-        // as the list may hold hundreds of thousands.
-        const auto behind = std::partition_point(FRanges.begin(), FRanges.end(),
-                                                 [TokenCount](const TTextRange *r) { return r->StartIdx < TokenCount; });
-        kept.reserve(std::size_t(FRanges.end() - behind) + 256);
+        const int lastKept = TokenCount > 0 ? GetTokens(TokenCount - 1)->StartPos : INT_MIN;
+        behind = std::size_t(std::upper_bound(FRanges.begin(), FRanges.end(), lastKept,
+                                              [](int key, const TTextRange *r) { return key < r->GetKey(); })
+                             - FRanges.begin());
+        kept.reserve(FRanges.size() - behind + 256);
     }
     std::vector<TTextRange *> reopened;
     std::size_t left = 0;
-    for (std::size_t i = 0; i < FRanges.size(); ++i) {
+    for (std::size_t i = 0; i < behind; ++i) {
         PrefetchAhead(FRanges, i);
         TTextRange *range = FRanges[i];
         if (cut(range)) {
@@ -709,6 +715,10 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
         FRanges[left++] = range;
         if (endCut(range))
             reopened.push_back(range);
+    }
+    for (std::size_t i = behind; i < FRanges.size(); ++i) {
+        Q_ASSERT(cut(FRanges[i]));
+        kept.push_back(FRanges[i]);
     }
     FRanges.resize(left);
     // Last first, as the ones that follow in the list were opened again first until now: among
