@@ -421,8 +421,7 @@ bool TSyntResync::TryTokens(TClientSyntAnalyzer &Client)
     }
     Client.FLiveRangesCount = -1;
     // (Those with a later token than j are all retagged later: a step retags before its newest.)
-    auto retag = std::lower_bound(FRetags.begin(), FRetags.end(), j + 1 - FRetagSpan,
-                                  [](const TRetagRecord &r, int index) { return r.Index < index; });
+    auto retag = RetagsFrom(j + 1 - FRetagSpan);
     Client.FRetags.reserve(Client.FRetags.size() + std::size_t(FRetags.end() - retag));
     for (; retag != FRetags.end(); ++retag)
         if (retag->FoundIdx > j)
@@ -485,10 +484,14 @@ bool TSyntResync::SameShifted(const TClientSyntAnalyzer &Client, int X, int Dk) 
            && old->TokenType == now->TokenType;
 }
 
+std::vector<TRetagRecord>::const_iterator TSyntResync::RetagsFrom(int Index) const
+{
+    return std::lower_bound(FRetags.begin(), FRetags.end(), Index, [](const TRetagRecord &r, int index) { return r.Index < index; });
+}
+
 bool TSyntResync::RetaggedLater(int Last) const
 {
-    auto it = std::lower_bound(FRetags.begin(), FRetags.end(), Last - FRetagSpan,
-                               [](const TRetagRecord &r, int index) { return r.Index < index; });
+    auto it = RetagsFrom(Last - FRetagSpan);
     for (; it != FRetags.end() && it->Index <= Last; ++it)
         if (it->FoundIdx > Last)
             return true;
@@ -568,8 +571,7 @@ int TSyntResync::FirstActiveStep(const TClientSyntAnalyzer &Client, const TSyntA
     }
     // A token a later step retagged may lie outside the ranges (the rule that retagged it reads
     // back from where its lexer is active).
-    const auto retag = std::lower_bound(FRetags.begin(), FRetags.end(), From,
-                                        [](const TRetagRecord &r, int index) { return r.Index < index; });
+    const auto retag = RetagsFrom(From);
     if (retag != FRetags.end())
         first = std::min(first, retag->Index);
     return first < FOldTokenCount ? first : INT_MAX;
@@ -577,7 +579,7 @@ int TSyntResync::FirstActiveStep(const TClientSyntAnalyzer &Client, const TSyntA
 
 bool TSyntResync::Retagged(int X) const
 {
-    const auto it = std::lower_bound(FRetags.begin(), FRetags.end(), X, [](const TRetagRecord &r, int index) { return r.Index < index; });
+    const auto it = RetagsFrom(X);
     return it != FRetags.end() && it->Index == X;
 }
 

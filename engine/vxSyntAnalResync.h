@@ -156,6 +156,8 @@ private:
     // The lowest token the block pass of one rule can read for a count above Count, or -1.
     template <class TSame>
     static int RuleReach(TClientSyntAnalyzer &Client, const TTagBlockCondition &Rule, int Count, TSame Same, TReachMemo *Memo);
+    // The first retag record of a token from Index on (they are in order of the retagged token).
+    std::vector<TRetagRecord>::const_iterator RetagsFrom(int Index) const;
     // A later step of the old analysis (newest token above Last) retagged a token up to Last.
     bool RetaggedLater(int Last) const;
     // A later step retagged old token X.
