@@ -75,6 +75,7 @@ struct TDroppedResults {
     std::shared_ptr<TFinishCollections> Collections;
     std::unique_ptr<TFinishUpdate> Update;    // the collections an update replaced
     std::vector<std::unique_ptr<TRange>> Items; // and the items it took out of the current ones
+    TFinishBuffers Spare;
 };
 
 } // namespace
@@ -131,6 +132,8 @@ void TClientSyntAnalyzer::Clear()
         dropped->Ranges = std::move(FRanges);
         ClearBlocks();
         FLastSnapshot.reset();
+        dropped->Spare = std::move(FSpare);
+        FSpare = {};
         FResync.reset(); // gives its ranges back to the pool first
         FRangePool.MoveAllTo(dropped->RangePool);
         FChangeFixer.Clear();
@@ -454,9 +457,7 @@ void TClientSyntAnalyzer::StopFinishThread()
     ++FGeneration;
     if (FSnapshotJob)
         FSnapshotJob->Stop();
-    if (FSnapshotTaker)
-        FSnapshotTaker->Abandon(); // a partial snapshot is of no use
-    FSnapshotTaker.reset();
+    DropSnapshotTaker();
     if (FFinishThread) {
         // The worker reads only its snapshot, so nothing here waits for it to notice the stop;
         // one that is done already holds complete collections, which take a while to free. Its
@@ -466,22 +467,32 @@ void TClientSyntAnalyzer::StopFinishThread()
     }
 }
 
+void TClientSyntAnalyzer::DropSnapshotTaker()
+{
+    if (!FSnapshotTaker)
+        return;
+    // A partial snapshot is of no use, its storage is.
+    FSnapshotTaker->Abandon();
+    FSpare.Blocks = std::move(FSnapshotTaker->TakeSnapshot().Blocks);
+    FSnapshotTaker.reset();
+}
+
 void TClientSyntAnalyzer::StartFinishThread()
 {
     StopFinishThread();
     if (!CanUseTimers()) {
-        TFinishSnapshotTaker taker(*this, FLastSnapshot, true);
+        TFinishSnapshotTaker taker(*this, FLastSnapshot, true, std::move(FSpare.Blocks));
         taker.Step(QElapsedTimer());
         FRestartWork.SnapshotRangesCopied = taker.Reused();
         FRestartWork.SnapshotRangesRead = taker.Read();
-        FLastSnapshot = std::make_shared<const TFinishSnapshot>(taker.TakeSnapshot());
+        FSpare.TakeFrom(std::exchange(FLastSnapshot, std::make_shared<TFinishSnapshot>(taker.TakeSnapshot())));
         const std::atomic<bool> never{false};
-        TakeOverResults(BuildFinishUpdate(*FLastSnapshot, FCollections->Layouts, never));
+        TakeOverResults(BuildFinishUpdate(*FLastSnapshot, FCollections->Layouts, never, &FSpare));
         return;
     }
     // The snapshot is taken in slices from the next turn of the event loop on; a restart or Clear
     // before it is complete drops it.
-    FSnapshotTaker = std::make_unique<TFinishSnapshotTaker>(*this, FLastSnapshot, true);
+    FSnapshotTaker = std::make_unique<TFinishSnapshotTaker>(*this, FLastSnapshot, true, std::move(FSpare.Blocks));
     FSnapshotJob->Start();
 }
 
@@ -491,8 +502,7 @@ bool TClientSyntAnalyzer::SnapshotStep()
         return false;
     if (!Owner()) {
         // The lexer went, and its rules with it: the ranges point to nothing a snapshot may read.
-        FSnapshotTaker->Abandon();
-        FSnapshotTaker.reset();
+        DropSnapshotTaker();
         return false;
     }
     try {
@@ -503,8 +513,7 @@ bool TClientSyntAnalyzer::SnapshotStep()
     } catch (...) {
         // A span handler of the lexer failed: this run gets no collections, as when tokenizing
         // fails; the next restart tries again.
-        FSnapshotTaker->Abandon();
-        FSnapshotTaker.reset();
+        DropSnapshotTaker();
         ReportCaughtFailure(QStringLiteral("Building the folds and highlighted blocks stopped"));
         return false;
     }
@@ -513,9 +522,13 @@ bool TClientSyntAnalyzer::SnapshotStep()
     const unsigned generation = FGeneration;
     FRestartWork.SnapshotRangesCopied = FSnapshotTaker->Reused();
     FRestartWork.SnapshotRangesRead = FSnapshotTaker->Read();
-    FLastSnapshot = std::make_shared<const TFinishSnapshot>(FSnapshotTaker->TakeSnapshot());
+    FSpare.TakeFrom(std::exchange(FLastSnapshot, std::make_shared<TFinishSnapshot>(FSnapshotTaker->TakeSnapshot())));
+    TFinishBuffers spare;
+    for (int k = 0; k < TFinishLayouts::KindCount; ++k)
+        spare.Items[k] = std::move(FSpare.Items[k]);
     FFinishThread = std::make_unique<TSyntFinishThread>(
-        FLastSnapshot, generation, [mailbox = FFinishMailbox, generation] { mailbox->Post(generation); }, FCollections->Layouts);
+        FLastSnapshot, generation, [mailbox = FFinishMailbox, generation] { mailbox->Post(generation); }, FCollections->Layouts,
+        std::move(spare));
     FSnapshotTaker.reset();
     return false;
 }
@@ -554,6 +567,7 @@ void TClientSyntAnalyzer::TakeOverResults(std::unique_ptr<TFinishUpdate> Update)
             replaced += patch ? int(patch->Replaced) : ItemCount(FCollections->Of(TFinishLayouts::TKind(k)));
         }
         FRestartWork.CollectionItemsReplaced = replaced;
+        FSpare.TakeFrom(std::move(Update->Fresh->Layouts)); // the layouts replaced
         dropped->Update = std::move(Update);
     }
     TDisposalThread::Shared().Dispose(std::move(dropped));

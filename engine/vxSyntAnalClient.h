@@ -306,6 +306,8 @@ private:
     void ReserveForBlockPass();
     void StopIdleJob();
     void StartFinishThread();
+    // Abandons the snapshot being taken, keeping its storage for the next one.
+    void DropSnapshotTaker();
     // One slice of taking the worker's snapshot; starts the worker once it is complete. False
     // when no more remains.
     bool SnapshotStep();
@@ -355,7 +357,9 @@ private:
     std::shared_ptr<TFinishCollections> FCollections = std::make_shared<TFinishCollections>();
     std::unique_ptr<TFinishSnapshotTaker> FSnapshotTaker; // while the snapshot is taken in slices
     // The last complete snapshot: the block ranges' SnapshotSlot point into it.
-    std::shared_ptr<const TFinishSnapshot> FLastSnapshot;
+    std::shared_ptr<TFinishSnapshot> FLastSnapshot;
+    // What the snapshot before it and the layouts before the current ones left for reuse.
+    TFinishBuffers FSpare;
     std::unique_ptr<TSyntFinishThread> FFinishThread;
     // Where the worker posts its end; the timer host hears of it.
     std::shared_ptr<TFinishMailbox> FFinishMailbox;

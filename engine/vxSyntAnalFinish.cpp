@@ -58,9 +58,11 @@ TFinishSnapshot TFinishSnapshot::Take(TClientSyntAnalyzer &Client)
 }
 
 TFinishSnapshotTaker::TFinishSnapshotTaker(TClientSyntAnalyzer &Client, std::shared_ptr<const TFinishSnapshot> Previous,
-                                           bool RecordSlots)
+                                           bool RecordSlots, std::vector<TFinishBlock> Spare)
     : FClient(Client), FRecord(RecordSlots)
 {
+    FSnapshot.Blocks = std::move(Spare);
+    FSnapshot.Blocks.clear();
     const TSyntAnalyzer *lexer = Client.Owner();
     if (lexer && !lexer->OnGetStapleRange().Assigned() && !lexer->OnGetCollapseRange().Assigned() && Previous) {
         FPrevious = std::move(Previous);
@@ -73,6 +75,14 @@ TFinishSnapshotTaker::TFinishSnapshotTaker(TClientSyntAnalyzer &Client, std::sha
     // millions of them open.
     FSnapshot.Blocks.reserve(std::size_t(Client.GetRangeCount() - Client.GetOpenedCount()));
     FSnapshot.LineBreaks.reserve(std::size_t(Client.GetLineBreakCount()));
+}
+
+TFinishSnapshot TFinishSnapshotTaker::TakeSnapshot()
+{
+    FPrevious.reset();
+    FPreviousBlocks = nullptr;
+    FPreviousCount = 0;
+    return std::move(FSnapshot);
 }
 
 void TFinishSnapshotTaker::Abandon()
@@ -229,6 +239,25 @@ void TFinishSnapshotTaker::TakeItem()
     FNext = 0;
 }
 
+void TFinishBuffers::TakeFrom(std::shared_ptr<TFinishSnapshot> &&Snapshot)
+{
+    // A count of one is final: nobody else holds it to take another copy.
+    if (Snapshot && Snapshot.use_count() == 1)
+        Blocks = std::move(Snapshot->Blocks);
+    Snapshot.reset();
+}
+
+void TFinishBuffers::TakeFrom(std::shared_ptr<TFinishLayouts> &&Layouts)
+{
+    if (Layouts && Layouts.use_count() == 1)
+        for (int k = 0; k < TFinishLayouts::KindCount; ++k) {
+            std::shared_ptr<TFinishLayout> &kind = Layouts->Kinds[k];
+            if (kind && kind.use_count() == 1)
+                Items[k] = std::move(kind->Items);
+        }
+    Layouts.reset();
+}
+
 TRangeCollection &TFinishCollections::Of(TFinishLayouts::TKind Kind)
 {
     switch (Kind) {
@@ -341,9 +370,14 @@ bool BuildCollections(TFinishCollections &Result, const TFinishSnapshot &Snapsho
 
 // The items of the folds, staples and separators in the order the build adds them, in one pass
 // over the blocks.
-std::array<TFinishLayout, TFinishLayouts::KindCount> ItemsOf(const TFinishSnapshot &Snapshot)
+std::array<TFinishLayout, TFinishLayouts::KindCount> ItemsOf(const TFinishSnapshot &Snapshot, TFinishBuffers *Spare)
 {
     std::array<TFinishLayout, TFinishLayouts::KindCount> items;
+    if (Spare)
+        for (int k = 0; k < TFinishLayouts::KindCount; ++k) {
+            items[std::size_t(k)].Items = std::move(Spare->Items[k]);
+            items[std::size_t(k)].Items.clear();
+        }
     std::vector<TFinishItem> &folds = items[TFinishLayouts::Folds].Items;
     std::vector<TFinishItem> &staples = items[TFinishLayouts::Staples].Items;
     // Room for every block: pages not filled are never touched, growing would copy.
@@ -758,7 +792,7 @@ std::unique_ptr<TFinishCollections> BuildFinishCollections(const TFinishSnapshot
 }
 
 std::unique_ptr<TFinishUpdate> BuildFinishUpdate(const TFinishSnapshot &Snapshot, std::shared_ptr<const TFinishLayouts> Previous,
-                                                 const std::atomic<bool> &Stop)
+                                                 const std::atomic<bool> &Stop, TFinishBuffers *Spare)
 {
     auto update = std::make_unique<TFinishUpdate>();
     update->Fresh = std::make_unique<TFinishCollections>();
@@ -766,7 +800,7 @@ std::unique_ptr<TFinishUpdate> BuildFinishUpdate(const TFinishSnapshot &Snapshot
     layouts->TextLength = Snapshot.TextLength;
     layouts->RangeCount = Snapshot.RangeCount;
     bool whole[TFinishLayouts::KindCount];
-    std::array<TFinishLayout, TFinishLayouts::KindCount> all = ItemsOf(Snapshot);
+    std::array<TFinishLayout, TFinishLayouts::KindCount> all = ItemsOf(Snapshot, Spare);
     for (int k = 0; k < TFinishLayouts::KindCount; ++k) {
         const auto kind = TKind(k);
         auto layout = std::make_shared<TFinishLayout>(std::move(all[std::size_t(k)]));
@@ -895,11 +929,12 @@ TSyntFinishThread::TSyntFinishThread(TFinishSnapshot Snapshot, unsigned Generati
 }
 
 TSyntFinishThread::TSyntFinishThread(std::shared_ptr<const TFinishSnapshot> Snapshot, unsigned Generation,
-                                     std::function<void()> OnDone, std::shared_ptr<const TFinishLayouts> Previous)
-    : FSnapshot(std::move(Snapshot)), FPrevious(std::move(Previous)), FGeneration(Generation)
+                                     std::function<void()> OnDone, std::shared_ptr<const TFinishLayouts> Previous,
+                                     TFinishBuffers Spare)
+    : FSnapshot(std::move(Snapshot)), FPrevious(std::move(Previous)), FSpare(std::move(Spare)), FGeneration(Generation)
 {
     FThread = std::thread([this, OnDone = std::move(OnDone)] {
-        FResult = BuildFinishUpdate(*FSnapshot, FPrevious, FStop);
+        FResult = BuildFinishUpdate(*FSnapshot, FPrevious, FStop, &FSpare);
         FDone.store(true, std::memory_order_release);
         if (OnDone)
             OnDone();

@@ -147,8 +147,9 @@ struct TFinishSnapshot {
 // lexer's staple and fold handlers: what those answer may depend on anything.
 class TFinishSnapshotTaker {
 public:
+    // Spare: storage for the blocks (see TFinishBuffers).
     explicit TFinishSnapshotTaker(TClientSyntAnalyzer &Client, std::shared_ptr<const TFinishSnapshot> Previous = {},
-                                  bool RecordSlots = false);
+                                  bool RecordSlots = false, std::vector<TFinishBlock> Spare = {});
     // Stops for good before the snapshot is complete: the block ranges visited so far forget
     // their slots, which point into a snapshot that will never be complete.
     void Abandon();
@@ -166,8 +167,8 @@ public:
     bool Complete() const { return FPhase == TPhase::Done; }
     // The items copied so far (sub-lexer ranges, block ranges and line breaks looked at).
     int ItemsTaken() const { return FItemsTaken; }
-    // After Complete: the snapshot, moved out.
-    TFinishSnapshot TakeSnapshot() { return std::move(FSnapshot); }
+    // After Complete: the snapshot, moved out; the previous one is no longer held.
+    TFinishSnapshot TakeSnapshot();
 
 private:
     enum class TPhase { SubLexerRanges, Blocks, LineBreaks, Done };
@@ -216,9 +217,21 @@ struct TFinishLayout {
 struct TFinishLayouts {
     enum TKind { Folds, Staples, Separators, KindCount };
     // Null for a collection whose items were not added in text order.
-    std::shared_ptr<const TFinishLayout> Kinds[KindCount];
+    std::shared_ptr<TFinishLayout> Kinds[KindCount];
     int TextLength = 0; // of the snapshot the collections were built from
     int RangeCount = 0;
+};
+
+// Storage of the large vectors of a snapshot and of the layouts, kept from one analysis for one
+// after the next: writing hundreds of thousands of items into memory the system hands out afresh
+// costs a page fault per 4 KiB, more than the writing itself. Only what nobody else holds any
+// more is taken back.
+struct TFinishBuffers {
+    std::vector<TFinishBlock> Blocks;
+    std::vector<TFinishItem> Items[TFinishLayouts::KindCount];
+
+    void TakeFrom(std::shared_ptr<TFinishSnapshot> &&Snapshot);
+    void TakeFrom(std::shared_ptr<TFinishLayouts> &&Layouts);
 };
 
 struct TFinishCollections {
@@ -228,7 +241,7 @@ struct TFinishCollections {
     TRangeCollection Staples;
     TRangeCollection LineBreaks;
     // How they were laid out; null when unknown.
-    std::shared_ptr<const TFinishLayouts> Layouts;
+    std::shared_ptr<TFinishLayouts> Layouts;
 
     TRangeCollection &Of(TFinishLayouts::TKind Kind);
 };
@@ -262,9 +275,10 @@ struct TFinishUpdate {
 };
 
 // Builds the collections of Snapshot; those laid out in text order as changes to the current ones
-// where Previous (their layouts) is given. Null once Stop is set.
+// where Previous (their layouts) is given. Null once Stop is set. The new layouts are stored in
+// Spare's item vectors, when given.
 std::unique_ptr<TFinishUpdate> BuildFinishUpdate(const TFinishSnapshot &Snapshot, std::shared_ptr<const TFinishLayouts> Previous,
-                                                 const std::atomic<bool> &Stop);
+                                                 const std::atomic<bool> &Stop, TFinishBuffers *Spare = nullptr);
 // Makes Current the collections the update describes; what Current no longer holds goes to Dropped
 // (to be freed elsewhere). StaleFrom: kept staples that reach this position forget their cached
 // horizontal position (the lines there may have changed). A patch that does not fit Current has
@@ -355,7 +369,7 @@ public:
     TSyntFinishThread(TFinishSnapshot Snapshot, unsigned Generation, std::function<void()> OnDone = {});
     // The same with a snapshot the owner keeps reading (it never changes once taken).
     TSyntFinishThread(std::shared_ptr<const TFinishSnapshot> Snapshot, unsigned Generation, std::function<void()> OnDone = {},
-                      std::shared_ptr<const TFinishLayouts> Previous = {});
+                      std::shared_ptr<const TFinishLayouts> Previous = {}, TFinishBuffers Spare = {});
     unsigned Generation() const { return FGeneration; }
     ~TSyntFinishThread();
     TSyntFinishThread(const TSyntFinishThread &) = delete;
@@ -371,6 +385,7 @@ public:
 private:
     std::shared_ptr<const TFinishSnapshot> FSnapshot;
     std::shared_ptr<const TFinishLayouts> FPrevious;
+    TFinishBuffers FSpare;
     std::unique_ptr<TFinishUpdate> FResult;
     unsigned FGeneration;
     std::atomic<bool> FStop{false};
