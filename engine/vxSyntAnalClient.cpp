@@ -5,6 +5,7 @@
 #include "vxSyntAnalBlockRules.h"
 #include "vxSyntAnalLexer.h"
 #include "vxSyntAnalResync.h"
+#include "vxSyntAnalSnapshotPatch.h"
 #include "vxSyntAnalSubLexers.h"
 
 #include "Collections.h"
@@ -132,6 +133,7 @@ void TClientSyntAnalyzer::Clear()
         dropped->Ranges = std::move(FRanges);
         ClearBlocks();
         FLastSnapshot.reset();
+        FSnapshotChanges.Invalidate();
         dropped->Spare = std::move(FSpare);
         FSpare = {};
         FResync.reset(); // gives its ranges back to the pool first
@@ -471,29 +473,67 @@ void TClientSyntAnalyzer::DropSnapshotTaker()
 {
     if (!FSnapshotTaker)
         return;
-    // A partial snapshot is of no use, its storage is.
+    // A partial snapshot is of no use, its storage is. The ranges it visited forget their slots,
+    // so what became of them since the last snapshot is no longer known.
     FSnapshotTaker->Abandon();
+    FSnapshotChanges.Invalidate();
     FSpare.Blocks = std::move(FSnapshotTaker->TakeSnapshot().Blocks);
     FSnapshotTaker.reset();
+}
+
+bool TClientSyntAnalyzer::PatchLastSnapshot()
+{
+    // Only a snapshot nobody else reads (the worker that read it is gone) changes in place.
+    if (!FLastSnapshot || FLastSnapshot.use_count() != 1)
+        return false;
+    int read = 0;
+    if (!PatchFinishSnapshot(*this, *FLastSnapshot, FSnapshotChanges, read))
+        return false;
+    FRestartWork.SnapshotRangesRead = read;
+    FRestartWork.SnapshotRangesCopied = 0;
+    FRestartWork.SnapshotPatched = true;
+    FSnapshotChanges.Start(GetRangeCount());
+    return true;
 }
 
 void TClientSyntAnalyzer::StartFinishThread()
 {
     StopFinishThread();
+    const bool patched = PatchLastSnapshot();
     if (!CanUseTimers()) {
-        TFinishSnapshotTaker taker(*this, FLastSnapshot, true, std::move(FSpare.Blocks));
-        taker.Step(QElapsedTimer());
-        FRestartWork.SnapshotRangesCopied = taker.Reused();
-        FRestartWork.SnapshotRangesRead = taker.Read();
-        FSpare.TakeFrom(std::exchange(FLastSnapshot, std::make_shared<TFinishSnapshot>(taker.TakeSnapshot())));
+        if (!patched) {
+            TFinishSnapshotTaker taker(*this, FLastSnapshot, true, std::move(FSpare.Blocks));
+            taker.Step(QElapsedTimer());
+            FRestartWork.SnapshotRangesCopied = taker.Reused();
+            FRestartWork.SnapshotRangesRead = taker.Read();
+            FSpare.TakeFrom(std::exchange(FLastSnapshot, std::make_shared<TFinishSnapshot>(taker.TakeSnapshot())));
+            FSnapshotChanges.Start(GetRangeCount());
+        }
         const std::atomic<bool> never{false};
         TakeOverResults(BuildFinishUpdate(*FLastSnapshot, FCollections->Layouts, never, &FSpare));
+        return;
+    }
+    if (patched) {
+        StartWorker();
         return;
     }
     // The snapshot is taken in slices from the next turn of the event loop on; a restart or Clear
     // before it is complete drops it.
     FSnapshotTaker = std::make_unique<TFinishSnapshotTaker>(*this, FLastSnapshot, true, std::move(FSpare.Blocks));
     FSnapshotJob->Start();
+}
+
+void TClientSyntAnalyzer::StartWorker()
+{
+    // The worker posts its end to this thread with the generation it was started for; a restart
+    // before that makes the notice stale.
+    const unsigned generation = FGeneration;
+    TFinishBuffers spare;
+    for (int k = 0; k < TFinishLayouts::KindCount; ++k)
+        spare.Items[k] = std::move(FSpare.Items[k]);
+    FFinishThread = std::make_unique<TSyntFinishThread>(
+        FLastSnapshot, generation, [mailbox = FFinishMailbox, generation] { mailbox->Post(generation); }, FCollections->Layouts,
+        std::move(spare));
 }
 
 bool TClientSyntAnalyzer::SnapshotStep()
@@ -517,19 +557,12 @@ bool TClientSyntAnalyzer::SnapshotStep()
         ReportCaughtFailure(QStringLiteral("Building the folds and highlighted blocks stopped"));
         return false;
     }
-    // The worker posts its end to this thread with the generation it was started for; a restart
-    // before that makes the notice stale.
-    const unsigned generation = FGeneration;
     FRestartWork.SnapshotRangesCopied = FSnapshotTaker->Reused();
     FRestartWork.SnapshotRangesRead = FSnapshotTaker->Read();
     FSpare.TakeFrom(std::exchange(FLastSnapshot, std::make_shared<TFinishSnapshot>(FSnapshotTaker->TakeSnapshot())));
-    TFinishBuffers spare;
-    for (int k = 0; k < TFinishLayouts::KindCount; ++k)
-        spare.Items[k] = std::move(FSpare.Items[k]);
-    FFinishThread = std::make_unique<TSyntFinishThread>(
-        FLastSnapshot, generation, [mailbox = FFinishMailbox, generation] { mailbox->Post(generation); }, FCollections->Layouts,
-        std::move(spare));
+    FSnapshotChanges.Start(GetRangeCount());
     FSnapshotTaker.reset();
+    StartWorker();
     return false;
 }
 
@@ -608,7 +641,7 @@ void TClientSyntAnalyzer::Finished()
         TTextRange *range = FOpened[std::size_t(i)];
         if (range->Rule && range->Rule->EndOfTextClose() && last >= 0) {
             range->EndIdx = last;
-            range->SnapshotSlot = -1;
+            FSnapshotChanges.MarkDirty(range);
             FOpened.EraseAt(std::size_t(i));
         }
     }
@@ -699,6 +732,7 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
     // Every range that goes or opens again leaves the open list here, in one pass: thousands of
     // ranges may stay open (HTML), and looking each one up there would cost that many times more.
     FOpened.EraseMadeFrom(TokenCount, [&](const TTextRange *r) { return cut(r) || (r->IsClosed() && endCut(r)); });
+    FSnapshotChanges.Cut(Keep != nullptr);
     // One pass in key order: the ranges that go leave the list (to Keep, in key order), the
     // others close up behind them.
     TTextRangePool::TOwnedList kept(&FRangePool);
@@ -720,6 +754,8 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
         PrefetchAhead(FRanges, i);
         TTextRange *range = FRanges[i];
         if (cut(range)) {
+            FSnapshotChanges.Touch(int(left)); // the ones after it move up
+            FSnapshotChanges.Removed(range);
             if (Keep)
                 kept.push_back(range);
             else
@@ -730,6 +766,8 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
         if (endCut(range))
             reopened.push_back(range);
     }
+    const std::size_t keptBefore = kept.size(); // of the ranges keyed before the last token kept
+    FSnapshotChanges.Touch(int(left));
     for (std::size_t i = behind; i < FRanges.size(); ++i) {
         Q_ASSERT(cut(FRanges[i]));
         kept.push_back(FRanges[i]);
@@ -745,7 +783,7 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
             RemoveOpened(range); // still listed: only closed ones left above
         range->EndIdx = -1;
         range->EndCondIdx = -1;
-        range->SnapshotSlot = -1;
+        FSnapshotChanges.MarkDirty(range);
         // Among open ranges with one key the one made first is the outer one, as when the
         // ranges were opened one after the other.
         const auto madeBefore = [](const TTextRange *a, const TTextRange *b) {
@@ -756,7 +794,7 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
         FOpened.Insert(std::upper_bound(FOpened.begin(), FOpened.end(), range, madeBefore), range);
     }
     if (Keep)
-        Keep->KeepRanges(std::move(kept));
+        Keep->KeepRanges(std::move(kept), keptBefore);
     const auto breakCut = [&](std::size_t i) { return FLineBreaks[i].TokenIndex >= TokenCount || FLineBreaksFound[i] >= TokenCount; };
     if (Keep)
         for (std::size_t i = 0; i < FLineBreaks.size(); ++i)
@@ -822,7 +860,8 @@ void TClientSyntAnalyzer::AddRange(const TTextRange &Range)
     TTextRange *range = FRangePool.New(Range);
     range->Index = GetRangeCount();
     range->Parent = FOpened.empty() ? nullptr : FOpened.back();
-    FRanges.insert(UpperByKey(FRanges, range->GetKey()), range);
+    const auto at = FRanges.insert(UpperByKey(FRanges, range->GetKey()), range);
+    FSnapshotChanges.Touch(int(at - FRanges.begin()));
     if (!range->IsClosed())
         FOpened.Insert(UpperByKey(FOpened.List(), range->GetKey()), range);
 }
@@ -868,7 +907,7 @@ bool TClientSyntAnalyzer::CloseRange(TTagBlockCondition *Rule, int RefPos, int T
             Owner()->OnCloseTextRange().Invoke<TBoundDefEvent>(this, range, startIdx, endIndex);
         range->StartIdx = startIdx;
         range->EndIdx = endIndex;
-        range->SnapshotSlot = -1;
+        FSnapshotChanges.MarkDirty(range);
         FOpened.EraseAt(std::size_t(i));
         return true;
     }

@@ -34,6 +34,7 @@
 #include "vxSyntAnalRangePool.h"
 #include "vxSyntAnalRangeNames.h"
 #include "vxSyntAnalResults.h"
+#include "vxSyntAnalSnapshotChanges.h"
 #include "vxSyntAnalViews.h"
 
 #include "TColor.h"
@@ -109,6 +110,8 @@ public:
         // tokens), and how many it copied from the previous snapshot (the rest yield nothing).
         int SnapshotRangesRead = 0;
         int SnapshotRangesCopied = 0;
+        // The snapshot was patched where the edits were instead of taken anew (none copied then).
+        bool SnapshotPatched = false;
         // Items of the folds, staples and separators made or dropped when the collections were
         // put in place (the others are shifted or stay). Styled and dynamic ranges are always
         // made anew.
@@ -308,6 +311,10 @@ private:
     void StartFinishThread();
     // Abandons the snapshot being taken, keeping its storage for the next one.
     void DropSnapshotTaker();
+    // Brings FLastSnapshot up to date where the edits since were; false when it must be taken anew.
+    bool PatchLastSnapshot();
+    // Starts the worker on FLastSnapshot, complete.
+    void StartWorker();
     // One slice of taking the worker's snapshot; starts the worker once it is complete. False
     // when no more remains.
     bool SnapshotStep();
@@ -360,6 +367,8 @@ private:
     std::shared_ptr<TFinishSnapshot> FLastSnapshot;
     // What the snapshot before it and the layouts before the current ones left for reuse.
     TFinishBuffers FSpare;
+    // What became of the block ranges since FLastSnapshot was taken.
+    TSnapshotChanges FSnapshotChanges;
     std::unique_ptr<TSyntFinishThread> FFinishThread;
     // Where the worker posts its end; the timer host hears of it.
     std::shared_ptr<TFinishMailbox> FFinishMailbox;

@@ -57,6 +57,140 @@ TFinishSnapshot TFinishSnapshot::Take(TClientSyntAnalyzer &Client)
     return taker.TakeSnapshot();
 }
 
+TFinishBlock TFinishSnapshot::Block(std::size_t I) const
+{
+    TFinishBlock block = Blocks[I];
+    if (I >= ShiftFrom)
+        MoveFinishBlock(block, ShiftDelta, ShiftIndex);
+    return block;
+}
+
+void MoveFinishBlock(TFinishBlock &Block, int Delta, int IndexShift)
+{
+    if (Delta != 0) {
+        for (TFinishSpan *span : {&Block.StartToken, &Block.EndToken, &Block.Staple, &Block.Fold})
+            if (span->Valid()) {
+                span->Start += Delta;
+                span->End += Delta;
+            }
+        Block.Key += Delta;
+    }
+    Block.Index += IndexShift;
+}
+
+namespace {
+
+// The rule's flags that the collections read, into Block.
+void CopyRuleFlags(const Rule &R, TFinishBlock &Block)
+{
+    Block.Style = R.Style();
+    Block.DynHighlight = static_cast<unsigned char>(R.DynHighlight());
+    Block.HighlightPos = static_cast<unsigned char>(R.HighlightPos());
+    Block.Highlight = R.Highlight();
+    Block.InvertColors = R.InvertColors();
+    Block.DynSelectMin = R.DynSelectMin();
+}
+
+// Whether a range under R yields styled spans: an open range only for the bounds of its start
+// token.
+bool YieldsStyles(const Rule &R, bool Closed)
+{
+    return R.Style() && R.DynHighlight() != Rule::dhNone && (Closed || R.DynHighlight() == Rule::dhBound);
+}
+
+} // namespace
+
+bool MayYieldFinishBlock(const TTagBlockCondition *R)
+{
+    return R && (R->DrawStaple() || !R->NotCollapsed() || (R->Style() && R->DynHighlight() != Rule::dhNone));
+}
+
+bool ReadFinishBlock(TClientSyntAnalyzer &Client, TTextRange *Range, int I, TFinishBlock &Block, bool &Styles)
+{
+    const Rule *rule = Range->Rule;
+    if (!rule)
+        return false;
+    // A range that yields no staple, no fold and no styled span is not copied. The rule tells that
+    // before any token is read.
+    const bool closed = Range->IsClosed();
+    const bool staple = rule->DrawStaple() && closed;
+    const bool fold = closed && !rule->NotCollapsed();
+    Styles = YieldsStyles(*rule, closed);
+    if (!staple && !fold && !Styles)
+        return false;
+    const TSyntAnalyzer *lexer = Client.Owner();
+    const TMethod none;
+    Block = TFinishBlock();
+    Block.Range = Range;
+    Block.Rule = Range->Rule;
+    Block.Index = I;
+    Block.Key = Range->GetKey();
+    Block.StartToken = TokenSpan(Client, Range->StartIdx);
+    if (closed)
+        Block.EndToken = TokenSpan(Client, Range->EndIdx);
+    if (staple)
+        Block.Staple = HandlerSpan(Client, Range, lexer ? lexer->OnGetStapleRange() : none);
+    if (fold)
+        Block.Fold = HandlerSpan(Client, Range, lexer ? lexer->OnGetCollapseRange() : none);
+    CopyRuleFlags(*rule, Block);
+    return Block.Staple.Valid() || Block.Fold.Valid() || Styles;
+}
+
+bool CopyFinishBlock(const TFinishSnapshot &Previous, TTextRange *Range, int I, TFinishBlock &Block, bool &Yields, bool &Styles)
+{
+    const int slot = Range->SnapshotSlot;
+    const Rule *rule = Range->Rule;
+    if (slot < 0 || std::size_t(slot) >= Previous.Blocks.size() || !rule)
+        return false;
+    const TFinishBlock &old = Previous.Blocks[std::size_t(slot)];
+    const bool closed = Range->IsClosed();
+    // The same range in the same state, with the same kinds of items; the rule's flags are read
+    // again (they are at hand, the tokens are not).
+    if (old.Range != Range || old.Rule != rule || !old.StartToken.Valid() || old.EndToken.Valid() != closed
+        || old.Staple.Valid() != (closed && rule->DrawStaple()) || old.Fold.Valid() != (closed && !rule->NotCollapsed()))
+        return false;
+    Styles = YieldsStyles(*rule, closed);
+    Yields = old.Staple.Valid() || old.Fold.Valid() || Styles;
+    if (!Yields)
+        return true;
+    Block = Previous.Block(std::size_t(slot));
+    MoveFinishBlock(Block, Range->GetKey() - Block.Key, I - Block.Index);
+    CopyRuleFlags(*rule, Block);
+    return true;
+}
+
+namespace {
+
+void TakeSubLexerRange(const TSubLexerRange &Range, TFinishSnapshot &Snapshot)
+{
+    TSyntaxFormat *style = Range.Rule ? Range.Rule->Style() : nullptr;
+    if (style && !Range.IsOpen())
+        Snapshot.SubLexerRanges.push_back({{Range.StartPos, Range.EndPos}, style});
+}
+
+void TakeLineBreak(const TClientSyntAnalyzer &Client, const TLineBreak &LineBreak, TFinishSnapshot &Snapshot)
+{
+    const TFinishSpan token = TokenSpan(Client, LineBreak.TokenIndex);
+    if (token.Valid())
+        Snapshot.LineBreaks.push_back({token, LineBreak.Rule});
+}
+
+} // namespace
+
+void TakeSubLexerRanges(const TClientSyntAnalyzer &Client, TFinishSnapshot &Snapshot)
+{
+    Snapshot.SubLexerRanges.clear();
+    for (int i = Client.GetSubLexerRangeCount() - 1; i >= 0; --i) // last first
+        TakeSubLexerRange(*Client.GetSubLexerRanges(i), Snapshot);
+}
+
+void TakeLineBreaks(const TClientSyntAnalyzer &Client, TFinishSnapshot &Snapshot)
+{
+    Snapshot.LineBreaks.clear();
+    for (int i = 0; i < Client.GetLineBreakCount(); ++i)
+        TakeLineBreak(Client, Client.GetLineBreaks(i), Snapshot);
+}
+
 TFinishSnapshotTaker::TFinishSnapshotTaker(TClientSyntAnalyzer &Client, std::shared_ptr<const TFinishSnapshot> Previous,
                                            bool RecordSlots, std::vector<TFinishBlock> Spare)
     : FClient(Client), FRecord(RecordSlots)
@@ -64,11 +198,8 @@ TFinishSnapshotTaker::TFinishSnapshotTaker(TClientSyntAnalyzer &Client, std::sha
     FSnapshot.Blocks = std::move(Spare);
     FSnapshot.Blocks.clear();
     const TSyntAnalyzer *lexer = Client.Owner();
-    if (lexer && !lexer->OnGetStapleRange().Assigned() && !lexer->OnGetCollapseRange().Assigned() && Previous) {
+    if (lexer && !lexer->OnGetStapleRange().Assigned() && !lexer->OnGetCollapseRange().Assigned())
         FPrevious = std::move(Previous);
-        FPreviousBlocks = FPrevious->Blocks.data();
-        FPreviousCount = FPrevious->Blocks.size();
-    }
     FSnapshot.TextLength = Client.Lines() ? Client.Lines()->GetTextLength() : 0;
     FSnapshot.RangeCount = Client.GetRangeCount();
     // Open ranges rarely give the collections anything (see TakeItem), and a text may leave
@@ -80,8 +211,6 @@ TFinishSnapshotTaker::TFinishSnapshotTaker(TClientSyntAnalyzer &Client, std::sha
 TFinishSnapshot TFinishSnapshotTaker::TakeSnapshot()
 {
     FPrevious.reset();
-    FPreviousBlocks = nullptr;
-    FPreviousCount = 0;
     return std::move(FSnapshot);
 }
 
@@ -97,45 +226,21 @@ void TFinishSnapshotTaker::Abandon()
 
 bool TFinishSnapshotTaker::Reuse(TTextRange *Range, int I)
 {
-    const int slot = Range->SnapshotSlot;
-    if (slot < 0 || std::size_t(slot) >= FPreviousCount)
+    if (!FPrevious)
         return false;
-    const TFinishBlock &old = FPreviousBlocks[std::size_t(slot)];
-    const Rule *rule = Range->Rule;
-    const bool closed = Range->IsClosed();
-    // The same range in the same state, with the same kinds of items; the rule's flags are read
-    // again (they are at hand, the tokens are not).
-    if (old.Range != Range || old.Rule != rule || !old.StartToken.Valid() || old.EndToken.Valid() != closed
-        || old.Staple.Valid() != (closed && rule->DrawStaple()) || old.Fold.Valid() != (closed && !rule->NotCollapsed()))
+    TFinishBlock block;
+    bool yields = false;
+    bool styles = false;
+    if (!CopyFinishBlock(*FPrevious, Range, I, block, yields, styles))
         return false;
-    TSyntaxFormat *style = rule->Style();
-    const auto dynHighlight = rule->DynHighlight();
-    const bool styles = style && dynHighlight != Rule::dhNone && (closed || dynHighlight == Rule::dhBound);
-    const bool yields = old.Staple.Valid() || old.Fold.Valid() || styles;
     ++FReused;
     FSnapshot.Styled |= styles;
     // Most ranges keep their slot: a write would only dirty their memory.
     const int next = yields ? int(FSnapshot.Blocks.size()) : -1;
-    if (FRecord && slot != next)
+    if (FRecord && Range->SnapshotSlot != next)
         Range->SnapshotSlot = next;
-    if (!yields)
-        return true;
-    TFinishBlock &block = FSnapshot.Blocks.emplace_back(old);
-    const int key = Range->GetKey();
-    if (const int d = key - old.Key)
-        for (TFinishSpan *span : {&block.StartToken, &block.EndToken, &block.Staple, &block.Fold})
-            if (span->Valid()) {
-                span->Start += d;
-                span->End += d;
-            }
-    block.Index = I;
-    block.Key = key;
-    block.Style = style;
-    block.DynHighlight = static_cast<unsigned char>(dynHighlight);
-    block.HighlightPos = static_cast<unsigned char>(rule->HighlightPos());
-    block.Highlight = rule->Highlight();
-    block.InvertColors = rule->InvertColors();
-    block.DynSelectMin = rule->DynSelectMin();
+    if (yields)
+        FSnapshot.Blocks.push_back(block);
     return true;
 }
 
@@ -160,11 +265,8 @@ void TFinishSnapshotTaker::TakeItem()
         const int count = FClient.GetSubLexerRangeCount();
         if (FNext >= count)
             break;
-        const TSubLexerRange *range = FClient.GetSubLexerRanges(count - 1 - FNext++); // last first
         ++FItemsTaken;
-        TSyntaxFormat *style = range->Rule ? range->Rule->Style() : nullptr;
-        if (style && !range->IsOpen())
-            FSnapshot.SubLexerRanges.push_back({{range->StartPos, range->EndPos}, style});
+        TakeSubLexerRange(*FClient.GetSubLexerRanges(count - 1 - FNext++), FSnapshot); // last first
         return;
     }
     case TPhase::Blocks: {
@@ -176,61 +278,31 @@ void TFinishSnapshotTaker::TakeItem()
         FBlocksVisited = FNext;
         PrefetchAhead(ranges, std::size_t(i));
         TTextRange *range = ranges[std::size_t(i)];
-        const Rule *rule = range->Rule;
-        if (rule && Reuse(range, i))
+        if (!range->Rule)
+            return;
+        if (Reuse(range, i))
             return;
         if (FRecord && range->SnapshotSlot != -1)
             range->SnapshotSlot = -1;
-        if (!rule)
-            return;
-        // A range that yields no staple, no fold and no styled span is not copied: an open range
-        // yields a span only for the bounds of its start token. The rule tells that before any
-        // token is read.
-        const bool closed = range->IsClosed();
-        const bool staple = rule->DrawStaple() && closed;
-        const bool fold = closed && !rule->NotCollapsed();
-        const bool styles = rule->Style() && rule->DynHighlight() != Rule::dhNone && (closed || rule->DynHighlight() == Rule::dhBound);
-        if (!staple && !fold && !styles)
-            return;
-        ++FRead;
-        const TSyntAnalyzer *lexer = FClient.Owner();
-        const TMethod none;
         TFinishBlock block;
-        block.Range = range;
-        block.Rule = range->Rule;
-        block.Style = rule->Style();
-        block.Index = i;
-        block.Key = range->GetKey();
-        block.StartToken = TokenSpan(FClient, range->StartIdx);
-        if (closed)
-            block.EndToken = TokenSpan(FClient, range->EndIdx);
-        if (staple)
-            block.Staple = HandlerSpan(FClient, range, lexer ? lexer->OnGetStapleRange() : none);
-        if (fold)
-            block.Fold = HandlerSpan(FClient, range, lexer ? lexer->OnGetCollapseRange() : none);
-        block.DynHighlight = static_cast<unsigned char>(rule->DynHighlight());
-        block.HighlightPos = static_cast<unsigned char>(rule->HighlightPos());
-        block.Highlight = rule->Highlight();
-        block.InvertColors = rule->InvertColors();
-        block.DynSelectMin = rule->DynSelectMin();
-        if (block.Staple.Valid() || block.Fold.Valid() || styles) {
-            if (FRecord)
-                range->SnapshotSlot = int(FSnapshot.Blocks.size());
-            FSnapshot.Blocks.push_back(block);
-        }
+        bool styles = false;
+        const bool yields = ReadFinishBlock(FClient, range, i, block, styles);
         FSnapshot.Styled |= styles;
+        if (block.Range)
+            ++FRead;
+        if (!yields)
+            return;
+        if (FRecord)
+            range->SnapshotSlot = int(FSnapshot.Blocks.size());
+        FSnapshot.Blocks.push_back(block);
         return;
     }
-    case TPhase::LineBreaks: {
+    case TPhase::LineBreaks:
         if (FNext >= FClient.GetLineBreakCount())
             break;
-        const TLineBreak &lineBreak = FClient.GetLineBreaks(FNext++);
         ++FItemsTaken;
-        const TFinishSpan token = TokenSpan(FClient, lineBreak.TokenIndex);
-        if (token.Valid())
-            FSnapshot.LineBreaks.push_back({token, lineBreak.Rule});
+        TakeLineBreak(FClient, FClient.GetLineBreaks(FNext++), FSnapshot);
         return;
-    }
     case TPhase::Done:
         return;
     }
@@ -287,7 +359,7 @@ bool BuildCollections(TFinishCollections &Result, const TFinishSnapshot &Snapsho
     // Blocks that give no styles and only collections laid out elsewhere need no look here.
     const bool blocks = Snapshot.Styled || Whole[TFinishLayouts::Folds] || Whole[TFinishLayouts::Staples];
     for (std::size_t i = 0, count = blocks ? Snapshot.Blocks.size() : 0; i < count; ++i) {
-        const TFinishBlock &b = Snapshot.Blocks[i];
+        const TFinishBlock b = Snapshot.Block(i);
         if (Stop)
             return false;
         if (b.Staple.Valid() && Whole[TFinishLayouts::Staples])
@@ -383,12 +455,20 @@ std::array<TFinishLayout, TFinishLayouts::KindCount> ItemsOf(const TFinishSnapsh
     // Room for every block: pages not filled are never touched, growing would copy.
     folds.reserve(Snapshot.Blocks.size());
     staples.reserve(Snapshot.Blocks.size());
-    for (const TFinishBlock &b : Snapshot.Blocks) {
-        if (b.Fold.Valid())
-            folds.push_back({b.Fold.Start, b.Fold.End, nullptr, b.Index, 0});
-        if (b.Staple.Valid())
-            staples.push_back({b.Staple.Start, b.Staple.End, b.Rule, 0, 0});
-    }
+    // The blocks a patch left behind the edit carry its shift (TFinishSnapshot::ShiftFrom).
+    const std::size_t count = Snapshot.Blocks.size();
+    const std::size_t shiftFrom = std::min(Snapshot.ShiftFrom, count);
+    const auto take = [&](std::size_t From, std::size_t To, int Delta, int IndexShift) {
+        for (std::size_t i = From; i < To; ++i) {
+            const TFinishBlock &b = Snapshot.Blocks[i];
+            if (b.Fold.Valid())
+                folds.push_back({b.Fold.Start + Delta, b.Fold.End + Delta, nullptr, b.Index + IndexShift, 0});
+            if (b.Staple.Valid())
+                staples.push_back({b.Staple.Start + Delta, b.Staple.End + Delta, b.Rule, 0, 0});
+        }
+    };
+    take(0, shiftFrom, 0, 0);
+    take(shiftFrom, count, Snapshot.ShiftDelta, Snapshot.ShiftIndex);
     std::vector<TFinishItem> &separators = items[TFinishLayouts::Separators].Items;
     separators.reserve(Snapshot.LineBreaks.size());
     for (const auto &lineBreak : Snapshot.LineBreaks)

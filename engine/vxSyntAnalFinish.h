@@ -31,6 +31,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -128,11 +129,34 @@ struct TFinishSnapshot {
     bool Styled = false;                   // a block yields styled ranges
     int TextLength = 0;                    // of the text the snapshot was taken of
     int RangeCount = 0;                    // block ranges of the analysis
+    // The blocks from ShiftFrom on are stored as they were before the edits a patch carried them
+    // across (vxSyntAnalSnapshotPatch.h): their spans and keys ShiftDelta behind, their indexes
+    // ShiftIndex. Block answers one as it is.
+    std::size_t ShiftFrom = SIZE_MAX;
+    int ShiftDelta = 0;
+    int ShiftIndex = 0;
+    TFinishBlock Block(std::size_t I) const;
 
     // Copies what the collections need from Client in one go, in the GUI thread: the lexer's
     // staple and fold handlers run here.
     static TFinishSnapshot Take(TClientSyntAnalyzer &Client);
 };
+
+// Moves a block's spans and key by Delta and its index by IndexShift.
+void MoveFinishBlock(TFinishBlock &Block, int Delta, int IndexShift);
+// Whether a range under Rule gives the collections an item in any state.
+bool MayYieldFinishBlock(const TTagBlockCondition *Rule);
+// What one block range (index I in the block ranges) gives the collections, read from its tokens
+// (the lexer's span handlers run): false when it yields no staple, fold or styled span. Styles:
+// it yields styled spans.
+bool ReadFinishBlock(TClientSyntAnalyzer &Client, TTextRange *Range, int I, TFinishBlock &Block, bool &Styles);
+// The same copied from Previous, where Range's SnapshotSlot still holds its item there, moved as
+// far as its key moved; false when it does not. Yields: it gives an item at all.
+bool CopyFinishBlock(const TFinishSnapshot &Previous, TTextRange *Range, int I, TFinishBlock &Block, bool &Yields, bool &Styles);
+// The sub-lexer ranges and line breaks of a snapshot, taken whole (they are few next to the
+// blocks).
+void TakeSubLexerRanges(const TClientSyntAnalyzer &Client, TFinishSnapshot &Snapshot);
+void TakeLineBreaks(const TClientSyntAnalyzer &Client, TFinishSnapshot &Snapshot);
 
 // Takes a snapshot of Client piece by piece in the GUI thread. Between two steps the analysis
 // must not change: whoever changes it (a restart, Clear) abandons the taker first, partial
@@ -179,8 +203,6 @@ private:
 
     TClientSyntAnalyzer &FClient;
     std::shared_ptr<const TFinishSnapshot> FPrevious;
-    const TFinishBlock *FPreviousBlocks = nullptr;
-    std::size_t FPreviousCount = 0;
     bool FRecord;
     TFinishSnapshot FSnapshot;
     TPhase FPhase = TPhase::SubLexerRanges;

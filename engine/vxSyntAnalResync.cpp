@@ -823,18 +823,35 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
     }
 
     const int indexShift = Client.GetRangeCount() - (FPrefixRangeCount + before);
+    TSnapshotChanges &changes = Client.FSnapshotChanges;
     for (std::size_t i = 0; i < opened.size(); ++i) {
         const TOldRange &old = *FOldOpen[i];
         opened[i]->EndIdx = MapIdx(old.EndIdx);
         opened[i]->EndCondIdx = MapIdx(old.EndCondIdx);
-        opened[i]->SnapshotSlot = -1;
+        changes.MarkDirty(opened[i]);
     }
-    // What moves in: from here on the client's list holds them.
+    // What moves in: from here on the client's list holds them. For the next snapshot they are
+    // the old list's last ranges when none after the first one stays behind and none came from
+    // before the ranges keyed behind the cut; their items, the snapshot's last ones in a row.
     std::vector<TTextRange *> in;
     in.reserve(FOwnRanges.size() - std::size_t(before));
+    bool lastOnes = true;
+    int firstSlot = -1;
+    int endSlot = -1;
     for (std::size_t i = 0; i < FOwnRanges.size(); ++i) {
-        if (FOwnRanges[i]->StartCondIdx < oldCount)
+        if (FOwnRanges[i]->StartCondIdx < oldCount) {
+            lastOnes &= in.empty();
             continue;
+        }
+        lastOnes &= i >= FOwnKeyedBefore;
+        if (const int slot = FOwnRanges[i]->SnapshotSlot; slot >= 0) {
+            lastOnes &= endSlot < 0 || slot == endSlot;
+            if (firstSlot < 0)
+                firstSlot = slot;
+            endSlot = slot + 1;
+        } else {
+            lastOnes &= slot == -1;
+        }
         TTextRange *range = FOwnRanges.Release(i);
         range->StartIdx = MapIdx(range->StartIdx);
         range->IdentIdx = MapIdx(range->IdentIdx);
@@ -844,7 +861,7 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
         range->ShiftKey(FDelta);
         // Its item in the last snapshot moves with the key only while the bound tokens moved alike.
         if (range->StartIdx < FSyncCount || (range->EndIdx >= 0 && range->EndIdx < FSyncCount))
-            range->SnapshotSlot = -1;
+            changes.MarkDirty(range);
         range->Index += indexShift;
         if (range->Parent)
             range->Parent = counterpart(range->Parent);
@@ -860,7 +877,12 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
         ranges.erase(split, ranges.end());
         ranges.reserve(ranges.size() + after.size() + in.size());
         std::merge(after.begin(), after.end(), in.begin(), in.end(), std::back_inserter(ranges), keyLess);
+        lastOnes &= after.empty();
     }
+    if (lastOnes)
+        changes.TakenOver(int(ranges.size() - in.size()), firstSlot, endSlot, FDelta);
+    else
+        changes.Invalidate();
     Client.FOpened.Assign(std::move(finalOpened));
 
     // Line breaks found by the later steps; lines move by as many as the edits added.

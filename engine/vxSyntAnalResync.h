@@ -71,7 +71,13 @@ public:
     // The word the tokenizer resumes with (the removed tokens hold the words after them).
     void SetWordAtCut(int Word) { FWordAtCut = Word; }
     // The block ranges that the restart deletes, in key order.
-    void KeepRanges(TTextRangePool::TOwnedList Ranges) { FOwnRanges = std::move(Ranges); }
+    // The first KeyedBefore of them were keyed before the last token the restart kept; the others
+    // are the client's last ranges, in order.
+    void KeepRanges(TTextRangePool::TOwnedList Ranges, std::size_t KeyedBefore)
+    {
+        FOwnRanges = std::move(Ranges);
+        FOwnKeyedBefore = KeyedBefore;
+    }
     // A block range that stays but opens again: how it had ended.
     void NoteReopenedRange(TTextRange *Range, int EndIdx, int EndCondIdx);
     void KeepLineBreak(const TLineBreak &LineBreak, int FoundIdx);
@@ -190,6 +196,7 @@ private:
     int FWordAtCut = 0;
     std::vector<TTextRange *> FFinalOpened; // open at the end, in list order
     TTextRangePool::TOwnedList FOwnRanges; // in key order
+    std::size_t FOwnKeyedBefore = 0;       // see KeepRanges
     std::map<TTextRange *, std::pair<int, int>> FReopened;
     int FPrefixRangeCount = 0;
     std::vector<TOldRange> FPrefixOpen;  // open at the cut, in list order

@@ -60,7 +60,7 @@ TEST(LexerLibraryResync, ALetterTypedInTheMiddleReReadsOnlyItsNeighbourhood)
     ShippedLibrary lib;
     std::vector<LibrarySample> samples(std::begin(kLibrarySamples), std::end(kLibrarySamples));
     samples.insert(samples.end(), std::begin(kLargerSamples), std::end(kLargerSamples));
-    std::printf("%-12s %8s %8s %8s %8s %s\n", "sample", "tokens", "read", "steps", "ranges", "taken over");
+    std::printf("%-12s %8s %8s %8s %8s %-10s %s\n", "sample", "tokens", "read", "steps", "ranges", "taken over", "patched");
     for (const LibrarySample &s : samples) {
         SCOPED_TRACE(s.Sample);
         TLibSyntAnalyzer *lexer = lib.Lexer(QLatin1String(s.Lexer));
@@ -70,14 +70,15 @@ TEST(LexerLibraryResync, ALetterTypedInTheMiddleReReadsOnlyItsNeighbourhood)
         TDocument doc(lexer, Large(ReadSample(s.Sample), 40000));
         CompleteNow(doc.Client());
         const TEditCost cost = InsertAndComplete(doc, int(doc.Text().size()) / 2, QStringLiteral("x"));
-        std::printf("%-12s %8d %8d %8d %8d %d/%d\n", s.Sample, cost.Tokens, cost.Work.TokensRead, cost.Work.BlockSteps,
-                    cost.Work.SnapshotRangesRead, cost.Work.TokensTakenOver, cost.Work.BlocksTakenOver);
+        std::printf("%-12s %8d %8d %8d %8d %d/%-8d %d\n", s.Sample, cost.Tokens, cost.Work.TokensRead, cost.Work.BlockSteps,
+                    cost.Work.SnapshotRangesRead, cost.Work.TokensTakenOver, cost.Work.BlocksTakenOver, cost.Work.SnapshotPatched);
         EXPECT_TRUE(cost.Work.TokensTakenOver);
         EXPECT_TRUE(cost.Work.BlocksTakenOver);
         EXPECT_LE(cost.Work.TokensRead, 40);
         EXPECT_LE(cost.Work.BlockSteps, 60);
-        // The collections' snapshot reads the tokens of the ranges around the edit only.
+        // The collections' snapshot reads the tokens of the ranges around the edit only, in place.
         EXPECT_LE(cost.Work.SnapshotRangesRead, 60);
+        EXPECT_TRUE(cost.Work.SnapshotPatched);
         EXPECT_LIKE_FRESH(doc.Client(), lexer, doc.Text());
     }
 }

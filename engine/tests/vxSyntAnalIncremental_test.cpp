@@ -99,6 +99,7 @@ struct TScriptRun {
     int Edits = 0;
     int Failures = 0;
     int WithCollections = 0; // comparisons where styles, staples and separators were built
+    int SnapshotsPatched = 0; // complete analyses whose collections' snapshot was patched
     int TokensTakenOver = 0; // analyses that took the old tokens over behind the edit
     int BlocksTakenOver = 0; // ... and the old block results
 };
@@ -134,6 +135,7 @@ void RunScript(TSyntAnalyzer *Lexer, TDocument &Doc, unsigned Seed, int Steps, T
         CompleteNow(Doc.Client());
         Run.TokensTakenOver += Doc.Client().RestartWork().TokensTakenOver;
         Run.BlocksTakenOver += Doc.Client().RestartWork().BlocksTakenOver;
+        Run.SnapshotsPatched += Doc.Client().RestartWork().SnapshotPatched;
         const QString expected = ReferenceAnalysis(Lexer, Doc.Text());
         const QString actual = Describe(Doc.Client());
         Run.WithCollections += expected.contains(QLatin1String("styled layer")) && expected.contains(QLatin1String("staple layer"))
@@ -193,6 +195,8 @@ TEST(IncrementalAnalysis, RandomEditsEndLikeAFreshAnalysis)
         const int compared = run.Edits / 3; // about one edit in three is followed by a comparison
         EXPECT_GE(run.BlocksTakenOver * 100, compared * c.TakenOverPercent)
             << run.TokensTakenOver << " token and " << run.BlocksTakenOver << " block take-overs";
+        // Most complete analyses patch the last snapshot for the collections where the edits were.
+        EXPECT_GE(run.SnapshotsPatched * 100, compared * 30) << run.SnapshotsPatched << " snapshots patched";
         if (c.SyncBlocks) {
             EXPECT_EQ(run.TokensTakenOver, 0);
         }
@@ -490,6 +494,8 @@ TEST(IncrementalAnalysis, ASmallEditInALongDocumentTakesTheRestOver)
                 // Folds, staples and separators away from the edit stay in place, shifted.
                 EXPECT_LT(work.CollectionItemsReplaced, 40);
             }
+            // The collections' snapshot is patched where the edit was, not taken anew.
+            EXPECT_TRUE(work.SnapshotPatched);
             EXPECT_LIKE_FRESH(doc.Client(), lexers.Main, doc.Text());
         }
     }
