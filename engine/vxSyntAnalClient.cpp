@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QtGlobal>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <limits>
@@ -486,6 +487,8 @@ bool TClientSyntAnalyzer::PatchLastSnapshot()
     // Only a snapshot nobody else reads (the worker that read it is gone) changes in place.
     if (!FLastSnapshot || FLastSnapshot.use_count() != 1)
         return false;
+    // The count is read plainly: this orders the worker's last reads before the writes here.
+    std::atomic_thread_fence(std::memory_order_acquire);
     int read = 0;
     if (!PatchFinishSnapshot(*this, *FLastSnapshot, FSnapshotChanges, read))
         return false;

@@ -48,6 +48,7 @@ public:
         void push_back(TTextRange *Range) { FItems.push_back(Range); }
         // Null once released.
         TTextRange *operator[](std::size_t Index) const { return FItems[Index]; }
+        const std::vector<TTextRange *> &List() const { return FItems; }
         // Hands record Index back to the caller, who holds it from now on.
         TTextRange *Release(std::size_t Index) { return std::exchange(FItems[Index], nullptr); }
         // Gives every record still held back to the pool.

@@ -815,6 +815,7 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
     // A range made later has a parent that was open when it was made: open here, or made later.
     int before = 0;
     for (std::size_t i = 0; i < FOwnRanges.size(); ++i) {
+        PrefetchAhead(FOwnRanges.List(), i);
         const TTextRange *range = FOwnRanges[i];
         if (range->StartCondIdx < oldCount)
             ++before;
@@ -839,6 +840,7 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
     int firstSlot = -1;
     int endSlot = -1;
     for (std::size_t i = 0; i < FOwnRanges.size(); ++i) {
+        PrefetchAhead(FOwnRanges.List(), i);
         if (FOwnRanges[i]->StartCondIdx < oldCount) {
             lastOnes &= in.empty();
             continue;
