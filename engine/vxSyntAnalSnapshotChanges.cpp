@@ -5,11 +5,11 @@
 void TSnapshotChanges::MarkDirty(TTextRange *Range)
 {
     const int slot = Range->SnapshotSlot;
-    if (slot == DirtySlot)
+    if (IsDirtySlot(slot))
         return;
     if (FValid && (slot >= 0 || MayYieldFinishBlock(Range->Rule))) {
+        Range->SnapshotSlot = -2 - int(FDirty.size());
         FDirty.push_back({Range, slot});
-        Range->SnapshotSlot = DirtySlot;
     } else {
         Range->SnapshotSlot = -1;
     }

@@ -26,12 +26,12 @@
 
 class TSnapshotChanges {
 public:
-    // A range that is listed as dirty already.
-    static constexpr int DirtySlot = -2;
+    // A range listed as dirty has the slot -2 - the index of its record.
+    static bool IsDirtySlot(int Slot) { return Slot <= -2; }
 
     struct TDirty {
-        TTextRange *Range;
-        int Slot; // where its item was in the snapshot; -1 none
+        TTextRange *Range; // null once a restart removed it
+        int Slot;          // where its item was in the snapshot; -1 none
     };
 
     // A snapshot of RangeCount ranges was just taken.
@@ -63,10 +63,16 @@ public:
         if (FTakenOver || (Unread && !FDirty.empty()))
             Invalidate();
     }
-    // A restart removed Range: a dirty one must not be listed any more.
+    // A restart removed Range: its record goes (its item, if any, was one of the middle's).
     void Removed(const TTextRange *Range)
     {
-        if (Range->SnapshotSlot == DirtySlot)
+        const int slot = Range->SnapshotSlot;
+        if (!IsDirtySlot(slot) || !FValid)
+            return;
+        const auto record = std::size_t(-2 - slot);
+        if (record < FDirty.size() && FDirty[record].Range == Range)
+            FDirty[record].Range = nullptr;
+        else
             Invalidate();
     }
     // The range's item may differ from the snapshot's: its slot no longer counts. A range whose

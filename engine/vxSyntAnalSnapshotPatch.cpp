@@ -108,6 +108,8 @@ bool PatchFinishSnapshot(TClientSyntAnalyzer &Client, TFinishSnapshot &Snapshot,
     std::vector<TNewBlock> replaced;
     for (const TSnapshotChanges::TDirty &dirty : Changes.Dirty()) {
         TTextRange *range = dirty.Range;
+        if (!range)
+            continue; // removed since: its item was one of the old middle's
         if (dirty.Slot < 0) {
             // It had no item: one now is a new item, which only the middle can take.
             TFinishBlock block;
@@ -168,7 +170,8 @@ bool PatchFinishSnapshot(TClientSyntAnalyzer &Client, TFinishSnapshot &Snapshot,
         Snapshot.ShiftIndex += indexShift;
     }
     for (const TSnapshotChanges::TDirty &dirty : Changes.Dirty())
-        dirty.Range->SnapshotSlot = -1;
+        if (dirty.Range)
+            dirty.Range->SnapshotSlot = -1;
     for (TTextRange *range : middleQuiet)
         range->SnapshotSlot = -1;
     for (TNewBlock &item : middle) {

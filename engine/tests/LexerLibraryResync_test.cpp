@@ -181,9 +181,10 @@ TEST(LexerLibraryResync, RandomEditsOfLargerSamplesTakeTheRestOver)
     }
 }
 
-// Typing with the event loop running: the collections' snapshot is taken in slices and copies
-// what the previous one held for the ranges that did not change; edits that come while it is
-// being taken drop it half done. Whatever the timing, the collections end like a fresh analysis's.
+// Typing with the event loop running: the collections' snapshot is patched where the edits were,
+// or taken in slices copying what the previous one held for the ranges that did not change; edits
+// that come while it is being taken drop it half done. Whatever the timing, the collections end
+// like a fresh analysis's.
 TEST(LexerLibraryResync, TypingWhileTheCollectionsAreTakenEndsLikeFresh)
 {
     App();
@@ -206,7 +207,7 @@ TEST(LexerLibraryResync, TypingWhileTheCollectionsAreTakenEndsLikeFresh)
         settle(-1);
         std::mt19937 random(7);
         const QStringList pieces = {"x", "\n", "{", "}", "<p>", "</p>", "\"", "/*"};
-        int copied = 0;
+        int patched = 0;
         for (int k = 0; k < 16; ++k) {
             const int pos = int(random() % unsigned(doc.Text().size()));
             if (k % 5 == 4)
@@ -216,12 +217,12 @@ TEST(LexerLibraryResync, TypingWhileTheCollectionsAreTakenEndsLikeFresh)
             // None, a few or all turns of the event loop before the next key.
             settle(k % 4 == 3 ? -1 : int(k % 4) * 2);
             if (k % 4 == 3) {
-                copied += client.RestartWork().SnapshotRangesCopied;
+                patched += client.RestartWork().SnapshotPatched;
                 EXPECT_LIKE_FRESH(client, lexer, doc.Text());
             }
         }
         settle(-1);
         EXPECT_LIKE_FRESH(client, lexer, doc.Text());
-        EXPECT_GT(copied, 0);
+        EXPECT_GT(patched, 0);
     }
 }
