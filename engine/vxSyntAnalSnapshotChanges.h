@@ -14,8 +14,8 @@
 //
 // Ranges of the front or back whose end or bound tokens changed otherwise are listed as dirty,
 // with the slot their item had (ranges that the end of the text closed open again at every edit,
-// so there may be thousands). Anything these records cannot describe (a restart after the
-// take-over, a take-over that mixes old and new ranges) makes them invalid, and the next snapshot
+// so there may be thousands). Anything these records cannot describe (a take-over that mixes old
+// and new ranges, a snapshot abandoned half taken) makes them invalid, and the next snapshot
 // visits every range.
 
 #include "vxSyntAnalResults.h"
@@ -55,13 +55,15 @@ public:
 
     // The ranges from Index on moved or were replaced.
     void Touch(int Index) { FFront = std::min(FFront, Index); }
-    // A restart cuts the ranges. Ranges it hands to a tail unread (Unread) might be dirty ones, and
-    // a take-over that a later restart cuts into no longer describes the back: followed no further.
-    // Neither happens after one edit, nor while a few are typed before the analysis completes.
+    // A restart cuts the ranges. Ranges it hands to a tail unread (Unread) might be dirty ones:
+    // followed no further (that happens only when a complete analysis is cut, before which the
+    // snapshot was patched or taken). The back of a take-over before it becomes part of the
+    // middle: what is left of it is visited again.
     void Cut(bool Unread)
     {
-        if (FTakenOver || (Unread && !FDirty.empty()))
+        if (Unread && !FDirty.empty())
             Invalidate();
+        FTakenOver = false;
     }
     // A restart removed Range: its record goes (its item, if any, was one of the middle's).
     void Removed(const TTextRange *Range)
