@@ -116,7 +116,13 @@ void TSyntMemoStrings::GrowGap(int Need)
         return;
     // In proportion to the text, so that a long run of insertions reallocates a few times only.
     const int length = GetTextLength();
-    const int gap = Need + length / 8 + 1024;
+    const int slack = length / 8 + 1024;
+    // Right after the whole text was read (the analysis reads it after every key), a gap would
+    // only be closed again, moving the text behind it a second time: the text moves once, by what
+    // is inserted. The next edit before a reader opens a gap with room to spare.
+    const int gap = FReadSinceEdit ? Need : Need + slack;
+    if (FText.capacity() < qsizetype(length) + gap)
+        FText.reserve(qsizetype(length) + Need + slack);
     const int tail = int(FText.size()) - FGap - FGapLen;
     FText.resize(qsizetype(length) + gap);
     QChar *d = FText.data();
@@ -126,6 +132,7 @@ void TSyntMemoStrings::GrowGap(int Need)
 
 void TSyntMemoStrings::CloseGap() const
 {
+    FReadSinceEdit = true;
     if (FGapLen == 0)
         return;
     const int length = GetTextLength();
@@ -290,6 +297,7 @@ int TSyntMemoStrings::Rebuild()
     // text just loaded copies all of it into a larger buffer, and faults in each of its pages,
     // while the user waits.
     MoveGap(n);
+    FReadSinceEdit = false;
     GrowGap(1);
     std::fill_n(FText.data() + FGap, FGapLen, QChar());
     return kinds;
@@ -453,6 +461,7 @@ void TSyntMemoStrings::Splice(int Pos, int Count, const QString &Text)
     MoveGap(Pos);
     FGapLen += Count;
     GrowGap(inserted);
+    FReadSinceEdit = false;
     if (inserted > 0)
         std::memcpy(FText.data() + FGap, Text.constData(), std::size_t(inserted) * sizeof(QChar));
     FGap += inserted;

@@ -212,6 +212,7 @@ private:
     mutable QString FText;
     mutable int FGap = 0;
     mutable int FGapLen = 0;
+    mutable bool FReadSinceEdit = true; // the whole text was read (the gap closed) since the last edit
     // Line starts from FShiftFrom on still lack FShift.
     mutable std::vector<int> FLineStarts;
     mutable std::size_t FShiftFrom = 0;
