@@ -133,6 +133,11 @@ void TSyntMemoStrings::GrowGap(int Need)
 void TSyntMemoStrings::CloseGap() const
 {
     FReadSinceEdit = true;
+    ShutGap();
+}
+
+void TSyntMemoStrings::ShutGap() const
+{
     if (FGapLen == 0)
         return;
     const int length = GetTextLength();
@@ -461,11 +466,14 @@ void TSyntMemoStrings::Splice(int Pos, int Count, const QString &Text)
     MoveGap(Pos);
     FGapLen += Count;
     GrowGap(inserted);
-    FReadSinceEdit = false;
     if (inserted > 0)
         std::memcpy(FText.data() + FGap, Text.constData(), std::size_t(inserted) * sizeof(QChar));
     FGap += inserted;
     FGapLen -= inserted;
+    // The first edit after a read leaves no gap (see GrowGap): what it removed closes up now.
+    if (FReadSinceEdit)
+        ShutGap();
+    FReadSinceEdit = false;
     const int newLength = GetTextLength();
     // A text that comes to end in a line break through this edit gets an empty line after it.
     if (!endedWithBreak && TextEndsWithBreak())

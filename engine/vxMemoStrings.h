@@ -191,7 +191,10 @@ private:
     // Moves the gap to the 0-based offset Pos, and gives it at least Need characters.
     void MoveGap(int Pos) const;
     void GrowGap(int Need);
+    // Closes the gap for a reader of the whole text.
     void CloseGap() const;
+    // The same without counting as a read.
+    void ShutGap() const;
     // Makes the starts before line Index exact and the ones from it pending.
     void MoveShift(std::size_t Index) const;
     void Changed(int Pos, int Count, int LineChange);
