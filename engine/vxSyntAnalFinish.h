@@ -16,7 +16,9 @@
 //
 // A large document has hundreds of thousands of ranges, so the GUI thread takes the snapshot in
 // time slices (TFinishSnapshotTaker), and what the previous analysis leaves behind is freed by a
-// thread of its own (TDisposalThread) instead of holding up the user interface.
+// thread of its own (TDisposalThread) instead of holding up the user interface. After an edit,
+// once no worker reads it any more, the last snapshot is patched where the edit was instead
+// (vxSyntAnalSnapshotPatch.h).
 //
 // After an edit most items are those of the current collections, moved by the edit or not. The
 // folds, staples and separators come in text order; for them the worker works out only the layer
@@ -389,7 +391,7 @@ public:
     // Generation: the owner's count of analysis runs when the snapshot was taken. Previous: the
     // layouts of the owner's current collections (see BuildFinishUpdate).
     TSyntFinishThread(TFinishSnapshot Snapshot, unsigned Generation, std::function<void()> OnDone = {});
-    // The same with a snapshot the owner keeps reading (it never changes once taken).
+    // The same with a snapshot the owner keeps reading (it does not change while a worker holds it).
     TSyntFinishThread(std::shared_ptr<const TFinishSnapshot> Snapshot, unsigned Generation, std::function<void()> OnDone = {},
                       std::shared_ptr<const TFinishLayouts> Previous = {}, TFinishBuffers Spare = {});
     unsigned Generation() const { return FGeneration; }

@@ -60,8 +60,9 @@ public:
     int EndIdx = -1;
     int IdentIdx = -1;
     // Where the snapshot of the last complete analysis for the collections holds what this range
-    // gave (vxSyntAnalFinish.h); -1 when that must be worked out again. Whatever moves its bound
-    // tokens other than together with its key sets it to -1.
+    // gave (vxSyntAnalFinish.h); -1 when that must be worked out again (below -1: listed as
+    // changed since, vxSyntAnalSnapshotChanges.h). Whatever moves its bound tokens other than
+    // together with its key marks it so.
     int SnapshotSlot = -1;
     TTextRange *Parent = nullptr;
     int StartCondIdx = -1;

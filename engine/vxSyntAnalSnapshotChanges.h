@@ -21,7 +21,6 @@
 #include "vxSyntAnalResults.h"
 
 #include <algorithm>
-#include <climits>
 #include <vector>
 
 class TSnapshotChanges {
