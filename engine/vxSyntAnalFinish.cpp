@@ -98,11 +98,23 @@ bool YieldsStyles(const Rule &R, bool Closed)
     return R.Style() && R.DynHighlight() != Rule::dhNone && (Closed || R.DynHighlight() == Rule::dhBound);
 }
 
+// Whether a range under R draws a staple, and whether it folds.
+bool YieldsStaple(const Rule &R, bool Closed)
+{
+    return Closed && R.DrawStaple();
+}
+
+bool YieldsFold(const Rule &R, bool Closed)
+{
+    return Closed && !R.NotCollapsed();
+}
+
 } // namespace
 
 bool MayYieldFinishBlock(const TTagBlockCondition *R)
 {
-    return R && (R->DrawStaple() || !R->NotCollapsed() || (R->Style() && R->DynHighlight() != Rule::dhNone));
+    // A closed range yields whatever its rule can give.
+    return R && (YieldsStaple(*R, true) || YieldsFold(*R, true) || YieldsStyles(*R, true));
 }
 
 bool ReadFinishBlock(TClientSyntAnalyzer &Client, TTextRange *Range, int I, TFinishBlock &Block, bool &Styles)
@@ -113,8 +125,8 @@ bool ReadFinishBlock(TClientSyntAnalyzer &Client, TTextRange *Range, int I, TFin
     // A range that yields no staple, no fold and no styled span is not copied. The rule tells that
     // before any token is read.
     const bool closed = Range->IsClosed();
-    const bool staple = rule->DrawStaple() && closed;
-    const bool fold = closed && !rule->NotCollapsed();
+    const bool staple = YieldsStaple(*rule, closed);
+    const bool fold = YieldsFold(*rule, closed);
     Styles = YieldsStyles(*rule, closed);
     if (!staple && !fold && !Styles)
         return false;
@@ -147,7 +159,7 @@ bool CopyFinishBlock(const TFinishSnapshot &Previous, TTextRange *Range, int I, 
     // The same range in the same state, with the same kinds of items; the rule's flags are read
     // again (they are at hand, the tokens are not).
     if (old.Range != Range || old.Rule != rule || !old.StartToken.Valid() || old.EndToken.Valid() != closed
-        || old.Staple.Valid() != (closed && rule->DrawStaple()) || old.Fold.Valid() != (closed && !rule->NotCollapsed()))
+        || old.Staple.Valid() != YieldsStaple(*rule, closed) || old.Fold.Valid() != YieldsFold(*rule, closed))
         return false;
     Styles = YieldsStyles(*rule, closed);
     Yields = old.Staple.Valid() || old.Fold.Valid() || Styles;
