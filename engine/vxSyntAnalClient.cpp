@@ -640,14 +640,12 @@ void TClientSyntAnalyzer::Finished()
     TParserResults::Finished();
     CloseSubLexerRangesAtTextEnd(*this, int(Lines()->GetTextStr().size()));
     const int last = GetTokenCount() - 1;
-    for (int i = GetOpenedCount() - 1; i >= 0; --i) {
-        TTextRange *range = FOpened[std::size_t(i)];
-        if (range->Rule && range->Rule->EndOfTextClose() && last >= 0) {
-            range->EndIdx = last;
-            FSnapshotChanges.MarkDirty(range);
-            FOpened.EraseAt(std::size_t(i));
-        }
-    }
+    if (last >= 0)
+        FOpened.EraseByRule([](const TTagBlockCondition *Rule) { return Rule && Rule->EndOfTextClose(); },
+                            [&](TTextRange *Range) {
+                                Range->EndIdx = last;
+                                FSnapshotChanges.MarkDirty(Range);
+                            });
     StartFinishThread();
 }
 

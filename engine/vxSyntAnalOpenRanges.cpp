@@ -9,12 +9,17 @@
 
 int TOpenRanges::MadeAt(const TTextRange *Range)
 {
-    return Range->IsClosed() ? INT_MAX : std::max(Range->StartCondIdx, Range->StartIdx);
+    return Range->IsClosed() ? ListedClosed : std::max(Range->StartCondIdx, Range->StartIdx);
 }
 
 bool TOpenRanges::CountsAsParent(const TTextRange *Range)
 {
-    return !Range->Rule || !Range->Rule->IgnoreAsParent();
+    return CountsAsParent(Range->Rule);
+}
+
+bool TOpenRanges::CountsAsParent(const TTagBlockCondition *Rule)
+{
+    return !Rule || !Rule->IgnoreAsParent();
 }
 
 std::size_t TOpenRanges::ParentsFrom(std::size_t First) const
@@ -32,11 +37,11 @@ void TOpenRanges::MoveParents(std::size_t First, int Delta)
 void TOpenRanges::ListParents()
 {
     FParents.clear();
-    FAllParents = std::all_of(FList.begin(), FList.end(), CountsAsParent);
+    FAllParents = std::all_of(FRules.begin(), FRules.end(), [](const TTagBlockCondition *r) { return CountsAsParent(r); });
     if (FAllParents)
         return;
-    for (std::size_t i = 0; i < FList.size(); ++i)
-        if (CountsAsParent(FList[i]))
+    for (std::size_t i = 0; i < FRules.size(); ++i)
+        if (CountsAsParent(FRules[i]))
             FParents.push_back(std::uint32_t(i));
 }
 
@@ -59,13 +64,14 @@ void TOpenRanges::Insert(TList::const_iterator At, TTextRange *Range)
     }
     FList.insert(FList.begin() + std::ptrdiff_t(index), Range);
     FMadeAt.insert(FMadeAt.begin() + std::ptrdiff_t(index), MadeAt(Range));
-    Counted(Range, +1);
+    FRules.insert(FRules.begin() + std::ptrdiff_t(index), Range->Rule);
+    Counted(Range->Rule, +1);
 }
 
 void TOpenRanges::EraseAt(std::size_t Index)
 {
     TTextRange *range = FList[Index];
-    Counted(range, -1);
+    Counted(FRules[Index], -1);
     FWork += std::int64_t(FList.size() - Index - 1);
     if (!FAllParents) {
         if (CountsAsParent(range))
@@ -74,6 +80,7 @@ void TOpenRanges::EraseAt(std::size_t Index)
     }
     FList.erase(FList.begin() + std::ptrdiff_t(Index));
     FMadeAt.erase(FMadeAt.begin() + std::ptrdiff_t(Index));
+    FRules.erase(FRules.begin() + std::ptrdiff_t(Index));
 }
 
 bool TOpenRanges::Remove(const TTextRange *Range)
@@ -90,6 +97,7 @@ void TOpenRanges::Clear()
 {
     FList.clear();
     FMadeAt.clear();
+    FRules.clear();
     FParents.clear();
     FAllParents = true;
     FByRule.clear();
@@ -97,32 +105,56 @@ void TOpenRanges::Clear()
 
 void TOpenRanges::Assign(TList List)
 {
+    const std::size_t count = List.size();
+    Assign(std::move(List), std::vector<int>(count, Unknown), std::vector<const TTagBlockCondition *>(count));
+}
+
+void TOpenRanges::Assign(TList List, std::vector<int> Made, std::vector<const TTagBlockCondition *> Rules)
+{
     FWork += std::int64_t(List.size());
     FList = std::move(List);
-    FMadeAt.resize(FList.size());
-    std::transform(FList.begin(), FList.end(), FMadeAt.begin(), MadeAt);
+    FMadeAt = std::move(Made);
+    FRules = std::move(Rules);
+    for (std::size_t i = 0; i < FList.size(); ++i)
+        if (FMadeAt[i] == Unknown) {
+            FMadeAt[i] = MadeAt(FList[i]);
+            FRules[i] = FList[i]->Rule;
+        }
     FByRule.clear();
-    // Counted by runs of one rule: nested blocks of one kind are common, and a whole list may
-    // hold thousands of ranges.
-    for (std::size_t i = 0; i < FList.size();) {
-        const TRuleCollectionItem *rule = FList[i]->Rule;
-        std::size_t next = i + 1;
-        while (next < FList.size() && FList[next]->Rule == rule)
-            ++next;
-        if (rule)
-            FByRule[rule] += int(next - i);
-        i = next;
-    }
+    TRuleTally listed(*this, +1);
+    for (const TTagBlockCondition *rule : FRules)
+        listed.Add(rule);
+    listed.Flush();
     ListParents();
 }
 
-void TOpenRanges::Counted(const TTextRange *Range, int Delta)
+void TOpenRanges::Counted(const TRuleCollectionItem *Rule, int Delta)
 {
-    const TRuleCollectionItem *rule = Range->Rule;
-    if (!rule)
+    if (!Rule)
         return;
-    int &count = FByRule[rule];
+    int &count = FByRule[Rule];
     count += Delta;
     if (count <= 0)
-        FByRule.erase(rule);
+        FByRule.erase(Rule);
+}
+
+void TOpenRanges::TRuleTally::Add(const TTagBlockCondition *Rule)
+{
+    if (!Rule)
+        return;
+    for (int i = 0; i < FCount; ++i)
+        if (FRuns[i].first == Rule) {
+            ++FRuns[i].second;
+            return;
+        }
+    if (FCount == int(std::size(FRuns)))
+        Flush();
+    FRuns[FCount++] = {Rule, 1};
+}
+
+void TOpenRanges::TRuleTally::Flush()
+{
+    for (int i = 0; i < FCount; ++i)
+        FOwner.Counted(FRuns[i].first, FDelta * FRuns[i].second);
+    FCount = 0;
 }

@@ -7,20 +7,22 @@
 // not IgnoreAsParent): while some open range is none, where the parents stand in the list is kept
 // in a list of their own, in the same order, at four bytes a range; while every open range counts
 // (as for most lexers), that list is left empty and the list itself answers. A restart takes out
-// the ranges made behind its cut: when each range was made is kept beside it (four bytes), so the
-// ones that stay are not read.
+// the ranges made behind its cut: when each range was made and its rule are kept beside it (twelve
+// bytes), so neither the ones that stay nor the ones that go are read.
 //
 // Ranges are not owned here; a range's rule, start and making step must not change while it is in
 // the list.
 
 #include "vxPrefetch.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
 class TRuleCollectionItem;
+class TTagBlockCondition;
 class TTextRange;
 
 class TOpenRanges {
@@ -49,17 +51,42 @@ public:
             return Cut(FList[Index]);
         });
     }
-    // The same for a Cut that answers false for every range that was open when it was listed and
-    // had its start token and the step that made it below token count Count: only the others are
-    // looked at, so the ranges a restart keeps open are not read at all.
+    // Takes out the ranges made from token count Count on: every range that was open when it was
+    // listed and has its start token or the step that made it there, and of the ranges listed
+    // closed, those for which Cut answers true. Only those are read.
     template <class TCut>
     void EraseMadeFrom(int Count, TCut Cut)
     {
-        EraseWhere([&](std::size_t Index) { return FMadeAt[Index] >= Count && Cut(FList[Index]); });
+        EraseWhere([&](std::size_t Index) {
+            const int made = FMadeAt[Index];
+            return made >= Count && (made != ListedClosed || Cut(FList[Index]));
+        });
+    }
+    // Takes out every range for whose rule Ends answers true, telling Taken of each first (the
+    // innermost first). Only the rules kept beside the list are read for the others.
+    template <class TEnds, class TTaken>
+    void EraseByRule(TEnds Ends, TTaken Taken)
+    {
+        bool any = false;
+        for (std::size_t i = FRules.size(); i-- > 0;)
+            if (Ends(FRules[i])) {
+                Taken(FList[i]);
+                any = true;
+            }
+        if (any)
+            EraseWhere([&](std::size_t Index) { return Ends(FRules[Index]); });
     }
     void Clear();
     // Replaces the whole list.
     void Assign(TList List);
+    // The same, with what is known of the ranges already: per range its MadeAt (or Unknown) and,
+    // where that is known, its rule. Only the ranges not known are read.
+    static constexpr int Unknown = INT_MIN;
+    void Assign(TList List, std::vector<int> Made, std::vector<const TTagBlockCondition *> Rules);
+    // Per listed range: the later of its start token and the step that made it, when it was
+    // listed (above every count for one listed closed); its rule.
+    const std::vector<int> &MadeAtList() const { return FMadeAt; }
+    const std::vector<const TTagBlockCondition *> &RuleList() const { return FRules; }
 
     // The open ranges looked at by searches and moved by insertions and removals so far: the
     // work the list costs, which must follow the work of the analysis, not grow with the number
@@ -74,6 +101,7 @@ public:
     TTextRange *Parent(std::size_t Index) const { return FList[FAllParents ? Index : FParents[Index]]; }
     // Whether Range counts as a parent: its rule is not IgnoreAsParent.
     static bool CountsAsParent(const TTextRange *Range);
+    static bool CountsAsParent(const TTagBlockCondition *Rule);
 
     // Whether an open range has Rule as its rule.
     bool HasRule(const TRuleCollectionItem *Rule) const
@@ -83,7 +111,8 @@ public:
     }
 
 private:
-    void Counted(const TTextRange *Range, int Delta);
+    static constexpr int ListedClosed = INT_MAX; // MadeAt of a range listed closed
+    void Counted(const TRuleCollectionItem *Rule, int Delta);
     // How many ranges counting as parents lie in the list from First on.
     std::size_t ParentsFrom(std::size_t First) const;
     // Positions from First on moved by Delta in the list.
@@ -97,21 +126,25 @@ private:
         std::size_t left = 0;
         std::size_t parent = 0; // the next listed parent position
         std::size_t parentsLeft = 0;
+        TRuleTally gone(*this, -1);
         for (std::size_t i = 0; i < FList.size(); ++i) {
             const bool isParent = !FAllParents && parent < FParents.size() && FParents[parent] == i;
             parent += isParent;
             if (Gone(i)) {
-                Counted(FList[i], -1);
+                gone.Add(FRules[i]);
                 continue;
             }
             if (isParent)
                 FParents[parentsLeft++] = std::uint32_t(left);
             FList[left] = FList[i];
             FMadeAt[left] = FMadeAt[i];
+            FRules[left] = FRules[i];
             ++left;
         }
+        gone.Flush();
         FList.resize(left);
         FMadeAt.resize(left);
+        FRules.resize(left);
         if (!FAllParents)
             FParents.resize(parentsLeft);
     }
@@ -119,8 +152,24 @@ private:
     // that made it; above every count for a closed range.
     static int MadeAt(const TTextRange *Range);
 
+    // Ranges listed or taken out (Delta +1 or -1), counted per rule before the counts are told:
+    // a restart may take out thousands, of a few rules.
+    class TRuleTally {
+    public:
+        TRuleTally(TOpenRanges &Owner, int Delta) : FOwner(Owner), FDelta(Delta) {}
+        void Add(const TTagBlockCondition *Rule);
+        void Flush();
+
+    private:
+        TOpenRanges &FOwner;
+        int FDelta;
+        std::pair<const TTagBlockCondition *, int> FRuns[8];
+        int FCount = 0;
+    };
+
     TList FList;
     std::vector<int> FMadeAt; // MadeAt of each listed range when it was listed
+    std::vector<const TTagBlockCondition *> FRules; // the rule of each listed range
     std::vector<std::uint32_t> FParents; // positions in FList, unless FAllParents
     bool FAllParents = true;             // every listed range counts as a parent
     mutable std::int64_t FWork = 0;

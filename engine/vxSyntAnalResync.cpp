@@ -111,7 +111,8 @@ QString TSyntResync::Unsupported(TSyntAnalyzer *Lexer)
 // ---- Capture ------------------------------------------------------------------------------------
 
 TSyntResync::TSyntResync(const TClientSyntAnalyzer &Client)
-    : FOldLastPos(Client.FLastPos), FFinalOpened(Client.FOpened.List())
+    : FOldLastPos(Client.FLastPos), FFinalOpened(Client.FOpened.List()), FFinalMadeAt(Client.FOpened.MadeAtList()),
+      FFinalRules(Client.FOpened.RuleList())
 {
     for (TSyntAnalyzer *lexer : Family(Client.Owner())) {
         const TBlockRuleCollection *blocks = lexer->BlockRules();
@@ -742,7 +743,7 @@ void TSyntResync::AdvanceOldOpen(int Count, int KeyLimit)
 
 bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
 {
-    if (!FTokensTaken || Copying() || Count < FSyncCount)
+    if (!FTokensTaken || Copying() || Count < FSyncCount || FGivenUp)
         return false;
     const int oldCount = Count - FDk;
     if (oldCount < FOldOpenCount)
@@ -803,15 +804,6 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
     const auto accounted = [&](TTextRange *Old) {
         return counterpart(Old) != Old || Old->StartCondIdx >= oldCount || stayed(Old);
     };
-    std::vector<TTextRange *> finalOpened;
-    finalOpened.reserve(FFinalOpened.size());
-    for (std::size_t i = 0; i < FFinalOpened.size(); ++i) {
-        TTextRange *old = FFinalOpened[i];
-        PrefetchAhead(FFinalOpened, i);
-        if (!accounted(old))
-            return false; // not expected: the old analysis does not add up
-        finalOpened.push_back(counterpart(old));
-    }
     // A range made later has a parent that was open when it was made: open here, or made later.
     int before = 0;
     for (std::size_t i = 0; i < FOwnRanges.size(); ++i) {
@@ -823,6 +815,23 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
             return false; // not expected: the old analysis does not add up
     }
 
+    // The open ranges at the end, in place of the old ones: most of them stayed (HTML leaves
+    // thousands open), and what the open list knew of those when the restart took it holds, so
+    // they are not read. Worked out where the old ones were: past this point the take-over
+    // either happens or is given up.
+    for (std::size_t i = 0; i < FFinalOpened.size(); ++i) {
+        PrefetchAhead(FFinalOpened, i);
+        TTextRange *old = FFinalOpened[i];
+        TTextRange *now = remade.empty() ? old : counterpart(old);
+        if (now != old || FFinalMadeAt[i] >= cut) { // not listed open and kept by the restart
+            if (!accounted(old)) {
+                FGivenUp = true;
+                return false; // not expected: the old analysis does not add up
+            }
+            FFinalMadeAt[i] = TOpenRanges::Unknown;
+        }
+        FFinalOpened[i] = now;
+    }
     const int indexShift = Client.GetRangeCount() - (FPrefixRangeCount + before);
     TSnapshotChanges &changes = Client.FSnapshotChanges;
     for (std::size_t i = 0; i < opened.size(); ++i) {
@@ -834,15 +843,25 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
     // What moves in: from here on the client's list holds them. For the next snapshot they are
     // the old list's last ranges when none after the first one stays behind and none came from
     // before the ranges keyed behind the cut; their items, the snapshot's last ones in a row.
-    std::vector<TTextRange *> in;
-    in.reserve(FOwnRanges.size() - std::size_t(before));
+    // Both lists are in key order; at equal keys the ranges made first come first. Usually all
+    // that moves in comes after the ranges the client holds, and is appended to them; otherwise
+    // it is merged in below.
+    std::vector<TTextRange *> &ranges = Client.FRanges;
+    const auto firstIn = std::find_if(FOwnRanges.List().begin(), FOwnRanges.List().end(),
+                                      [oldCount](const TTextRange *r) { return r->StartCondIdx >= oldCount; });
+    const bool appending = firstIn == FOwnRanges.List().end() || ranges.empty()
+                           || ranges.back()->GetKey() <= (*firstIn)->GetKey() + FDelta;
+    const std::size_t held = ranges.size();
+    std::vector<TTextRange *> merged;
+    std::vector<TTextRange *> &in = appending ? ranges : merged;
+    in.reserve(in.size() + FOwnRanges.size() - std::size_t(before));
     bool lastOnes = true;
     int firstSlot = -1;
     int endSlot = -1;
     for (std::size_t i = 0; i < FOwnRanges.size(); ++i) {
         PrefetchAhead(FOwnRanges.List(), i);
         if (FOwnRanges[i]->StartCondIdx < oldCount) {
-            lastOnes &= in.empty();
+            lastOnes &= in.size() == (appending ? held : 0);
             continue;
         }
         lastOnes &= i >= FOwnKeyedBefore;
@@ -869,23 +888,23 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
             range->Parent = counterpart(range->Parent);
         in.push_back(range);
     }
-    // Both lists are in key order; at equal keys the ranges made first come first.
     // Only the ranges after the first one moving in take part; the ones before keep their place.
-    const auto keyLess = [](const TTextRange *a, const TTextRange *b) { return a->GetKey() < b->GetKey(); };
-    std::vector<TTextRange *> &ranges = Client.FRanges;
-    if (!in.empty()) {
-        const auto split = std::upper_bound(ranges.begin(), ranges.end(), in.front(), keyLess);
+    std::size_t movedIn = ranges.size() - held;
+    if (!appending) {
+        const auto keyLess = [](const TTextRange *a, const TTextRange *b) { return a->GetKey() < b->GetKey(); };
+        const auto split = std::upper_bound(ranges.begin(), ranges.end(), merged.front(), keyLess);
         const std::vector<TTextRange *> after(split, ranges.end());
         ranges.erase(split, ranges.end());
-        ranges.reserve(ranges.size() + after.size() + in.size());
-        std::merge(after.begin(), after.end(), in.begin(), in.end(), std::back_inserter(ranges), keyLess);
+        ranges.reserve(ranges.size() + after.size() + merged.size());
+        std::merge(after.begin(), after.end(), merged.begin(), merged.end(), std::back_inserter(ranges), keyLess);
         lastOnes &= after.empty();
+        movedIn = merged.size();
     }
     if (lastOnes)
-        changes.TakenOver(int(ranges.size() - in.size()), firstSlot, endSlot, FDelta);
+        changes.TakenOver(int(ranges.size() - movedIn), firstSlot, endSlot, FDelta);
     else
         changes.Invalidate();
-    Client.FOpened.Assign(std::move(finalOpened));
+    Client.FOpened.Assign(std::move(FFinalOpened), std::move(FFinalMadeAt), std::move(FFinalRules));
 
     // Line breaks found by the later steps; lines move by as many as the edits added.
     int lineShift = 0;

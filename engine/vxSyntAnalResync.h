@@ -195,6 +195,9 @@ private:
     int FOldLastPos = 0;
     int FWordAtCut = 0;
     std::vector<TTextRange *> FFinalOpened; // open at the end, in list order
+    std::vector<int> FFinalMadeAt;          // ... what the open list knew of them
+    std::vector<const TTagBlockCondition *> FFinalRules;
+    bool FGivenUp = false; // the old analysis did not add up: never taken over
     TTextRangePool::TOwnedList FOwnRanges; // in key order
     std::size_t FOwnKeyedBefore = 0;       // see KeepRanges
     std::map<TTextRange *, std::pair<int, int>> FReopened;
