@@ -70,11 +70,10 @@ void TOpenRanges::Insert(TList::const_iterator At, TTextRange *Range)
 
 void TOpenRanges::EraseAt(std::size_t Index)
 {
-    TTextRange *range = FList[Index];
     Counted(FRules[Index], -1);
     FWork += std::int64_t(FList.size() - Index - 1);
     if (!FAllParents) {
-        if (CountsAsParent(range))
+        if (CountsAsParent(FRules[Index]))
             FParents.erase(FParents.end() - std::ptrdiff_t(ParentsFrom(Index)));
         MoveParents(Index + 1, -1);
     }
