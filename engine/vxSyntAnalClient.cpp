@@ -492,6 +492,8 @@ bool TClientSyntAnalyzer::PatchLastSnapshot()
     int read = 0;
     if (!PatchFinishSnapshot(*this, *FLastSnapshot, FSnapshotChanges, read))
         return false;
+    FLastSnapshot->Window.From = FLastSnapshot->Version;
+    FLastSnapshot->Version = ++FSnapshotVersions;
     FRestartWork.SnapshotRangesRead = read;
     FRestartWork.SnapshotRangesCopied = 0;
     FRestartWork.SnapshotPatched = true;
@@ -510,6 +512,7 @@ void TClientSyntAnalyzer::StartFinishThread()
             FRestartWork.SnapshotRangesCopied = taker.Reused();
             FRestartWork.SnapshotRangesRead = taker.Read();
             FSpare.TakeFrom(std::exchange(FLastSnapshot, std::make_shared<TFinishSnapshot>(taker.TakeSnapshot())));
+            FLastSnapshot->Version = ++FSnapshotVersions;
             FSnapshotChanges.Start(GetRangeCount());
         }
         const std::atomic<bool> never{false};
@@ -563,6 +566,7 @@ bool TClientSyntAnalyzer::SnapshotStep()
     FRestartWork.SnapshotRangesCopied = FSnapshotTaker->Reused();
     FRestartWork.SnapshotRangesRead = FSnapshotTaker->Read();
     FSpare.TakeFrom(std::exchange(FLastSnapshot, std::make_shared<TFinishSnapshot>(FSnapshotTaker->TakeSnapshot())));
+    FLastSnapshot->Version = ++FSnapshotVersions;
     FSnapshotChanges.Start(GetRangeCount());
     FSnapshotTaker.reset();
     StartWorker();
@@ -603,6 +607,7 @@ void TClientSyntAnalyzer::TakeOverResults(std::unique_ptr<TFinishUpdate> Update)
             replaced += patch ? int(patch->Replaced) : ItemCount(FCollections->Of(TFinishLayouts::TKind(k)));
         }
         FRestartWork.CollectionItemsReplaced = replaced;
+        FRestartWork.ItemsFromLayouts = Update->ItemsFromLayouts;
         FSpare.TakeFrom(std::move(Update->Fresh->Layouts)); // the layouts replaced
         dropped->Update = std::move(Update);
     }

@@ -112,6 +112,9 @@ public:
         int SnapshotRangesCopied = 0;
         // The snapshot was patched where the edits were instead of taken anew (none copied then).
         bool SnapshotPatched = false;
+        // ... and the items of the folds and staples outside what the patch changed came from the
+        // layouts of the collections in place, not from the snapshot.
+        bool ItemsFromLayouts = false;
         // Items of the folds, staples and separators made or dropped when the collections were
         // put in place (the others are shifted or stay). Styled and dynamic ranges are always
         // made anew.
@@ -365,6 +368,7 @@ private:
     std::unique_ptr<TFinishSnapshotTaker> FSnapshotTaker; // while the snapshot is taken in slices
     // The last complete snapshot: the block ranges' SnapshotSlot point into it.
     std::shared_ptr<TFinishSnapshot> FLastSnapshot;
+    std::uint64_t FSnapshotVersions = 0; // versions given to snapshots so far (TFinishSnapshot::Version)
     // What the snapshot before it and the layouts before the current ones left for reuse.
     TFinishBuffers FSpare;
     // What became of the block ranges since FLastSnapshot was taken.

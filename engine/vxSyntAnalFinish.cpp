@@ -454,7 +454,12 @@ bool BuildCollections(TFinishCollections &Result, const TFinishSnapshot &Snapsho
 
 // The items of the folds, staples and separators in the order the build adds them, in one pass
 // over the blocks.
-std::array<TFinishLayout, TFinishLayouts::KindCount> ItemsOf(const TFinishSnapshot &Snapshot, TFinishBuffers *Spare)
+// The items of the folds, staples and separators of Snapshot, in the order of its blocks. When
+// Previous holds the layouts of the snapshot before its last patch, the items of the blocks that
+// patch left alone are those layouts' (moved, behind the change), and only the blocks between are
+// read: FromLayouts tells.
+std::array<TFinishLayout, TFinishLayouts::KindCount> ItemsOf(const TFinishSnapshot &Snapshot, const TFinishLayouts *Previous,
+                                                             TFinishBuffers *Spare, bool &FromLayouts)
 {
     std::array<TFinishLayout, TFinishLayouts::KindCount> items;
     if (Spare)
@@ -470,17 +475,53 @@ std::array<TFinishLayout, TFinishLayouts::KindCount> ItemsOf(const TFinishSnapsh
     // The blocks a patch left behind the edit carry its shift (TFinishSnapshot::ShiftFrom).
     const std::size_t count = Snapshot.Blocks.size();
     const std::size_t shiftFrom = std::min(Snapshot.ShiftFrom, count);
-    const auto take = [&](std::size_t From, std::size_t To, int Delta, int IndexShift) {
-        for (std::size_t i = From; i < To; ++i) {
-            const TFinishBlock &b = Snapshot.Blocks[i];
-            if (b.Fold.Valid())
-                folds.push_back({b.Fold.Start + Delta, b.Fold.End + Delta, nullptr, b.Index + IndexShift, 0});
-            if (b.Staple.Valid())
-                staples.push_back({b.Staple.Start + Delta, b.Staple.End + Delta, b.Rule, 0, 0});
-        }
+    const auto take = [&](std::size_t From, std::size_t To) {
+        const auto run = [&](std::size_t A, std::size_t B, int Delta, int IndexShift) {
+            for (std::size_t i = A; i < B; ++i) {
+                const TFinishBlock &b = Snapshot.Blocks[i];
+                if (b.Fold.Valid())
+                    folds.push_back({b.Fold.Start + Delta, b.Fold.End + Delta, nullptr, b.Index + IndexShift, 0});
+                if (b.Staple.Valid())
+                    staples.push_back({b.Staple.Start + Delta, b.Staple.End + Delta, b.Rule, b.Index + IndexShift, 0});
+            }
+        };
+        run(From, std::clamp(shiftFrom, From, To), 0, 0);
+        run(std::clamp(shiftFrom, From, To), To, Snapshot.ShiftDelta, Snapshot.ShiftIndex);
     };
-    take(0, shiftFrom, 0, 0);
-    take(shiftFrom, count, Snapshot.ShiftDelta, Snapshot.ShiftIndex);
+
+    const TFinishSnapshot::TWindow &window = Snapshot.Window;
+    const TFinishLayout *oldFolds = Previous ? Previous->Kinds[TFinishLayouts::Folds].get() : nullptr;
+    const TFinishLayout *oldStaples = Previous ? Previous->Kinds[TFinishLayouts::Staples].get() : nullptr;
+    FromLayouts = window.From != 0 && Previous && Previous->SnapshotVersion == window.From && oldFolds && oldStaples
+                  && window.Lo <= window.Hi && window.Hi <= count;
+    if (!FromLayouts) {
+        take(0, count);
+    } else {
+        // Items name their blocks by index, which rises with the blocks: the old items of the
+        // blocks before Lo end with that of block Lo - 1, those of the blocks from Hi on begin
+        // with that of block Hi as it was.
+        const int delta = Snapshot.TextLength - Previous->TextLength;
+        const int indexShift = Snapshot.RangeCount - Previous->RangeCount;
+        const int frontLast = window.Lo > 0 ? Snapshot.IndexOf(window.Lo - 1) : INT_MIN;
+        const int backFirst = window.Hi < count ? Snapshot.IndexOf(window.Hi) - indexShift : INT_MAX;
+        const auto byIndex = [](const TFinishItem &Item, int Index) { return Item.Index < Index; };
+        struct TOld {
+            const std::vector<TFinishItem> &Items;
+            std::vector<TFinishItem> &New;
+            std::vector<TFinishItem>::const_iterator FrontEnd, BackBegin;
+        };
+        TOld olds[] = {{oldFolds->Items, folds, {}, {}}, {oldStaples->Items, staples, {}, {}}};
+        for (TOld &old : olds) {
+            old.FrontEnd = frontLast == INT_MIN ? old.Items.begin()
+                                                : std::lower_bound(old.Items.begin(), old.Items.end(), frontLast + 1, byIndex);
+            old.BackBegin = std::lower_bound(old.FrontEnd, old.Items.end(), backFirst, byIndex);
+            old.New.assign(old.Items.begin(), old.FrontEnd);
+        }
+        take(window.Lo, window.Hi);
+        for (TOld &old : olds)
+            for (auto it = old.BackBegin; it != old.Items.end(); ++it)
+                old.New.push_back({it->Start + delta, it->End + delta, it->Rule, it->Index + indexShift, 0});
+    }
     std::vector<TFinishItem> &separators = items[TFinishLayouts::Separators].Items;
     separators.reserve(Snapshot.LineBreaks.size());
     for (const auto &lineBreak : Snapshot.LineBreaks)
@@ -529,12 +570,12 @@ private:
     std::size_t FLeaves = 0;
 };
 
-// The same item, New moved by Delta (folds: naming a block range IndexShift further on); the
-// layer aside.
+// The same item, New moved by Delta (folds and staples: naming a block range IndexShift further
+// on); the layer aside.
 bool MovedAlike(TKind Kind, const TFinishItem &Old, const TFinishItem &New, int Delta, int IndexShift)
 {
     return New.Start == Old.Start + Delta && New.End == Old.End + Delta && New.Rule == Old.Rule
-           && New.Index == Old.Index + (Kind == TFinishLayouts::Folds ? IndexShift : 0);
+           && New.Index == Old.Index + (Kind != TFinishLayouts::Separators ? IndexShift : 0);
 }
 
 // Lays out the new items of a collection against the old layout and finds which items at its
@@ -891,8 +932,9 @@ std::unique_ptr<TFinishUpdate> BuildFinishUpdate(const TFinishSnapshot &Snapshot
     auto layouts = std::make_shared<TFinishLayouts>();
     layouts->TextLength = Snapshot.TextLength;
     layouts->RangeCount = Snapshot.RangeCount;
+    layouts->SnapshotVersion = Snapshot.Version;
     bool whole[TFinishLayouts::KindCount];
-    std::array<TFinishLayout, TFinishLayouts::KindCount> all = ItemsOf(Snapshot, Spare);
+    std::array<TFinishLayout, TFinishLayouts::KindCount> all = ItemsOf(Snapshot, Previous.get(), Spare, update->ItemsFromLayouts);
     for (int k = 0; k < TFinishLayouts::KindCount; ++k) {
         const auto kind = TKind(k);
         auto layout = std::make_shared<TFinishLayout>(std::move(all[std::size_t(k)]));

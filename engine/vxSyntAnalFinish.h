@@ -138,6 +138,20 @@ struct TFinishSnapshot {
     int ShiftDelta = 0;
     int ShiftIndex = 0;
     TFinishBlock Block(std::size_t I) const;
+    // The block range index of block I, as it is.
+    int IndexOf(std::size_t I) const { return Blocks[I].Index + (I >= ShiftFrom ? ShiftIndex : 0); }
+
+    // Which snapshot of an analysis this is (0: none told), and what its last patch changed: the
+    // blocks before Lo give the items they gave in snapshot From, the blocks from Hi on those the
+    // blocks from Hi - Moved on gave there, moved as far as the text and the block ranges moved
+    // since. From 0: taken anew.
+    std::uint64_t Version = 0;
+    struct TWindow {
+        std::uint64_t From = 0;
+        std::size_t Lo = 0;
+        std::size_t Hi = 0;
+        std::ptrdiff_t Moved = 0;
+    } Window;
 
     // Copies what the collections need from Client in one go, in the GUI thread: the lexer's
     // staple and fold handlers run here.
@@ -230,7 +244,7 @@ struct TFinishItem {
     int Start = 0;
     int End = 0;
     TTagBlockCondition *Rule = nullptr; // staples and separators
-    int Index = 0;                      // folds: the block range's index
+    int Index = 0;                      // folds and staples: the block range's index
     int Layer = 0;
 };
 struct TFinishLayout {
@@ -244,6 +258,7 @@ struct TFinishLayouts {
     std::shared_ptr<TFinishLayout> Kinds[KindCount];
     int TextLength = 0; // of the snapshot the collections were built from
     int RangeCount = 0;
+    std::uint64_t SnapshotVersion = 0; // ... and its version
 };
 
 // Storage of the large vectors of a snapshot and of the layouts, kept from one analysis for one
@@ -296,6 +311,8 @@ struct TFinishPatch {
 struct TFinishUpdate {
     std::unique_ptr<TFinishCollections> Fresh;
     std::unique_ptr<TFinishPatch> Patches[TFinishLayouts::KindCount];
+    // The items of the blocks a patch of the snapshot left alone came from the previous layouts.
+    bool ItemsFromLayouts = false;
 };
 
 // Builds the collections of Snapshot; those laid out in text order as changes to the current ones

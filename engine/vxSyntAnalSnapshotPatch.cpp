@@ -29,6 +29,16 @@ int IndexOf(const std::vector<TTextRange *> &Ranges, TTextRange *Range)
     return -1;
 }
 
+// Whether two blocks stored alike (both plain, or both under one pending shift) give the same
+// folds and staples.
+bool SameItems(const TFinishBlock &A, const TFinishBlock &B)
+{
+    const auto same = [](const TFinishSpan &X, const TFinishSpan &Y) {
+        return X.Valid() == Y.Valid() && (!X.Valid() || (X.Start == Y.Start && X.End == Y.End));
+    };
+    return same(A.Fold, B.Fold) && same(A.Staple, B.Staple) && A.Index == B.Index && A.Rule == B.Rule;
+}
+
 // Moves blocks [From, To) by Delta and IndexShift: into or out of a pending shift.
 void Shift(std::vector<TFinishBlock> &Blocks, std::size_t From, std::size_t To, int Delta, int IndexShift)
 {
@@ -178,15 +188,27 @@ bool PatchFinishSnapshot(TClientSyntAnalyzer &Client, TFinishSnapshot &Snapshot,
         blocks[item.Slot] = item.Block;
         item.Range->SnapshotSlot = int(item.Slot);
     }
+    // What the patch changed, for the items of the collections: the middle, and the blocks
+    // read again that give other items now (most give the same: a range opened again and closed
+    // where it was).
+    std::size_t changedLo = frontEnd;
+    std::size_t changedHi = newBackStart;
     for (TNewBlock &item : replaced) {
         std::size_t slot = item.Slot;
         if (slot >= backStart) {
             slot = std::size_t(std::ptrdiff_t(slot) + moved);
             MoveFinishBlock(item.Block, -Snapshot.ShiftDelta, -Snapshot.ShiftIndex);
         }
+        if (!SameItems(blocks[slot], item.Block)) {
+            changedLo = std::min(changedLo, slot);
+            changedHi = std::max(changedHi, slot + 1);
+        }
         blocks[slot] = item.Block;
         item.Range->SnapshotSlot = int(slot);
     }
+    Snapshot.Window.Lo = changedLo;
+    Snapshot.Window.Hi = changedHi;
+    Snapshot.Window.Moved = moved;
     Snapshot.Styled |= styled;
     Snapshot.TextLength = textLength;
     Snapshot.RangeCount = count;

@@ -79,6 +79,7 @@ TEST(LexerLibraryResync, ALetterTypedInTheMiddleReReadsOnlyItsNeighbourhood)
         // The collections' snapshot reads the tokens of the ranges around the edit only, in place.
         EXPECT_LE(cost.Work.SnapshotRangesRead, 60);
         EXPECT_TRUE(cost.Work.SnapshotPatched);
+        EXPECT_TRUE(cost.Work.ItemsFromLayouts);
         EXPECT_LIKE_FRESH(doc.Client(), lexer, doc.Text());
     }
 }

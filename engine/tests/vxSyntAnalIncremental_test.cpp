@@ -100,6 +100,7 @@ struct TScriptRun {
     int Failures = 0;
     int WithCollections = 0; // comparisons where styles, staples and separators were built
     int SnapshotsPatched = 0; // complete analyses whose collections' snapshot was patched
+    int ItemsFromLayouts = 0; // ... and whose folds and staples were laid out from the last ones
     int TokensTakenOver = 0; // analyses that took the old tokens over behind the edit
     int BlocksTakenOver = 0; // ... and the old block results
 };
@@ -136,6 +137,7 @@ void RunScript(TSyntAnalyzer *Lexer, TDocument &Doc, unsigned Seed, int Steps, T
         Run.TokensTakenOver += Doc.Client().RestartWork().TokensTakenOver;
         Run.BlocksTakenOver += Doc.Client().RestartWork().BlocksTakenOver;
         Run.SnapshotsPatched += Doc.Client().RestartWork().SnapshotPatched;
+        Run.ItemsFromLayouts += Doc.Client().RestartWork().ItemsFromLayouts;
         const QString expected = ReferenceAnalysis(Lexer, Doc.Text());
         const QString actual = Describe(Doc.Client());
         Run.WithCollections += expected.contains(QLatin1String("styled layer")) && expected.contains(QLatin1String("staple layer"))
@@ -197,6 +199,9 @@ TEST(IncrementalAnalysis, RandomEditsEndLikeAFreshAnalysis)
             << run.TokensTakenOver << " token and " << run.BlocksTakenOver << " block take-overs";
         // Most complete analyses patch the last snapshot for the collections where the edits were.
         EXPECT_GE(run.SnapshotsPatched * 100, compared * 30) << run.SnapshotsPatched << " snapshots patched";
+        // Analysed to the end in one go, each complete analysis has its collections in place
+        // before the next edit: a patched snapshot has every item it left alone in their layouts.
+        EXPECT_EQ(run.ItemsFromLayouts, run.SnapshotsPatched);
         if (c.SyncBlocks) {
             EXPECT_EQ(run.TokensTakenOver, 0);
         }
@@ -496,6 +501,7 @@ TEST(IncrementalAnalysis, ASmallEditInALongDocumentTakesTheRestOver)
             }
             // The collections' snapshot is patched where the edit was, not taken anew.
             EXPECT_TRUE(work.SnapshotPatched);
+            EXPECT_TRUE(work.ItemsFromLayouts);
             EXPECT_LIKE_FRESH(doc.Client(), lexers.Main, doc.Text());
         }
     }
