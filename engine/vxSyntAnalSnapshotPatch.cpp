@@ -69,13 +69,12 @@ bool PatchFinishSnapshot(TClientSyntAnalyzer &Client, TFinishSnapshot &Snapshot,
 
     std::vector<TFinishBlock> &blocks = Snapshot.Blocks;
     const std::size_t size = blocks.size();
-    const auto indexAt = [&](std::size_t Slot) { return blocks[Slot].Index + (Slot >= Snapshot.ShiftFrom ? Snapshot.ShiftIndex : 0); };
     // The front's items: those of ranges before Front, which kept their indexes.
     std::size_t lo = 0;
     std::size_t hi = size;
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        if (indexAt(mid) < front)
+        if (Snapshot.IndexOf(mid) < front)
             lo = mid + 1;
         else
             hi = mid;
@@ -137,7 +136,7 @@ bool PatchFinishSnapshot(TClientSyntAnalyzer &Client, TFinishSnapshot &Snapshot,
             continue; // in the middle (read above) or gone
         if (slot >= size)
             return false;
-        const int index = indexAt(slot) + (slot >= backStart ? indexShift : 0);
+        const int index = Snapshot.IndexOf(slot) + (slot >= backStart ? indexShift : 0);
         if (index < 0 || index >= count || ranges[std::size_t(index)] != range)
             return false;
         TFinishBlock block;
