@@ -509,11 +509,7 @@ void TClientSyntAnalyzer::StartFinishThread()
         if (!patched) {
             TFinishSnapshotTaker taker(*this, FLastSnapshot, true, std::move(FSpare.Blocks));
             taker.Step(QElapsedTimer());
-            FRestartWork.SnapshotRangesCopied = taker.Reused();
-            FRestartWork.SnapshotRangesRead = taker.Read();
-            FSpare.TakeFrom(std::exchange(FLastSnapshot, std::make_shared<TFinishSnapshot>(taker.TakeSnapshot())));
-            FLastSnapshot->Version = ++FSnapshotVersions;
-            FSnapshotChanges.Start(GetRangeCount());
+            KeepSnapshot(taker);
         }
         const std::atomic<bool> never{false};
         TakeOverResults(BuildFinishUpdate(*FLastSnapshot, FCollections->Layouts, never, &FSpare));
@@ -527,6 +523,15 @@ void TClientSyntAnalyzer::StartFinishThread()
     // before it is complete drops it.
     FSnapshotTaker = std::make_unique<TFinishSnapshotTaker>(*this, FLastSnapshot, true, std::move(FSpare.Blocks));
     FSnapshotJob->Start();
+}
+
+void TClientSyntAnalyzer::KeepSnapshot(TFinishSnapshotTaker &Taker)
+{
+    FRestartWork.SnapshotRangesCopied = Taker.Reused();
+    FRestartWork.SnapshotRangesRead = Taker.Read();
+    FSpare.TakeFrom(std::exchange(FLastSnapshot, std::make_shared<TFinishSnapshot>(Taker.TakeSnapshot())));
+    FLastSnapshot->Version = ++FSnapshotVersions;
+    FSnapshotChanges.Start(GetRangeCount());
 }
 
 void TClientSyntAnalyzer::StartWorker()
@@ -563,11 +568,7 @@ bool TClientSyntAnalyzer::SnapshotStep()
         ReportCaughtFailure(QStringLiteral("Building the folds and highlighted blocks stopped"));
         return false;
     }
-    FRestartWork.SnapshotRangesCopied = FSnapshotTaker->Reused();
-    FRestartWork.SnapshotRangesRead = FSnapshotTaker->Read();
-    FSpare.TakeFrom(std::exchange(FLastSnapshot, std::make_shared<TFinishSnapshot>(FSnapshotTaker->TakeSnapshot())));
-    FLastSnapshot->Version = ++FSnapshotVersions;
-    FSnapshotChanges.Start(GetRangeCount());
+    KeepSnapshot(*FSnapshotTaker);
     FSnapshotTaker.reset();
     StartWorker();
     return false;

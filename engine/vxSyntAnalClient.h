@@ -316,6 +316,8 @@ private:
     void DropSnapshotTaker();
     // Brings FLastSnapshot up to date where the edits since were; false when it must be taken anew.
     bool PatchLastSnapshot();
+    // Makes the complete snapshot of Taker the last one, from which the changes are recorded.
+    void KeepSnapshot(TFinishSnapshotTaker &Taker);
     // Starts the worker on FLastSnapshot, complete.
     void StartWorker();
     // One slice of taking the worker's snapshot; starts the worker once it is complete. False

@@ -452,8 +452,6 @@ bool BuildCollections(TFinishCollections &Result, const TFinishSnapshot &Snapsho
     return true;
 }
 
-// The items of the folds, staples and separators in the order the build adds them, in one pass
-// over the blocks.
 // The items of the folds, staples and separators of Snapshot, in the order of its blocks. When
 // Previous holds the layouts of the snapshot before its last patch, the items of the blocks that
 // patch left alone are those layouts' (moved, behind the change), and only the blocks between are

@@ -142,15 +142,14 @@ struct TFinishSnapshot {
     int IndexOf(std::size_t I) const { return Blocks[I].Index + (I >= ShiftFrom ? ShiftIndex : 0); }
 
     // Which snapshot of an analysis this is (0: none told), and what its last patch changed: the
-    // blocks before Lo give the items they gave in snapshot From, the blocks from Hi on those the
-    // blocks from Hi - Moved on gave there, moved as far as the text and the block ranges moved
+    // blocks before Lo give the items they gave in snapshot From, the blocks from Hi on those that
+    // the same block ranges gave there, moved as far as the text and the block ranges moved
     // since. From 0: taken anew.
     std::uint64_t Version = 0;
     struct TWindow {
         std::uint64_t From = 0;
         std::size_t Lo = 0;
         std::size_t Hi = 0;
-        std::ptrdiff_t Moved = 0;
     } Window;
 
     // Copies what the collections need from Client in one go, in the GUI thread: the lexer's

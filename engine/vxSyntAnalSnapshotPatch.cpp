@@ -207,7 +207,6 @@ bool PatchFinishSnapshot(TClientSyntAnalyzer &Client, TFinishSnapshot &Snapshot,
     }
     Snapshot.Window.Lo = changedLo;
     Snapshot.Window.Hi = changedHi;
-    Snapshot.Window.Moved = moved;
     Snapshot.Styled |= styled;
     Snapshot.TextLength = textLength;
     Snapshot.RangeCount = count;
