@@ -352,7 +352,9 @@ bool ParseMlsdLine(QStringView Line, TFtpListingEntry &Entry)
             Entry.Attributes = value.toString();
         } else if (key.compare(u"UNIX.mode", Qt::CaseInsensitive) == 0) {
             bool ok = false;
-            const int mode = value.toInt(&ok, 8);
+            // Some servers write the octal number with a "0o" prefix.
+            const QStringView digits = value.startsWith(u"0o", Qt::CaseInsensitive) ? value.mid(2) : value;
+            const int mode = digits.toInt(&ok, 8);
             if (ok)
                 Entry.Mode = mode;
         } else if (key.compare(u"UNIX.owner", Qt::CaseInsensitive) == 0 || key.compare(u"UNIX.uid", Qt::CaseInsensitive) == 0) {

@@ -113,6 +113,8 @@ TEST_F(FtpListing, MlsdLines)
         {"Type=File;Size=5;Modify=20240615120000; minutes 9:05 draft.txt", "minutes 9:05 draft.txt", false, "5",
          "2024-06-15 12:00", "", "", "", -1},
         {"type=OS.unix=slink:/srv/target;modify=20240101000000; link", "link", false, "", "2024-01-01 00:00", "", "", "/srv/target", -1},
+        {"modify=20240101000000;perm=radfwMT;size=3;type=file;unix.mode=0o755; run.sh", "run.sh", false, "3", "2024-01-01 00:00",
+         "", "", "", 0755},
         {"type=cdir;modify=20240101000000; /home/ann", nullptr, false, "", "", "", "", "", -1},
         {"type=pdir;modify=20240101000000; ..", nullptr, false, "", "", "", "", "", -1},
         {"size=3;modify=20240101000000; untyped", nullptr, false, "", "", "", "", "", -1},

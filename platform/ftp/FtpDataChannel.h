@@ -1,0 +1,80 @@
+#pragma once
+// One data connection of an FTP transfer, and the bytes that cross it.
+//
+// Passive: connects to the control connection's peer, on the port the server named; the address
+// a server names is never used, since it could send the client to another host. Active: listens
+// on the control connection's local address and takes one connection, from the control peer's
+// address only; any other caller is closed and reported.
+//
+// Receiving writes into a device (a listing buffer or a download file) as data comes; sending
+// reads the device in slices and writes the next slice only when the socket has room, so memory
+// stays flat for any file size. With Ascii, line ends are converted on the way.
+
+#include "FtpLineEnds.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+
+namespace platform::ftp {
+
+class TFtpDataChannel : public QObject {
+    Q_OBJECT
+public:
+    explicit TFtpDataChannel(QObject *Parent = nullptr);
+    ~TFtpDataChannel() override;
+
+    // Passive: connects at once.
+    void ConnectTo(const QHostAddress &Peer, quint16 Port);
+    // Active: listens and answers the port, 0 when listening failed.
+    quint16 Listen(const QHostAddress &Local, const QHostAddress &ExpectedPeer);
+
+    // What to do with the connection once it is up (may be set before or after).
+    void Receive(QIODevice *Sink, bool Ascii);
+    void Send(QIODevice *Source, bool Ascii);
+
+    bool IsConnected() const { return FSocket && FSocket->state() == QAbstractSocket::ConnectedState; }
+    bool IsDone() const { return FDone; }
+    qint64 Bytes() const { return FBytes; }
+    // Drops the connection without a signal.
+    void Close();
+
+    static constexpr qint64 SliceBytes = 256 * 1024;
+
+signals:
+    void Connected();
+    // Bytes so far, after every piece.
+    void Progress(qint64 Bytes);
+    // Everything was received (the peer closed) or sent (and the connection closed).
+    void Done();
+    void Failed(const QString &Reason);
+    // A caller other than the control peer was turned away (active mode).
+    void Refused(const QHostAddress &Caller);
+
+private:
+    void Accept();
+    void Adopt(QTcpSocket *Socket);
+    void Pump();
+    void ReadSome();
+    void Finish();
+    void SocketError();
+    static bool SameHost(const QHostAddress &A, const QHostAddress &B);
+
+    QPointer<QTcpSocket> FSocket;
+    QTcpServer *FServer = nullptr;
+    QHostAddress FExpectedPeer;
+    QIODevice *FSink = nullptr;
+    QIODevice *FSource = nullptr;
+    bool FAscii = false;
+    bool FSourceEnded = false;
+    bool FDone = false;
+    qint64 FBytes = 0;
+    TAsciiInbound FInbound;
+    TAsciiOutbound FOutbound;
+};
+
+} // namespace platform::ftp
