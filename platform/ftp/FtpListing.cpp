@@ -81,7 +81,31 @@ bool ParseClock(QStringView s, int &Hour, int &Minute)
     return Hour < 24 && Minute < 60;
 }
 
-QString DateText(const QDateTime &When) { return When.toString(QStringLiteral("yyyy-MM-dd hh:mm")); }
+// "yyyy-MM-dd hh:mm", written by hand: formatting through QDateTime costs more than parsing a line.
+QString DateText(const QDate &Day, int Hour, int Minute)
+{
+    char16_t text[16];
+    const auto put = [&](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, Day.year(), 4);
+    text[4] = u'-';
+    put(5, Day.month(), 2);
+    text[7] = u'-';
+    put(8, Day.day(), 2);
+    text[10] = u' ';
+    put(11, Hour, 2);
+    text[13] = u':';
+    put(14, Minute, 2);
+    return QString(reinterpret_cast<const QChar *>(text), 16);
+}
+
+QString DateText(const QDateTime &When) { return DateText(When.date(), When.time().hour(), When.time().minute()); }
+
+// Listed wall-clock times carry no zone; they are kept with the UTC spec, which also spares the
+// local-time conversion a hundred thousand lines would otherwise pay for.
+QDateTime WallClock(const QDate &Day, int Hour, int Minute) { return QDateTime(Day, QTime(Hour, Minute), Qt::UTC); }
 
 bool IsTypeChar(QChar c)
 {
@@ -90,7 +114,7 @@ bool IsTypeChar(QChar c)
 
 bool SkippedName(QStringView Name) { return Name.isEmpty() || Name == u"." || Name == u".."; }
 
-bool ParseUnix(QStringView Line, TFtpListingEntry &Entry)
+bool ParseUnix(QStringView Line, TFtpListingEntry &Entry, const QDate &Today)
 {
     if (Line.size() < 10 || !IsTypeChar(Line[0]))
         return false;
@@ -123,15 +147,16 @@ bool ParseUnix(QStringView Line, TFtpListingEntry &Entry)
             year = Number(third);
         } else {
             // Without a year the date lies within the last twelve months.
-            const QDate today = platform::Now().date();
-            year = today.year();
+            year = Today.year();
             const QDate guess(year, month, day);
-            if (guess.isValid() && guess > today.addDays(1))
+            if (guess.isValid() && guess > Today.addDays(1))
                 --year;
         }
-        const QDate date(year, month, day);
-        Entry.Modified = QDateTime(date.isValid() ? date : QDate(year, month, 1), QTime(hour, minute));
-        Entry.Date = DateText(Entry.Modified);
+        QDate date(year, month, day);
+        if (!date.isValid())
+            date = QDate(year, month, 1);
+        Entry.Modified = WallClock(date, hour, minute);
+        Entry.Date = DateText(date, hour, minute);
         break;
     }
     if (at < 0)
@@ -218,8 +243,8 @@ bool ParseDos(QStringView Line, TFtpListingEntry &Entry)
     if (SkippedName(name))
         return false;
     Entry.Name = name.toString();
-    Entry.Modified = QDateTime(date, QTime(hour, minute));
-    Entry.Date = DateText(Entry.Modified);
+    Entry.Modified = WallClock(date, hour, minute);
+    Entry.Date = DateText(date, hour, minute);
     return true;
 }
 
@@ -240,8 +265,8 @@ bool ParseEplf(QStringView Line, TFtpListingEntry &Entry)
         case u's': Entry.Size = fact.mid(1).toString(); break;
         case u'm':
             if (AllDigits(fact.mid(1))) {
-                Entry.Modified = QDateTime::fromSecsSinceEpoch(fact.mid(1).toLongLong(), QTimeZone::utc()).toLocalTime();
-                Entry.Date = DateText(Entry.Modified);
+                Entry.Modified = QDateTime::fromSecsSinceEpoch(fact.mid(1).toLongLong(), Qt::UTC);
+                Entry.Date = DateText(Entry.Modified.toLocalTime());
             }
             break;
         case u'u':
@@ -290,7 +315,9 @@ int ModeFromAttributes(QStringView a)
     return mode;
 }
 
-bool ParseListLine(QStringView Line, TFtpListingEntry &Entry)
+bool ParseListLine(QStringView Line, TFtpListingEntry &Entry) { return ParseListLine(Line, Entry, platform::Now().date()); }
+
+bool ParseListLine(QStringView Line, TFtpListingEntry &Entry, const QDate &Today)
 {
     Entry = TFtpListingEntry();
     while (!Line.isEmpty() && (Line.back() == u'\r' || Line.back() == u'\n'))
@@ -303,7 +330,7 @@ bool ParseListLine(QStringView Line, TFtpListingEntry &Entry)
         return ParseEplf(Line, Entry);
     if (Line[0].isDigit())
         return ParseDos(Line, Entry);
-    return ParseUnix(Line, Entry);
+    return ParseUnix(Line, Entry, Today);
 }
 
 bool ParseMlsdLine(QStringView Line, TFtpListingEntry &Entry)
@@ -319,7 +346,13 @@ bool ParseMlsdLine(QStringView Line, TFtpListingEntry &Entry)
     if (SkippedName(name))
         return false;
     bool typed = false;
-    for (QStringView fact : Line.left(blank).split(u';')) {
+    const QStringView facts = Line.left(blank);
+    for (qsizetype from = 0; from < facts.size();) {
+        qsizetype end = facts.indexOf(u';', from);
+        if (end < 0)
+            end = facts.size();
+        const QStringView fact = facts.mid(from, end - from);
+        from = end + 1;
         const qsizetype eq = fact.indexOf(u'=');
         if (eq <= 0)
             continue;
@@ -345,7 +378,7 @@ bool ParseMlsdLine(QStringView Line, TFtpListingEntry &Entry)
                 const QTime time(Number(value.mid(8, 2)), Number(value.mid(10, 2)), Number(value.mid(12, 2)));
                 if (date.isValid() && time.isValid()) {
                     Entry.Modified = QDateTime(date, time, Qt::UTC);
-                    Entry.Date = DateText(Entry.Modified);
+                    Entry.Date = DateText(date, time.hour(), time.minute());
                 }
             }
         } else if (key.compare(u"perm", Qt::CaseInsensitive) == 0) {
@@ -377,6 +410,8 @@ TFtpListing ParseListing(const QByteArray &Data, bool Mlsd, bool Utf8, int CodeP
 {
     TFtpListing listing;
     TFtpListingEntry entry;
+    const QDate today = platform::Now().date();
+    listing.Files.reserve(Data.count('\n') + 1);
     qsizetype pos = 0;
     const qsizetype size = Data.size();
     while (pos < size) {
@@ -391,11 +426,12 @@ TFtpListing ParseListing(const QByteArray &Data, bool Mlsd, bool Utf8, int CodeP
         if (bytes.isEmpty())
             continue;
         const QString line = Utf8 ? DecodeUtf8Lossless(bytes) : DecodeCodePage(bytes, CodePage);
-        const bool ok = Mlsd ? ParseMlsdLine(line, entry) : ParseListLine(line, entry);
+        const bool ok = Mlsd ? ParseMlsdLine(line, entry) : ParseListLine(line, entry, today);
         if (!ok)
             continue;
         (entry.IsFolder ? listing.Folders : listing.Files).append(std::move(entry));
     }
+    listing.Files.squeeze();
     return listing;
 }
 

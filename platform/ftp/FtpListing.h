@@ -5,6 +5,7 @@
 // a name stay part of it. "total" lines and the "." and ".." entries are skipped.
 
 #include <QByteArray>
+#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -20,11 +21,18 @@ struct TFtpListingEntry {
     QString Owner;
     QString Group;
     QString Description;   // a link's target
-    QDateTime Modified;    // UTC for MLSD; local time for LIST formats
+    QDateTime Modified;    // MLSD and EPLF: UTC; Unix and MS-DOS lines: the server's wall clock, kept with
+                           // the UTC spec since no zone is listed
     int Mode = -1;         // permission bits when the listing tells them, else -1
     bool IsFolder = false;
     bool IsLink = false;
 };
+
+} // namespace platform::ftp
+
+Q_DECLARE_TYPEINFO(platform::ftp::TFtpListingEntry, Q_RELOCATABLE_TYPE);
+
+namespace platform::ftp {
 
 struct TFtpListing {
     QList<TFtpListingEntry> Folders;
@@ -32,7 +40,9 @@ struct TFtpListing {
 };
 
 // One LIST line; false for lines that name no entry ("total", ".", "..", unrecognised text).
+// A Unix date without a year lies within the year up to Today (the clock's date by default).
 bool ParseListLine(QStringView Line, TFtpListingEntry &Entry);
+bool ParseListLine(QStringView Line, TFtpListingEntry &Entry, const QDate &Today);
 // One MLSD line ("fact=value;...; name"); false for the cdir/pdir entries and malformed lines.
 bool ParseMlsdLine(QStringView Line, TFtpListingEntry &Entry);
 

@@ -1,0 +1,246 @@
+// The FTP client's speed: 1 GB RETR and STOR in passive mode against pyftpdlib on loopback, each
+// beside the curl command-line client on the same server (ratio = curl's time / ours, so 1.0 is
+// as fast as curl), with the largest gap of a 10 ms timer on the client's thread and the growth of
+// the resident set; and parsing 100,000 listing lines of MLSD and Unix LIST.
+//
+// The 1 GB file is made at run time in a temporary folder and removed afterwards.
+#include "BenchSupport.h"
+#include "FtpListing.h"
+#include "MFtp.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 FileBytes = qint64(1) << 30;
+const char *const User = "bench";
+const char *const Password = "bench-pw";
+
+QCoreApplication &App()
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char *argv[] = {name, nullptr};
+    static auto *app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+// pyftpdlib with a temporary root holding the 1 GB file, for the whole run.
+struct TServer {
+    QTemporaryDir Dir;
+    QProcess Process;
+    quint16 Port = 0;
+    QString Error;
+
+    TServer()
+    {
+        App();
+        QDir(Dir.path()).mkpath(QStringLiteral("root"));
+        QDir(Dir.path()).mkpath(QStringLiteral("local"));
+        // One random megabyte, repeated: fast to make, and no run of zeros a link could squeeze.
+        QFile big(Root() + QStringLiteral("/big.bin"));
+        if (!big.open(QIODevice::WriteOnly)) {
+            Error = QStringLiteral("cannot write the test file");
+            return;
+        }
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        quint32 x = 12345;
+        for (char &c : block) {
+            x = x * 1103515245u + 12345u;
+            c = char(x >> 24);
+        }
+        for (qint64 done = 0; done < FileBytes; done += block.size())
+            big.write(block);
+        big.close();
+        Process.start(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral(FTP_SERVER_SCRIPT), QStringLiteral("--root"), Root(), QStringLiteral("--user"),
+                       QLatin1String(User), QStringLiteral("--password"), QLatin1String(Password), QStringLiteral("--log"),
+                       Dir.filePath(QStringLiteral("commands.log"))});
+        QByteArray out;
+        while (!out.contains('\n') && Process.waitForReadyRead(30000))
+            out += Process.readAllStandardOutput();
+        if (!out.startsWith("PORT ")) {
+            Error = QStringLiteral("pyftpdlib did not start (package python3-pyftpdlib)");
+            return;
+        }
+        Port = quint16(out.mid(5).trimmed().toUInt());
+        QFile netrc(NetrcPath());
+        netrc.open(QIODevice::WriteOnly);
+        netrc.write(QStringLiteral("machine 127.0.0.1 login %1 password %2\n").arg(QLatin1String(User), QLatin1String(Password)).toLatin1());
+        netrc.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    ~TServer()
+    {
+        Process.kill();
+        Process.waitForFinished();
+    }
+    QString Root() const { return Dir.filePath(QStringLiteral("root")); }
+    QString Local(const char *Name) const { return Dir.filePath(QStringLiteral("local/") + QLatin1String(Name)); }
+    QString NetrcPath() const { return Dir.filePath(QStringLiteral("netrc")); }
+    QString Url(const char *Name) const { return QStringLiteral("ftp://127.0.0.1:%1/%2").arg(Port).arg(QLatin1String(Name)); }
+};
+
+TServer &Server()
+{
+    static TServer server;
+    return server;
+}
+
+struct TRun {
+    double Seconds = 0;
+    double MaxGapMs = 0;
+    double RssGrowthMb = 0;
+    bool Ok = false;
+};
+
+// One transfer by our client, with a 10 ms timer on its thread recording the largest gap.
+TRun OurTransfer(bool Upload)
+{
+    TServer &server = Server();
+    TMFtp client;
+    client.SetServer(QStringLiteral("127.0.0.1"));
+    client.SetPort(server.Port);
+    client.SetUsername(QLatin1String(User));
+    client.SetPassword(QLatin1String(Password));
+    client.SetProxyType(TMFtp::proxyNone);
+    client.SetPassive(true);
+    client.SetNoopInterval(0);
+    client.SetTimeOut(120);
+    bool done = false, failed = false;
+    const auto finished = TMethod(QStringLiteral("done"), std::function<TMFtp::TNotifyEvent>([&](QObject *) { done = true; }));
+    client.SetOnLoggedIn(finished);
+    client.SetOnFileReceived(finished);
+    client.SetOnFileStored(finished);
+    client.SetOnFtpError(TMethod(QStringLiteral("error"), std::function<TMFtp::TFtpErrorEvent>([&](QObject *, int, const QString &) {
+                                     failed = true;
+                                 })));
+    const auto wait = [&] {
+        while (!done && !failed)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return !failed;
+    };
+    TRun run;
+    client.Login();
+    if (!wait())
+        return run;
+    done = false;
+    QElapsedTimer gapClock;
+    double maxGap = 0;
+    qint64 last = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = gapClock.nsecsElapsed();
+        maxGap = std::max(maxGap, double(now - last) / 1e6);
+        last = now;
+    });
+    const long rssBefore = benchsupport::StatusKb("VmRSS");
+    benchsupport::ResetPeak();
+    QElapsedTimer timer;
+    timer.start();
+    gapClock.start();
+    ticker.start();
+    if (Upload)
+        client.Upload(server.Root() + QStringLiteral("/big.bin"), QStringLiteral("up.bin"));
+    else
+        client.Download(QStringLiteral("big.bin"), server.Local("down.bin"));
+    run.Ok = wait();
+    run.Seconds = double(timer.nsecsElapsed()) / 1e9;
+    ticker.stop();
+    run.MaxGapMs = maxGap;
+    run.RssGrowthMb = double(benchsupport::StatusKb("VmHWM") - rssBefore) / 1024.0;
+    client.Quit();
+    return run;
+}
+
+double CurlTransfer(bool Upload)
+{
+    TServer &server = Server();
+    QStringList args{QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("--netrc-file"), server.NetrcPath()};
+    if (Upload)
+        args << QStringLiteral("-T") << server.Root() + QStringLiteral("/big.bin") << server.Url("curl-up.bin");
+    else
+        args << QStringLiteral("-o") << server.Local("curl-down.bin") << server.Url("big.bin");
+    QElapsedTimer timer;
+    timer.start();
+    const int code = QProcess::execute(QStringLiteral("curl"), args);
+    return code == 0 ? double(timer.nsecsElapsed()) / 1e9 : -1;
+}
+
+void Transfer(benchmark::State &State, bool Upload)
+{
+    if (!Server().Error.isEmpty()) {
+        static const std::string error = Server().Error.toStdString();
+        State.SkipWithError(error.c_str());
+        return;
+    }
+    double ours = 1e9, curl = 1e9, gap = 0, rss = 0;
+    for (auto _ : State) {
+        // Alternate, and keep each client's best, so the machine's load weighs on both alike.
+        for (int round = 0; round < 2; ++round) {
+            const double c = CurlTransfer(Upload);
+            const TRun o = OurTransfer(Upload);
+            if (c < 0 || !o.Ok) {
+                State.SkipWithError("a transfer failed");
+                return;
+            }
+            curl = std::min(curl, c);
+            ours = std::min(ours, o.Seconds);
+            gap = std::max(gap, o.MaxGapMs);
+            rss = std::max(rss, o.RssGrowthMb);
+        }
+        State.SetIterationTime(ours);
+    }
+    State.counters["ours_MBps"] = double(FileBytes) / (1 << 20) / ours;
+    State.counters["curl_MBps"] = double(FileBytes) / (1 << 20) / curl;
+    State.counters["ratio"] = curl / ours;
+    State.counters["max_gap_ms"] = gap;
+    State.counters["rss_growth_MB"] = rss;
+}
+
+void BM_Retr1GB(benchmark::State &State) { Transfer(State, false); }
+void BM_Stor1GB(benchmark::State &State) { Transfer(State, true); }
+BENCHMARK(BM_Retr1GB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stor1GB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+QByteArray Lines(bool Mlsd)
+{
+    QByteArray text;
+    text.reserve(100000 * 90);
+    for (int i = 0; i < 100000; ++i) {
+        if (Mlsd)
+            text += "type=file;size=" + QByteArray::number(i * 37) + ";modify=20240101120000;perm=adfrw;UNIX.mode=0644; file "
+                    + QByteArray::number(i) + ".php\r\n";
+        else
+            text += "-rw-r--r--   1 owner    group    " + QByteArray::number(i * 37) + " Jan 01 12:00 file "
+                    + QByteArray::number(i) + ".php\r\n";
+    }
+    return text;
+}
+
+void Parse(benchmark::State &State, bool Mlsd)
+{
+    const QByteArray text = Lines(Mlsd);
+    for (auto _ : State) {
+        const platform::ftp::TFtpListing listing = platform::ftp::ParseListing(text, Mlsd, true, 1252);
+        if (listing.Files.size() != 100000)
+            State.SkipWithError("lines were lost");
+        benchmark::DoNotOptimize(listing.Files.data());
+    }
+}
+
+void BM_ParseMlsd100k(benchmark::State &State) { Parse(State, true); }
+void BM_ParseUnixList100k(benchmark::State &State) { Parse(State, false); }
+BENCHMARK(BM_ParseMlsd100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseUnixList100k)->Unit(benchmark::kMillisecond);
+
+} // namespace
