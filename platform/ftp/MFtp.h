@@ -332,7 +332,7 @@ private:
     QTcpSocket *FControl = nullptr;
     platform::ftp::TFtpReplyReader FReader;
     TReplyHandler FOnReply;
-    QTimer FHeartbeat;
+    QTimer FHeartbeat{this};   // a child, so that it moves with the client to another thread
     bool FBusy = false;
     bool FLoggedIn = false;
     bool FConnecting = false;

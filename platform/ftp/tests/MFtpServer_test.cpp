@@ -2,6 +2,9 @@
 #include "FtpTestSupport.h"
 
 #include <QFileInfo>
+#include <QThread>
+
+#include <atomic>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -405,6 +408,52 @@ TEST_F(MFtpServer, UnsafeNamesAreRefusedAndUtf8NamesRoundTrip)
     ASSERT_TRUE(Client.Download(name, Server.Local(QStringLiteral("back.txt"))));
     ASSERT_TRUE(WaitEvent("OnFileReceived"));
     EXPECT_EQ(ReadFile(Server.Local(QStringLiteral("back.txt"))), QByteArray("utf"));
+}
+
+// The server on the IPv6 loopback: both kinds of data connection.
+class MFtpIpv6 : public MFtpServer {
+protected:
+    QStringList ServerOptions() const override { return {QStringLiteral("--address"), QStringLiteral("::1")}; }
+};
+
+TEST_F(MFtpIpv6, ListsPassiveAndActive)
+{
+    WriteFile(Server.Root() + QStringLiteral("/six.txt"), "6");
+    Client.SetServer(QStringLiteral("::1"));
+    LogIn();
+    ListNow();
+    EXPECT_EQ(FileNames(), QStringList{QStringLiteral("six.txt")});
+    Client.SetPassive(false);
+    ListNow();
+    EXPECT_EQ(FileNames(), QStringList{QStringLiteral("six.txt")});
+    EXPECT_FALSE(Server.Commands().filter(QStringLiteral("EPRT |2|::1|")).isEmpty());
+}
+
+// The client working in a thread of its own, as the publisher runs it.
+TEST_F(MFtpServer, WorksInAWorkerThread)
+{
+    WriteFile(Server.Root() + QStringLiteral("/w.txt"), "w");
+    QThread worker;
+    worker.start();
+    auto *client = new TMFtp;
+    ftptest::SetUp(*client, Server.Port());
+    client->SetPassive(true);
+    std::atomic<int> listings{0};
+    std::atomic<bool> loggedIn{false};
+    std::atomic<Qt::HANDLE> eventThread{nullptr};
+    client->SetOnLoggedIn(TMethod(QStringLiteral("in"), std::function<TMFtp::TNotifyEvent>([&](QObject *Sender) {
+                                      eventThread = QThread::currentThreadId();
+                                      loggedIn = true;
+                                      static_cast<TMFtp *>(Sender)->List();
+                                  })));
+    client->RegisterView({nullptr, [&] { ++listings; }, nullptr});
+    client->moveToThread(&worker);
+    QMetaObject::invokeMethod(client, [client] { client->Login(); });
+    ASSERT_TRUE(WaitFor([&] { return listings.load() == 1; }));
+    EXPECT_NE(eventThread.load(), QThread::currentThreadId());
+    QMetaObject::invokeMethod(client, [client] { delete client; }, Qt::BlockingQueuedConnection);
+    worker.quit();
+    worker.wait();
 }
 
 // A folder where the user may overwrite files but make none.
