@@ -56,6 +56,8 @@ void TFtpDataChannel::Accept()
 void TFtpDataChannel::Adopt(QTcpSocket *Socket)
 {
     FSocket = Socket;
+    // Bounded: a slow disk makes the server wait instead of the client's memory grow.
+    Socket->setReadBufferSize(QueuedBytes);
     connect(Socket, &QTcpSocket::readyRead, this, &TFtpDataChannel::ReadSome);
     connect(Socket, &QTcpSocket::bytesWritten, this, &TFtpDataChannel::Pump);
     connect(Socket, &QTcpSocket::disconnected, this, &TFtpDataChannel::Finish);
@@ -99,7 +101,7 @@ void TFtpDataChannel::Pump()
 {
     if (!FSource || !IsConnected() || FSourceEnded || FDone)
         return;
-    while (FSocket && FSocket->bytesToWrite() < SliceBytes) {
+    while (FSocket && FSocket->bytesToWrite() < QueuedBytes) {
         const QByteArray piece = FSource->read(SliceBytes);
         if (piece.isEmpty()) {
             if (FSource->atEnd() || piece.isNull()) {

@@ -43,7 +43,10 @@ public:
     // Drops the connection without a signal.
     void Close();
 
-    static constexpr qint64 SliceBytes = 256 * 1024;
+    // Reads of the file, and how much may wait in the socket's buffer: enough that a busy
+    // machine need not wake the client often, little enough that memory stays flat.
+    static constexpr qint64 SliceBytes = 1024 * 1024;
+    static constexpr qint64 QueuedBytes = 4 * SliceBytes;
 
 signals:
     void Connected();

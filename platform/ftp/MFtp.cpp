@@ -12,6 +12,7 @@ Q_LOGGING_CATEGORY(lcFtp, "pendrel.ftp")
 
 using namespace platform::ftp;
 using platform::ftp::TFtpDataChannel;
+using platform::ftp::TFtpDownloadFile;
 
 namespace {
 
@@ -861,7 +862,7 @@ void TMFtp::NewDataChannel()
     if (FTransfer == TTransfer::List)
         data->Receive(FListBuffer.get(), false);
     else if (FTransfer == TTransfer::Download)
-        data->Receive(FDownload.get(), ascii);
+        data->Receive(FDownload->Device(), ascii);
 }
 
 void TMFtp::OpenData(const QString &Command, const QString &Argument)
@@ -1024,9 +1025,9 @@ bool TMFtp::Download(const QString &RemoteName, const QString &LocalPath)
     return Start([this, RemoteName, LocalPath] {
         FTransfer = TTransfer::Download;
         FBytesTransferred = 0;
-        FDownload = std::make_unique<QSaveFile>(LocalPath);
-        if (!FDownload->open(QIODevice::WriteOnly)) {
-            Fail(0, QStringLiteral("Cannot write %1: %2").arg(LocalPath, FDownload->errorString()));
+        FDownload = std::make_unique<TFtpDownloadFile>(LocalPath);
+        if (!FDownload->Open()) {
+            Fail(0, QStringLiteral("Cannot write %1: %2").arg(LocalPath, FDownload->ErrorString()));
             return;
         }
         const bool ascii = FTransferMode == tmAscii;
@@ -1047,8 +1048,8 @@ bool TMFtp::Download(const QString &RemoteName, const QString &LocalPath)
 
 void TMFtp::DownloadDone()
 {
-    if (!FDownload->commit()) {
-        Fail(0, QStringLiteral("Cannot write %1: %2").arg(FDownload->fileName(), FDownload->errorString()));
+    if (!FDownload->Commit()) {
+        Fail(0, QStringLiteral("Cannot write %1: %2").arg(FDownload->FileName(), FDownload->ErrorString()));
         return;
     }
     Complete(FOnFileReceived);

@@ -22,6 +22,7 @@
 
 #include "Components.h"
 #include "FtpDataChannel.h"
+#include "FtpDownloadFile.h"
 #include "FtpListing.h"
 #include "FtpListingCache.h"
 #include "FtpProxyLogin.h"
@@ -30,7 +31,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTcpSocket>
 #include <QTimer>
@@ -374,7 +374,7 @@ private:
     std::unique_ptr<QBuffer> FListBuffer;
     qint64 FBytesTransferred = 0;
     QByteArray FListBytes;
-    std::unique_ptr<QSaveFile> FDownload;
+    std::unique_ptr<platform::ftp::TFtpDownloadFile> FDownload;
     std::unique_ptr<QFile> FUploadFile;
     QList<TUploadItem> FUploads;
     TUploadItem FUploadItem;
