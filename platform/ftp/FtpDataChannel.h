@@ -61,6 +61,7 @@ signals:
 private:
     void Accept();
     void Adopt(QTcpSocket *Socket);
+    void SizeKernelBuffers();
     void Pump();
     void ReadSome();
     void Finish();
