@@ -4,6 +4,8 @@
 
 #include "CodePage.h"
 
+#include <QTemporaryDir>
+
 using namespace ftptest;
 
 namespace {
@@ -182,6 +184,41 @@ TEST_F(MFtpScripted, AClosedPortFailsAfterTheRetries)
     EXPECT_EQ(attempts(), 3);
     EXPECT_FALSE(Events.Has("OnLoggedIn"));
     EXPECT_FALSE(Client.Busy());
+}
+
+TEST_F(MFtpScripted, AServerThatWillNotRenameOverAFileGetsTheOldOneDeletedFirst)
+{
+    QTcpServer data;
+    ASSERT_TRUE(data.listen(QHostAddress::LocalHost, 0));
+    QByteArray stored;
+    QObject::connect(&data, &QTcpServer::newConnection, [&] {
+        QTcpSocket *peer = data.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, [&stored, peer] { stored += peer->readAll(); });
+        QObject::connect(peer, &QTcpSocket::disconnected, [this] { Server.Peer->write("226 Stored\r\n"); });
+    });
+    int renames = 0;
+    Server.Answer = [&](const QByteArray &Line) -> QByteArray {
+        if (Line.startsWith("EPSV"))
+            return QStringLiteral("229 Extended (|||%1|)\r\n").arg(data.serverPort()).toLatin1();
+        if (Line.startsWith("STOR"))
+            return "150 Send it\r\n";
+        if (Line.startsWith("RNFR"))
+            return "350 Go on\r\n";
+        if (Line.startsWith("RNTO"))
+            return ++renames == 1 ? "553 The target exists\r\n" : "250 Renamed\r\n";
+        return TScriptedServer::Standard(Line);
+    };
+    QTemporaryDir local;
+    WriteFile(local.filePath(QStringLiteral("page.php")), "new bytes");
+    Client.SetPassive(true);
+    LogIn();
+    ASSERT_TRUE(Client.Upload(local.filePath(QStringLiteral("page.php")), QStringLiteral("page.php")));
+    ASSERT_TRUE(WaitFor([&] { return Events.Has("OnFileStored") || Events.Has("OnFtpError"); }));
+    EXPECT_TRUE(Events.Has("OnFileStored"));
+    EXPECT_EQ(stored, QByteArray("new bytes"));
+    const QList<QByteArray> tail = Server.Received.mid(Server.Received.indexOf("STOR .page.php.part"));
+    EXPECT_EQ(tail, (QList<QByteArray>{"STOR .page.php.part", "RNFR .page.php.part", "RNTO page.php", "DELE page.php",
+                                       "RNFR .page.php.part", "RNTO page.php"}));
 }
 
 TEST_F(MFtpScripted, CompletionHandlersMayStartTheNextCommand)
