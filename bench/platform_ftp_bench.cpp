@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -116,16 +117,22 @@ TRun OurTransfer(bool Upload)
     client.SetNoopInterval(0);
     client.SetTimeOut(120);
     bool done = false, failed = false;
-    const auto finished = TMethod(QStringLiteral("done"), std::function<TMFtp::TNotifyEvent>([&](QObject *) { done = true; }));
+    // A real event loop: it sleeps in poll until something happens, as the program's does.
+    QEventLoop loop;
+    const auto finished = TMethod(QStringLiteral("done"), std::function<TMFtp::TNotifyEvent>([&](QObject *) {
+        done = true;
+        loop.quit();
+    }));
     client.SetOnLoggedIn(finished);
     client.SetOnFileReceived(finished);
     client.SetOnFileStored(finished);
     client.SetOnFtpError(TMethod(QStringLiteral("error"), std::function<TMFtp::TFtpErrorEvent>([&](QObject *, int, const QString &) {
                                      failed = true;
+                                     loop.quit();
                                  })));
     const auto wait = [&] {
-        while (!done && !failed)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (!done && !failed)
+            loop.exec();
         return !failed;
     };
     TRun run;

@@ -16,7 +16,6 @@ void TFtpDataChannel::ConnectTo(const QHostAddress &Peer, quint16 Port)
     auto *socket = new QTcpSocket(this);
     Adopt(socket);
     connect(socket, &QTcpSocket::connected, this, [this] {
-        SizeKernelBuffers();
         emit Connected();
         Pump();
     });
@@ -47,7 +46,6 @@ void TFtpDataChannel::Accept()
         }
         socket->setParent(this);
         Adopt(socket);
-        SizeKernelBuffers();
         // One connection per transfer: nobody else may come in.
         FServer->close();
         emit Connected();
@@ -64,13 +62,6 @@ void TFtpDataChannel::Adopt(QTcpSocket *Socket)
     connect(Socket, &QTcpSocket::bytesWritten, this, &TFtpDataChannel::Pump);
     connect(Socket, &QTcpSocket::disconnected, this, &TFtpDataChannel::Finish);
     connect(Socket, &QTcpSocket::errorOccurred, this, &TFtpDataChannel::SocketError);
-}
-
-void TFtpDataChannel::SizeKernelBuffers()
-{
-    // Fewer, larger writes and reads: each wake-up of a busy client's thread moves more data.
-    FSocket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, int(QueuedBytes));
-    FSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, int(QueuedBytes));
 }
 
 void TFtpDataChannel::Receive(QIODevice *Sink, bool Ascii)

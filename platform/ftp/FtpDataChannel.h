@@ -61,7 +61,6 @@ signals:
 private:
     void Accept();
     void Adopt(QTcpSocket *Socket);
-    void SizeKernelBuffers();
     void Pump();
     void ReadSome();
     void Finish();
