@@ -15,6 +15,10 @@
 // keeping the target's permission bits; downloads are written beside the local path and renamed
 // onto it when complete. A failed or aborted transfer leaves neither temporary file behind.
 //
+// A queue of uploads (UploadFiles) fires OnFileStored per file, or OnFtpError for a file that
+// failed, and goes on with the next; only the last file's event comes with the client idle.
+// Abort stops the running transfer (and the rest of a queue) and fires OnAborted.
+//
 // Time (time-outs, retries, keep-alive NOOPs) is measured on the program's clock (Clock.h), which
 // a heartbeat timer reads while the client is connected or connecting.
 //
@@ -53,7 +57,7 @@ public:
         proxyUserSite = platform::ftp::proxyUserSite
     };
     Q_ENUM(TProxyType)
-    // What the server's SYST and listings showed; auto-detect reads each listing line by its form.
+    // Kept as set: every listing line is read by its own form, whatever the server's type.
     enum TServerType { stAutoDetect, stUnix, stWindows, stOther };
     Q_ENUM(TServerType)
     enum TFtpInfo { ftpDataTrace, ftpFileSize, ftpServerMessage };
