@@ -24,6 +24,23 @@ QString CanonicalPath(const QString &FileName)
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
+// Whether the file's permission bits give us no write access: the owner's, the group's or the
+// others' bit, whichever class we are in. The bits decide, also for the superuser, who could write
+// the file anyway: a file marked read-only is asked for before it is overwritten.
+bool IsReadOnlyForUs(const QString &FileName)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(FileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (st.st_uid == ::geteuid())
+        return !(st.st_mode & S_IWUSR);
+    if (st.st_gid == ::getegid())
+        return !(st.st_mode & S_IWGRP);
+    if (::geteuid() != 0 && ::access(QFile::encodeName(FileName).constData(), W_OK) == 0)
+        return false; // a supplementary group may give write access
+    return !(st.st_mode & S_IWOTH);
+}
+
 // Gives the owner write permission on a file we own; raises EFileError otherwise.
 void MakeWritable(const QString &FileName)
 {
@@ -85,14 +102,23 @@ void TEditorFrame::LoadFromFile(const QString &FileName)
 bool TEditorFrame::SaveToFile(const QString &FileName)
 {
     const QFileInfo info(FileName);
-    if (info.exists() && !info.isWritable()) {
+    if (IsReadOnlyForUs(FileName)) {
         if (platform::Prompts().MessageDlg(QStringLiteral("Do you want to overwrite read only file?"), mtWarning,
                                            mbYesNo, QStringLiteral("Warning"))
             != mrYes)
             return false;
         MakeWritable(FileName);
     }
-    EditorMaster->SaveToFile(FileName);
+    const bool wasModified = GetModified();
+    try {
+        EditorMaster->SaveToFile(FileName);
+    } catch (...) {
+        // Trimming the blanks before the write empties the undo history, which reads as saved:
+        // a document that did not reach its file stays modified.
+        if (wasModified && !GetModified())
+            SetModified(true);
+        throw;
+    }
     FFileName = info.absoluteFilePath();
     UpdateCaption();
     return true;

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -159,7 +160,9 @@ void TOrvishMain::ApplyEditorDefaults(TCustomSyntaxMemo *Memo)
     // The options dialog's editor settings come with it; until then every editor gets the hidden
     // settings editor's defaults.
     Memo->TabList()->SetAsString(QStringLiteral("4"));
-    Memo->Font()->SetName(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    // The family the system's fixed font resolves to ("monospace" itself names no font).
+    static const QString family = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+    Memo->Font()->SetName(family);
     Memo->Font()->SetHeight(-13);
 }
 
