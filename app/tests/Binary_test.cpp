@@ -53,9 +53,9 @@ TEST(Binary, EndsOnSigtermAndLeavesTheStateOfItsFile)
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(PENDREL_BINARY), {QStringLiteral("--profile"), profile, file});
     ASSERT_TRUE(program.waitForStarted(20000));
-    // The window is up once the profile has its files and the program has settled.
+    // The shipped files are copied after the program took over SIGTERM; a signal that comes while
+    // the window is still being made is handled once the event loop runs.
     ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(profile + QStringLiteral("/templ/htmlphp.php")); }, 60000));
-    QThread::msleep(1500);
     ::kill(pid_t(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
