@@ -73,6 +73,9 @@ constexpr TStartDocument kStartDocuments[] = {
 
 // ---- FormCreate ---------------------------------------------------------------------------------
 
+// Steps that later work adds at their places: the function lists' use, the item stores and their
+// lists, the check marks of the view menu, the file filters and shell folders, the code templates
+// and the project selection.
 void TOrvishMain::FormCreate()
 {
     SettingsIni = std::make_unique<TIniFile>(ProfilePath("Pendrel.ini"));
@@ -154,6 +157,8 @@ void TOrvishMain::showEvent(QShowEvent *Event)
     app::Guarded("FormShow", [this] { FormShow(); });
 }
 
+// Steps that later work adds at their places: the property manager's restore (first), the tree
+// images, and the recent-files start options.
 void TOrvishMain::FormShow()
 {
     setAcceptDrops(true);
