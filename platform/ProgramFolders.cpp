@@ -165,8 +165,12 @@ TCopyReport SetUpProgramFolders(QStringList &arguments, const QString &programDi
 {
     const QString profile = ResolveProfileFolder(arguments, environment);
     TakeProfileArgument(arguments);
+    const bool existed = QFileInfo(profile).isDir();
     if (!QDir().mkpath(profile))
         throw EFileError(QStringLiteral("Cannot create the profile folder \"%1\"").arg(profile));
+    // Settings and item files may hold the user's secrets: a new profile is the user's alone.
+    if (!existed)
+        QFile::setPermissions(profile, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     TProgramFolders folders{profile, ResolveDataFolder(programDir, environment)};
     SetProgramFolders(folders);
     return CopyMissingShippedFiles(folders.Data, folders.Profile);

@@ -57,7 +57,7 @@ void SetProgramFolders(const TProgramFolders &folders);
 
 // Start-up in one call: takes "--profile" out of `arguments`, resolves both folders, creates the
 // profile folder, copies the missing shipped files and makes the folders the ones of this run.
-// Throws EFileError when the profile folder cannot be created.
+// A profile folder made here gets mode 0700. Throws EFileError when it cannot be created.
 TCopyReport SetUpProgramFolders(QStringList &arguments, const QString &programDir,
                                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 

@@ -1,0 +1,163 @@
+#include "EditorFrame.h"
+
+#include "vxSyntMemo.h"
+#include "vxSyntTextSource.h"
+
+#include "Exception.h"
+#include "Prompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QVBoxLayout>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The path with symbolic links resolved where the file exists, else made absolute and clean.
+QString CanonicalPath(const QString &FileName)
+{
+    const QFileInfo info(FileName);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// Whether the file's permission bits give us no write access: the owner's, the group's or the
+// others' bit, whichever class we are in. The bits decide, also for the superuser, who could write
+// the file anyway: a file marked read-only is asked for before it is overwritten.
+bool IsReadOnlyForUs(const QString &FileName)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(FileName).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (st.st_uid == ::geteuid())
+        return !(st.st_mode & S_IWUSR);
+    if (st.st_gid == ::getegid())
+        return !(st.st_mode & S_IWGRP);
+    if (::geteuid() != 0 && ::access(QFile::encodeName(FileName).constData(), W_OK) == 0)
+        return false; // a supplementary group may give write access
+    return !(st.st_mode & S_IWOTH);
+}
+
+// Gives the owner write permission on a file we own; raises EFileError otherwise.
+void MakeWritable(const QString &FileName)
+{
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(FileName);
+    if (::stat(path.constData(), &st) != 0 || st.st_uid != ::geteuid())
+        throw EFileError(QStringLiteral("Cannot save \"%1\": the file is read-only and belongs to another user.")
+                             .arg(FileName));
+    if (::chmod(path.constData(), st.st_mode | S_IWUSR) != 0)
+        throw EFileError(QStringLiteral("Cannot save \"%1\": its write permission cannot be set.").arg(FileName));
+}
+
+} // namespace
+
+TEditorFrame::TEditorFrame(QWidget *Parent) : QWidget(Parent)
+{
+    setObjectName(QStringLiteral("EditorFrame"));
+    TextSource = new TSyntTextSource(this);
+    TextSource->setObjectName(QStringLiteral("TextSource"));
+    EditorMaster = new TSyntaxMemo(this);
+    EditorMaster->setObjectName(QStringLiteral("EditorMaster"));
+    EditorMaster->SetTextSource(TextSource);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(EditorMaster);
+    setFocusProxy(EditorMaster);
+
+    EditorMaster->SetOnModifiedChanged(
+        TMethod(QStringLiteral("EditorMasterModifiedChanged"),
+                std::function<TMemoNotifyEvent>([this](TCustomSyntaxMemo *) { emit ModifiedChanged(this); })));
+    const auto entered = std::function<TMemoNotifyEvent>([this](TCustomSyntaxMemo *) { emit EditorEntered(this); });
+    EditorMaster->SetOnEnter(TMethod(QStringLiteral("EditorMasterEnter"), entered));
+    EditorMaster->SetOnClick(TMethod(QStringLiteral("EditorMasterEnter"), entered));
+}
+
+TEditorFrame::~TEditorFrame()
+{
+    // The editor goes before its text source.
+    delete EditorMaster;
+    EditorMaster = nullptr;
+}
+
+void TEditorFrame::LoadFromFile(const QString &FileName)
+{
+    const QString full = QFileInfo(FileName).absoluteFilePath();
+    {
+        // A file that cannot be read leaves the document as it is.
+        QFile probe(full);
+        if (QFileInfo(full).isDir() || !probe.open(QIODevice::ReadOnly))
+            throw EFileError(QStringLiteral("Cannot open file \"%1\". %2")
+                                 .arg(QDir::toNativeSeparators(full),
+                                      QFileInfo(full).isDir() ? QStringLiteral("It is a folder.") : probe.errorString()));
+    }
+    EditorMaster->LoadFromFile(full);
+    FFileName = full;
+    UpdateCaption();
+}
+
+bool TEditorFrame::SaveToFile(const QString &FileName)
+{
+    const QFileInfo info(FileName);
+    if (IsReadOnlyForUs(FileName)) {
+        if (platform::Prompts().MessageDlg(QStringLiteral("Do you want to overwrite read only file?"), mtWarning,
+                                           mbYesNo, QStringLiteral("Warning"))
+            != mrYes)
+            return false;
+        MakeWritable(FileName);
+    }
+    const bool wasModified = GetModified();
+    try {
+        EditorMaster->SaveToFile(FileName);
+    } catch (...) {
+        // Trimming the blanks before the write empties the undo history, which reads as saved:
+        // a document that did not reach its file stays modified.
+        if (wasModified && !GetModified())
+            SetModified(true);
+        throw;
+    }
+    FFileName = info.absoluteFilePath();
+    UpdateCaption();
+    return true;
+}
+
+bool TEditorFrame::GetModified() const
+{
+    return EditorMaster->GetModified();
+}
+
+void TEditorFrame::SetModified(bool Value)
+{
+    EditorMaster->SetModified(Value);
+}
+
+QString TEditorFrame::GetDisplayName() const
+{
+    return IsUntitled() ? FUntitledName : QFileInfo(FFileName).fileName();
+}
+
+void TEditorFrame::UpdateCaption()
+{
+    if (FOnCaptionChange)
+        FOnCaptionChange(this);
+}
+
+bool TEditorFrame::IsSameFile(const QString &FileName) const
+{
+    if (FFileName.isEmpty() || FileName.isEmpty())
+        return false;
+    return CanonicalPath(FFileName) == CanonicalPath(FileName);
+}
+
+TSyntAnalyzer *TEditorFrame::Lexer() const
+{
+    return TextSource->GetSyntaxAnalyzer();
+}
+
+void TEditorFrame::SetLexer(TSyntAnalyzer *Lexer)
+{
+    TextSource->SetSyntaxAnalyzer(Lexer);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// One open document: an editor control over its own text source, the document's file name and
+// untitled name, and where a document that came from an FTP site or a project came from.
+// The main form creates frames and hosts each on a tab of its page control.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class TSyntaxMemo;
+class TSyntTextSource;
+class TSyntAnalyzer;
+
+class TEditorFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TEditorFrame(QWidget *Parent = nullptr);
+    ~TEditorFrame() override;
+
+    TSyntaxMemo *EditorMaster = nullptr;
+    TSyntTextSource *TextSource = nullptr;
+
+    QString FFileName;     // full path; empty for an untitled document
+    QString FUntitledName; // "Untitled-" and a number
+    // Origin of a document downloaded from an FTP site or opened from a project (set by the
+    // features that open such documents).
+    QString FFtpSiteName, FFtpServer, FFtpUserName, FFtpPassword;
+    quint16 FFtpPort = 0;
+    bool FFtpPassive = false;
+    int FFtpTransferMode = 0;
+    QString FFtpRemoteDir, FFtpRemoteFile, FFtpTitle;
+    int FFromProject = 0;
+    QString FProjectName;
+    int FProjectIndex = 0;
+    QString FProjectUrl;
+
+    // Fired after every UpdateCaption.
+    std::function<void(TEditorFrame *Sender)> FOnCaptionChange;
+
+    // Loads the file (encoding and line breaks detected); raises EFileError and keeps the old
+    // name and text when it cannot be read.
+    void LoadFromFile(const QString &FileName);
+    // Saves under FileName and takes that name. Answers false when the user declined to
+    // overwrite a read-only file; raises EFileError when the file cannot be written, leaving the
+    // old file, the old name and the modified state as they were.
+    bool SaveToFile(const QString &FileName);
+
+    bool GetModified() const;
+    void SetModified(bool Value);
+    // The file name part of FFileName; an untitled document's own untitled name.
+    QString GetDisplayName() const;
+    // The tab's caption: the remote file name of an FTP document, else the display name.
+    void UpdateCaption();
+    // True when FileName names the same file as FFileName: both made canonical (symbolic links
+    // resolved) and compared exactly; an untitled document never matches.
+    bool IsSameFile(const QString &FileName) const;
+    bool IsUntitled() const { return FFileName.isEmpty(); }
+
+    // The lexer of the document (null: plain text).
+    TSyntAnalyzer *Lexer() const;
+    void SetLexer(TSyntAnalyzer *Lexer);
+
+signals:
+    // The text's modified state changed (the tab shows it).
+    void ModifiedChanged(TEditorFrame *Frame);
+    // The editor got the focus or was clicked: the shared tools follow it.
+    void EditorEntered(TEditorFrame *Frame);
+};

@@ -1,0 +1,48 @@
+#include "Guard.h"
+
+#include "Exception.h"
+#include "Prompts.h"
+
+#include <cstdio>
+
+namespace app {
+
+namespace {
+
+TLogSink &Sink()
+{
+    static TLogSink sink;
+    return sink;
+}
+
+} // namespace
+
+void SetLogSink(TLogSink Value)
+{
+    Sink() = std::move(Value);
+}
+
+void Log(const QString &Line)
+{
+    if (Sink())
+        Sink()(Line);
+    else
+        std::fprintf(stderr, "Pendrel: %s\n", Line.toLocal8Bit().constData());
+}
+
+bool Guarded(const char *Where, const std::function<void()> &Step)
+{
+    try {
+        Step();
+        return true;
+    } catch (const EFileError &error) {
+        platform::Prompts().MessageDlg(error.Message(), mtError, mbOK);
+    } catch (const std::exception &error) {
+        Log(QStringLiteral("%1: %2").arg(QLatin1String(Where), QString::fromUtf8(error.what())));
+    } catch (...) {
+        Log(QStringLiteral("%1: unknown failure").arg(QLatin1String(Where)));
+    }
+    return false;
+}
+
+} // namespace app

@@ -1,0 +1,194 @@
+#pragma once
+// The main window: every command of the editor program is a handler of this one form.
+//
+// Layout, top to bottom: the toolbars; the splitter LMDSplitterPanel1 with the tool box
+// (AdvOfficePager1, tabs on the left) beside the documents (PageControl1) above the hidden
+// message panel (syntpanel); the status bar SB with seven panels.
+//
+// Documents (OrvishMainDocuments.cpp): every open document is one TEditorFrame on its own tab of
+// PageControl1; the shared tools follow the active document's editor through SetCurrentMemo.
+// Start and end (OrvishMainLifecycle.cpp): FormCreate, FormShow, FormCloseQuery and FormClose run
+// in the fixed order of the program's start and exit.
+// Menus and actions (OrvishMainActions.cpp): built from the action catalog; the idle update of
+// every action runs in updateActions(), coalesced by a zero-interval timer.
+
+#include "RunOptionsModel.h"
+
+#include "Prompts.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class TCustomSyntaxMemo;
+class TEditorFrame;
+class TIniFile;
+class TSyntAnalyzer;
+class TSyntAutoReplace;
+class TSyntFindDialog;
+class TSyntKeyMapping;
+class TSyntReplaceDialog;
+class TSyntStyles;
+class TSyntaxManager;
+class TSyntaxTreeView;
+class TTemplatePopup;
+class TvxActionList;
+class TvxMacroRecorder;
+class TvxMultiReplace;
+class TvxSyntPrinter;
+
+class TOrvishMain : public QMainWindow {
+    Q_OBJECT
+    Q_PROPERTY(bool HyperlinkHlt READ HyperlinkHlt WRITE SetHyperlinkHlt)
+public:
+    // Arguments: the command line without the program and without "--profile".
+    explicit TOrvishMain(const QStringList &Arguments, QWidget *Parent = nullptr);
+    ~TOrvishMain() override;
+
+    // ---- Form components ------------------------------------------------------------------------
+    TSyntaxManager *SyntaxManager1 = nullptr;
+    TSyntStyles *SyntStyles1 = nullptr;
+    TSyntStyles *SharedStyles = nullptr;
+    TSyntKeyMapping *SyntKeyMapping2 = nullptr;
+    TTemplatePopup *TemplatePopup1 = nullptr;
+    TvxSyntPrinter *vxSyntPrinter1 = nullptr;
+    TSyntFindDialog *SyntFindDialog1 = nullptr;
+    TSyntReplaceDialog *SyntReplaceDialog1 = nullptr;
+    TSyntAutoReplace *SyntAutoReplace1 = nullptr;
+    TvxMacroRecorder *vxMacroRecorder1 = nullptr;
+    TvxMultiReplace *vxMultiReplace1 = nullptr;
+    TvxActionList *ActionList1 = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    QToolBar *maintolbar = nullptr;
+    QToolBar *HTMLtoolbar = nullptr;
+    QToolBar *PHPtoolbar = nullptr;
+    QSplitter *LMDSplitterPanel1 = nullptr;
+    QTabWidget *AdvOfficePager1 = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *syntpanel = nullptr;
+    QTabWidget *pcTodo = nullptr;
+    TSyntaxTreeView *SyntaxTreeView1 = nullptr;
+    QStatusBar *SB = nullptr;
+    QLabel *SBPanels[7] = {};
+    QLineEdit *edRoot = nullptr;
+    QMenu *SelLexMenu1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QMenu *PopupMenu2 = nullptr;
+
+    // ---- State ----------------------------------------------------------------------------------
+    QStringList FPhpHints;
+    QStringList FPhpDescriptions;
+    bool FReadOnlyMode = false;
+    QString UntitledName;
+    int UntitledCounter = 0;
+    bool ShowParamHints = true;
+    std::unique_ptr<TIniFile> SettingsIni;
+    TRunOptionsModel RunOptions;
+
+    bool HyperlinkHlt() const { return FHyperlinkHlt; }
+    void SetHyperlinkHlt(bool Value);
+
+    // ---- Documents ------------------------------------------------------------------------------
+    TEditorFrame *GetActiveFrame() const;
+    int GetFrameCount() const;
+    TEditorFrame *GetFrame(int Index) const;
+    int ModifiedFrameCount() const;
+    // Opens or activates the document of a file; shows the error and answers null when the file
+    // cannot be read.
+    TEditorFrame *OpenFile(const QString &FileName);
+    // Saves a document; answers whether it was saved (Cancel, a declined overwrite and a failed
+    // write answer false, the failure shown).
+    bool SaveDocument(TEditorFrame *Frame, bool SaveAs);
+    TModalResult AskSaveBeforeClose(TEditorFrame *Frame, bool Several);
+    TEditorFrame *NewFrame();
+    void ActivateFrame(TEditorFrame *Frame);
+    void UpdateActiveDocument();
+    void SetCurrentMemo(TCustomSyntaxMemo *Memo);
+    TCustomSyntaxMemo *CurrentMemo() const;
+    void FrameCaptionChanged(TEditorFrame *Frame);
+    void NewFromTemplate(const QString &SampleName, const QString &TemplateFile);
+    void UpdateStatusBar(TCustomSyntaxMemo *Memo);
+
+    // ---- Commands ------------------------------------------------------------------------------
+    void EnableDocumentActions();
+    // The action of that object name (catalog or editor action), or null.
+    QAction *Action(const QString &Name) const;
+    // True when the action's handler is part of the program.
+    bool IsBuilt(const QString &Name) const;
+    // Binds a handler to the action of that name (feature modules call this at start-up); the
+    // action is then enabled as its updates decide.
+    void BindAction(const QString &Name, std::function<void()> Handler,
+                    std::function<bool()> Enabled = nullptr);
+    // Asks for the idle update of the actions (runs once, at the next turn of the event loop).
+    void RequestUpdate();
+    void updateActions();
+    void ShowToolPage(int Index);
+
+    // ---- Start and end ------------------------------------------------------------------------
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void FormClose();
+    // Messages of failed exit steps, shown once at the end of FormClose.
+    QStringList ExitFailures;
+
+signals:
+    // The window has gone through FormClose (tests and the program block wait for it).
+    void Closed();
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
+
+private:
+    void CreateComponents();
+    void CreateLayout();
+    void CreateMenusAndActions();
+    void BindShellHandlers();
+    void HostFrame(TEditorFrame *Frame);
+    void FrameModifiedChanged(TEditorFrame *Frame);
+    void LoadLexerLibrary();
+    void SaveLexerLibrary(bool Always);
+    void RunStartOption();
+    void actOpenExecute();
+    void actSaveAllExecute();
+    void ApplyEditorDefaults(TCustomSyntaxMemo *Memo);
+    void RebuildLexerMenu();
+    QString WindowCaptionFor(TEditorFrame *Frame) const;
+
+    QStringList FArguments;
+    bool FHyperlinkHlt = false;
+    bool FShown = false;
+    bool FClosed = false;
+    bool FLexerLibraryLoaded = false;
+    QPointer<QWidget> FCurrentMemo; // the current editor control
+    QTimer *FUpdateTimer = nullptr;
+    QHash<QString, QAction *> FActions;
+    QHash<QString, std::function<void()>> FHandlers;
+    QHash<QString, std::function<bool()>> FEnabledWhen;
+    QHash<QString, QMenu *> FMenus;
+    QSet<QString> FBuilt;
+};
+
+// The one main form of the program (set by the program block).
+extern TOrvishMain *OrvishMain;

@@ -1,0 +1,338 @@
+// Documents of the main window: opening, saving, creating and activating them, and keeping the
+// shared tools, the current lexer, the caption and the status bar in step with the active one.
+#include "OrvishMain.h"
+
+#include "EditorFrame.h"
+#include "Guard.h"
+
+#include "vxActns.h"
+#include "vxAutoReplace.h"
+#include "vxKeyMap.h"
+#include "vxMacroRec.h"
+#include "vxMultRepl.h"
+#include "vxPopupCtrl.h"
+#include "vxPrint.h"
+#include "vxSyntDlg.h"
+#include "vxSyntMemo.h"
+#include "vxSyntTree.h"
+#include "vxTabList.h"
+
+#include "vxMemoStrings.h"
+#include "vxSyntAnalLibrary.h"
+
+#include "Exception.h"
+#include "ProgramFolders.h"
+#include "TFont.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+
+const char *const kOpenFilter =
+    "PHP files (*.php;*.php3;*.php4;*.php5;*.phtml;*.inc)|*.php;*.php3;*.php4;*.php5;*.phtml;*.inc|"
+    "HTML files (*.html;*.htm)|*.html;*.htm|CSS files (*.css)|*.css|JavaScript files (*.js)|*.js|"
+    "XML files (*.xml;*.xsl)|*.xml;*.xsl|SQL files (*.sql)|*.sql|Perl files (*.pl;*.pm;*.cgi)|*.pl;*.pm;*.cgi|"
+    "Python files (*.py)|*.py|Ruby files (*.rb)|*.rb|TCL files (*.tcl)|*.tcl|Text files (*.txt)|*.txt|"
+    "All files (*.*)|*.*";
+
+const char *const kEncodingNames[] = {"ANSI", "Unicode", "Swap Unicode", "UTF-8"};
+// 2 is a carriage return alone, 3 a line feed alone.
+const char *const kLineBreakNames[] = {"Default", "WIN", "MAC", "UNIX"};
+
+} // namespace
+
+TEditorFrame *TOrvishMain::GetActiveFrame() const
+{
+    return qobject_cast<TEditorFrame *>(PageControl1->currentWidget());
+}
+
+int TOrvishMain::GetFrameCount() const
+{
+    return PageControl1->count();
+}
+
+TEditorFrame *TOrvishMain::GetFrame(int Index) const
+{
+    return qobject_cast<TEditorFrame *>(PageControl1->widget(Index));
+}
+
+int TOrvishMain::ModifiedFrameCount() const
+{
+    int count = 0;
+    for (int i = 0; i < GetFrameCount(); ++i)
+        if (GetFrame(i)->GetModified())
+            ++count;
+    return count;
+}
+
+TEditorFrame *TOrvishMain::OpenFile(const QString &FileName)
+{
+    for (int i = 0; i < GetFrameCount(); ++i)
+        if (GetFrame(i)->IsSameFile(FileName)) {
+            ActivateFrame(GetFrame(i));
+            return GetFrame(i);
+        }
+    TEditorFrame *frame = nullptr;
+    bool created = false;
+    try {
+        if (GetFrameCount() == 1 && GetFrame(0)->IsUntitled() && !GetFrame(0)->GetModified()) {
+            // Nothing is lost by loading into the untouched untitled document; a file that
+            // cannot be read leaves it as it is (the frame checks before it loads).
+            frame = GetFrame(0);
+        } else {
+            frame = NewFrame();
+            created = true;
+        }
+        frame->LoadFromFile(FileName);
+    } catch (const EFileError &error) {
+        if (created)
+            delete frame;
+        EnableDocumentActions();
+        UpdateActiveDocument();
+        platform::Prompts().MessageDlg(error.Message(), mtError, mbOK);
+        return nullptr;
+    }
+    frame->SetLexer(SyntaxManager1->FindAnalyzer(FileName));
+    SyntaxManager1->SetCurrentLexer(frame->Lexer());
+    ActivateFrame(frame);
+    if (!frame->EditorMaster->hasFocus())
+        frame->EditorMaster->setFocus();
+    RequestUpdate();
+    return frame;
+}
+
+bool TOrvishMain::SaveDocument(TEditorFrame *Frame, bool SaveAs)
+{
+    if (!Frame)
+        return false;
+    if (Frame->IsUntitled())
+        SaveAs = true;
+    bool saved = false;
+    try {
+        if (SaveAs) {
+            TFileDialogRequest request;
+            request.Filter = QLatin1String(kOpenFilter);
+            request.FileName = Frame->FFileName;
+            request.InitialDir = Frame->IsUntitled() ? QString() : QFileInfo(Frame->FFileName).absolutePath();
+            request.DefaultExt = QStringLiteral("php");
+            if (platform::Prompts().SaveFileDialog(request))
+                saved = Frame->SaveToFile(request.FileName);
+        } else {
+            // A document from an FTP site is saved to its local copy; the upload comes with the
+            // FTP panel.
+            saved = Frame->SaveToFile(Frame->FFileName);
+        }
+    } catch (const EFileError &error) {
+        platform::Prompts().MessageDlg(error.Message(), mtError, mbOK);
+        saved = false;
+    }
+    UpdateActiveDocument();
+    RequestUpdate();
+    return saved;
+}
+
+TModalResult TOrvishMain::AskSaveBeforeClose(TEditorFrame *Frame, bool Several)
+{
+    QString name;
+    if (Frame->IsUntitled())
+        name = Frame->FUntitledName;
+    else if (!Frame->FFtpRemoteFile.isEmpty())
+        name = QStringLiteral("[") + Frame->FFtpSiteName + QStringLiteral("]") + Frame->FFtpRemoteDir + QStringLiteral("/")
+            + Frame->FFtpRemoteFile;
+    else
+        name = QFileInfo(Frame->FFileName).fileName();
+    const QString text = name + QStringLiteral("\r\nThe file contains changes that have not been saved.\r\n"
+                                               "Do you want to save the changes?");
+    TMsgDlgButtons buttons = mbYesNoCancel;
+    if (Several)
+        buttons |= mbAll;
+    return platform::Prompts().MessageDlg(text, mtConfirmation, buttons);
+}
+
+void TOrvishMain::ApplyEditorDefaults(TCustomSyntaxMemo *Memo)
+{
+    // The options dialog's editor settings come with it; until then every editor gets the hidden
+    // settings editor's defaults.
+    Memo->TabList()->SetAsString(QStringLiteral("4"));
+    // The family the system's fixed font resolves to ("monospace" itself names no font).
+    static const QString family = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+    Memo->Font()->SetName(family);
+    Memo->Font()->SetHeight(-13);
+}
+
+TEditorFrame *TOrvishMain::NewFrame()
+{
+    auto *frame = new TEditorFrame;
+    frame->FUntitledName = UntitledName;
+    frame->FOnCaptionChange = [this](TEditorFrame *Sender) { FrameCaptionChanged(Sender); };
+    frame->EditorMaster->SetKeyMapping(SyntKeyMapping2);
+    frame->EditorMaster->SetUserStyles(SharedStyles);
+    ApplyEditorDefaults(frame->EditorMaster);
+    connect(frame, &TEditorFrame::ModifiedChanged, this, [this](TEditorFrame *Frame) { FrameModifiedChanged(Frame); });
+    connect(frame, &TEditorFrame::EditorEntered, this,
+            [this](TEditorFrame *Frame) { app::Guarded("EditorMasterEnter", [&] { SetCurrentMemo(Frame->EditorMaster); }); });
+    HostFrame(frame);
+    frame->EditorMaster->SetReadOnly(FReadOnlyMode);
+    ActivateFrame(frame);
+    TemplatePopup1->SetSyntMemo(frame->EditorMaster);
+    EnableDocumentActions();
+    return frame;
+}
+
+void TOrvishMain::HostFrame(TEditorFrame *Frame)
+{
+    PageControl1->addTab(Frame, Frame->GetDisplayName());
+    setWindowTitle(Frame->GetDisplayName());
+}
+
+void TOrvishMain::ActivateFrame(TEditorFrame *Frame)
+{
+    PageControl1->setCurrentWidget(Frame);
+    UpdateActiveDocument();
+}
+
+QString TOrvishMain::WindowCaptionFor(TEditorFrame *Frame) const
+{
+    if (Frame->IsUntitled())
+        return QStringLiteral("YJB PHP editor [") + Frame->FUntitledName + QStringLiteral("]");
+    const QString tmp = QDir::cleanPath(platform::ProfileFile(QStringLiteral("tmp")));
+    if (QDir::cleanPath(QFileInfo(Frame->FFileName).absolutePath()) == tmp)
+        return QStringLiteral("YJB PHP editor ") + Frame->FFtpTitle + QStringLiteral("/") + Frame->FFtpRemoteFile;
+    return QStringLiteral("YJB PHP editor [") + Frame->FFileName + QStringLiteral("]");
+}
+
+void TOrvishMain::UpdateActiveDocument()
+{
+    if (TEditorFrame *frame = GetActiveFrame()) {
+        SyntaxManager1->SetCurrentLexer(frame->Lexer());
+        SetCurrentMemo(frame->EditorMaster);
+        vxSyntPrinter1->SetTitle(frame->GetDisplayName());
+        setWindowTitle(WindowCaptionFor(frame));
+        PageControl1->setTabText(PageControl1->currentIndex(), frame->FFtpRemoteFile.isEmpty()
+                                                                   ? frame->GetDisplayName()
+                                                                   : frame->FFtpRemoteFile);
+        UpdateStatusBar(frame->EditorMaster);
+    }
+    for (const char *name : {"lvsyntax", "lvDebug"})
+        if (auto *list = findChild<QTreeWidget *>(QLatin1String(name)))
+            list->clear();
+}
+
+TCustomSyntaxMemo *TOrvishMain::CurrentMemo() const
+{
+    return qobject_cast<TCustomSyntaxMemo *>(FCurrentMemo.data());
+}
+
+void TOrvishMain::SetCurrentMemo(TCustomSyntaxMemo *Memo)
+{
+    if (Memo == CurrentMemo() && (Memo || !FCurrentMemo))
+        return;
+    vxSyntPrinter1->SetSyntMemo(Memo);
+    SyntAutoReplace1->SetSyntMemo(Memo);
+    TemplatePopup1->SetSyntMemo(Memo);
+    SyntFindDialog1->SetControl(Memo);
+    SyntReplaceDialog1->SetControl(Memo);
+    vxMacroRecorder1->SetSyntMemo(Memo);
+    vxMultiReplace1->SetSyntMemo(Memo);
+    if (auto *action = qobject_cast<TvxBaseMemoAction *>(Action(QStringLiteral("vxCustomizeLexerPropertiesAction1"))))
+        action->SetSyntMemo(Memo);
+    if (SyntaxTreeView1->width() == 0 || !Memo)
+        SyntaxTreeView1->SetSyntaxMemo(nullptr);
+    else
+        SyntaxTreeView1->SetSyntaxMemo(Memo);
+    FCurrentMemo = Memo;
+    if (Memo) {
+        UpdateStatusBar(Memo);
+        TSyntAnalyzer *lexer = Memo->TextSource() ? Memo->TextSource()->GetSyntaxAnalyzer() : Memo->SyntaxAnalyzer();
+        SyntaxManager1->SetCurrentLexer(lexer);
+    }
+    RequestUpdate();
+}
+
+void TOrvishMain::FrameCaptionChanged(TEditorFrame *Frame)
+{
+    const int index = PageControl1->indexOf(Frame);
+    if (index >= 0)
+        PageControl1->setTabText(index, Frame->FFtpRemoteFile.isEmpty() ? Frame->GetDisplayName() : Frame->FFtpRemoteFile);
+    if (Frame == GetActiveFrame())
+        vxSyntPrinter1->SetTitle(Frame->GetDisplayName());
+}
+
+void TOrvishMain::FrameModifiedChanged(TEditorFrame *Frame)
+{
+    if (Frame == GetActiveFrame())
+        UpdateStatusBar(Frame->EditorMaster);
+    RequestUpdate();
+}
+
+void TOrvishMain::NewFromTemplate(const QString &SampleName, const QString &TemplateFile)
+{
+    ++UntitledCounter;
+    UntitledName = QStringLiteral("Untitled-%1").arg(UntitledCounter);
+    TEditorFrame *frame = NewFrame();
+    TSyntAnalyzer *lexer = SampleName.isEmpty() ? nullptr : SyntaxManager1->FindAnalyzer(SampleName);
+    frame->SetLexer(lexer);
+    SyntaxManager1->SetCurrentLexer(lexer);
+    const QString path = platform::ProfileFile(TemplateFile);
+    try {
+        frame->EditorMaster->LoadFromFile(path);
+    } catch (const EFileError &) {
+        // The document is made all the same; only its text is missing.
+        SBPanels[5]->setText(QStringLiteral("Template \"%1\" is missing: the new document starts empty.")
+                                 .arg(QDir::toNativeSeparators(path)));
+    }
+    TSyntMemoStrings *lines = frame->EditorMaster->GetLines();
+    lines->SetLineBreakStyle(RunOptions.NewLineBreakStyle());
+    lines->SetTextFormat(RunOptions.NewTextFormat());
+    frame->FUntitledName = UntitledName;
+    setWindowTitle(QStringLiteral("YJB PHP editor [") + frame->FUntitledName + QStringLiteral("]"));
+    FrameCaptionChanged(frame);
+    UpdateStatusBar(frame->EditorMaster);
+    frame->EditorMaster->setFocus();
+    RequestUpdate();
+}
+
+void TOrvishMain::UpdateStatusBar(TCustomSyntaxMemo *Memo)
+{
+    if (!Memo)
+        return;
+    const QPoint caret = Memo->CaretPos();
+    SBPanels[0]->setText(QStringLiteral("Pos %1: Ln %2").arg(caret.x()).arg(caret.y() + 1));
+    SBPanels[1]->setText(Memo->GetModified() ? QStringLiteral("Modified") : QString());
+    SBPanels[2]->setText(Memo->ReplaceMode() ? QStringLiteral("Overwrite") : QStringLiteral("Insert"));
+    const int format = Memo->GetLines()->TextFormat();
+    if (format >= 0 && format <= 3)
+        SBPanels[4]->setText(QLatin1String(kEncodingNames[format]));
+    const int breaks = Memo->GetLines()->LineBreakStyle();
+    if (breaks >= 0 && breaks <= 3)
+        SBPanels[3]->setText(QLatin1String(kLineBreakNames[breaks]));
+}
+
+void TOrvishMain::actOpenExecute()
+{
+    TFileDialogRequest request;
+    request.Title = QStringLiteral("Open");
+    request.Filter = QLatin1String(kOpenFilter);
+    if (TEditorFrame *frame = GetActiveFrame(); frame && !frame->IsUntitled())
+        request.InitialDir = QFileInfo(frame->FFileName).absolutePath();
+    if (platform::Prompts().OpenFileDialog(request))
+        OpenFile(request.FileName);
+}
+
+void TOrvishMain::actSaveAllExecute()
+{
+    for (int i = 0; i < GetFrameCount(); ++i)
+        if (GetFrame(i)->GetModified())
+            SaveDocument(GetFrame(i), false);
+}
+
+void TOrvishMain::SetHyperlinkHlt(bool Value)
+{
+    FHyperlinkHlt = Value;
+}

@@ -1,0 +1,2 @@
+-- New SQL script
+
