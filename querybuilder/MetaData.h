@@ -54,6 +54,8 @@ public:
     TDataTable *GetTableByIndex(int index) const { return Tables[static_cast<size_t>(index)].get(); }
 
     virtual QString GetDefaultOwner();
+    // Whether owner names the default database, compared as the server compares database names.
+    bool IsDefaultOwner(const QString &owner) { return SameTableName(owner, GetDefaultOwner()); }
     // The table, loaded when needed; null when it cannot be loaded.
     virtual TDataTable *GetTable(const QString &owner, const QString &name);
     // The derived table of a subquery text; never null (only "*" when its columns are unknown).

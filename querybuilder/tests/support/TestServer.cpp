@@ -45,16 +45,20 @@ TTestServer::TTestServer(const QString &database) : FConnection(ConnectTestServe
     MetaData.SetQuery(FConnection.get());
 }
 
-QVector<QStringList> TTestServer::Rows(const QString &sql, bool keepOrder)
+QVector<QStringList> TTestServer::Rows(const QString &sql, bool keepOrder) { return Result(sql, keepOrder).Rows; }
+
+TTestServer::TResult TTestServer::Result(const QString &sql, bool keepOrder)
 {
-    QVector<QStringList> rows;
-    for (const auto &row : FConnection->Query(sql).Rows) {
+    const platform::MySqlResult answer = FConnection->Query(sql);
+    TResult result;
+    result.Names = answer.FieldNames;
+    for (const auto &row : answer.Rows) {
         QStringList values;
         for (const auto &value : row)
             values << (value ? *value : QStringLiteral("<NULL>"));
-        rows.append(values);
+        result.Rows.append(values);
     }
     if (!keepOrder)
-        std::sort(rows.begin(), rows.end());
-    return rows;
+        std::sort(result.Rows.begin(), result.Rows.end());
+    return result;
 }

@@ -26,6 +26,14 @@ public:
     // The rows a statement returns, each value as text ("<NULL>" for NULL); sorted unless keepOrder.
     QVector<QStringList> Rows(const QString &sql, bool keepOrder = false);
 
+    // The names of a statement's result columns and its rows, as Rows gives them.
+    struct TResult {
+        QStringList Names;
+        QVector<QStringList> Rows;
+        bool operator==(const TResult &) const = default;
+    };
+    TResult Result(const QString &sql, bool keepOrder = false);
+
 private:
     std::unique_ptr<platform::MySqlConnection> FConnection;
 
