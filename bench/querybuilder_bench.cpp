@@ -88,6 +88,8 @@ BENCHMARK_CAPTURE(BM_ReadSelect, short_statement, ShortStatement());
 BENCHMARK_CAPTURE(BM_ReadSelect, long_statement_300_conditions, LongStatement(300));
 BENCHMARK_CAPTURE(BM_WriteSelect, short_statement, ShortStatement());
 BENCHMARK_CAPTURE(BM_WriteSelect, long_statement_300_conditions, LongStatement(300));
+BENCHMARK_CAPTURE(BM_ReadSelect, flat_40000_conditions, FlatConditions(40000))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteSelect, flat_40000_conditions, FlatConditions(40000))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndWriteFlatConditions)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "SQLNames.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -720,6 +721,11 @@ TSelectRecord TReader::ReadSelectEntry(bool first)
 {
     TSelectRecord record;
     Reset();
+    // The server names a column by its text from the first character after the blanks before it:
+    // comments in front of the entry are part of its name.
+    int nameStart = P.Previous().End;
+    while (nameStart < N.Start && P.SourceText().at(nameStart) <= QLatin1Char(' '))
+        ++nameStart;
     bool aliasTaken = false;
     int aliasTextEnd = 0;     // end of the token before the alias
     int aliasPrevStart = -1;  // start of the token before the alias
@@ -855,7 +861,7 @@ TSelectRecord TReader::ReadSelectEntry(bool first)
 
     // A call followed by its alias, with or without AS, is the function over its argument.
     const int beforeEndStart = aliasTaken ? aliasPrevStart : P.Previous().Start;
-    record.WholeText = SourceTo(N.Start, aliasTaken ? aliasTextEnd : P.Previous().End);
+    record.WholeText = SourceTo(nameStart, aliasTaken ? aliasTextEnd : P.Previous().End);
     record.HasAlias = aliasTaken;
     record.IsFunction = functionCandidate && firstCloseStart >= 0 && beforeEndStart == firstCloseStart;
     if (record.IsFunction) {
@@ -1942,6 +1948,17 @@ int PositionNumber(const TSelect &select, const TSelectListItem *item)
 }
 
 // Whether no other select entry is known by the entry's alias, so that ORDER BY can name it.
+// The server names an entry such as (a) or ( t.a ) after its column, though the model keeps it as
+// an expression; empty for any other expression.
+QString ParenthesisedName(const TExpression &expression)
+{
+    if (expression.Column || !expression.Aggregate.isEmpty() || !expression.Text.startsWith(QLatin1Char('(')))
+        return QString();
+    static const QRegularExpression name(QStringLiteral(R"(^(?:\(\s*)+(?:[\w$]+\s*\.\s*)*([\w$]+)(?:\s*\))+$)"));
+    const QRegularExpressionMatch match = name.match(expression.Text);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
 bool AliasIsUnique(const TSelect &select, const TSelectListItem *item)
 {
     // A star brings its tables' column names into the result as well.
@@ -1959,7 +1976,8 @@ bool AliasIsUnique(const TSelect &select, const TSelectListItem *item)
             for (const auto &from : select.FromList)
                 if (starHas(from->Table))
                     return false;
-        } else if (TSelect::SelectItemName(other.get()).compare(item->Alias, Qt::CaseInsensitive) == 0) {
+        } else if (TSelect::SelectItemName(other.get()).compare(item->Alias, Qt::CaseInsensitive) == 0 ||
+                   ParenthesisedName(expression).compare(item->Alias, Qt::CaseInsensitive) == 0) {
             return false;
         }
     }
@@ -2068,7 +2086,13 @@ QString WriteSelect(const TSelect &select, const QString &lineBreak, const QStri
                 text = SQLQuoteName(item->Alias);
             else if (!item->Alias.isEmpty() || !item->Expression.Column || !item->Expression.Aggregate.isEmpty())
                 text = PositionNumber(select, item) > 0 ? QString::number(PositionNumber(select, item))
-                                                        : ExpressionText(entry->Expression, &select);
+                       // the position cannot be counted: the entry as it was written, by its alias
+                       : entry->Expression.Text.compare(item->Alias, Qt::CaseInsensitive) == 0
+                           ? SQLQuoteName(item->Alias)
+                           : ExpressionText(entry->Expression, &select);
+            else if (entry->Expression.Column == item->Expression.Column &&
+                     entry->Expression.FromItem == item->Expression.FromItem)
+                text = ExpressionText(entry->Expression, &select); // the column as spelt here
             else
                 text = ExpressionText(item->Expression, &select);
         } else {

@@ -298,6 +298,37 @@ TEST_F(ReaderTest, NamesAndAliasesWhereTheServerReadsThem)
     }
 }
 
+TEST_F(ReaderTest, ClausesPhpCodeWritesAreWrittenBack)
+{
+    struct Case {
+        const char *Sql;
+        const char *Written; // one line
+    };
+    const Case cases[] = {
+        // placeholders keep the order the program binds them in
+        {"SELECT a FROM t LIMIT ?, ?", "SELECT t.a FROM t LIMIT ?, ?"},
+        {"SELECT a FROM t LIMIT :n OFFSET :skip", "SELECT t.a FROM t LIMIT :n OFFSET :skip"},
+        {"SELECT a FROM t WHERE a = :a LIMIT ?", "SELECT t.a FROM t WHERE t.a = :a LIMIT ?"},
+        // locking clauses, in the server's spelling
+        {"SELECT a FROM t for share", "SELECT t.a FROM t FOR SHARE"},
+        {"SELECT a FROM t LIMIT 1 lock in share mode wait 5", "SELECT t.a FROM t LIMIT 1 LOCK IN SHARE MODE WAIT 5"},
+        {"SELECT a FROM t FOR UPDATE NOWAIT;", "SELECT t.a FROM t FOR UPDATE NOWAIT"},
+        {"SELECT 1 FROM DUAL WHERE 2 > 1", "SELECT 1 FROM DUAL WHERE 2 > 1"},
+        // a select modifier before a parenthesised column: the column is no call
+        {"SELECT SQL_NO_CACHE ALL (a) FROM t", "SELECT SQL_NO_CACHE (a) FROM t"},
+        {"SELECT SQL_BIG_RESULT DISTINCT(a) FROM t", "SELECT DISTINCT SQL_BIG_RESULT (a) FROM t"},
+        // an entry keeps its name: a call as typed, the empty alias
+        {"SELECT SUM( a ), MAX(t.b), 'x' AS '' FROM t", "SELECT SUM( a ), MAX(t.b), 'x' AS '' FROM t"},
+    };
+    for (const Case &c : cases) {
+        auto s = Read(c.Sql);
+        const QString written = WriteSelect(*s, QString(), QString());
+        EXPECT_EQ(written.toStdString(), c.Written) << c.Sql;
+        auto again = Read(written.toUtf8().constData());
+        EXPECT_EQ(WriteSelect(*again, QString(), QString()), written) << c.Sql;
+    }
+}
+
 TEST_F(ReaderTest, WriterParenthesisesByPrecedence)
 {
     struct Case {

@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 namespace {
 
 enum class Expect { Same, SameOrder, Refused };
@@ -25,33 +23,7 @@ struct Statement {
     const char *Binds = "";
 };
 
-// The statement as the server runs it once the program has bound its placeholders, in order.
-QString Bind(const QString &sql, const char *binds)
-{
-    QStringList values = QString::fromUtf8(binds).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    QString bound;
-    QChar quote;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
-            quote = c == quote ? QChar() : quote;
-        } else if (c == u'\'' || c == u'"' || c == u'`') {
-            quote = c;
-        } else if (c == u'?' || (c == u':' && i + 1 < sql.size() && sql[i + 1].isLetter())) {
-            if (values.isEmpty())
-                throw std::runtime_error("more placeholders than values: " + sql.toStdString());
-            bound += values.takeFirst();
-            if (c == u':')
-                while (i + 1 < sql.size() && (sql[i + 1].isLetterOrNumber() || sql[i + 1] == u'_'))
-                    ++i;
-            continue;
-        }
-        bound += c;
-    }
-    if (!values.isEmpty())
-        throw std::runtime_error("fewer placeholders than values: " + sql.toStdString());
-    return bound;
-}
+QStringList Values(const char *binds) { return QString::fromUtf8(binds).split(QLatin1Char(';'), Qt::SkipEmptyParts); }
 
 // Reads the statement and checks what the server makes of the written text: the same column names
 // and rows, and a text that reads back to itself. Refusals must be the expected message.
@@ -69,8 +41,8 @@ void CheckSameMeaning(TTestServer &server, const Statement &s)
     ASSERT_NE(s.Outcome, Expect::Refused) << "accepted: " << select.GetSQL().toStdString();
     const QString written = select.GetSQL();
     const bool keepOrder = s.Outcome == Expect::SameOrder;
-    const TTestServer::TResult expected = server.Result(Bind(original, s.Binds), keepOrder);
-    const TTestServer::TResult actual = server.Result(Bind(written, s.Binds), keepOrder);
+    const TTestServer::TResult expected = server.Result(BindPlaceholders(original, Values(s.Binds)), keepOrder);
+    const TTestServer::TResult actual = server.Result(BindPlaceholders(written, Values(s.Binds)), keepOrder);
     EXPECT_EQ(actual.Names, expected.Names) << written.toStdString();
     EXPECT_EQ(actual.Rows, expected.Rows) << written.toStdString();
 

@@ -14,6 +14,10 @@
 platform::MySqlConnectionParams TestServerParams(const QString &database = QStringLiteral("QBTEST"));
 std::unique_ptr<platform::MySqlConnection> ConnectTestServer(const QString &database = QStringLiteral("QBTEST"));
 
+// The statement as the server runs it once the program has bound the values to its placeholders
+// (? and :name, outside quotes) in the order they stand. Throws when the counts differ.
+QString BindPlaceholders(const QString &sql, QStringList values);
+
 // One connection to the test server and a metadata cache on it, as the builder window has them.
 class TTestServer {
 public:
