@@ -63,7 +63,28 @@ bool IsNamePart(QChar c)
 
 } // namespace
 
-bool SQLIsReservedWord(const QString &word) { return ReservedWords().contains(word.toUpper()); }
+bool SQLIsReservedWord(const QString &word)
+{
+    // Every name the writer quotes or the reader meets passes here: the reserved words are short
+    // and plain, so the word is upper-cased into a small buffer, never into a new string.
+    constexpr qsizetype longest = 29; // MASTER_SSL_VERIFY_SERVER_CERT
+    if (word.size() > longest)
+        return false;
+    char upper[longest];
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t c = word[i].unicode();
+        if (c > 0x7f)
+            return false;
+        upper[i] = static_cast<char>(c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c);
+    }
+    static const QSet<QByteArray> words = [] {
+        QSet<QByteArray> set;
+        for (const QString &word : ReservedWords())
+            set.insert(word.toLatin1());
+        return set;
+    }();
+    return words.contains(QByteArray::fromRawData(upper, word.size()));
+}
 
 bool SQLIsPlainName(const QString &name)
 {

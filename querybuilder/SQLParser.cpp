@@ -31,6 +31,32 @@ const QHash<QString, int> &KeywordCodes()
     return table;
 }
 
+// The code of a keyword, 0 for any other word. Every name passes here, so it is looked up
+// without making an upper-case copy.
+int KeywordCode(QStringView word)
+{
+    constexpr qsizetype longest = 13; // STRAIGHT_JOIN
+    if (word.size() > longest)
+        return 0;
+    char upper[longest];
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t c = word[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            upper[i] = static_cast<char>(c - u'a' + u'A');
+        else if ((c >= u'A' && c <= u'Z') || c == u'_')
+            upper[i] = static_cast<char>(c);
+        else
+            return 0;
+    }
+    static const QHash<QByteArray, int> codes = [] {
+        QHash<QByteArray, int> table;
+        for (auto it = KeywordCodes().begin(); it != KeywordCodes().end(); ++it)
+            table.insert(it.key().toLatin1(), it.value());
+        return table;
+    }();
+    return codes.value(QByteArray::fromRawData(upper, word.size()), 0);
+}
+
 // Which keyword codes a dialect knows. MySQL does not reserve CONNECT, START and MINUS (a column may
 // be called start there); the general dialect knows only the first table.
 bool DialectKnows(const TSQLDialect &dialect, int code)
@@ -241,14 +267,14 @@ void TSQLParser::ReadQuoted(QChar quote, bool backslashEscapes)
 
 void TSQLParser::Next()
 {
-    FPrevious = FToken;
+    FPrevious = std::move(FToken);
     SkipBlanksAndComments();
     const int size = static_cast<int>(FText.size());
     TSQLToken token;
     token.Start = FPos;
     token.LineBreaks = FLineBreaks;
     token.Column = FPos - FLineStart;
-    FToken = token;
+    FToken = std::move(token);
     if (FPos >= size) {
         FToken.Kind = TSQLTokenKind::End;
         FToken.End = FPos;
@@ -290,17 +316,17 @@ void TSQLParser::Next()
             while (FPos < size && IsIdentPart(FText[FPos], mySql))
                 ++FPos;
         FToken.End = FPos;
-        const QString text = FText.mid(token.Start, FPos - token.Start);
+        const QString text = FText.mid(FToken.Start, FPos - FToken.Start);
         if (number) {
             FToken.Kind = TSQLTokenKind::Number;
             FToken.Name = text;
             return;
         }
         FToken.Name = text;
-        const auto keyword = KeywordCodes().constFind(text.toUpper());
-        if (keyword != KeywordCodes().constEnd() && DialectKnows(FDialect, keyword.value())) {
+        const int keyword = KeywordCode(text);
+        if (keyword != 0 && DialectKnows(FDialect, keyword)) {
             FToken.Kind = TSQLTokenKind::Keyword;
-            FToken.Code = keyword.value();
+            FToken.Code = keyword;
         } else {
             FToken.Kind = TSQLTokenKind::Identifier;
         }
@@ -1667,11 +1693,21 @@ QString IfThen(bool flag, const QString &a, const QString &b) { return flag ? a 
 
 QString JoinNonEmpty(const QStringList &list, const QString &separator)
 {
-    QStringList parts;
+    // Every condition and column the writer writes passes here: one string, sized once.
+    qsizetype size = 0;
     for (const QString &text : list)
         if (!text.isEmpty())
-            parts << text;
-    return parts.join(separator);
+            size += text.size() + separator.size();
+    QString joined;
+    joined.reserve(size);
+    for (const QString &text : list) {
+        if (text.isEmpty())
+            continue;
+        if (!joined.isEmpty())
+            joined += separator;
+        joined += text;
+    }
+    return joined;
 }
 
 namespace {
@@ -1736,15 +1772,39 @@ int GroupBinding(const TCriterion *node)
     return bindAtom;
 }
 
+// Whether the text holds "|", "&", ":" or the letters of AND, OR (also XOR) or NOT, in one pass.
+bool MayHoldWeakOperator(const QString &text)
+{
+    const auto lower = [&](qsizetype i) { return i < text.size() ? text[i].toLower().unicode() : char16_t(0); };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        switch (lower(i)) {
+        case u'|': case u'&': case u':':
+            return true;
+        case u'a':
+            if (lower(i + 1) == u'n' && lower(i + 2) == u'd')
+                return true;
+            break;
+        case u'o':
+            if (lower(i + 1) == u'r')
+                return true;
+            break;
+        case u'n':
+            if (lower(i + 1) == u'o' && lower(i + 2) == u't')
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 // The weakest operator at the top level of a condition's text (outside parentheses and CASE).
 int TextBinding(const QString &text, const TSQLDialect &dialect)
 {
     int weakest = bindAtom;
     // Most conditions hold none of the weaker operators: no need to read them token by token.
-    static const QLatin1String hints[] = {QLatin1String("|"), QLatin1String("&"), QLatin1String(":"),
-                                          QLatin1String("and"), QLatin1String("or"), QLatin1String("not")};
-    if (std::none_of(std::begin(hints), std::end(hints),
-                     [&](const QLatin1String &hint) { return text.contains(hint, Qt::CaseInsensitive); }))
+    if (!MayHoldWeakOperator(text))
         return weakest;
     try {
         TSQLParser p(text, dialect);
