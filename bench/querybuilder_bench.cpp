@@ -41,6 +41,29 @@ QString LongStatement(int conditions)
     return sql + QStringLiteral(" ORDER BY 3, 1 DESC");
 }
 
+// A flat list of conditions, as code that builds "id = 1 OR id = 2 OR ..." from a list of keys
+// writes it: reading and writing must grow with the list, not with its square.
+QString FlatConditions(int conditions)
+{
+    QString sql = QStringLiteral("SELECT o.id FROM orders o WHERE o.id = 0");
+    sql.reserve(conditions * 16);
+    for (int i = 1; i < conditions; ++i)
+        sql += QStringLiteral(" OR o.id = %1").arg(i);
+    return sql;
+}
+
+void BM_ReadAndWriteFlatConditions(benchmark::State &state)
+{
+    BenchMetaData metaData;
+    const QString sql = FlatConditions(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        TSelect select(&metaData);
+        ReadSelect(sql, select);
+        benchmark::DoNotOptimize(select.GetSQL());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 void BM_ReadSelect(benchmark::State &state, const QString &sql)
 {
     BenchMetaData metaData;
@@ -65,5 +88,8 @@ BENCHMARK_CAPTURE(BM_ReadSelect, short_statement, ShortStatement());
 BENCHMARK_CAPTURE(BM_ReadSelect, long_statement_300_conditions, LongStatement(300));
 BENCHMARK_CAPTURE(BM_WriteSelect, short_statement, ShortStatement());
 BENCHMARK_CAPTURE(BM_WriteSelect, long_statement_300_conditions, LongStatement(300));
+BENCHMARK_CAPTURE(BM_ReadSelect, flat_40000_conditions, FlatConditions(40000))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteSelect, flat_40000_conditions, FlatConditions(40000))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndWriteFlatConditions)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace

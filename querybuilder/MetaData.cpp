@@ -16,17 +16,14 @@ TDataTable::TDataTable(QString owner, QString name, quint8 kind)
     AddColumn(QStringLiteral("*"));
 }
 
-TColumn *TDataTable::FindColumn(const QString &name) const
-{
-    for (const auto &column : Columns)
-        if (column->Name.compare(name, Qt::CaseInsensitive) == 0)
-            return column.get();
-    return nullptr;
-}
+TColumn *TDataTable::FindColumn(const QString &name) const { return FByFoldedName.value(name.toCaseFolded()); }
 
 TColumn *TDataTable::AddColumn(const QString &name)
 {
     Columns.push_back(std::make_unique<TColumn>(name, this));
+    const QString folded = name.toCaseFolded();
+    if (!FByFoldedName.contains(folded))
+        FByFoldedName.insert(folded, Columns.back().get());
     return Columns.back().get();
 }
 

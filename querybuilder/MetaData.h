@@ -3,6 +3,7 @@
 // cache and handed out by reference: nobody else frees tables or columns. Every table's column
 // list starts with the pseudo column "*", which stands for all its columns.
 
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -29,15 +30,19 @@ public:
 
     TDataTable(QString owner, QString name, quint8 kind);
 
-    TColumn *FindColumn(const QString &name) const; // ignores case
+    TColumn *FindColumn(const QString &name) const; // ignores case; the first of that name
     TColumn *GetColumn(int index) const { return Columns[static_cast<size_t>(index)].get(); }
     int ColumnCount() const { return static_cast<int>(Columns.size()); }
     TColumn *AddColumn(const QString &name);
 
+    // Added through AddColumn only: FindColumn looks names up in an index kept beside the list.
     std::vector<std::unique_ptr<TColumn>> Columns;
     QString Owner;
     QString Name;
     quint8 Kind;
+
+private:
+    QHash<QString, TColumn *> FByFoldedName; // case-folded name -> first column of that name
 };
 
 class TMetaData {
@@ -54,6 +59,8 @@ public:
     TDataTable *GetTableByIndex(int index) const { return Tables[static_cast<size_t>(index)].get(); }
 
     virtual QString GetDefaultOwner();
+    // Whether owner names the default database, compared as the server compares database names.
+    bool IsDefaultOwner(const QString &owner) { return SameTableName(owner, GetDefaultOwner()); }
     // The table, loaded when needed; null when it cannot be loaded.
     virtual TDataTable *GetTable(const QString &owner, const QString &name);
     // The derived table of a subquery text; never null (only "*" when its columns are unknown).

@@ -12,6 +12,7 @@
 #include <QVector>
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // A list that owns its items: deleting, replacing or dropping an item frees it.
@@ -55,6 +56,8 @@ public:
         FItems.erase(FItems.begin() + index);
         return item;
     }
+    // Takes all items out without freeing them, in their order; the list is left empty.
+    std::vector<std::unique_ptr<T>> TakeAll() { return std::exchange(FItems, {}); }
     // Exchanges two items in place; both stay owned.
     void Exchange(int a, int b) { std::swap(FItems[static_cast<size_t>(a)], FItems[static_cast<size_t>(b)]); }
     void Clear() { FItems.clear(); }
@@ -87,6 +90,17 @@ public:
     QString Alias;
     TExpression Expression;
     TOrderByItem *OrderByItem = nullptr;
+
+    // How an entry without an alias stood in the statement it was read from. The server names such
+    // a column by its text exactly as written (blanks, spelling, qualification), and PHP code
+    // fetches it by that name, so the writer gives the text back while the entry is still what
+    // was read: Written tells, being what the writer made of the entry then.
+    struct TAsRead {
+        QString Text;            // the entry as written; empty when the written form keeps its name
+        QString Written;         // the writer's text of the entry when it was read; empty: not read
+        bool BareColumn = false; // the column in Text is named without its table
+        bool EmptyAlias = false; // read with AS '': the column's name is empty
+    } AsRead;
 };
 
 class TFromListItem {
@@ -187,7 +201,14 @@ public:
     // Select modifiers other than DISTINCT, upper case, in the order written (HIGH_PRIORITY,
     // STRAIGHT_JOIN, SQL_CALC_FOUND_ROWS ...).
     QStringList Modifiers;
-    // LIMIT row count and offset as written (numbers); empty when there is no LIMIT / no offset.
+    // LIMIT row count and offset as written (numbers or placeholders); empty when there is no
+    // LIMIT / no offset. LimitWithComma: written as LIMIT offset, count, which keeps positional
+    // placeholders in the order the program binds them.
     QString LimitCount;
     QString LimitOffset;
+    bool LimitWithComma = false;
+    // The locking clause after LIMIT, upper case (FOR UPDATE, LOCK IN SHARE MODE NOWAIT ...).
+    QString Locking;
+    // FROM DUAL: a statement over no table, with an empty FROM list.
+    bool FromDual = false;
 };

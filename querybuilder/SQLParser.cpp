@@ -3,6 +3,7 @@
 #include "SQLNames.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -28,6 +29,32 @@ const QHash<QString, int> &KeywordCodes()
         {"CROSS", kwCROSS}, {"NATURAL", kwNATURAL}, {"STRAIGHT_JOIN", kwSTRAIGHT_JOIN}, {"USING", kwUSING},
         {"LIMIT", kwLIMIT}, {"EXCEPT", kwEXCEPT}};
     return table;
+}
+
+// The code of a keyword, 0 for any other word. Every name passes here, so it is looked up
+// without making an upper-case copy.
+int KeywordCode(QStringView word)
+{
+    constexpr qsizetype longest = 13; // STRAIGHT_JOIN
+    if (word.size() > longest)
+        return 0;
+    char upper[longest];
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t c = word[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            upper[i] = static_cast<char>(c - u'a' + u'A');
+        else if ((c >= u'A' && c <= u'Z') || c == u'_')
+            upper[i] = static_cast<char>(c);
+        else
+            return 0;
+    }
+    static const QHash<QByteArray, int> codes = [] {
+        QHash<QByteArray, int> table;
+        for (auto it = KeywordCodes().begin(); it != KeywordCodes().end(); ++it)
+            table.insert(it.key().toLatin1(), it.value());
+        return table;
+    }();
+    return codes.value(QByteArray::fromRawData(upper, word.size()), 0);
 }
 
 // Which keyword codes a dialect knows. MySQL does not reserve CONNECT, START and MINUS (a column may
@@ -125,9 +152,11 @@ void TSQLParser::Restore(const TState &state)
     FLineStart = state.LineStart;
 }
 
-void TSQLParser::RaiseError(const QString &message) const
+void TSQLParser::RaiseError(const QString &message) const { RaiseErrorAt(FToken, message); }
+
+void TSQLParser::RaiseErrorAt(const TSQLToken &token, const QString &message) const
 {
-    throw ESQLError(message, FToken.LineBreaks + 1, FToken.Column + 1);
+    throw ESQLError(message, token.LineBreaks + 1, token.Column + 1);
 }
 
 void TSQLParser::RaiseAt(const QString &message, int start) const
@@ -238,14 +267,14 @@ void TSQLParser::ReadQuoted(QChar quote, bool backslashEscapes)
 
 void TSQLParser::Next()
 {
-    FPrevious = FToken;
+    FPrevious = std::move(FToken);
     SkipBlanksAndComments();
     const int size = static_cast<int>(FText.size());
     TSQLToken token;
     token.Start = FPos;
     token.LineBreaks = FLineBreaks;
     token.Column = FPos - FLineStart;
-    FToken = token;
+    FToken = std::move(token);
     if (FPos >= size) {
         FToken.Kind = TSQLTokenKind::End;
         FToken.End = FPos;
@@ -287,17 +316,17 @@ void TSQLParser::Next()
             while (FPos < size && IsIdentPart(FText[FPos], mySql))
                 ++FPos;
         FToken.End = FPos;
-        const QString text = FText.mid(token.Start, FPos - token.Start);
+        const QString text = FText.mid(FToken.Start, FPos - FToken.Start);
         if (number) {
             FToken.Kind = TSQLTokenKind::Number;
             FToken.Name = text;
             return;
         }
         FToken.Name = text;
-        const auto keyword = KeywordCodes().constFind(text.toUpper());
-        if (keyword != KeywordCodes().constEnd() && DialectKnows(FDialect, keyword.value())) {
+        const int keyword = KeywordCode(text);
+        if (keyword != 0 && DialectKnows(FDialect, keyword)) {
             FToken.Kind = TSQLTokenKind::Keyword;
-            FToken.Code = keyword.value();
+            FToken.Code = keyword;
         } else {
             FToken.Kind = TSQLTokenKind::Identifier;
         }
@@ -345,11 +374,6 @@ bool IsReservedWord(const TSQLToken &t, const TSQLDialect &dialect)
 {
     if (!dialect.MySql || t.Kind != TSQLTokenKind::Identifier || t.Quoted)
         return false;
-    // The name list also holds the general dialect's words, which MySQL leaves free.
-    static const QLatin1String free[] = {QLatin1String("CONNECT"), QLatin1String("START"), QLatin1String("MINUS")};
-    for (const QLatin1String &word : free)
-        if (t.Name.compare(word, Qt::CaseInsensitive) == 0)
-            return false;
     return SQLIsReservedWord(t.Name);
 }
 
@@ -388,8 +412,10 @@ bool IsOperatorToken(const TSQLToken &t)
 
 struct TSelectRecord {
     QString Owner, Table, Column, Alias, Text, FunctionName;
+    QString WholeText; // the entry up to its alias, exactly as written
     bool IsFunction = false;
     bool IsComplex = false;
+    bool HasAlias = false; // also an empty one (AS '')
 };
 
 class TReader {
@@ -439,6 +465,7 @@ private:
 
     void ReadModifiers();
     TSelectRecord ReadSelectEntry(bool first);
+    void KeepNameAsRead(TSelectListItem &item, const TSelectRecord &record) const;
     void ReadFromList();
     QString ReadIndexHints();
     void ReadUsing(TFromListItem &entry);
@@ -449,6 +476,7 @@ private:
     void ReadGroupBy();
     void ReadOrderBy();
     void ReadLimit();
+    void ReadLocking();
     bool ResolveColumnNumber(TOrderByItem &entry, double number);
     int UniqueSelectName(const QString &name, TSelectListItem **found) const;
     void ReadConditionRoot(std::unique_ptr<TCriterion> &root);
@@ -570,7 +598,8 @@ void TReader::Resolve(TExpression &expression, const QString &owner, const QStri
         return;
     expression.Column = found;
     expression.FromItem = foundEntry;
-    expression.Text = found->Name;
+    // Column names ignore case on the server, but a result column is named as the user spelt it.
+    expression.Text = column;
 }
 
 void TReader::ReadModifiers()
@@ -588,7 +617,9 @@ void TReader::ReadModifiers()
     bool all = false;
     for (;;) {
         const TSQLToken &t = T();
-        if (t.IsKeyword(kwALL) || t.IsKeyword(kwDISTINCT) || t.IsKeyword(kwUNIQUE) || IsWord(t, "DISTINCTROW")) {
+        if (t.IsKeyword(kwUNIQUE))
+            Fail("SELECT UNIQUE not supported (DISTINCT is meant)");
+        if (t.IsKeyword(kwALL) || t.IsKeyword(kwDISTINCT) || IsWord(t, "DISTINCTROW")) {
             const bool isAll = t.IsKeyword(kwALL);
             if ((isAll && S.Distinct) || (!isAll && all))
                 Fail("Incorrect usage of ALL and DISTINCT");
@@ -615,8 +646,26 @@ void TReader::ReadModifiers()
     }
 }
 
+void TReader::KeepNameAsRead(TSelectListItem &item, const TSelectRecord &record) const
+{
+    if (!item.Alias.isEmpty())
+        return;
+    TSelectListItem::TAsRead &read = item.AsRead;
+    read.Written = ExpressionText(item.Expression, &S);
+    read.EmptyAlias = record.HasAlias;
+    // A plain column keeps its name when qualified (its spelling is in the expression's text), and
+    // so does a star.
+    const bool plainColumn = item.Expression.Column && item.Expression.Aggregate.isEmpty();
+    if (read.EmptyAlias || plainColumn || record.WholeText == read.Written)
+        return;
+    read.Text = record.WholeText;
+    read.BareColumn = item.Expression.Column && record.Owner.isEmpty() && record.Table.isEmpty();
+}
+
 void TReader::Run()
 {
+    if (IsWord(T(), "WITH"))
+        Fail("Common table expressions are not supported");
     if (!T().IsKeyword(kwSELECT))
         Fail("Missing SELECT keyword");
     Next();
@@ -654,6 +703,7 @@ void TReader::Run()
         const bool bareStar = record.Owner.isEmpty() && record.Table.isEmpty() && record.Text == QLatin1String("*");
         if (!record.IsComplex && !bareStar)
             Resolve(item->Expression, record.Owner, record.Table, record.Column);
+        KeepNameAsRead(*item, record);
     }
 
     if (T().IsKeyword(kwWHERE)) {
@@ -681,6 +731,8 @@ void TReader::Run()
         ReadOrderBy();
     if (T().IsKeyword(kwLIMIT))
         ReadLimit();
+    if (D.MySql)
+        ReadLocking();
     if (T().IsKeyword(kwUNION) || T().IsKeyword(kwINTERSECT) || T().IsKeyword(kwEXCEPT))
         Fail("Set operators (UNION, INTERSECT, MINUS) not supported");
     if (D.MySql && T().Kind == TSQLTokenKind::Identifier && !T().Quoted && IsClauseEnd(T()))
@@ -695,6 +747,11 @@ TSelectRecord TReader::ReadSelectEntry(bool first)
 {
     TSelectRecord record;
     Reset();
+    // The server names a column by its text from the first character after the blanks before it:
+    // comments in front of the entry are part of its name.
+    int nameStart = P.Previous().End;
+    while (nameStart < N.Start && P.SourceText().at(nameStart) <= QLatin1Char(' '))
+        ++nameStart;
     bool aliasTaken = false;
     int aliasTextEnd = 0;     // end of the token before the alias
     int aliasPrevStart = -1;  // start of the token before the alias
@@ -787,7 +844,8 @@ TSelectRecord TReader::ReadSelectEntry(bool first)
             continue;
         }
         if (t.IsSymbol(scOpen)) {
-            if (!N.Complex && IsIdentifier(prev) && N.Depth == 0 && !functionCandidate) {
+            // The name before "(" must belong to the entry: after a modifier, (a) is no call.
+            if (!N.Complex && t.Start != N.Start && IsIdentifier(prev) && N.Depth == 0 && !functionCandidate) {
                 QStringList parts;
                 for (const QString *slot : {&N.Owner, &N.Table, &N.Column})
                     if (!slot->isEmpty())
@@ -829,6 +887,8 @@ TSelectRecord TReader::ReadSelectEntry(bool first)
 
     // A call followed by its alias, with or without AS, is the function over its argument.
     const int beforeEndStart = aliasTaken ? aliasPrevStart : P.Previous().Start;
+    record.WholeText = SourceTo(nameStart, aliasTaken ? aliasTextEnd : P.Previous().End);
+    record.HasAlias = aliasTaken;
     record.IsFunction = functionCandidate && firstCloseStart >= 0 && beforeEndStart == firstCloseStart;
     if (record.IsFunction) {
         record.Text = SourceTo(functionTextStart, firstCloseTextEnd);
@@ -854,9 +914,11 @@ TSelectRecord TReader::ReadSelectEntry(bool first)
         Next();
         if (IsIdentifier(T()) && !IsReservedWord(T(), D)) {
             record.Alias = T().Name;
+            record.HasAlias = true;
             Next();
         } else if (D.MySql && T().Kind == TSQLTokenKind::String) {
             record.Alias = T().Name; // AS 'x' names the column x
+            record.HasAlias = true;
             Next();
         }
         if (!T().IsSymbol(scComma) && !T().IsKeyword(kwFROM))
@@ -921,7 +983,12 @@ void TReader::ReadFromList()
         QString owner, name, alias, derived;
         bool isDerived = false;
         if (IsWord(T(), "DUAL") && pending.isEmpty() && S.FromList.IsEmpty()) {
-            Fail("FROM DUAL not supported");
+            // The one-row table of no columns: the statement is over no table at all.
+            Next();
+            if (!IsClauseEnd(T()))
+                Fail("Invalid table name");
+            S.FromDual = true;
+            return;
         } else if (IsIdentifier(T()) && !IsReservedWord(T(), D)) {
             name = T().Name;
             Next();
@@ -1139,7 +1206,22 @@ void TReader::ReadOrderBy()
 void TReader::ReadLimit()
 {
     Next(); // LIMIT
+    // A whole number, or a placeholder the program binds: ? or :name.
     auto number = [&] {
+        if (T().Kind == TSQLTokenKind::Other && P.SourceText().at(T().Start) == QLatin1Char('?')) {
+            Next();
+            return QStringLiteral("?");
+        }
+        if (T().IsSymbol(scColon)) {
+            const TSQLToken colon = T();
+            Next();
+            if (IsIdentifier(T()) && !T().Quoted && T().Start == colon.End) {
+                const QString name = QLatin1Char(':') + T().Name;
+                Next();
+                return name;
+            }
+            P.RaiseErrorAt(colon, QStringLiteral("Invalid LIMIT clause: numbers expected"));
+        }
         if (T().Kind != TSQLTokenKind::Number || T().Name.contains(QLatin1Char('.')) ||
             T().Name.contains(QLatin1Char('e'), Qt::CaseInsensitive) || T().Name.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
             Fail("Invalid LIMIT clause: numbers expected");
@@ -1152,6 +1234,7 @@ void TReader::ReadLimit()
         Next();
         S.LimitOffset = first;
         S.LimitCount = number();
+        S.LimitWithComma = true;
     } else if (IsWord(T(), "OFFSET")) {
         Next();
         S.LimitCount = first;
@@ -1159,6 +1242,48 @@ void TReader::ReadLimit()
     } else {
         S.LimitCount = first;
     }
+}
+
+// FOR UPDATE, FOR SHARE or LOCK IN SHARE MODE, with NOWAIT, SKIP LOCKED or WAIT n after it.
+void TReader::ReadLocking()
+{
+    QStringList words;
+    const TSQLToken start = T();
+    if (IsWord(T(), "FOR")) {
+        Next();
+        if (!IsWord(T(), "UPDATE") && !IsWord(T(), "SHARE"))
+            P.RaiseErrorAt(start, QStringLiteral("FOR clause not supported"));
+        words << QStringLiteral("FOR") << T().Name.toUpper();
+        Next();
+    } else if (IsWord(T(), "LOCK")) {
+        for (const char *word : {"IN", "SHARE", "MODE"}) {
+            Next();
+            const bool found = QLatin1String(word) == QLatin1String("IN") ? T().IsKeyword(kwIN) : IsWord(T(), word);
+            if (!found)
+                P.RaiseErrorAt(start, QStringLiteral("LOCK clause not supported"));
+        }
+        words << QStringLiteral("LOCK IN SHARE MODE");
+        Next();
+    } else {
+        return;
+    }
+    if (IsWord(T(), "NOWAIT")) {
+        words << QStringLiteral("NOWAIT");
+        Next();
+    } else if (IsWord(T(), "SKIP")) {
+        Next();
+        if (!IsWord(T(), "LOCKED"))
+            Fail("LOCKED expected");
+        words << QStringLiteral("SKIP LOCKED");
+        Next();
+    } else if (IsWord(T(), "WAIT")) {
+        Next();
+        if (T().Kind != TSQLTokenKind::Number)
+            Fail("Invalid WAIT clause: number expected");
+        words << QStringLiteral("WAIT") << T().Name;
+        Next();
+    }
+    S.Locking = words.join(QLatin1Char(' '));
 }
 
 bool TReader::ResolveColumnNumber(TOrderByItem &entry, double number)
@@ -1246,8 +1371,8 @@ void TReader::ReadConditions(std::unique_ptr<TCriterion> &root)
     TLevelResult top = ReadLevel(0);
     if (top.Group) {
         root->Kind = top.Node->Kind;
-        while (top.Node->Children.Count() > 0)
-            root->Children.Add(top.Node->Children.Extract(0));
+        for (auto &child : top.Node->Children.TakeAll())
+            root->Children.Add(std::move(child));
     } else {
         root->Children.Add(std::move(top.Node));
     }
@@ -1414,6 +1539,10 @@ void TReader::ReadSimpleCondition(TCriterion &node)
                 N.Complex = true;
             ++N.Depth;
         } else if (t.IsSymbol(scPlus)) {
+            // MySQL has no outer-join mark: (+) after a column would be read as nothing and turn
+            // the outer join into an inner one.
+            if (D.MySql && prev.IsSymbol(scOpen) && PeekNext().IsSymbol(scClose))
+                P.RaiseErrorAt(prev, QStringLiteral("Outer-join mark (+) not supported; write the join as LEFT JOIN or RIGHT JOIN"));
             if (!prev.IsSymbol(scOpen))
                 N.Complex = true;
         } else if (t.IsSymbol(scClose)) {
@@ -1472,16 +1601,18 @@ void TReader::Normalise(TCriterion &node)
             node.Kind = TCriterion::KindAnd;
         node.Negated = !node.Negated;
     }
-    for (int i = 0; i < children.Count();) {
-        TCriterion *child = children[i];
-        if (child->Kind == node.Kind && !child->Negated && child->Children.Count() > 0) {
-            std::unique_ptr<TCriterion> group = children.Extract(i);
-            const int count = group->Children.Count();
-            for (int k = 0; k < count; ++k)
-                children.Insert(i + k, group->Children.Extract(0));
-            i += count;
+    const auto mergesIntoNode = [&node](const TCriterion *child) {
+        return child->Kind == node.Kind && !child->Negated && child->Children.Count() > 0;
+    };
+    if (std::none_of(children.begin(), children.end(), [&](const auto &child) { return mergesIntoNode(child.get()); }))
+        return;
+    // The list is built anew: taking groups apart in place would move the rest once per group.
+    for (auto &child : children.TakeAll()) {
+        if (mergesIntoNode(child.get())) {
+            for (auto &grandchild : child->Children.TakeAll())
+                children.Add(std::move(grandchild));
         } else {
-            ++i;
+            children.Add(std::move(child));
         }
     }
 }
@@ -1562,23 +1693,29 @@ QString IfThen(bool flag, const QString &a, const QString &b) { return flag ? a 
 
 QString JoinNonEmpty(const QStringList &list, const QString &separator)
 {
-    QStringList parts;
+    // Every condition and column the writer writes passes here: one string, sized once.
+    qsizetype size = 0;
     for (const QString &text : list)
         if (!text.isEmpty())
-            parts << text;
-    return parts.join(separator);
+            size += text.size() + separator.size();
+    QString joined;
+    joined.reserve(size);
+    for (const QString &text : list) {
+        if (text.isEmpty())
+            continue;
+        if (!joined.isEmpty())
+            joined += separator;
+        joined += text;
+    }
+    return joined;
 }
 
 namespace {
 
-QString DefaultOwner(const TSelect *select)
+// The database part of a table's name: nothing for the default database.
+QString OwnerPart(const TDataTable *table, const TSelect *select)
 {
-    return select && select->MetaData ? select->MetaData->GetDefaultOwner() : QString();
-}
-
-QString OwnerPart(const TDataTable *table, const QString &defaultOwner)
-{
-    if (table->Owner.isEmpty() || table->Owner.toUpper() == defaultOwner)
+    if (table->Owner.isEmpty() || (select && select->MetaData && select->MetaData->IsDefaultOwner(table->Owner)))
         return QString();
     return SQLQuoteName(table->Owner);
 }
@@ -1600,14 +1737,18 @@ QString ExpressionText(const TExpression &expression, const TSelect *select)
         const TFromListItem *from = expression.FromItem;
         const QString alias = from ? from->Alias : QString();
         const TDataTable *table = from ? from->Table : column->Table;
-        const QString owner =
-            alias.isEmpty() && !table->Owner.isEmpty() ? OwnerPart(table, DefaultOwner(select)) : QString();
+        // Within a statement the table's name says which FROM entry is meant (two tables of one
+        // name need aliases), and the server does not find a view's column in HAVING when it
+        // carries the database's name: the database is named only for a column outside the list.
+        const QString owner = !from && table->Kind != TDataTable::KindDerived ? OwnerPart(table, select) : QString();
         QString tablePart;
         if (!alias.isEmpty())
             tablePart = SQLQuoteName(alias);
         else if (table->Kind != TDataTable::KindDerived)
             tablePart = SQLQuoteName(table->Name);
-        text = JoinNonEmpty({owner, tablePart, SQLQuoteName(column->Name)}, QStringLiteral("."));
+        // The user's spelling of the column: the result column is named by it.
+        const QString &name = expression.Text.compare(column->Name, Qt::CaseInsensitive) == 0 ? expression.Text : column->Name;
+        text = JoinNonEmpty({owner, tablePart, SQLQuoteName(name)}, QStringLiteral("."));
     }
     if (!expression.Aggregate.isEmpty())
         text = expression.Aggregate + QLatin1Char('(') + text + QLatin1Char(')');
@@ -1631,15 +1772,39 @@ int GroupBinding(const TCriterion *node)
     return bindAtom;
 }
 
+// Whether the text holds "|", "&", ":" or the letters of AND, OR (also XOR) or NOT, in one pass.
+bool MayHoldWeakOperator(const QString &text)
+{
+    const auto lower = [&](qsizetype i) { return i < text.size() ? text[i].toLower().unicode() : char16_t(0); };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        switch (lower(i)) {
+        case u'|': case u'&': case u':':
+            return true;
+        case u'a':
+            if (lower(i + 1) == u'n' && lower(i + 2) == u'd')
+                return true;
+            break;
+        case u'o':
+            if (lower(i + 1) == u'r')
+                return true;
+            break;
+        case u'n':
+            if (lower(i + 1) == u'o' && lower(i + 2) == u't')
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 // The weakest operator at the top level of a condition's text (outside parentheses and CASE).
 int TextBinding(const QString &text, const TSQLDialect &dialect)
 {
     int weakest = bindAtom;
     // Most conditions hold none of the weaker operators: no need to read them token by token.
-    static const QLatin1String hints[] = {QLatin1String("|"), QLatin1String("&"), QLatin1String(":"),
-                                          QLatin1String("and"), QLatin1String("or"), QLatin1String("not")};
-    if (std::none_of(std::begin(hints), std::end(hints),
-                     [&](const QLatin1String &hint) { return text.contains(hint, Qt::CaseInsensitive); }))
+    if (!MayHoldWeakOperator(text))
         return weakest;
     try {
         TSQLParser p(text, dialect);
@@ -1843,6 +2008,17 @@ int PositionNumber(const TSelect &select, const TSelectListItem *item)
 }
 
 // Whether no other select entry is known by the entry's alias, so that ORDER BY can name it.
+// The server names an entry such as (a) or ( t.a ) after its column, though the model keeps it as
+// an expression; empty for any other expression.
+QString ParenthesisedName(const TExpression &expression)
+{
+    if (expression.Column || !expression.Aggregate.isEmpty() || !expression.Text.startsWith(QLatin1Char('(')))
+        return QString();
+    static const QRegularExpression name(QStringLiteral(R"(^(?:\(\s*)+(?:[\w$]+\s*\.\s*)*([\w$]+)(?:\s*\))+$)"));
+    const QRegularExpressionMatch match = name.match(expression.Text);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
 bool AliasIsUnique(const TSelect &select, const TSelectListItem *item)
 {
     // A star brings its tables' column names into the result as well.
@@ -1860,11 +2036,42 @@ bool AliasIsUnique(const TSelect &select, const TSelectListItem *item)
             for (const auto &from : select.FromList)
                 if (starHas(from->Table))
                     return false;
-        } else if (TSelect::SelectItemName(other.get()).compare(item->Alias, Qt::CaseInsensitive) == 0) {
+        } else if (TSelect::SelectItemName(other.get()).compare(item->Alias, Qt::CaseInsensitive) == 0 ||
+                   ParenthesisedName(expression).compare(item->Alias, Qt::CaseInsensitive) == 0) {
             return false;
         }
     }
     return true;
+}
+
+// Whether a column named without its table still names only that column.
+bool BareNameIsUnique(const TSelect &select, const TColumn *column)
+{
+    int tables = 0;
+    for (const auto &from : select.FromList)
+        tables += from->Table->FindColumn(column->Name) != nullptr;
+    return tables == 1;
+}
+
+// A select entry as written: with its alias, or, while an entry without one is what was read, with
+// the text it was read from (see TSelectListItem::TAsRead), so the column keeps its name.
+QString SelectItemText(const TSelect &select, const TSelectListItem &item)
+{
+    const QString text = ExpressionText(item.Expression, &select);
+    if (!item.Alias.isEmpty())
+        return text + QStringLiteral(" AS ") + SQLQuoteName(item.Alias);
+    const TSelectListItem::TAsRead &read = item.AsRead;
+    if (read.Written.isEmpty() || read.Written != text)
+        return text; // made or changed here: named by what is written now
+    if (read.EmptyAlias)
+        return text + QStringLiteral(" AS ''");
+    if (read.Text.isEmpty())
+        return text;
+    if (!read.BareColumn || BareNameIsUnique(select, item.Expression.Column))
+        return read.Text;
+    // Another table has a column of that name now: the qualified text keeps the column, an alias
+    // the name (the server cuts names at 256 characters).
+    return text + QStringLiteral(" AS ") + SQLQuoteName(read.Text.left(256));
 }
 
 } // namespace
@@ -1872,7 +2079,6 @@ bool AliasIsUnique(const TSelect &select, const TSelectListItem *item)
 QString WriteSelect(const TSelect &select, const QString &lineBreak, const QString &indent)
 {
     const QString separator = IfEmpty(lineBreak, QStringLiteral(" "));
-    const QString defaultOwner = DefaultOwner(&select);
 
     QString fromText;
     for (int i = 0; i < select.FromList.Count(); ++i) {
@@ -1881,7 +2087,7 @@ QString WriteSelect(const TSelect &select, const QString &lineBreak, const QStri
         const QString tablePart = table->Kind == TDataTable::KindDerived
                                       ? QLatin1Char('(') + table->Name + QLatin1Char(')')
                                       : SQLQuoteName(table->Name);
-        QString name = JoinNonEmpty({table->Kind == TDataTable::KindDerived ? QString() : OwnerPart(table, defaultOwner),
+        QString name = JoinNonEmpty({table->Kind == TDataTable::KindDerived ? QString() : OwnerPart(table, &select),
                                      tablePart},
                                     QStringLiteral("."));
         if (!entry->Alias.isEmpty())
@@ -1902,6 +2108,8 @@ QString WriteSelect(const TSelect &select, const QString &lineBreak, const QStri
                         separator;
         fromText += indent + name;
     }
+    if (fromText.isEmpty() && select.FromDual)
+        fromText = indent + QStringLiteral("DUAL");
     if (fromText.isEmpty())
         return QString();
 
@@ -1912,12 +2120,8 @@ QString WriteSelect(const TSelect &select, const QString &lineBreak, const QStri
     const QString head = headParts.join(QLatin1Char(' '));
 
     QStringList items;
-    for (const auto &item : select.SelectList) {
-        QString text = ExpressionText(item->Expression, &select);
-        if (!item->Alias.isEmpty())
-            text += QStringLiteral(" AS ") + SQLQuoteName(item->Alias);
-        items << indent + text;
-    }
+    for (const auto &item : select.SelectList)
+        items << indent + SelectItemText(select, *item);
     const QString selectText = items.isEmpty() ? indent + QStringLiteral("*") : items.join(QLatin1Char(',') + separator);
 
     const QString whereText =
@@ -1942,7 +2146,13 @@ QString WriteSelect(const TSelect &select, const QString &lineBreak, const QStri
                 text = SQLQuoteName(item->Alias);
             else if (!item->Alias.isEmpty() || !item->Expression.Column || !item->Expression.Aggregate.isEmpty())
                 text = PositionNumber(select, item) > 0 ? QString::number(PositionNumber(select, item))
-                                                        : ExpressionText(entry->Expression, &select);
+                       // the position cannot be counted: the entry as it was written, by its alias
+                       : entry->Expression.Text.compare(item->Alias, Qt::CaseInsensitive) == 0
+                           ? SQLQuoteName(item->Alias)
+                           : ExpressionText(entry->Expression, &select);
+            else if (entry->Expression.Column == item->Expression.Column &&
+                     entry->Expression.FromItem == item->Expression.FromItem)
+                text = ExpressionText(entry->Expression, &select); // the column as spelt here
             else
                 text = ExpressionText(item->Expression, &select);
         } else {
@@ -1957,12 +2167,16 @@ QString WriteSelect(const TSelect &select, const QString &lineBreak, const QStri
 
     QString limitText;
     if (!select.LimitCount.isEmpty()) {
-        limitText = QStringLiteral("LIMIT") + separator + indent + select.LimitCount;
-        if (!select.LimitOffset.isEmpty())
-            limitText += QStringLiteral(" OFFSET ") + select.LimitOffset;
+        if (select.LimitOffset.isEmpty())
+            limitText = select.LimitCount;
+        else if (select.LimitWithComma)
+            limitText = select.LimitOffset + QStringLiteral(", ") + select.LimitCount;
+        else
+            limitText = select.LimitCount + QStringLiteral(" OFFSET ") + select.LimitOffset;
+        limitText = QStringLiteral("LIMIT") + separator + indent + limitText;
     }
 
     return JoinNonEmpty({head, selectText, QStringLiteral("FROM"), fromText, whereText, groupText, havingText, orderText,
-                         limitText},
+                         limitText, select.Locking},
                         separator);
 }

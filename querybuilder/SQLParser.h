@@ -73,6 +73,8 @@ public:
 
     // Raises the positioned error for the current token.
     [[noreturn]] void RaiseError(const QString &message) const;
+    // Raises it for an earlier token of the text.
+    [[noreturn]] void RaiseErrorAt(const TSQLToken &token, const QString &message) const;
 
 private:
     void SkipBlanksAndComments();

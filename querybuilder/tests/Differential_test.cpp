@@ -1,9 +1,11 @@
 // A differential test: random statements over the fixture schema, of the kinds users write (joins
 // of each kind, nested AND/OR/XOR/NOT conditions, operators, functions, CASE, INTERVAL, subqueries,
-// GROUP BY/HAVING, ORDER BY by name, alias, position and expression, LIMIT, modifiers, comments).
-// For every statement the server runs and the reader accepts, the written text must return the
-// same rows (in the same order: every ORDER BY ends with all result positions, so the order is
-// fully decided) and read back to itself.
+// GROUP BY/HAVING, ORDER BY by name, alias, position and expression, LIMIT with numbers or
+// placeholders, locking clauses, modifiers, comments, calls written with blanks, columns spelt in
+// another case, a view with HAVING). Every other statement runs in a database whose name is in
+// lower case. For every statement the server runs and the reader accepts, the written text must
+// return the same rows (in the same order: every ORDER BY ends with all result positions, so the
+// order is fully decided) under the same column names, and read back to itself.
 //
 // QB_DIFF_STATEMENTS sets how many statements (default 2000), QB_DIFF_SEED the first seed; each
 // statement has its own seed, printed with a failure so that one statement can be replayed alone.
@@ -38,6 +40,7 @@ const std::vector<Table> Tables = {
     {"customers", {{"id", 'i'}, {"name", 's'}, {"city", 's'}}},
     {"pairs", {{"a", 'i'}, {"b", 'i'}}},
     {"posts", {{"id", 'i'}, {"title", 's'}, {"created", 'd'}, {"start", 'i'}}},
+    {"v", {{"a", 'i'}, {"b", 'i'}}},
 };
 
 struct FromEntry {
@@ -52,6 +55,8 @@ public:
     // The statement without its ORDER BY and LIMIT, and the tail given the result's column count.
     QString Head();
     QString Tail(int resultColumns);
+    // The values the program binds to the tail's placeholders, in order.
+    QStringList Binds;
 
 private:
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(R); }
@@ -96,13 +101,15 @@ QString Generator::ColumnRef(char *type, bool numeric)
             continue;
         if (type)
             *type = column.Type;
+        // Column names ignore case; the result column is named as spelt.
+        const QString name = Chance(12) ? QString::fromLatin1(column.Name).toUpper() : QString::fromLatin1(column.Name);
         int owners = 0;
         for (const FromEntry &other : From)
             for (const Column &c : other.T->Columns)
                 owners += QLatin1String(c.Name) == QLatin1String(column.Name);
         if (owners == 1 && Chance(50))
-            return QString::fromLatin1(column.Name);
-        return entry.Ref + QLatin1Char('.') + QString::fromLatin1(column.Name);
+            return name;
+        return entry.Ref + QLatin1Char('.') + name;
     }
 }
 
@@ -206,7 +213,9 @@ QString Generator::Aggregate()
 {
     static const char *const functions[] = {"COUNT", "SUM", "MAX", "MIN"};
     if (Chance(25))
-        return QStringLiteral("COUNT(*)");
+        return Chance(80) ? QStringLiteral("COUNT(*)") : QStringLiteral("COUNT( * )");
+    if (Chance(20))
+        return QStringLiteral("%1( %2 )").arg(QLatin1String(functions[Pick(4)]), ColumnRef(nullptr, true));
     return QStringLiteral("%1(%2)").arg(QLatin1String(functions[Pick(4)]), ColumnRef(nullptr, true));
 }
 
@@ -298,6 +307,8 @@ QString Generator::Head()
     case 2: head << QStringLiteral("ALL"); break;
     case 3: head << QStringLiteral("SQL_NO_CACHE"); break;
     case 4: head << QStringLiteral("HIGH_PRIORITY SQL_CALC_FOUND_ROWS"); break;
+    case 5: head << QStringLiteral("SQL_NO_CACHE ALL"); break;
+    case 6: head << QStringLiteral("SQL_BIG_RESULT DISTINCT"); Distinct = true; break;
     default: break;
     }
 
@@ -322,6 +333,13 @@ QString Generator::Head()
             switch (Pick(8)) {
             case 0: item = Operand(&type); break;
             case 1: item = QStringLiteral("MONTHNAME(%1)").arg(ColumnRef()); break;
+            case 4: {
+                // calls as people type them, blanks and all; a column in parentheses
+                static const char *const calls[] = {"ROUND( %1 / 3, 1 )", "COALESCE( %1 ,0)", "LENGTH(  %1 )", "(%1)",
+                                                    "ABS(%1) "};
+                item = QString::fromLatin1(calls[Pick(5)]).arg(ColumnRef(nullptr, true));
+                break;
+            }
             case 2: item = QStringLiteral("(SELECT COUNT(*) FROM t3 WHERE t3.id = %1)").arg(ColumnRef(nullptr, true)); break;
             case 3:
                 // (window functions over a derived table have crashed the server)
@@ -342,6 +360,9 @@ QString Generator::Head()
     sql += group;
     if (Grouped && Chance(50))
         sql += QStringLiteral(" HAVING ") + Condition(Pick(2), true);
+    // HAVING without GROUP BY over the columns a star brings (views among them)
+    if (!Grouped && items.size() == 1 && items[0] == QLatin1String("*") && Chance(50))
+        sql += QStringLiteral(" HAVING ") + Leaf(false);
     return sql;
 }
 
@@ -370,10 +391,22 @@ QString Generator::Tail(int resultColumns)
     for (int i = 1; i <= resultColumns; ++i)
         items << QString::number(i);
     QString tail = QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
-    switch (Pick(5)) {
-    case 0: tail += QStringLiteral(" LIMIT %1").arg(1 + Pick(4)); break;
-    case 1: tail += QStringLiteral(" LIMIT %1, %2").arg(Pick(3)).arg(1 + Pick(4)); break;
-    case 2: tail += QStringLiteral(" LIMIT %1 OFFSET %2").arg(1 + Pick(4)).arg(Pick(3)); break;
+    const QString limit = QString::number(1 + Pick(4));
+    const QString offset = QString::number(Pick(3));
+    switch (Pick(8)) {
+    case 0: tail += QStringLiteral(" LIMIT %1").arg(limit); break;
+    case 1: tail += QStringLiteral(" LIMIT %1, %2").arg(offset, limit); break;
+    case 2: tail += QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit, offset); break;
+    // placeholders the program binds, in the order they stand
+    case 3: tail += QStringLiteral(" LIMIT ?"); Binds << limit; break;
+    case 4: tail += QStringLiteral(" LIMIT ?, ?"); Binds << offset << limit; break;
+    case 5: tail += QStringLiteral(" LIMIT :count OFFSET :offset"); Binds << limit << offset; break;
+    default: break;
+    }
+    switch (Pick(12)) {
+    case 0: tail += QStringLiteral(" FOR UPDATE"); break;
+    case 1: tail += QStringLiteral(" LOCK IN SHARE MODE"); break;
+    case 2: tail += QStringLiteral(" FOR UPDATE SKIP LOCKED"); break;
     default: break;
     }
     return tail;
@@ -386,15 +419,18 @@ int EnvNumber(const char *name, int fallback)
     return ok ? value : fallback;
 }
 
-TEST(Differential, WrittenStatementsReturnTheSameRows)
+TEST(Differential, WrittenStatementsReturnTheSameRowsUnderTheSameNames)
 {
-    TTestServer server;
+    // The same tables in a database named in upper case and in one named in lower case.
+    TTestServer upperCase;
+    TTestServer lowerCase(QStringLiteral("qblower"));
     const int statements = EnvNumber("QB_DIFF_STATEMENTS", 2000);
     const quint32 firstSeed = static_cast<quint32>(EnvNumber("QB_DIFF_SEED", 15001));
     int accepted = 0, rejectedByServer = 0, failures = 0;
     QMap<QString, int> refusals;
     for (int i = 0; i < statements && failures < 5; ++i) {
         const quint32 seed = firstSeed + static_cast<quint32>(i);
+        TTestServer &server = seed % 2 ? lowerCase : upperCase;
         Generator generator(seed);
         QString sql = generator.Head();
         int columns = 0;
@@ -410,9 +446,9 @@ TEST(Differential, WrittenStatementsReturnTheSameRows)
             continue;
         }
         sql += generator.Tail(columns);
-        QVector<QStringList> expected;
+        TTestServer::TResult expected;
         try {
-            expected = server.Rows(sql, true);
+            expected = server.Result(BindPlaceholders(sql, generator.Binds), true);
         } catch (const Exception &) {
             ++rejectedByServer;
             continue;
@@ -428,11 +464,14 @@ TEST(Differential, WrittenStatementsReturnTheSameRows)
         ++accepted;
         const QString written = select.GetSQL();
         const auto where = [&] {
-            return QStringLiteral("seed %1\n--- original\n%2\n--- written\n%3").arg(seed).arg(sql, written).toStdString();
+            return QStringLiteral("seed %1 (%2)\n--- original\n%3\n--- written\n%4")
+                .arg(seed)
+                .arg(&server == &lowerCase ? QStringLiteral("qblower") : QStringLiteral("QBTEST"), sql, written)
+                .toStdString();
         };
-        QVector<QStringList> actual;
+        TTestServer::TResult actual;
         try {
-            actual = server.Rows(written, true);
+            actual = server.Result(BindPlaceholders(written, generator.Binds), true);
         } catch (const platform::EMySqlError &error) {
             // Codes 2000 to 2999 are the client's own: the connection is gone, nothing more to learn.
             if (error.Code() >= 2000 && error.Code() < 3000)
@@ -446,10 +485,16 @@ TEST(Differential, WrittenStatementsReturnTheSameRows)
             continue;
         }
         if (!ordered) {
-            std::sort(expected.begin(), expected.end());
-            std::sort(actual.begin(), actual.end());
+            std::sort(expected.Rows.begin(), expected.Rows.end());
+            std::sort(actual.Rows.begin(), actual.Rows.end());
         }
-        if (actual != expected) {
+        if (actual.Names != expected.Names) {
+            ADD_FAILURE() << "other column names: " << actual.Names.join(QStringLiteral(" | ")).toStdString() << " for "
+                          << expected.Names.join(QStringLiteral(" | ")).toStdString() << "\n" << where();
+            ++failures;
+            continue;
+        }
+        if (actual.Rows != expected.Rows) {
             ADD_FAILURE() << "other rows\n" << where();
             ++failures;
             continue;

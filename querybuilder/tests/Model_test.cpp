@@ -158,20 +158,25 @@ TEST_F(ModelTest, OrderByWritesAliasPositionOrExpression)
     TSelect select(&metaData);
     ReadSelect(QStringLiteral("SELECT t.*, a + 1, b AS bee, COUNT(c), c FROM t ORDER BY 4, 5, 6, 7 DESC"), select);
     EXPECT_EQ(WriteSelect(select, QString(), QString()),
-              "SELECT t.*, a + 1, t.b AS bee, COUNT(t.c), t.c FROM t ORDER BY 4, bee, 6, t.c DESC");
+              "SELECT t.*, a + 1, t.b AS bee, COUNT(c), t.c FROM t ORDER BY 4, bee, 6, t.c DESC");
 }
 
-TEST(Writer, DefaultOwnerDecidesTheOwnerPart)
+TEST(Writer, DefaultDatabaseIsLeftOutWhateverItsCase)
 {
-    // The owner part is left out only when the upper-cased owner equals the default owner.
+    // A database in lower case, as most are: its tables are written without it.
     FixedMetaData metaData(QStringLiteral("test"));
     metaData.Add(QStringLiteral("test"), QStringLiteral("orders"), {"id"});
+    metaData.Add(QStringLiteral("other"), QStringLiteral("orders"), {"id"});
     TSelect plain(&metaData);
     ReadSelect(QStringLiteral("SELECT id FROM orders"), plain);
-    EXPECT_EQ(WriteSelect(plain, QString(), QString()), "SELECT test.orders.id FROM test.orders");
+    EXPECT_EQ(WriteSelect(plain, QString(), QString()), "SELECT orders.id FROM orders");
     TSelect aliased(&metaData);
-    ReadSelect(QStringLiteral("SELECT id FROM orders o"), aliased);
-    EXPECT_EQ(WriteSelect(aliased, QString(), QString()), "SELECT o.id FROM test.orders o");
+    ReadSelect(QStringLiteral("SELECT id FROM test.orders o"), aliased);
+    EXPECT_EQ(WriteSelect(aliased, QString(), QString()), "SELECT o.id FROM orders o");
+    // A table of another database keeps it in FROM; its columns are known by the table's name.
+    TSelect other(&metaData);
+    ReadSelect(QStringLiteral("SELECT other.orders.id FROM other.orders"), other);
+    EXPECT_EQ(WriteSelect(other, QString(), QString()), "SELECT orders.id FROM other.orders");
 }
 
 TEST(Writer, OneLineAndQuotedNames)
@@ -189,7 +194,7 @@ TEST(Writer, OneLineAndQuotedNames)
               "GROUP BY `my table`.ok HAVING COUNT(*) > 1 ORDER BY `from`");
     TSelect other(&metaData);
     ReadSelect(QStringLiteral("SELECT id FROM `other db`.t"), other);
-    EXPECT_EQ(other.GetSQL(), "SELECT\r\n  `other db`.t.id\r\nFROM\r\n  `other db`.t");
+    EXPECT_EQ(other.GetSQL(), "SELECT\r\n  t.id\r\nFROM\r\n  `other db`.t");
 }
 
 TEST(Writer, StringHelpers)

@@ -279,7 +279,7 @@ TEST_F(ReaderTest, NamesAndAliasesWhereTheServerReadsThem)
         // HAVING means the alias; ORDER BY never names a function of the column
         {"SELECT customer_id, SUM(amount) AS amount FROM orders GROUP BY customer_id HAVING amount > 1 ORDER BY customer_id",
          "SELECT orders.customer_id, SUM(orders.amount) AS amount FROM orders GROUP BY orders.customer_id HAVING amount > 1 ORDER BY orders.customer_id"},
-        {"SELECT MONTHNAME(created) FROM posts ORDER BY created", "SELECT MONTHNAME(posts.created) FROM posts ORDER BY posts.created"},
+        {"SELECT MONTHNAME(created) FROM posts ORDER BY created", "SELECT MONTHNAME(created) FROM posts ORDER BY posts.created"},
         // self-join sides; two entries of one name; a star before a position
         {"SELECT e.name, m.name FROM emp e JOIN emp m ON m.id = e.manager_id ORDER BY m.name",
          "SELECT e.name, m.name FROM emp e JOIN emp m ON m.id = e.manager_id ORDER BY m.name"},
@@ -295,6 +295,37 @@ TEST_F(ReaderTest, NamesAndAliasesWhereTheServerReadsThem)
     for (const Case &c : cases) {
         auto s = Read(c.Sql);
         EXPECT_EQ(WriteSelect(*s, QString(), QString()).toStdString(), c.Written) << c.Sql;
+    }
+}
+
+TEST_F(ReaderTest, ClausesPhpCodeWritesAreWrittenBack)
+{
+    struct Case {
+        const char *Sql;
+        const char *Written; // one line
+    };
+    const Case cases[] = {
+        // placeholders keep the order the program binds them in
+        {"SELECT a FROM t LIMIT ?, ?", "SELECT t.a FROM t LIMIT ?, ?"},
+        {"SELECT a FROM t LIMIT :n OFFSET :skip", "SELECT t.a FROM t LIMIT :n OFFSET :skip"},
+        {"SELECT a FROM t WHERE a = :a LIMIT ?", "SELECT t.a FROM t WHERE t.a = :a LIMIT ?"},
+        // locking clauses, in the server's spelling
+        {"SELECT a FROM t for share", "SELECT t.a FROM t FOR SHARE"},
+        {"SELECT a FROM t LIMIT 1 lock in share mode wait 5", "SELECT t.a FROM t LIMIT 1 LOCK IN SHARE MODE WAIT 5"},
+        {"SELECT a FROM t FOR UPDATE NOWAIT;", "SELECT t.a FROM t FOR UPDATE NOWAIT"},
+        {"SELECT 1 FROM DUAL WHERE 2 > 1", "SELECT 1 FROM DUAL WHERE 2 > 1"},
+        // a select modifier before a parenthesised column: the column is no call
+        {"SELECT SQL_NO_CACHE ALL (a) FROM t", "SELECT SQL_NO_CACHE (a) FROM t"},
+        {"SELECT SQL_BIG_RESULT DISTINCT(a) FROM t", "SELECT DISTINCT SQL_BIG_RESULT (a) FROM t"},
+        // an entry keeps its name: a call as typed, the empty alias
+        {"SELECT SUM( a ), MAX(t.b), 'x' AS '' FROM t", "SELECT SUM( a ), MAX(t.b), 'x' AS '' FROM t"},
+    };
+    for (const Case &c : cases) {
+        auto s = Read(c.Sql);
+        const QString written = WriteSelect(*s, QString(), QString());
+        EXPECT_EQ(written.toStdString(), c.Written) << c.Sql;
+        auto again = Read(written.toUtf8().constData());
+        EXPECT_EQ(WriteSelect(*again, QString(), QString()), written) << c.Sql;
     }
 }
 
@@ -454,7 +485,7 @@ const ErrorCase Errors[] = {
     // What the model cannot hold is refused, never changed
     {"SELECT a /*!, b */ FROM t", "SQL [1, 10]: Executable comments (/*! ... */) not supported"},
     {"SELECT a /*M!100000 , b */ FROM t", "SQL [1, 10]: Executable comments (/*! ... */) not supported"},
-    {"SELECT 1 FROM DUAL", "SQL [1, 15]: FROM DUAL not supported"},
+    {"SELECT 1 FROM DUAL d", "SQL [1, 20]: Invalid table name"},
     {"SELECT * FROM (t1 JOIN t2 ON t1.id = t2.id)", "SQL [1, 16]: Joins in parentheses not supported"},
     {"SELECT a FROM t LIMIT x", "SQL [1, 23]: Invalid LIMIT clause: numbers expected"},
     {"SELECT a FROM t LIMIT 1.5", "SQL [1, 23]: Invalid LIMIT clause: numbers expected"},
@@ -462,8 +493,12 @@ const ErrorCase Errors[] = {
     {"SELECT a FROM t1 JOIN t2 USING (id,)", "SQL [1, 36]: Invalid USING column list"},
     {"SELECT DISTINCT ALL a FROM t", "SQL [1, 17]: Incorrect usage of ALL and DISTINCT"},
     {"SELECT a FROM t INTO @x", "SQL [1, 17]: INTO clause not supported"},
-    {"SELECT a FROM t WHERE a = 1 LOCK IN SHARE MODE", "SQL [1, 29]: LOCK clause not supported"},
-    {"SELECT a FROM t ORDER BY a LIMIT 1 FOR UPDATE", "SQL [1, 36]: FOR clause not supported"},
+    {"SELECT a FROM t WHERE a = 1 LOCK TABLES", "SQL [1, 29]: LOCK clause not supported"},
+    {"SELECT a FROM t FOR SYSTEM_TIME ALL", "SQL [1, 17]: FOR clause not supported"},
+    {"SELECT a FROM t FOR UPDATE SKIP", "SQL [1, 32]: LOCKED expected"},
+    {"SELECT a FROM t FOR UPDATE ORDER BY a", "SQL [1, 28]: SQL command not properly ended"},
+    {"SELECT a FROM t LIMIT : n", "SQL [1, 23]: Invalid LIMIT clause: numbers expected"},
+    {"SELECT a FROM t LIMIT ?, x", "SQL [1, 26]: Invalid LIMIT clause: numbers expected"},
     {"SELECT a FROM t EXCEPT SELECT b FROM t", "SQL [1, 17]: Set operators (UNION, INTERSECT, MINUS) not supported"},
     {"SELECT a FROM t LIMIT 1 UNION SELECT b FROM t", "SQL [1, 25]: Set operators (UNION, INTERSECT, MINUS) not supported"},
     {"SELECT a FROM t USE INDEX", "SQL [1, 26]: Unexpected end of SQL command"},

@@ -1,7 +1,8 @@
 // Statements users write, read and written back, run on the real server: the written text returns
-// the same rows as the original (in the same order where ORDER BY decides it) and reads back to
-// itself, or the reader refuses the statement with a positioned error that names what it cannot
-// hold. Never an accepted statement that comes back changed.
+// the same rows as the original (in the same order where ORDER BY decides it) under the same
+// column names (a PHP page fetches $row['SUM(amount)']) and reads back to itself, or the reader
+// refuses the statement with a positioned error that names what it cannot hold. Never an accepted
+// statement that comes back changed.
 
 #include "SQLParser.h"
 #include "TestServer.h"
@@ -17,7 +18,38 @@ struct Statement {
     const char *Sql;
     Expect Outcome;
     const char *Refusal = ""; // for Refused: the positioned message
+    // Values for the placeholders (? and :name) in the order they stand, separated by ";": the
+    // program binds them, and a text that moved one would bind it to another place.
+    const char *Binds = "";
 };
+
+QStringList Values(const char *binds) { return QString::fromUtf8(binds).split(QLatin1Char(';'), Qt::SkipEmptyParts); }
+
+// Reads the statement and checks what the server makes of the written text: the same column names
+// and rows, and a text that reads back to itself. Refusals must be the expected message.
+void CheckSameMeaning(TTestServer &server, const Statement &s)
+{
+    const QString original = QString::fromUtf8(s.Sql);
+    TSelect select(&server.MetaData);
+    try {
+        ReadSelect(original, select);
+    } catch (const ESQLError &error) {
+        EXPECT_EQ(s.Outcome, Expect::Refused) << "refused: " << error.Message().toStdString();
+        EXPECT_EQ(error.Message().toStdString(), s.Refusal);
+        return;
+    }
+    ASSERT_NE(s.Outcome, Expect::Refused) << "accepted: " << select.GetSQL().toStdString();
+    const QString written = select.GetSQL();
+    const bool keepOrder = s.Outcome == Expect::SameOrder;
+    const TTestServer::TResult expected = server.Result(BindPlaceholders(original, Values(s.Binds)), keepOrder);
+    const TTestServer::TResult actual = server.Result(BindPlaceholders(written, Values(s.Binds)), keepOrder);
+    EXPECT_EQ(actual.Names, expected.Names) << written.toStdString();
+    EXPECT_EQ(actual.Rows, expected.Rows) << written.toStdString();
+
+    TSelect again(&server.MetaData);
+    ReadSelect(written, again);
+    EXPECT_EQ(again.GetSQL().toStdString(), written.toStdString()) << "the written text does not read back to itself";
+}
 
 // clang-format off
 const Statement Statements[] = {
@@ -67,7 +99,6 @@ const Statement Statements[] = {
     {"limit_count", "SELECT id FROM orders ORDER BY amount DESC, id LIMIT 3", Expect::SameOrder},
     {"limit_offset_word", "SELECT id FROM orders ORDER BY created DESC LIMIT 2 OFFSET 1", Expect::SameOrder},
     {"having_without_group_by", "SELECT COUNT(*) AS n FROM orders HAVING n > 1", Expect::Same},
-    {"from_dual", "SELECT 1 FROM DUAL", Expect::Refused, "SQL [1, 15]: FROM DUAL not supported"},
     {"use_index", "SELECT b FROM t2 USE INDEX (ib) WHERE b > 100", Expect::Same},
     {"force_index_for_order_by", "SELECT b FROM t2 x FORCE INDEX FOR ORDER BY (ib) ORDER BY b", Expect::SameOrder},
     {"ignore_key", "SELECT t2.b FROM t1 JOIN t2 IGNORE KEY (ib) ON t1.id = t2.id", Expect::Same},
@@ -82,7 +113,23 @@ const Statement Statements[] = {
      "SQL [1, 17]: Set operators (UNION, INTERSECT, MINUS) not supported"},
     {"from_less_refused", "SELECT 1", Expect::Refused, "SQL [1, 9]: Unexpected end of SQL command"},
     {"two_statements_refused", "SELECT a FROM t; SELECT b FROM t", Expect::Refused, "SQL [1, 18]: SQL command not properly ended"},
-    {"for_update_refused", "SELECT a FROM t WHERE a = 1 FOR UPDATE", Expect::Refused, "SQL [1, 29]: FOR clause not supported"},
+    // What PHP code writes every day
+    {"limit_placeholder", "SELECT id FROM orders ORDER BY id LIMIT ?", Expect::SameOrder, "", "2"},
+    {"limit_named_placeholder", "SELECT id FROM orders ORDER BY id LIMIT :n", Expect::SameOrder, "", "3"},
+    {"limit_two_placeholders", "SELECT id FROM orders WHERE amount > ? ORDER BY id LIMIT ?, ?", Expect::SameOrder, "", "5;1;3"},
+    {"offset_placeholder", "SELECT id FROM orders ORDER BY id LIMIT :count OFFSET :skip", Expect::SameOrder, "", "2;3"},
+    {"for_update", "SELECT id, amount FROM orders WHERE id = ? FOR UPDATE", Expect::Same, "", "11"},
+    {"limit_then_for_update_nowait", "SELECT a FROM t ORDER BY a LIMIT 2 FOR UPDATE NOWAIT", Expect::SameOrder},
+    {"for_update_skip_locked", "SELECT a, b FROM t WHERE a > 1 FOR UPDATE SKIP LOCKED", Expect::Same},
+    {"lock_in_share_mode", "SELECT c.name FROM customers c WHERE c.id < 3 LOCK IN SHARE MODE", Expect::Same},
+    {"from_dual", "SELECT 1 + 1, 'x' AS y FROM DUAL", Expect::Same},
+    {"from_dual_where", "SELECT NOW() IS NOT NULL FROM dual WHERE 1 = 1 LIMIT 1", Expect::Same},
+    {"common_table_expression_refused", "WITH x AS (SELECT 1 AS a) SELECT a FROM x", Expect::Refused,
+     "SQL [1, 1]: Common table expressions are not supported"},
+    {"outer_join_mark_refused", "SELECT o.id FROM orders o, customers c WHERE o.customer_id = c.id(+)", Expect::Refused,
+     "SQL [1, 66]: Outer-join mark (+) not supported; write the join as LEFT JOIN or RIGHT JOIN"},
+    {"select_unique_refused", "SELECT UNIQUE status FROM orders", Expect::Refused,
+     "SQL [1, 8]: SELECT UNIQUE not supported (DISTINCT is meant)"},
     {"parenthesised_joins_refused", "SELECT * FROM (t1 JOIN t2 ON t1.id = t2.id)", Expect::Refused,
      "SQL [1, 16]: Joins in parentheses not supported"},
 };
@@ -95,30 +142,57 @@ protected:
     TTestServer Server;
 };
 
-TEST_P(SameMeaning, WrittenBackReturnsTheSameRowsOrIsRefused)
-{
-    const Statement &s = GetParam();
-    const QString original = QString::fromUtf8(s.Sql);
-    TSelect select(&Server.MetaData);
-    try {
-        ReadSelect(original, select);
-    } catch (const ESQLError &error) {
-        EXPECT_EQ(s.Outcome, Expect::Refused) << "refused: " << error.Message().toStdString();
-        EXPECT_EQ(error.Message().toStdString(), s.Refusal);
-        return;
-    }
-    ASSERT_NE(s.Outcome, Expect::Refused) << "accepted: " << select.GetSQL().toStdString();
-    const QString written = select.GetSQL();
-    const bool keepOrder = s.Outcome == Expect::SameOrder;
-    EXPECT_EQ(Server.Rows(written, keepOrder), Server.Rows(original, keepOrder)) << written.toStdString();
-
-    TSelect again(&Server.MetaData);
-    ReadSelect(written, again);
-    EXPECT_EQ(again.GetSQL().toStdString(), written.toStdString()) << "the written text does not read back to itself";
-}
+TEST_P(SameMeaning, WrittenBackReturnsTheSameRowsOrIsRefused) { CheckSameMeaning(Server, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Statements, SameMeaning, ::testing::ValuesIn(Statements),
                          [](const auto &info) { return std::string(info.param.Name); });
+
+// Statements whose written text used to return the same rows under other column names, or could
+// not be run, in a database whose name is in lower case (qbshop: orders, users(userID, Name),
+// t(a, b), the view v over t).
+// clang-format off
+const Statement NamesKept[] = {
+    {"aggregate_of_bare_column", "SELECT customer_id, SUM(amount) FROM orders GROUP BY customer_id", Expect::Same},
+    {"columns_in_another_case", "SELECT userid, name, users.NAME, `USERID` FROM users", Expect::Same},
+    {"call_with_blanks", "SELECT ROUND( amount / 3, 1 ), COUNT( * ) FROM orders", Expect::Same},
+    {"empty_alias", "SELECT 'x' AS '', a AS \"\" FROM t", Expect::Same},
+    {"view_with_having", "SELECT * FROM v HAVING a = 1", Expect::Same},
+    {"all_before_parenthesised_column", "SELECT SQL_NO_CACHE ALL (a) FROM t", Expect::Same},
+    {"distinct_call_look_alike", "SELECT SQL_BIG_RESULT DISTINCT(a) FROM t", Expect::Same},
+    // more of the same kinds
+    {"qualified_call_and_comment", "SELECT MAX(t.a), SUM( /* all */ b ) + 1, UPPER(Name) FROM t, users", Expect::Same},
+    {"database_qualified_view", "SELECT qbshop.v.a, COUNT(*) FROM qbshop.v GROUP BY qbshop.v.a HAVING qbshop.v.a > 0", Expect::Same},
+    {"names_other_servers_reserve", "SELECT g.id, start, `position`, s.schema FROM general g JOIN slow s ON s.id = g.id", Expect::Same},
+};
+// clang-format on
+
+class NamesKeptTest : public ::testing::TestWithParam<Statement> {
+protected:
+    TTestServer Server{QStringLiteral("qbshop")};
+};
+
+TEST_P(NamesKeptTest, SameRowsUnderTheSameNamesAndWrittenOnceIsWrittenTwice) { CheckSameMeaning(Server, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Faults, NamesKeptTest, ::testing::ValuesIn(NamesKept),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+TEST(NamesKeptModel, AnEntryChangedInTheBuilderIsWrittenAsItIsNow)
+{
+    TTestServer server(QStringLiteral("qbshop"));
+    TSelect select(&server.MetaData);
+    ReadSelect(QStringLiteral("SELECT SUM( a ), MAX(b) FROM t"), select);
+    EXPECT_EQ(select.GetSQL(), "SELECT\r\n  SUM( a ),\r\n  MAX(b)\r\nFROM\r\n  t");
+    // A table with a column of the same name joins: the bare name would now be ambiguous, so the
+    // column is qualified and the result column keeps its name by an alias.
+    TDataTable *other = server.MetaData.GetTable(QString(), QStringLiteral("v"));
+    ASSERT_NE(other, nullptr);
+    select.FromList.Add(std::make_unique<TFromListItem>(QString(), other))->JoinKeywords = {kwCROSS, kwJOIN};
+    const QString joined = select.GetSQL();
+    EXPECT_EQ(server.Result(joined).Names, (QStringList{"SUM( a )", "MAX(b)"})) << joined.toStdString();
+    // An entry the user changed is named by what it is now.
+    select.SelectList[1]->Expression.Aggregate = QStringLiteral("MIN");
+    EXPECT_EQ(server.Result(select.GetSQL()).Names, (QStringList{"SUM( a )", "MIN(t.b)"}));
+}
 
 TEST(SameMeaningModel, EveryJoinedTableIsInTheModel)
 {

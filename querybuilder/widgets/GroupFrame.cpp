@@ -17,12 +17,14 @@ namespace {
 
 QToolButton *MakeButton(QWidget *parent, const QString &name, QAction *action, QStyle::StandardPixmap glyph)
 {
+    // The icon belongs to the action: a button copies its action's icon on every change of the
+    // action (enabled or not), so an icon set on the button alone is soon gone.
+    if (glyph != QStyle::SP_CustomBase)
+        action->setIcon(parent->style()->standardIcon(glyph));
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setDefaultAction(action);
-    if (glyph != QStyle::SP_CustomBase)
-        button->setIcon(parent->style()->standardIcon(glyph));
     return button;
 }
 

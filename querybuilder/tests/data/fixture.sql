@@ -78,6 +78,49 @@ INSERT INTO posts VALUES
   (1, 'one', '2024-01-31', 5), (2, 'two', '2024-02-01', 3), (3, 'three', '2024-12-24', NULL),
   (4, 'four', '2024-08-15', 1), (5, 'five', '2024-04-10', 9);
 
+-- A view, which the server does not find in HAVING when its columns carry the database's name.
+CREATE VIEW v AS SELECT a, b FROM t;
+
+-- Databases whose names are in lower case, as most are: the same tables as QBTEST for the
+-- differential test, and a small shop of the kind PHP programs query.
+CREATE DATABASE qblower CHARACTER SET utf8mb4;
+CREATE DATABASE qbshop CHARACTER SET utf8mb4;
+GRANT ALL PRIVILEGES ON qblower.* TO 'qbtest'@'127.0.0.1', 'qbtest'@'localhost';
+GRANT ALL PRIVILEGES ON qbshop.* TO 'qbtest'@'127.0.0.1', 'qbtest'@'localhost';
+CREATE TABLE qblower.customers LIKE QBTEST.customers;
+INSERT INTO qblower.customers SELECT * FROM QBTEST.customers;
+CREATE TABLE qblower.orders LIKE QBTEST.orders;
+INSERT INTO qblower.orders SELECT * FROM QBTEST.orders;
+CREATE TABLE qblower.t LIKE QBTEST.t;
+INSERT INTO qblower.t SELECT * FROM QBTEST.t;
+CREATE TABLE qblower.t1 LIKE QBTEST.t1;
+INSERT INTO qblower.t1 SELECT * FROM QBTEST.t1;
+CREATE TABLE qblower.t2 LIKE QBTEST.t2;
+INSERT INTO qblower.t2 SELECT * FROM QBTEST.t2;
+CREATE TABLE qblower.t3 LIKE QBTEST.t3;
+INSERT INTO qblower.t3 SELECT * FROM QBTEST.t3;
+CREATE TABLE qblower.emp LIKE QBTEST.emp;
+INSERT INTO qblower.emp SELECT * FROM QBTEST.emp;
+CREATE TABLE qblower.pairs LIKE QBTEST.pairs;
+INSERT INTO qblower.pairs SELECT * FROM QBTEST.pairs;
+CREATE TABLE qblower.posts LIKE QBTEST.posts;
+INSERT INTO qblower.posts SELECT * FROM QBTEST.posts;
+CREATE VIEW qblower.v AS SELECT a, b FROM qblower.t;
+
+USE qbshop;
+CREATE TABLE orders (id INT PRIMARY KEY, customer_id INT NOT NULL, amount DECIMAL(10,2) NOT NULL, created DATE NOT NULL);
+INSERT INTO orders VALUES (1, 1, 10.00, '2024-01-02'), (2, 1, 25.50, '2024-01-09'), (3, 2, 7.25, '2024-02-01');
+CREATE TABLE users (userID INT PRIMARY KEY, Name VARCHAR(20) NOT NULL);
+INSERT INTO users VALUES (1, 'ann'), (2, 'ben');
+CREATE TABLE t (a INT NULL, b INT NULL);
+INSERT INTO t VALUES (1, 2), (3, 4), (1, 5);
+-- Names MariaDB leaves free, though other servers reserve them.
+CREATE TABLE general (id INT NOT NULL, start INT NULL, `position` INT NULL);
+INSERT INTO general VALUES (1, 3, 7), (2, NULL, 8);
+CREATE TABLE slow (id INT NOT NULL, `schema` VARCHAR(10) NULL);
+INSERT INTO slow VALUES (1, 'x'), (2, 'y');
+CREATE VIEW v AS SELECT a, b FROM t;
+
 USE qbother;
 CREATE TABLE regions (id INT PRIMARY KEY, city VARCHAR(40) NOT NULL, label VARCHAR(20) NOT NULL);
 INSERT INTO regions VALUES (1, 'Oslo', 'north'), (2, 'Lima', 'south'), (3, 'Rome', 'south');

@@ -40,21 +40,51 @@ std::unique_ptr<platform::MySqlConnection> ConnectTestServer(const QString &data
     return connection;
 }
 
+QString BindPlaceholders(const QString &sql, QStringList values)
+{
+    QString bound;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            quote = c == quote ? QChar() : quote;
+        } else if (c == u'\'' || c == u'"' || c == u'`') {
+            quote = c;
+        } else if (c == u'?' || (c == u':' && i + 1 < sql.size() && sql[i + 1].isLetter())) {
+            if (values.isEmpty())
+                throw std::runtime_error("more placeholders than values: " + sql.toStdString());
+            bound += values.takeFirst();
+            if (c == u':')
+                while (i + 1 < sql.size() && (sql[i + 1].isLetterOrNumber() || sql[i + 1] == u'_'))
+                    ++i;
+            continue;
+        }
+        bound += c;
+    }
+    if (!values.isEmpty())
+        throw std::runtime_error("fewer placeholders than values: " + sql.toStdString());
+    return bound;
+}
+
 TTestServer::TTestServer(const QString &database) : FConnection(ConnectTestServer(database))
 {
     MetaData.SetQuery(FConnection.get());
 }
 
-QVector<QStringList> TTestServer::Rows(const QString &sql, bool keepOrder)
+QVector<QStringList> TTestServer::Rows(const QString &sql, bool keepOrder) { return Result(sql, keepOrder).Rows; }
+
+TTestServer::TResult TTestServer::Result(const QString &sql, bool keepOrder)
 {
-    QVector<QStringList> rows;
-    for (const auto &row : FConnection->Query(sql).Rows) {
+    const platform::MySqlResult answer = FConnection->Query(sql);
+    TResult result;
+    result.Names = answer.FieldNames;
+    for (const auto &row : answer.Rows) {
         QStringList values;
         for (const auto &value : row)
             values << (value ? *value : QStringLiteral("<NULL>"));
-        rows.append(values);
+        result.Rows.append(values);
     }
     if (!keepOrder)
-        std::sort(rows.begin(), rows.end());
-    return rows;
+        std::sort(result.Rows.begin(), result.Rows.end());
+    return result;
 }

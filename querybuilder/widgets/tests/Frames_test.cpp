@@ -8,6 +8,8 @@
 #include "SQLParser.h"
 #include "WidgetTestSupport.h"
 
+#include <QImage>
+#include <QSet>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -135,6 +137,32 @@ TEST_F(FramesFixture, ListsReadFromTheStatement)
 
 // Random sequences of every action on both frames; after each step the lists hold what a fresh
 // refresh from the model gives.
+TEST_F(FramesFixture, ButtonsKeepTheirPicturesWhenTheirActionsChange)
+{
+    // The buttons show only a picture: after their actions were enabled and disabled by picking
+    // and adding a column, each must still paint one, not an empty face.
+    Read(QStringLiteral("SELECT c.name, c.city FROM customers c"));
+    for (TfrGroup *frame : {group, static_cast<TfrGroup *>(order)}) {
+        SCOPED_TRACE(frame->objectName().toStdString());
+        Show(frame);
+        ClickItem(frame->lbxColumns, 0);
+        QTest::mouseClick(frame->SpeedButton1, Qt::LeftButton);
+        ClickItem(frame->lbxGrouping, 0);
+        QApplication::processEvents();
+        for (QToolButton *button : {frame->SpeedButton1, frame->SpeedButton2, frame->SpeedButton3, frame->SpeedButton4,
+                                    frame->SpeedButton5}) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            EXPECT_FALSE(button->icon().isNull());
+            const QImage face = button->grab().toImage();
+            QSet<QRgb> colours;
+            for (int y = 0; y < face.height(); ++y)
+                for (int x = 0; x < face.width(); ++x)
+                    colours.insert(face.pixel(x, y));
+            EXPECT_GT(colours.size(), 2) << "a blank button";
+        }
+    }
+}
+
 TEST_F(FramesFixture, ActionsKeepListsAndModelInStep)
 {
     const QString sql = QStringLiteral("SELECT c.name, c.city AS town, SUM(o.amount) AS total, o.status FROM customers c "

@@ -391,7 +391,7 @@ TEST_F(FormFixture, UnderAllATableKeepsItsDatabase)
     DoubleClick(QStringLiteral("QBTEST.customers"));
     ASSERT_EQ(Form->TableWindows().size(), 2);
     Tick(Window(0), QStringLiteral("city"));
-    EXPECT_EQ(Form->GetSQL(), "SELECT" + CRLF + "  qbother.regions.city" + CRLF + "FROM" + CRLF + "  qbother.regions," + CRLF
+    EXPECT_EQ(Form->GetSQL(), "SELECT" + CRLF + "  regions.city" + CRLF + "FROM" + CRLF + "  qbother.regions," + CRLF
                                   + "  QBTEST.customers");
 
     DoubleClick(QStringLiteral("qbscratch.") + dotted);
