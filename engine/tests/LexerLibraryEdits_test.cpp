@@ -75,7 +75,7 @@ void Apply(TDocument &Doc, const TEdit &Edit)
     if (Edit.After == TEdit::ToPos)
         Doc.Client().AnalyzeToPos(Edit.AnalyzeTo);
     else if (Edit.After == TEdit::Complete)
-        Doc.Client().CompleteAnalysis();
+        CompleteNow(Doc.Client()); // the collections too: they follow the edit by a patch
 }
 
 // Pieces that change how the text around them reads in one language or another: line breaks,
@@ -147,7 +147,7 @@ QString RunScript(TSyntAnalyzer *Lexer, const QString &Text, const std::vector<T
             if (Script[i].After != TEdit::Complete)
                 continue;
         } else {
-            doc.Client().CompleteAnalysis();
+            CompleteNow(doc.Client());
         }
         const QString difference = FirstDifference(Describe(doc.Client()), ReferenceAnalysis(Lexer, doc.Text()));
         if (!difference.isEmpty())
@@ -198,6 +198,14 @@ TEST(LexerLibraryEdits, FoundFaultsStayFixed)
           {26, 0, QStringLiteral("\n"), TEdit::Complete, 0}}},
         {"a nowdoc terminator deleted and typed again", "SyntAnal16", "<?php\n$a = <<<'EOT'\nabc\nEOT;\n$b = [1];\n",
          {{24, 4, {}, TEdit::Complete, 0}, {24, 0, QStringLiteral("EOT;"), TEdit::Complete, 0}}},
+        {"the fold of a block the collections' patch left out", "SyntAnal16", "<td>\n <?" "?><?''?></td`<!--",
+         {{8, 0, QStringLiteral("''?><<?''?>\n\t\t\t\t\t\t\t</but"), TEdit::Complete, 0},
+          {5, 1, {}, TEdit::Complete, 0},
+          {36, 0, QStringLiteral("p"), TEdit::Complete, 0}}},
+        {"the fold and staple of braces the collections' patch left out", "SyntAnal16", "T<p><?{}'\n'?><td></td",
+         {{10, 0, QStringLiteral("'Hover i n'"), TEdit::Complete, 0},
+          {0, 0, QStringLiteral("T"), TEdit::Complete, 0},
+          {22, 0, QStringLiteral("("), TEdit::Complete, 0}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
