@@ -246,6 +246,54 @@ TEST(LexerLibraryEdits, SamplesResumeLikeAFreshAnalysis)
     }
 }
 
+// ---- Long histories: blocks of the text copied elsewhere and cut out again ----------------------
+
+// Some faults of the collections' patch show only after hundreds of edits: here blocks of the
+// text itself (whole lines and stretches, with what they open and close) are pasted elsewhere and
+// stretches deleted, each edit followed by a complete analysis, compared with a fresh one now and
+// then and at the end.
+TEST(LexerLibraryEdits, LongHistoriesOfPastedAndDeletedBlocksResumeLikeAFreshAnalysis)
+{
+    ShippedLibrary lib;
+    const int steps = EnvInt("LEXLIB_HISTORY_STEPS", 300);
+    for (const char *sample : {"sample.php", "sample.html", "sample.js", "sample.css"}) {
+        SCOPED_TRACE(sample);
+        const char *lexerName = nullptr;
+        for (const LibrarySample &s : kLibrarySamples)
+            if (QLatin1String(s.Sample) == QLatin1String(sample))
+                lexerName = s.Lexer;
+        TLibSyntAnalyzer *lexer = lib.Lexer(QLatin1String(lexerName));
+        ASSERT_NE(lexer, nullptr);
+        const QString start = ReadSample(sample);
+        std::mt19937 random(97);
+        auto pick = [&random](int N) { return N <= 0 ? 0 : int(random() % unsigned(N)); };
+        TDocument doc(lexer, start);
+        CompleteNow(doc.Client());
+        QStringList done;
+        for (int step = 1; step <= steps; ++step) {
+            const QString text = doc.Text();
+            const int length = int(text.size());
+            TEdit edit;
+            if (length > 400 && pick(2) == 0) {
+                edit.Pos = pick(length);
+                edit.Count = std::min(1 + pick(120), length - edit.Pos);
+            } else {
+                const int from = pick(length);
+                edit.Text = text.mid(from, 1 + pick(160));
+                edit.Pos = pick(length + 1);
+            }
+            Apply(doc, edit);
+            done << edit.ToString();
+            if (step % 25 != 0 && step != steps)
+                continue;
+            const QString difference = FirstDifference(Describe(doc.Client()), ReferenceAnalysis(lexer, doc.Text()));
+            ASSERT_TRUE(difference.isEmpty()) << "after " << step << " edits, the last ones:\n  "
+                                              << done.mid(std::max<int>(0, int(done.size()) - 5)).join(QStringLiteral("\n  ")).toStdString()
+                                              << "\n" << difference.toStdString();
+        }
+    }
+}
+
 // ---- Random edits of real PHP code ------------------------------------------------------------------
 
 // A deterministic sample of the corpus: files spread evenly over its sorted list, and a few page
