@@ -207,6 +207,23 @@ BENCHMARK(EditAt)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// A full analysis of a PHP island holding nothing but a run of "$" (Arg: how many): the
+// variable rule must not give the run back one character at a time at every position.
+void DollarRun(benchmark::State &State)
+{
+    TSyntaxManager library;
+    TSyntAnalyzer *lexer = lexlib::LoadLexer(library, QStringLiteral("SyntAnal16"));
+    TSyntMemoStrings lines;
+    lines.SetTextStr(QStringLiteral("<?php\n") + QString(qsizetype(State.range(0)), u'$'));
+    for (auto _ : State) {
+        TClientSyntAnalyzer client(lexer, nullptr, [&lines] { return &lines; });
+        client.CompleteAnalysis();
+        WaitFinished(client);
+        benchmark::DoNotOptimize(client.GetTokenCount());
+    }
+}
+BENCHMARK(DollarRun)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(80000)->Arg(10 * 1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 QCoreApplication &App()
 {
     static int argc = 1;

@@ -105,8 +105,27 @@ void BM_SingleCharEdits(benchmark::State &state)
     state.SetItemsProcessed(int64_t(state.iterations()) * 2);
 }
 
+// A key typed into a 37 MB text as the editor and the analysis see it: the letter inserted, then
+// the whole text read, as the analysis reads it after every key. Arg: where, in percent of the
+// text; the time is per key.
+void BM_KeystrokeWithRead(benchmark::State &state)
+{
+    TSyntMemoStrings lines;
+    QString text;
+    const QString line = QStringLiteral("    $value = $this->items[$key] ?? 'default'; // a line of code\n");
+    while (text.size() < 37 * 1024 * 1024)
+        text += line;
+    lines.SetTextStr(text);
+    int pos = int(qint64(lines.GetTextLength()) * state.range(0) / 100);
+    for (auto _ : state) {
+        lines.InsertText(QStringLiteral("a"), pos++);
+        benchmark::DoNotOptimize(lines.GetTextStr().constData());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_KeystrokeWithRead)->Arg(10)->Arg(50)->Arg(90)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_Load)->Args({10, 0})->Args({10, 1})->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Save)->Args({10, 0})->Args({10, 1})->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SingleCharEdits)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);

@@ -717,8 +717,18 @@ void TSyntMemoStrings::LoadFromBytes(const QByteArray &Bytes)
         const QByteArrayView body(Bytes.constData() + markLength, Bytes.size() - markLength);
         if (format < 0) {
             // Without a mark, text that is valid UTF-8 is UTF-8 (and is saved without a mark).
+            // So is text whose multi-byte sequences are mostly well-formed: a stray byte in a
+            // UTF-8 file must not turn every accented letter into two. The stray bytes keep
+            // their stand-ins and are written back as they were.
             mark = false;
-            format = platform::DecodeUtf8IfValid(body, text) ? tfUtf8 : tfAnsi;
+            format = tfAnsi;
+            if (platform::DecodeUtf8IfValid(body, text)) {
+                format = tfUtf8;
+            } else {
+                const platform::TUtf8Tally tally = platform::TallyUtf8(body);
+                if (tally.MultiByte > tally.Invalid)
+                    format = tfUtf8;
+            }
         }
         if (text.isEmpty())
             text = DecodeText(body, format, platform::CharsetToCodePage(FCharset));

@@ -145,6 +145,7 @@ void TClientSyntAnalyzer::Clear()
         FTextEndReached = false;
         dropped->Collections = std::exchange(FCollections, std::make_shared<TFinishCollections>());
         FLastAnalyzed = 0;
+        FBlockPassDone = 0;
         FReportedLexers.clear();
         FActiveDynamic.clear();
         FTokenCache = -1;
@@ -182,6 +183,21 @@ void TClientSyntAnalyzer::SetSuspended(bool Value)
     FSuspended = Value;
     if (!IsFinished())
         IdleAnalyze();
+}
+
+void TClientSyntAnalyzer::SetIdleSliceBudget(int Milliseconds)
+{
+    // The jobs take their budget when made: made again, running on where they stood.
+    const bool idleRunning = FIdleJob->IsRunning();
+    const bool snapshotRunning = FSnapshotJob->IsRunning();
+    delete FIdleJob;
+    delete FSnapshotJob;
+    FIdleJob = new TTimeSlicedJob(FTimerHost.get(), [this] { return IdleStep(); }, Milliseconds);
+    FSnapshotJob = new TTimeSlicedJob(FTimerHost.get(), [this] { return SnapshotStep(); }, Milliseconds);
+    if (idleRunning)
+        FIdleJob->Start();
+    if (snapshotRunning)
+        FSnapshotJob->Start();
 }
 
 void TClientSyntAnalyzer::IdleAnalyze()
@@ -326,6 +342,7 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
         }
         FFinished = false;
         FTextEndReached = false;
+        NewScan(); // the text changed in place
         const TSyntAnalyzer *lexer = Owner();
         int r = APos - 1;
         if (lexer) {
@@ -824,9 +841,10 @@ void TClientSyntAnalyzer::CutBlocksAt(int TokenCount, TSyntResync *Keep)
     if (Keep)
         Keep->KeepRetags(std::move(laterRetags));
     std::erase_if(FBlockPassRetags, [TokenCount](int i) { return i >= TokenCount; });
-    // A deferred lexer may not have run the pass as far as the tokens reach: it must resume where
-    // it stopped, not at the cut.
-    FLastAnalyzed = std::min(FLastAnalyzed, TokenCount);
+    // A deferred lexer may not have run the pass as far as the tokens reach: it must resume right
+    // after the last count it handled, not at the cut (nor one count later).
+    FBlockPassDone = std::min(FBlockPassDone, TokenCount);
+    FLastAnalyzed = FBlockPassDone;
 }
 
 void TClientSyntAnalyzer::RemoveOpened(const TTextRange *Range)

@@ -132,6 +132,10 @@ public:
     void SetSuspended(bool Value);
     // True while the idle job is between slices of its work.
     bool Busy() const { return FBusy; }
+    // How long one slice of the idle job (and of taking the collections' snapshot) may run before
+    // the event loop gets a turn (SliceBudgetMs by default); 0 makes every step a slice of its
+    // own, as a loaded machine may: edits then land between any two steps.
+    void SetIdleSliceBudget(int Milliseconds);
     // True while the idle timer waits to start the job.
     bool IdleTimerActive() const;
 
@@ -158,11 +162,15 @@ public:
 
     // The mark of the block pass: one more than the token count it handled last.
     int LastAnalyzed() const { return FLastAnalyzed; }
-    void SetLastAnalyzed(int Value) { FLastAnalyzed = Value; }
+    void SetLastAnalyzed(int Value) { FLastAnalyzed = FBlockPassDone = Value; }
 
     // The hooks of the block pass: ranges, separators and retags are kept here.
     bool KeepsBlocks() const override { return true; }
-    void BlockPassAt(int TokenCount) override { FLastAnalyzed = TokenCount + 1; }
+    void BlockPassAt(int TokenCount) override
+    {
+        FLastAnalyzed = TokenCount + 1;
+        FBlockPassDone = TokenCount;
+    }
     TClientSyntAnalyzer *BlockCheckClient() override { return this; }
 
     // ---- Block bookkeeping -------------------------------------------------------------------------
@@ -345,6 +353,9 @@ private:
     // tokens behind them are not what tokenizing alone gives, so they are never taken over.
     std::vector<int> FBlockPassRetags;
     int FLastAnalyzed = 0;
+    // The token counts 1 .. FBlockPassDone went through the block pass. LastAnalyzed is one more
+    // after a pass call, so it cannot tell where a pass cut short by a restart must resume.
+    int FBlockPassDone = 0;
     TBlockErrorSink FBlockErrorSink;
     std::set<const TSyntAnalyzer *> FReportedLexers;
 

@@ -32,6 +32,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -89,11 +90,13 @@ public:
     TTagBlockCondition *Rule;
 };
 
-// A span of text; End -1 when there is none.
+// A span of text, or none. Spans of blocks kept under a pending shift (TFinishSnapshot::ShiftFrom)
+// are stored relative to it and may be negative, so "none" is a value no position takes.
 struct TFinishSpan {
+    static constexpr int None = INT_MIN;
     int Start = 0;
-    int End = -1;
-    bool Valid() const { return End >= 0; }
+    int End = None;
+    bool Valid() const { return End != None; }
 };
 
 // What the worker needs of one block range.

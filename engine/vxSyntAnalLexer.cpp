@@ -278,7 +278,7 @@ std::optional<TSyntToken> TSyntAnalyzer::MatchToken(TParserResults *Client, cons
             if ((rule->ColumnFrom() > 0 && column < rule->ColumnFrom()) || (rule->ColumnTo() > 0 && column > rule->ColumnTo()))
                 continue;
         }
-        int length = rule->Match(Text, APos);
+        int length = rule->Match(Text, APos, Client->ScanId());
         if (rule->OnMatchToken().Assigned())
             rule->OnMatchToken().Invoke<TMatchTokenEvent>(rule, Client, Text, APos, length);
         // A handler may ask for more than is left; a token never reaches past the text.

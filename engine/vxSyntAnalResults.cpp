@@ -1,5 +1,7 @@
 #include "vxSyntAnalResults.h"
 
+#include <atomic>
+
 #include "vxMemoStrings.h"
 #include "vxSyntAnalLexer.h"
 #include "vxSyntAnalSubLexers.h"
@@ -50,6 +52,14 @@ TParserResults::TParserResults(TSyntAnalyzer *Lexer, IvxSyntClient *Client, TSrc
         throw Exception(QStringLiteral("Source procedure not passed from syntax server"));
     if (FOwner)
         FOwner->AddClient(this);
+    NewScan();
+}
+
+void TParserResults::NewScan()
+{
+    // Unique over all analyses: two texts never share a number, even at one address.
+    static std::atomic<std::uint64_t> scans{0};
+    FScanId = ++scans;
 }
 
 TParserResults::~TParserResults()
@@ -167,6 +177,7 @@ void TParserResults::Clear()
     FRuleState = 0;
     FLastPos = 0;
     FFinished = false;
+    NewScan();
 }
 
 // ---- TChangeFixer -----------------------------------------------------------------------------

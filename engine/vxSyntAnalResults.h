@@ -213,8 +213,15 @@ public:
     bool NextToken(const QString &Text, int &Pos);
     // The 1-based position from which tokenizing resumes.
     int NextPos() const;
+    // Names the text as the tokenizer reads it now: it changes whenever the text may have (Clear,
+    // a restart, another string or a step back), so that a rule's expression may carry what it
+    // learnt of the text from one position to the next under one number only.
+    std::uint64_t ScanId() const { return FScanId; }
 
 protected:
+    // A new ScanId.
+    void NewScan();
+
     // The sub-lexer ranges that can still matter to the tokenizer step at positions from
     // FLiveRangesPos on (open, or ending after it, or beginning at or after it), by index; worked
     // out again from all ranges when the position goes back or the range count changed otherwise.
@@ -232,6 +239,12 @@ protected:
     int FRuleState = 0;
     int FLastPos = 0;
     bool FFinished = false;
+
+private:
+    std::uint64_t FScanId = 0;
+    const QChar *FScanText = nullptr; // the text and position of the last tokenizer step
+    qsizetype FScanLength = 0;
+    int FScanPos = 0;
 };
 
 // One edit since the last complete analysis.

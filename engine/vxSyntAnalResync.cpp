@@ -926,5 +926,6 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
         Client.FLineBreaksFound.push_back(MapIdx(FOwnBreaksFound[i]));
     }
     Client.FLastAnalyzed = Client.GetTokenCount() + 1;
+    Client.FBlockPassDone = Client.GetTokenCount();
     return true;
 }

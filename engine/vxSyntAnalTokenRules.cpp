@@ -37,13 +37,13 @@ bool TLexerExpression::IsInvalid() const
     return !Ready();
 }
 
-int TLexerExpression::Match(QStringView Text, int APos)
+int TLexerExpression::Match(QStringView Text, int APos, std::uint64_t Scan)
 {
     // Most rules are asked at places they cannot begin: answered without a walk.
     if (!CanMatchAt(Text, APos))
         return 0;
     try {
-        return FRegExpr.MatchLength(Text, APos);
+        return FRegExpr.MatchLength(Text, APos, false, Scan);
     } catch (const Exception &) {
         return 0;
     }
@@ -208,9 +208,9 @@ void TTokenRule::CandidatesChanged()
         rules->ForgetCandidates();
 }
 
-int TTokenRule::Match(const QString &Text, int APos)
+int TTokenRule::Match(const QString &Text, int APos, std::uint64_t Scan)
 {
-    return FExpression.Match(Text, APos);
+    return FExpression.Match(Text, APos, Scan);
 }
 
 void TTokenRule::Assign(const TPersistent *Source)

@@ -37,8 +37,8 @@ public:
     // True when the pattern is empty or does not compile.
     bool IsInvalid() const;
     // Length of the match anchored at 1-based APos; 0 when there is none. Text may be a part of
-    // a larger text: the match sees nothing beyond it.
-    int Match(QStringView Text, int APos);
+    // a larger text: the match sees nothing beyond it. Scan: see TvxRegExpr::Match.
+    int Match(QStringView Text, int APos, std::uint64_t Scan = 0);
     // False only when Match at APos gives 0 for sure: a look at the first character a match
     // would take (TvxRegExpr::CanMatchAt). False for a pattern that is empty or does not compile.
     bool CanMatchAt(QStringView Text, int APos)
@@ -201,7 +201,8 @@ public:
 
     // Length of the expression's match anchored at 1-based APos; 0 for none, for an expression
     // that does not compile and for any error of the engine.
-    int Match(const QString &Text, int APos);
+    // Scan: see TvxRegExpr::Match (the tokenizer passes TParserResults::ScanId).
+    int Match(const QString &Text, int APos, std::uint64_t Scan = 0);
     // False only when Match at APos gives 0 for sure; the tokenizer asks this first.
     bool CanMatchAt(const QString &Text, int APos) { return FExpression.CanMatchAt(Text, APos); }
     // Whether the expression passes over what cannot begin at a position (on by default; the

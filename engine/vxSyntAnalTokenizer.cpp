@@ -59,6 +59,12 @@ bool TParserResults::NextToken(const QString &Text, int &Pos)
     TSyntAnalyzer *main = FOwner;
     if (!main)
         return true; // the lexer is gone: nothing more to find
+    if (Text.constData() != FScanText || Text.size() != FScanLength || Pos < FScanPos) {
+        NewScan();
+        FScanText = Text.constData();
+        FScanLength = Text.size();
+    }
+    FScanPos = Pos;
     UpdateLiveSubLexerRanges(*this, FLiveRanges, FLiveRangesPos, FLiveRangesCount, Pos);
     TSyntAnalyzer *active = CheckSubLexerEnds(*this, FLiveRanges, Text, Pos);
     // The ranges opened from here on are not yet reflected in active.

@@ -180,7 +180,7 @@ bool TvxRegExpr::IsEmpty()
     return !FRoot->HasAlternatives();
 }
 
-bool TvxRegExpr::Match(QStringView S, int &Pos, bool Backward)
+bool TvxRegExpr::Match(QStringView S, int &Pos, bool Backward, std::uint64_t Scan)
 {
     if (!FRoot->HasAlternatives())
         Compile();
@@ -200,9 +200,11 @@ bool TvxRegExpr::Match(QStringView S, int &Pos, bool Backward)
     state.StepLimit = StepBudget + reach * StepsPerCharPerNode * std::int64_t(FNodeCount);
     state.DepthLimit = kDepthLimit;
     state.UseStartSets = FStartFilter;
+    state.Scan = Scan;
     if (FStartFilter && !FRoot->ContentStart.Admits(state, at))
         return false;
     const int result = TRENodeBase::MatchRun(FRoot.get(), state, at);
+    FRepeatReads += state.Reads;
     if (result == reFailed || state.Aborted) {
         FRoot->ResetSpans();
         return false;
@@ -211,11 +213,11 @@ bool TvxRegExpr::Match(QStringView S, int &Pos, bool Backward)
     return true;
 }
 
-int TvxRegExpr::MatchLength(QStringView S, int Pos, bool Backward)
+int TvxRegExpr::MatchLength(QStringView S, int Pos, bool Backward, std::uint64_t Scan)
 {
     const int from = Pos < 1 ? 1 : Pos;
     int at = from;
-    if (!Match(S, at, Backward))
+    if (!Match(S, at, Backward, Scan))
         return 0;
     return Backward ? from - at : at - from;
 }

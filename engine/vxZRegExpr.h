@@ -108,9 +108,13 @@ public:
     // the end of the text). On success Pos moves behind the match (forwards) or to its first
     // character (backwards); on failure it stays. Compiles first when needed, so compile errors
     // reach the caller here. A Pos beyond the length + 1 never matches.
-    bool Match(QStringView S, int &Pos, bool Backward = false);
+    //
+    // Scan, when not 0, promises that every call under that number reads the same text: the walk
+    // may then reuse what an earlier call of the scan read (the runs of a repeated character),
+    // which keeps a caller that asks at each position of a long run linear. Results are the same.
+    bool Match(QStringView S, int &Pos, bool Backward = false, std::uint64_t Scan = 0);
     // The number of characters (code units) of the match at Pos; 0 when there is none.
-    int MatchLength(QStringView S, int Pos, bool Backward = false);
+    int MatchLength(QStringView S, int Pos, bool Backward = false, std::uint64_t Scan = 0);
     // A quick look at the first character a match would consume (the one at Pos forwards, the
     // one before Pos backwards): false only when Match at Pos cannot succeed. Compiles first when
     // needed, ignoring errors: a pattern that does not compile can match nowhere. With the start
@@ -136,6 +140,10 @@ public:
     bool StartFilter() const { return FStartFilter; }
     void SetStartFilter(bool On) { FStartFilter = On; }
 
+    // Occurrences of repeated one-character atoms read by all matches so far: a measure of the
+    // work that grows with the text.
+    std::int64_t RepeatReads() const { return FRepeatReads; }
+
     // The number of groups of the compiled pattern, group 0 (the whole match) included.
     int GroupCount() const;
     // The span of group Index in the last match (1-based, End exclusive); false when the group
@@ -155,6 +163,7 @@ private:
     bool FStartFilter = true;
     std::unique_ptr<TreRootNode> FRoot;
     int FNodeCount = 0; // of the compiled tree, for the step budget
+    std::int64_t FRepeatReads = 0;
 
     // What a match of the compiled pattern can begin with, taken from the tree by Compile so that
     // CanMatchAt needs no call: the characters below 256 a match may consume first (Bits); Open

@@ -276,6 +276,8 @@ int TRENodeBase::MatchRun(TRENodeBase *N, TreMatchState &State, int &Pos)
         return reMatched;
     }
 
+    if (N->Possessive && Cont == N->Next)
+        return N->MatchPossessive(State, Start, Pos, Cont);
     if (!N->NonGreedy && N->FStateless)
         return N->MatchGreedyStateless(State, Start, Pos, Cont);
 
@@ -318,6 +320,39 @@ int TRENodeBase::MatchRun(TRENodeBase *N, TreMatchState &State, int &Pos)
     return Result;
 }
 
+int TRENodeBase::MatchPossessive(TreMatchState &State, int Start, int &Pos, TRENodeBase *Cont)
+{
+    int end = Pos;
+    if (State.Scan != 0 && !State.Backward && RunMemo.Scan == State.Scan && RunMemo.Text == State.Text
+        && RunMemo.Len == State.Len && Start >= RunMemo.From && Pos <= RunMemo.To) {
+        end = RunMemo.To;
+    } else {
+        for (;;) {
+            int at = end;
+            ++State.Reads;
+            if (!MatchOnce(State, at) || at == end)
+                break;
+            end = at;
+        }
+        if (State.Scan != 0 && !State.Backward)
+            RunMemo = {State.Scan, State.Text, State.Len, Start, end};
+    }
+    int reached = end;
+    const int R = State.UseStartSets && !Cont->Start.Admits(State, end) ? int(reFailed) : MatchRun(Cont, State, reached);
+    if (State.Aborted)
+        return reFailed;
+    if (R == reMatched) {
+        Pos = reached;
+        return reMatched;
+    }
+    if (R == reGroupEnd) {
+        Pos = end;
+        return reGroupEnd;
+    }
+    Pos = Start;
+    return reFailed;
+}
+
 int TRENodeBase::MatchGreedyStateless(TreMatchState &State, int Start, int &Pos, TRENodeBase *Cont)
 {
     // Pos is past the minimum of occurrences. Where each further count ends: all of them first,
@@ -326,6 +361,7 @@ int TRENodeBase::MatchGreedyStateless(TreMatchState &State, int Start, int &Pos,
     ends.Add(Pos);
     for (int count = MinCount; !(MaxCount >= 0 && count >= MaxCount); ++count) {
         int at = ends.Back();
+        ++State.Reads;
         if (!MatchOnce(State, at) || at == ends.Back())
             break;
         ends.Add(at);
@@ -682,6 +718,10 @@ void TreSubExpr::PrepareStartSets()
                 s.Nullable = rest.Nullable;
             }
             node->Start = s;
+            node->Possessive = false;
+            if (node->Next && node->MaxCount < 0 && !node->NonGreedy && !rest.Any && !rest.Nullable)
+                if (const auto *ch = dynamic_cast<const TCharSeqNode *>(node))
+                    node->Possessive = ch->FChar < 128 && !(ch->FIgnoreCase && QChar::isLetter(ch->FChar)) && !rest.Table.Test(ch->FChar);
             rest = s;
         }
         branch->Start = rest;

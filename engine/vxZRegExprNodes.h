@@ -51,6 +51,11 @@ struct TreMatchState {
     std::int64_t StepLimit = 0;
     int Depth = 0;
     int DepthLimit = 0;
+    // Non-zero: the caller vouches that every match walk it makes under this number reads the
+    // same text, so what a walk learnt of the text may serve the next (TRENodeBase::RunMemo).
+    std::uint64_t Scan = 0;
+    // Occurrences of repeated one-character atoms read: the work that grows with the text.
+    std::int64_t Reads = 0;
 
     QStringView View() const { return QStringView(Text, Len); }
 };
@@ -142,6 +147,21 @@ public:
 
     bool IsGroup() const { return FIsGroup; }
 
+    // Set for a greedy, unbounded repetition of one ASCII character that nothing after it can
+    // begin with: giving back an occurrence can only fail, so just the longest run is tried.
+    bool Possessive = false;
+    // Where the run of a possessive atom last ended, forwards, and from where it had been read
+    // (1-based positions): a walk of the same scan that starts inside the run ends there too.
+    // Tokenizing a run of such characters asks at each of them; without this it would read the
+    // rest of the run every time.
+    struct {
+        std::uint64_t Scan = 0;
+        const QChar *Text = nullptr;
+        int Len = 0;
+        int From = 0;
+        int To = 0;
+    } RunMemo;
+
 protected:
     // Groups continue with their own Next only; other atoms continue after their owner group
     // when they are the last of their alternative.
@@ -159,6 +179,8 @@ private:
     // count (Start before it): the counts are tried from the largest down, stopping at the
     // first that lets the rest match.
     int MatchGreedyStateless(TreMatchState &State, int Start, int &Pos, TRENodeBase *Cont);
+    // The same for a possessive atom: only the longest run.
+    int MatchPossessive(TreMatchState &State, int Start, int &Pos, TRENodeBase *Cont);
     bool IsPlainStep() const { return !FIsGroup && MinCount == 1 && MaxCount == 1 && Next; }
 };
 

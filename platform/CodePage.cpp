@@ -481,6 +481,31 @@ bool IsValidUtf8(QByteArrayView bytes)
 
 bool DecodeUtf8IfValid(QByteArrayView bytes, QString &text) { return DecodeUtf8(bytes, text, true); }
 
+TUtf8Tally TallyUtf8(QByteArrayView bytes)
+{
+    TUtf8Tally tally;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            while (i + 8 <= n && AsciiBlock(p + i))
+                i += 8;
+            while (i < n && p[i] < 0x80)
+                ++i;
+            continue;
+        }
+        const int len = Utf8SequenceLength(p + i, n - i);
+        if (len == 0) {
+            ++tally.Invalid;
+            ++i;
+        } else {
+            ++tally.MultiByte;
+            i += len;
+        }
+    }
+    return tally;
+}
+
 QString DecodeUtf8Lossless(QByteArrayView bytes, bool *valid)
 {
     QString text;

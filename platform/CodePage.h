@@ -81,5 +81,12 @@ bool IsValidUtf8(QByteArrayView bytes);
 // Decodes well-formed UTF-8 into text and returns true; returns false (text empty) at the first
 // ill-formed byte. One pass for the common case of loading a UTF-8 file.
 bool DecodeUtf8IfValid(QByteArrayView bytes, QString &text);
+// Of bytes read as UTF-8: the well-formed sequences of two to four bytes, and the bytes that
+// begin no well-formed sequence.
+struct TUtf8Tally {
+    qsizetype MultiByte = 0;
+    qsizetype Invalid = 0;
+};
+TUtf8Tally TallyUtf8(QByteArrayView bytes);
 
 } // namespace platform

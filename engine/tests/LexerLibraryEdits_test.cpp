@@ -13,6 +13,7 @@
 
 #include "AnalysisCompare.h"
 #include "ShippedLexerLibrary.h"
+#include "TestApp.h"
 
 #include "AtomicFile.h"
 
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 
 using namespace synttest;
@@ -75,7 +77,7 @@ void Apply(TDocument &Doc, const TEdit &Edit)
     if (Edit.After == TEdit::ToPos)
         Doc.Client().AnalyzeToPos(Edit.AnalyzeTo);
     else if (Edit.After == TEdit::Complete)
-        Doc.Client().CompleteAnalysis();
+        CompleteNow(Doc.Client()); // the collections too: they follow the edit by a patch
 }
 
 // Pieces that change how the text around them reads in one language or another: line breaks,
@@ -147,7 +149,7 @@ QString RunScript(TSyntAnalyzer *Lexer, const QString &Text, const std::vector<T
             if (Script[i].After != TEdit::Complete)
                 continue;
         } else {
-            doc.Client().CompleteAnalysis();
+            CompleteNow(doc.Client());
         }
         const QString difference = FirstDifference(Describe(doc.Client()), ReferenceAnalysis(Lexer, doc.Text()));
         if (!difference.isEmpty())
@@ -198,6 +200,17 @@ TEST(LexerLibraryEdits, FoundFaultsStayFixed)
           {26, 0, QStringLiteral("\n"), TEdit::Complete, 0}}},
         {"a nowdoc terminator deleted and typed again", "SyntAnal16", "<?php\n$a = <<<'EOT'\nabc\nEOT;\n$b = [1];\n",
          {{24, 4, {}, TEdit::Complete, 0}, {24, 0, QStringLiteral("EOT;"), TEdit::Complete, 0}}},
+        {"a letter typed into a run of dollar signs, and taken out again", "SyntAnal16", "<?php\n$$$$$$$$;\n$$$$x;\n",
+         {{10, 1, {}, TEdit::ToPos, 20}, {10, 0, QStringLiteral("b"), TEdit::Complete, 0},
+          {10, 1, {}, TEdit::Nothing, 0}, {10, 0, QStringLiteral("$"), TEdit::Complete, 0}}},
+        {"the fold of a block the collections' patch left out", "SyntAnal16", "<td>\n <?" "?><?''?></td`<!--",
+         {{8, 0, QStringLiteral("''?><<?''?>\n\t\t\t\t\t\t\t</but"), TEdit::Complete, 0},
+          {5, 1, {}, TEdit::Complete, 0},
+          {36, 0, QStringLiteral("p"), TEdit::Complete, 0}}},
+        {"the fold and staple of braces the collections' patch left out", "SyntAnal16", "T<p><?{}'\n'?><td></td",
+         {{10, 0, QStringLiteral("'Hover i n'"), TEdit::Complete, 0},
+          {0, 0, QStringLiteral("T"), TEdit::Complete, 0},
+          {22, 0, QStringLiteral("("), TEdit::Complete, 0}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
@@ -229,6 +242,54 @@ TEST(LexerLibraryEdits, SamplesResumeLikeAFreshAnalysis)
                 ++failures;
                 ADD_FAILURE() << s.Sample << " seed " << seed << "\n" << report.toStdString();
             }
+        }
+    }
+}
+
+// ---- Long histories: blocks of the text copied elsewhere and cut out again ----------------------
+
+// Some faults of the collections' patch show only after hundreds of edits: here blocks of the
+// text itself (whole lines and stretches, with what they open and close) are pasted elsewhere and
+// stretches deleted, each edit followed by a complete analysis, compared with a fresh one now and
+// then and at the end.
+TEST(LexerLibraryEdits, LongHistoriesOfPastedAndDeletedBlocksResumeLikeAFreshAnalysis)
+{
+    ShippedLibrary lib;
+    const int steps = EnvInt("LEXLIB_HISTORY_STEPS", 300);
+    for (const char *sample : {"sample.php", "sample.html", "sample.js", "sample.css"}) {
+        SCOPED_TRACE(sample);
+        const char *lexerName = nullptr;
+        for (const LibrarySample &s : kLibrarySamples)
+            if (QLatin1String(s.Sample) == QLatin1String(sample))
+                lexerName = s.Lexer;
+        TLibSyntAnalyzer *lexer = lib.Lexer(QLatin1String(lexerName));
+        ASSERT_NE(lexer, nullptr);
+        const QString start = ReadSample(sample);
+        std::mt19937 random(97);
+        auto pick = [&random](int N) { return N <= 0 ? 0 : int(random() % unsigned(N)); };
+        TDocument doc(lexer, start);
+        CompleteNow(doc.Client());
+        QStringList done;
+        for (int step = 1; step <= steps; ++step) {
+            const QString text = doc.Text();
+            const int length = int(text.size());
+            TEdit edit;
+            if (length > 400 && pick(2) == 0) {
+                edit.Pos = pick(length);
+                edit.Count = std::min(1 + pick(120), length - edit.Pos);
+            } else {
+                const int from = pick(length);
+                edit.Text = text.mid(from, 1 + pick(160));
+                edit.Pos = pick(length + 1);
+            }
+            Apply(doc, edit);
+            done << edit.ToString();
+            if (step % 25 != 0 && step != steps)
+                continue;
+            const QString difference = FirstDifference(Describe(doc.Client()), ReferenceAnalysis(lexer, doc.Text()));
+            ASSERT_TRUE(difference.isEmpty()) << "after " << step << " edits, the last ones:\n  "
+                                              << done.mid(std::max<int>(0, int(done.size()) - 5)).join(QStringLiteral("\n  ")).toStdString()
+                                              << "\n" << difference.toStdString();
         }
     }
 }
@@ -326,6 +387,114 @@ TEST(LexerLibraryEdits, HeredocTerminatorsTypedAndDeletedResumeLikeAFreshAnalysi
         if (!report.isEmpty()) {
             ++failures;
             ADD_FAILURE() << file.toStdString() << "\n" << report.toStdString();
+        }
+    }
+}
+
+// ---- Edits while the idle analysis is part-way ---------------------------------------------------
+
+namespace {
+
+// Runs the idle analysis one step per turn of the event loop (a slice budget of 0, as on a
+// loaded machine) and lets Second land after Turns turns of the analysis First started; then
+// lets the analysis end and compares with a fresh one. Returns the number of turns First's
+// analysis took to end when Turns is beyond it, and the report of a mismatch in Report.
+int EditDuringIdleAnalysis(TSyntAnalyzer *Lexer, const QString &Text, const TEdit &First, const TEdit &Second, int Turns, QString &Report)
+{
+    TDocument doc(Lexer, Text);
+    doc.Client().SetIdleSliceBudget(0);
+    CompleteNow(doc.Client());
+    const auto edit = [&doc](const TEdit &E) {
+        if (E.Count > 0)
+            doc.Delete(E.Pos, E.Count);
+        else
+            doc.Insert(E.Pos, E.Text);
+        doc.Client().IdleAnalyze(); // instead of waiting for the idle timer
+    };
+    const auto settled = [&doc] { return doc.Client().IsFinished() && !doc.Client().Busy() && !doc.Client().FinishThreadRunning(); };
+    edit(First);
+    int turns = 0;
+    while (turns < Turns && !settled()) {
+        QCoreApplication::processEvents();
+        ++turns;
+    }
+    edit(Second);
+    QElapsedTimer clock;
+    clock.start();
+    while (!settled() && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const QString difference = FirstDifference(Describe(doc.Client()), ReferenceAnalysis(Lexer, doc.Text()));
+    if (!difference.isEmpty())
+        Report = QStringLiteral("text: %1\n  %2\n  after %3 turns: %4\n").arg(Quoted(Text), First.ToString()).arg(Turns).arg(Second.ToString())
+                 + difference;
+    return turns;
+}
+
+} // namespace
+
+TEST(LexerLibraryEdits, EditsDuringTheIdleBlockPassFoundFaultsStayFixed)
+{
+    App();
+    ShippedLibrary lib;
+    const struct {
+        const char *Lexer;
+        const char *Text;
+        TEdit First, Second;
+        int Turns;
+    } cases[] = {
+        {"SyntAnalyzer9", "alt='fish'>\n  <p>Today</p>\n</div>\n<script>var n ", {17, 0, QStringLiteral("</style>")},
+         {45, 0, QStringLiteral("<style>")}, 12},
+        {"SyntAnalyzer9", "TYPE html>\n<html>\n<head>\n<title>Fish &amp; chips</title>\n<", {11, 4, {}},
+         {25, 0, QStringLiteral("<script>")}, 7},
+    };
+    for (const auto &c : cases) {
+        QString report;
+        EditDuringIdleAnalysis(lib.Lexer(QLatin1String(c.Lexer)), QString::fromUtf8(c.Text), c.First, c.Second, c.Turns, report);
+        EXPECT_TRUE(report.isEmpty()) << report.toStdString();
+    }
+}
+
+TEST(LexerLibraryEdits, EditsDuringTheIdleBlockPassResumeLikeAFreshAnalysis)
+{
+    App(); // the idle analysis runs from the event loop
+    ShippedLibrary lib;
+    const int seeds = EnvInt("LEXLIB_IDLE_SEEDS", 2);
+    std::mt19937 random(4242);
+    auto pick = [&random](int N) { return N <= 0 ? 0 : int(random() % unsigned(N)); };
+    int failures = 0;
+    for (const LibrarySample &s : kLibrarySamples) {
+        SCOPED_TRACE(s.Sample);
+        TLibSyntAnalyzer *lexer = lib.Lexer(QLatin1String(s.Lexer));
+        ASSERT_NE(lexer, nullptr);
+        const QString sample = ReadSample(s.Sample);
+        for (int seed = 0; seed < seeds && failures < 3; ++seed) {
+            // A short stretch of the sample, so that an edit can land at every step.
+            const int length = std::min<int>(int(sample.size()), 20 + pick(40));
+            const QString text = sample.mid(pick(int(sample.size()) - length + 1), length);
+            const auto randomEdit = [&](int Length, bool MayBeEmpty) {
+                TEdit e;
+                if (Length > 0 && pick(3) == 0) {
+                    e.Pos = pick(Length);
+                    e.Count = std::min(1 + pick(4), Length - e.Pos);
+                } else {
+                    e.Pos = pick(Length + 1);
+                    e.Text = MayBeEmpty && pick(4) == 0 ? QString() : kPieces[pick(int(kPieces.size()))];
+                }
+                return e;
+            };
+            const TEdit first = randomEdit(int(text.size()), false);
+            const int afterFirst = int(text.size()) + (first.Count > 0 ? -first.Count : int(first.Text.size()));
+            const TEdit second = randomEdit(afterFirst, true);
+            QString report;
+            const int total = EditDuringIdleAnalysis(lexer, text, first, second, INT_MAX, report);
+            // Every step where that is few, else spread over the run (LEXLIB_IDLE_EVERY=1: every one).
+            const int stride = qEnvironmentVariableIsSet("LEXLIB_IDLE_EVERY") ? 1 : std::max(1, total / 12);
+            for (int turns = 0; turns <= total && report.isEmpty(); turns += stride)
+                EditDuringIdleAnalysis(lexer, text, first, second, turns, report);
+            if (!report.isEmpty()) {
+                ++failures;
+                ADD_FAILURE() << s.Lexer << "\n" << report.toStdString();
+            }
         }
     }
 }

@@ -533,6 +533,54 @@ TEST(RegExprLimits, GreedyRepetitionStopsAtTheFirstCountThatLetsTheRestMatch)
     });
 }
 
+// A tokenizer asks at every position of a run of one character: with a scan number the run is
+// read once, not once per position; the answers are those of a walk without it.
+TEST(RegExprLimits, AskingAtEachPositionOfARunIsLinear)
+{
+    const struct {
+        const char16_t *Pattern;
+        char16_t Run;
+        const char16_t *Tail; // after the run
+        bool Linear;          // false: only the answers are compared
+    } cases[] = {
+        {u"\\$+[a-z_\\x7F-\\x{FFFF}][\\w\\x7F-\\x{FFFF}]*", u'$', u"", true},
+        {u"\\$+[a-z_\\x7F-\\x{FFFF}][\\w\\x7F-\\x{FFFF}]*", u'$', u"name rest", true},
+        {u"-+>", u'-', u"> x", true},
+        {u"(?-i)x+(y|z)", u'x', u"yz", true},
+        // The rest can begin with the run's character: every count must be tried.
+        {u"a*ab", u'a', u"b", false},
+        // A letter ignoring case may stand for characters beyond ASCII.
+        {u"k+;", u'k', u";", false},
+        // Runs of one atom in a repeated group: each is read once per walk.
+        {u"(q+;)+", u'q', u";q;", false},
+    };
+    for (const auto &c : cases) {
+        const QString pattern = QString::fromUtf16(c.Pattern);
+        SCOPED_TRACE(pattern.toStdString());
+        std::int64_t reads[2] = {0, 0};
+        for (int n : {1000, 2000}) {
+            const QString text = QString(n, QChar(c.Run)) + QString::fromUtf16(c.Tail);
+            TvxRegExpr scanned;
+            TvxRegExpr plain;
+            scanned.SetExpression(pattern);
+            plain.SetExpression(pattern);
+            for (int pos = 1; pos <= text.size(); ++pos)
+                ASSERT_EQ(scanned.MatchLength(text, pos, false, 7), plain.MatchLength(text, pos)) << "at " << pos;
+            reads[n == 2000] = scanned.RepeatReads();
+        }
+        if (c.Linear) {
+            EXPECT_LE(reads[1], 3 * reads[0]) << reads[0] << " then " << reads[1];
+        }
+    }
+    // Another scan number reads the run again: the text may have changed in place.
+    TvxRegExpr re;
+    re.SetExpression(QStringLiteral("\\$+[a-z]"));
+    QString text = QStringLiteral("$$$$;");
+    EXPECT_EQ(re.MatchLength(text, 2, false, 1), 0);
+    text[3] = u'a';
+    EXPECT_EQ(re.MatchLength(text, 1, false, 2), 4);
+}
+
 TEST(RegExprLimits, LongTextsAndPatterns)
 {
     TvxRegExpr re;
