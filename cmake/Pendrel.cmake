@@ -55,8 +55,11 @@ function(pendrel_headers_host name)
 endfunction()
 
 # pendrel_reuse_headers(<target> <host>): <target> compiles against the precompiled headers of <host>.
+# It links Qt Core and Gui as the host does, for their headers and their code generation flags
+# (which must be the host's), also where its own libraries need no Qt.
 function(pendrel_reuse_headers target host)
   if(PENDREL_PCH AND TARGET ${host})
+    target_link_libraries(${target} PRIVATE Qt6::Core Qt6::Gui)
     target_precompile_headers(${target} REUSE_FROM ${host})
   endif()
 endfunction()
