@@ -432,11 +432,11 @@ TEST_F(HarwickProgramTest, SigtermEndsSessionsAndReleasesEverything)
     const QStringList log = LogLines().split(QLatin1Char('\n'));
     const auto stopped = [](const QString &line) { return line.endsWith(QLatin1String(" Listener is stopped")); };
     EXPECT_EQ(std::count_if(log.begin(), log.end(), stopped), 1) << LogLines().toStdString();
+    // (The probes of Listening connect and leave before.)
     const auto stop = std::find_if(log.begin(), log.end(), stopped);
-    const auto disconnected = std::find_if(log.begin(), log.end(),
+    const auto disconnected = std::find_if(stop, log.end(),
         [](const QString &line) { return line.endsWith(QLatin1String(" client disconnected")); });
-    ASSERT_NE(disconnected, log.end()) << LogLines().toStdString();
-    EXPECT_LT(stop, disconnected) << LogLines().toStdString();
+    EXPECT_NE(disconnected, log.end()) << "the session ended after the stop\n" << LogLines().toStdString();
 }
 
 } // namespace
