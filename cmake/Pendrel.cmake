@@ -29,6 +29,41 @@ if(PENDREL_SHARED_MODULES)
   add_link_options(-Wl,--disable-new-dtags)
 endif()
 
+# Precompiled headers (PENDREL_PCH, the CI build): what nearly every file of the tree includes is
+# parsed once per library, and once for all test and benchmark executables together, instead of
+# once per file. Off by default: a compiler cache cannot store what is compiled against them, and
+# the developers' builds live on that cache.
+set(PENDREL_STD_HEADERS <algorithm> <functional> <map> <memory> <string> <utility> <vector>)
+set(PENDREL_QT_HEADERS <QByteArray> <QList> <QObject> <QString> <QStringList> <QVariant>)
+
+# pendrel_headers_host(<name> HEADERS <headers> LIBS <targets>): an executable that only compiles the
+# precompiled headers that executables of one kind (tests, benchmarks) reuse.
+function(pendrel_headers_host name)
+  cmake_parse_arguments(H "" "" "HEADERS;LIBS" ${ARGN})
+  if(NOT PENDREL_PCH OR TARGET ${name})
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/${name}.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "int main() { return 0; }\n")
+  endif()
+  add_executable(${name} ${source})
+  target_compile_options(${name} PRIVATE ${PENDREL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${H_LIBS})
+  target_precompile_headers(${name} PRIVATE ${PENDREL_STD_HEADERS} ${PENDREL_QT_HEADERS} ${H_HEADERS})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+endfunction()
+
+# pendrel_reuse_headers(<target> <host>): <target> compiles against the precompiled headers of <host>.
+# It links Qt Core and Gui as the host does, for their headers and their code generation flags
+# (which must be the host's), also where its own libraries need no Qt.
+function(pendrel_reuse_headers target host)
+  if(PENDREL_PCH AND TARGET ${host})
+    target_link_libraries(${target} PRIVATE Qt6::Core Qt6::Gui)
+    target_precompile_headers(${target} REUSE_FROM ${host})
+  endif()
+endfunction()
+
 # pendrel_tests_in(<dir> LIBS <targets> [FIXTURES <fixtures>])
 # One test executable per <dir>/*_test.cpp, so that parallel work adds tests without list edits.
 function(pendrel_tests_in dir)
@@ -60,6 +95,13 @@ function(pendrel_module name)
   endif()
   target_include_directories(${name} PUBLIC ${M_DIR})
   target_compile_options(${name} PRIVATE ${PENDREL_WARNINGS})
+  if(PENDREL_PCH)
+    if(M_QT)
+      target_precompile_headers(${name} PRIVATE ${PENDREL_STD_HEADERS} ${PENDREL_QT_HEADERS})
+    else()
+      target_precompile_headers(${name} PRIVATE ${PENDREL_STD_HEADERS})
+    endif()
+  endif()
   foreach(qt ${M_QT})
     target_link_libraries(${name} PUBLIC Qt6::${qt})
   endforeach()
@@ -68,17 +110,16 @@ function(pendrel_module name)
   endif()
 endfunction()
 
-# pendrel_test_executable(<name> SOURCES <files> LIBS <targets>): the executable of a test, with
-# tests/TestMain.cpp, which sets its environment.
+# pendrel_test_executable(<name> SOURCES <files> LIBS <targets>): the executable of a test, linked
+# with tests/TestMain.cpp (compiled once, as pendrel_test_main), which sets its environment.
 function(pendrel_test_executable name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp)
+  add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${PENDREL_WARNINGS})
-  target_compile_definitions(${name} PRIVATE
-    PENDREL_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    PENDREL_TEST_PROFILE="${CMAKE_CURRENT_BINARY_DIR}/${name}-profile")
+  target_compile_definitions(${name} PRIVATE PENDREL_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} pendrel_test_main)
+  pendrel_reuse_headers(${name} pendrel_test_headers)
 endfunction()
 
 # pendrel_screen_test(<name> SOURCES <files> LIBS <targets>)
@@ -135,8 +176,14 @@ function(pendrel_fuzz name)
     target_compile_options(${name} PRIVATE ${PENDREL_WARNINGS} -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   elseif(PENDREL_FUZZ_REPLAY)
-    add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/FuzzReplayMain.cpp)
+    if(NOT TARGET pendrel_fuzz_replay_main)
+      add_library(pendrel_fuzz_replay_main STATIC ${PROJECT_SOURCE_DIR}/tests/FuzzReplayMain.cpp)
+      target_compile_options(pendrel_fuzz_replay_main PRIVATE ${PENDREL_WARNINGS})
+      set_target_properties(pendrel_fuzz_replay_main PROPERTIES AUTOMOC OFF)
+    endif()
+    add_executable(${name} ${F_SOURCES})
     target_compile_options(${name} PRIVATE ${PENDREL_WARNINGS})
+    target_link_libraries(${name} PRIVATE pendrel_fuzz_replay_main)
   else()
     return()
   endif()
@@ -164,4 +211,5 @@ function(pendrel_bench name)
   add_executable(${name} ${B_SOURCES})
   target_compile_options(${name} PRIVATE ${PENDREL_WARNINGS})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  pendrel_reuse_headers(${name} pendrel_bench_headers)
 endfunction()

@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
+
 namespace platform {
 
 namespace {
@@ -26,25 +28,26 @@ TSystemClock &SystemClock()
     return clock;
 }
 
-IClock *InstalledClock = nullptr;
+// Read by worker threads (a session, an activation waiting for its server) too.
+std::atomic<IClock *> InstalledClock{nullptr};
 
 } // namespace
 
 TTickCount GetTickCount()
 {
-    return InstalledClock ? InstalledClock->TickCount() : SystemClock().TickCount();
+    IClock *clock = InstalledClock.load();
+    return clock ? clock->TickCount() : SystemClock().TickCount();
 }
 
 QDateTime Now()
 {
-    return InstalledClock ? InstalledClock->Now() : SystemClock().Now();
+    IClock *clock = InstalledClock.load();
+    return clock ? clock->Now() : SystemClock().Now();
 }
 
 IClock *SetClock(IClock *Clock)
 {
-    IClock *previous = InstalledClock;
-    InstalledClock = Clock;
-    return previous;
+    return InstalledClock.exchange(Clock);
 }
 
 } // namespace platform

@@ -9,9 +9,13 @@
 //   platform::TTestClock clock(1000);
 //   platform::TClockGuard guard(clock);
 //   queue.Add(a); clock.Advance(1001); queue.Add(b);
+// Work that waits on another thread or in the event loop reads the clock again and again: a test
+// moves the clock, waits until the clock was read again (Reads), and only then asserts what the
+// work did at that time. Timers on this clock: ClockTimer.h.
 
 #include <QDateTime>
 
+#include <atomic>
 #include <cstdint>
 
 namespace platform {
@@ -38,20 +42,27 @@ QDateTime Now();
 // Installs Clock (null: the system clock again) and answers the one installed before.
 IClock *SetClock(IClock *Clock);
 
-// A clock that stands still until it is told otherwise.
+// A clock that stands still until it is told otherwise; any thread may read and move it.
 class TTestClock : public IClock {
 public:
     explicit TTestClock(TTickCount Start = 0) : FNow(Start) {}
-    TTickCount TickCount() const override { return FNow; }
+    TTickCount TickCount() const override
+    {
+        ++FReads;
+        return FNow.load();
+    }
     void Set(TTickCount Now) { FNow = Now; }
     // Moves the clock on by Milliseconds, wrapping at 2^32 like the real count.
     void Advance(std::uint32_t Milliseconds) { FNow += Milliseconds; }
+    // How often the tick count was read so far.
+    unsigned Reads() const { return FReads.load(); }
     // A fixed date and time for Now (an invalid one: the system's).
     void SetDateTime(const QDateTime &Value) { FDateTime = Value; }
     QDateTime Now() const override { return FDateTime.isValid() ? FDateTime : IClock::Now(); }
 
 private:
-    TTickCount FNow;
+    std::atomic<TTickCount> FNow;
+    mutable std::atomic<unsigned> FReads{0};
     QDateTime FDateTime;
 };
 

@@ -1,5 +1,7 @@
 #include "TimeSlicedJob.h"
 
+#include "Clock.h"
+
 #include <QPointer>
 
 #include <cstdio>
@@ -44,15 +46,16 @@ void TTimeSlicedJob::RunSlice()
     ++FSlices;
     // The step may free this job (through its owner, say): it must not be touched after that.
     QPointer<TTimeSlicedJob> alive(this);
-    QElapsedTimer clock;
-    clock.start();
+    // The slice is measured on the installed clock: a test decides how many steps make one.
+    const platform::TTickCount started = platform::GetTickCount();
     bool more = true;
     try {
         do {
             more = FStep();
             if (!alive)
                 return;
-        } while (more && FTimer.isActive() && clock.elapsed() < FSliceMilliseconds);
+        } while (more && FTimer.isActive() &&
+                 platform::TicksBetween(started, platform::GetTickCount()) < std::uint32_t(FSliceMilliseconds));
     } catch (const std::exception &e) {
         if (!alive)
             return;

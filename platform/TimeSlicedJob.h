@@ -1,14 +1,14 @@
 #pragma once
 // A long loop of the GUI thread cut into slices, so that the user interface stays live without a
 // nested event loop. A zero-interval timer calls the step function again and again for about
-// 10 ms per slice, then lets the event loop run; the job ends when the step answers false.
+// 10 ms per slice (on the installed clock of Clock.h), then lets the event loop run; the job ends
+// when the step answers false.
 //
 // The job is a child of its owner, so it stops (and is freed) when the owner goes; objects the
 // step touches besides its owner are watched with Watch(). Nothing runs during the owner's
 // destruction: the timer fires only from the event loop. A step that raises ends the job with
 // Failed(message) instead of letting the exception into the event loop.
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 

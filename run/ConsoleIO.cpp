@@ -4,8 +4,8 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -20,7 +20,13 @@ constexpr qint64 kSlice = 64 * 1024;
 
 } // namespace
 
-TConsoleIO::TConsoleIO(QObject *AOwner) : TComponent(AOwner) {}
+TConsoleIO::TConsoleIO(QObject *AOwner) : TComponent(AOwner), FKillTimer(this)
+{
+    connect(&FKillTimer, &platform::TClockTimer::Timeout, this, [this] {
+        if (FKillTarget && FKillTarget == FProcess)
+            KillGroup();
+    });
+}
 
 TConsoleIO::~TConsoleIO()
 {
@@ -142,11 +148,8 @@ void TConsoleIO::Stop()
         KillGroup();
         return;
     }
-    const QPointer<QProcess> target(FProcess);
-    QTimer::singleShot(FWaitTimeout, this, [this, target] {
-        if (target && target == FProcess)
-            KillGroup();
-    });
+    FKillTarget = FProcess;
+    FKillTimer.Start(std::uint32_t(std::max(FWaitTimeout, 0)));
 }
 
 void TConsoleIO::KillGroup()

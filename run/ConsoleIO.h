@@ -15,12 +15,14 @@
 // The child leads its own process group, so a kill also ends what it started. Freeing the
 // component never leaves a child running or unreaped.
 
+#include "ClockTimer.h"
 #include "Components.h"
 #include "Exception.h"
 #include "Methods.h"
 #include "Utf8StreamDecoder.h"
 
 #include <QChar>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -80,8 +82,8 @@ public:
     // in one write. Raises EConsoleIOError when no program runs or its input is closed.
     void SendLine(const QString &Text);
     // Sends TerminateCommand (when not empty) and closes the program's input; with EnableKill
-    // the group is killed WaitTimeout ms later if the program has not ended by then (at once
-    // without a terminate command). Returns at once; does nothing when idle.
+    // the group is killed WaitTimeout ms later (on the installed clock of Clock.h) if the program
+    // has not ended by then (at once without a terminate command). Returns at once; does nothing when idle.
     void Stop();
     bool GetIsRunning() const { return FProcess != nullptr; }
     // The running child's process id, or 0.
@@ -135,6 +137,9 @@ private:
     bool FStopProcessOnFree = true;
     bool FEnableKill = false;
     int FWaitTimeout = 1000;
+    // Stop's delay before the kill, and the run it was started for.
+    platform::TClockTimer FKillTimer;
+    QPointer<QProcess> FKillTarget;
     TSplitMode FSplitMode = sm0D0A;
     QChar FSplitChar = QChar(10);
     bool FSplitReceive = true;

@@ -1,6 +1,7 @@
 // The main of every test executable. It gives the tests the environment they must run in,
 // also when a test binary is started by hand: GUI code offscreen, the source tree for fixtures,
-// and a profile folder of the test's own so that nothing reaches the user's profile.
+// and a profile folder of the test's own (beside the executable, named after it) so that nothing
+// reaches the user's profile. It is compiled once and linked into every test executable.
 // Each run also gets a data folder (the class registry) and a runtime folder (the object layer's
 // sockets) of its own, removed when it ends, so that tests running side by side never meet.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 namespace {
 
+std::string ProfileFolder;
 std::string DataFolder;
 std::string RuntimeFolder;
 pid_t RunProcess = 0;
@@ -33,11 +35,11 @@ void RemoveRunFolders()
 void SetUpRunFolders()
 {
     std::uint32_t hash = 2166136261u;
-    for (const char *p = PENDREL_TEST_PROFILE; *p; ++p)
-        hash = (hash ^ std::uint8_t(*p)) * 16777619u;
+    for (const char c : ProfileFolder)
+        hash = (hash ^ std::uint8_t(c)) * 16777619u;
     RunProcess = ::getpid();
     const std::string run = std::to_string(hash) + "-" + std::to_string(RunProcess);
-    DataFolder = std::string(PENDREL_TEST_PROFILE) + "-data-" + std::to_string(::getpid());
+    DataFolder = ProfileFolder + "-data-" + std::to_string(::getpid());
     RuntimeFolder = "/tmp/pendrel-run-" + run;
     ::mkdir(RuntimeFolder.c_str(), 0700);
     ::setenv("XDG_DATA_HOME", DataFolder.c_str(), 1);
@@ -49,14 +51,15 @@ void SetUpRunFolders()
 
 int main(int argc, char **argv)
 {
+    std::error_code ignored;
+    ProfileFolder = std::filesystem::read_symlink("/proc/self/exe", ignored).string() + "-profile";
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::setenv("PENDREL_SOURCE_DIR", PENDREL_TEST_SOURCE_DIR, 0);
-    ::setenv("PENDREL_PROFILE", PENDREL_TEST_PROFILE, 0);
-    ::setenv("HARWICK_PROFILE", PENDREL_TEST_PROFILE, 0);
+    ::setenv("PENDREL_PROFILE", ProfileFolder.c_str(), 0);
+    ::setenv("HARWICK_PROFILE", ProfileFolder.c_str(), 0);
     // The program makes its profile folder at start-up; so does every test run, since cases of one
     // executable may run in any order, on a fresh build too.
-    std::error_code ignored;
-    std::filesystem::create_directories(PENDREL_TEST_PROFILE, ignored);
+    std::filesystem::create_directories(ProfileFolder, ignored);
     SetUpRunFolders();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -7,6 +7,7 @@
 #include "vxExtHighlight.h"
 #include "vxMemoStrings.h"
 
+#include "Clock.h"
 #include "Opener.h"
 
 #include <gtest/gtest.h>
@@ -302,8 +303,20 @@ TEST_F(Highlighter, ActiveRulesAndEditorSwitchesDropWhatWasFound)
     EXPECT_TRUE(Links().empty());
 }
 
+// A clock a whole slice later at every reading: each turn of the event loop runs one step of a
+// sliced scan, however fast the machine.
+class TOneStepPerSliceClock : public platform::IClock {
+public:
+    platform::TTickCount TickCount() const override { return FNow += 1000; }
+
+private:
+    mutable platform::TTickCount FNow = 0;
+};
+
 TEST_F(Highlighter, FreeingTheHighlighterOrItsEditorDuringAScanIsClean)
 {
+    TOneStepPerSliceClock clock;
+    platform::TClockGuard guard(clock);
     QString text;
     for (int i = 0; i < 4000; ++i)
         text += QStringLiteral("word www.h%1.org x%1@y.org ").arg(i);

@@ -52,12 +52,14 @@ void ShowFatalError(const QString &text, int code)
 
 int MainLoop(CoHarwick &listener, ServerModule &module, bool startListening)
 {
+    // Before listening: from then on a newcomer may ask this process to give way (SIGTERM), and it
+    // must end cleanly even while still starting.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::QuitRequested, qApp, &QCoreApplication::quit);
+
     listener.LoadSettings();
     if (startListening)
         listener.Start(listener.Settings());
-
-    QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::QuitRequested, qApp, &QCoreApplication::quit);
     QObject::connect(&module, &ServerModule::ShutdownWanted, qApp, &QCoreApplication::quit);
 
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {

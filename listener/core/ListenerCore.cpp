@@ -150,9 +150,13 @@ void ListenerCore::Stop()
 {
     const platform::TWaitCursor busy;
     CloseListenSocket();
+    // The end of the program stops the listener on every way out (the main loop, the class
+    // object's shutdown, the core's destructor): the log tells of the stop once.
+    const bool wasStopped = FStatus == ListenerStatus::Stopped;
     FStatus = ListenerStatus::Stopped;
     FLastError = 0;
-    Log(kLogInfo, "Listener is stopped");
+    if (!wasStopped)
+        Log(kLogInfo, "Listener is stopped");
 }
 
 HRESULT ListenerCore::AcceptConnection(Socket listenSocket, int acceptWaitMs, int firstPacketTimeoutMs,

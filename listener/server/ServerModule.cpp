@@ -10,8 +10,7 @@ std::atomic<ServerModule *> gCurrent{nullptr};
 
 ServerModule::ServerModule(QObject *parent) : QObject(parent), FShutdownTimer(this)
 {
-    FShutdownTimer.setSingleShot(true);
-    connect(&FShutdownTimer, &QTimer::timeout, this, &ServerModule::OnShutdownTimer);
+    connect(&FShutdownTimer, &platform::TClockTimer::Timeout, this, &ServerModule::OnShutdownTimer);
     gCurrent = this;
 }
 
@@ -42,25 +41,25 @@ void ServerModule::Unlock()
 void ServerModule::ArmShutdownTimer()
 {
     if (QThread::currentThread() == thread()) {
-        FShutdownTimer.start(ShutdownDelayMs());
+        FShutdownTimer.Start(ShutdownDelayMs());
         return;
     }
     QMetaObject::invokeMethod(this, [this] {
         if (FLockCount.load() == 0)
-            FShutdownTimer.start(ShutdownDelayMs());
+            FShutdownTimer.Start(ShutdownDelayMs());
     }, Qt::QueuedConnection);
 }
 
 void ServerModule::KillShutdownTimer()
 {
     if (QThread::currentThread() == thread()) {
-        FShutdownTimer.stop();
+        FShutdownTimer.Stop();
         return;
     }
     // The timer checks the count when it fires, so a late stop does no harm.
     QMetaObject::invokeMethod(this, [this] {
         if (FLockCount.load() > 0)
-            FShutdownTimer.stop();
+            FShutdownTimer.Stop();
     }, Qt::QueuedConnection);
 }
 

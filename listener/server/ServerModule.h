@@ -2,15 +2,16 @@
 // The listener process as a COM server: one lock per outside reference (the class factory's
 // LockServer, the listener object's AddRef) and per live session or enumerator. A process that
 // COM started quits once nothing holds it: when the count falls to 0 a shutdown timer is armed
-// (6 s, or 100 ms beside another instance), and if the count is still 0 when it fires,
-// ShutdownWanted is emitted. A process started by hand never quits this way.
+// (6 s, or 100 ms beside another instance, on the installed clock of Clock.h), and if the count is
+// still 0 when it fires, ShutdownWanted is emitted. A process started by hand never quits this way.
 //
 // Lock and Unlock may be called from any thread (sessions and enumerators live on session
 // threads); the timer always runs on the thread the module lives on (the GUI thread), so a last
 // Unlock on a session thread still ends an unused process.
 
+#include "ClockTimer.h"
+
 #include <QObject>
-#include <QTimer>
 
 #include <atomic>
 
@@ -41,7 +42,7 @@ public:
     int ShutdownDelayMs() const { return FAnotherInstance ? kShutdownDelayBesideOtherMs : kShutdownDelayMs; }
 
     // Is the shutdown timer pending? (On the module's thread.)
-    bool ShutdownTimerActive() const { return FShutdownTimer.isActive(); }
+    bool ShutdownTimerActive() const { return FShutdownTimer.IsActive(); }
 
 signals:
     // The shutdown timer fired with no lock held: the main loop should end.
@@ -56,7 +57,7 @@ private:
     std::atomic<bool> FActive{false};
     bool FComActivated = false;
     bool FAnotherInstance = false;
-    QTimer FShutdownTimer;
+    platform::TClockTimer FShutdownTimer;
 };
 
 } // namespace listener

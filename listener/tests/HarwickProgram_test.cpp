@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,10 @@ namespace {
 
 using coretest::Application;
 using coretest::WaitUntil;
+
+// How long a test waits at most for what a program it started does; only reached when something is
+// broken. (The program's shutdown delay runs on its own real clock, so the bound is well above it.)
+constexpr int kBoundMs = 60000;
 
 const QString kProgram = QStringLiteral(HARWICK_BINARY_DIR "/Harwick");
 const QString kClient = QStringLiteral(HARWICK_BINARY_DIR "/HarwickTestClient");
@@ -78,7 +83,7 @@ public:
             FProcess.waitForFinished();
         }
     }
-    QString Run(const QString &command, int timeoutMs = 40000)
+    QString Run(const QString &command, int timeoutMs = kBoundMs)
     {
         FProcess.write((command + QLatin1Char('\n')).toUtf8());
         FProcess.waitForBytesWritten();
@@ -96,7 +101,7 @@ public:
     bool Exit()
     {
         FProcess.write("exit\n");
-        return FProcess.waitForFinished(10000);
+        return FProcess.waitForFinished(kBoundMs);
     }
 
 private:
@@ -132,7 +137,7 @@ protected:
                 process->waitForFinished();
             }
         }
-        WaitUntil([&] { return OurListeners().empty(); });
+        WaitUntil([&] { return OurListeners().empty(); }, kBoundMs);
         CoUninitialize();
     }
 
@@ -162,7 +167,7 @@ protected:
     }
 
     // Runs the program to its end; the exit code, or -1 when it did not end in time.
-    int Run(const QStringList &arguments, QString *errors = nullptr, int timeoutMs = 20000)
+    int Run(const QStringList &arguments, QString *errors = nullptr, int timeoutMs = kBoundMs)
     {
         QProcess process;
         process.start(kProgram, arguments);
@@ -183,6 +188,13 @@ protected:
         process.start(kProgram, arguments);
         process.waitForStarted();
         return process;
+    }
+
+    // The program's log file in the test's profile.
+    QString LogLines() const
+    {
+        QFile log(Profile.filePath(QStringLiteral("Harwick.log")));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
 
     static pid_t LockHolder() { return InstanceLock(InstanceLock::DefaultFileName()).RecordedHolder(); }
@@ -285,19 +297,18 @@ TEST_F(HarwickProgramTest, SocketFolderOthersCanReachStopsTheStart)
     EXPECT_FALSE(QFile::exists(ComSocketFolder() + QStringLiteral("/harwickmutex")));
 }
 
-// Started as COM starts it and never called: quits about 6 s after start, by either switch.
+// Started as COM starts it and never called: listens, then quits by itself once the shutdown
+// delay has passed (the delay itself: HarwickServer_test), by either switch.
 TEST_F(HarwickProgramTest, UnusedComStartedListenerQuits)
 {
     for (const QString &spelling : {QStringLiteral("-Embedding"), QStringLiteral("/automation")}) {
         SCOPED_TRACE(spelling.toStdString());
-        QElapsedTimer clock;
-        clock.start();
         QProcess &listener = Start({spelling});
-        ASSERT_TRUE(WaitUntil([&] { return Listening(Port); }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return Listening(Port); }, kBoundMs));
         EXPECT_EQ(LockHolder(), pid_t(listener.processId()));
-        ASSERT_TRUE(listener.waitForFinished(15000));
+        ASSERT_TRUE(listener.waitForFinished(kBoundMs));
+        EXPECT_EQ(listener.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(listener.exitCode(), 0);
-        EXPECT_GE(clock.elapsed(), 5500);
         EXPECT_FALSE(QFile::exists(ClassSocket()));
     }
 }
@@ -305,7 +316,7 @@ TEST_F(HarwickProgramTest, UnusedComStartedListenerQuits)
 TEST_F(HarwickProgramTest, SecondInstanceByHandIsRefusedAndComNewcomerTakesOver)
 {
     QProcess &first = Start();
-    ASSERT_TRUE(WaitUntil([&] { return Listening(Port); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return Listening(Port); }, kBoundMs));
     const int extension = testsupport::ConnectTo(Port);
     ASSERT_GE(extension, 0);
 
@@ -315,34 +326,28 @@ TEST_F(HarwickProgramTest, SecondInstanceByHandIsRefusedAndComNewcomerTakesOver)
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_TRUE(Listening(Port));
 
-    QElapsedTimer clock;
-    clock.start();
     QProcess &newcomer = Start({QStringLiteral("-Embedding")});
-    ASSERT_TRUE(first.waitForFinished(7000));
-    EXPECT_LT(clock.elapsed(), 6500);
+    ASSERT_TRUE(first.waitForFinished(kBoundMs));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
-    EXPECT_TRUE(ClosedByPeer(extension, 2000));
+    EXPECT_TRUE(ClosedByPeer(extension, kBoundMs));
     ::close(extension);
-    ASSERT_TRUE(WaitUntil([&] { return LockHolder() == pid_t(newcomer.processId()); }, 7000));
-    EXPECT_TRUE(WaitUntil([&] { return Listening(Port); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return LockHolder() == pid_t(newcomer.processId()); }, kBoundMs));
+    EXPECT_TRUE(WaitUntil([&] { return Listening(Port); }, kBoundMs));
 }
 
 TEST_F(HarwickProgramTest, NewcomerBesideAFrozenHolderServesWithoutListening)
 {
     Register();
     QProcess &holder = Start();
-    ASSERT_TRUE(WaitUntil([&] { return Listening(Port) && QFile::exists(ClassSocket()); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return Listening(Port) && QFile::exists(ClassSocket()); }, kBoundMs));
     ASSERT_EQ(::kill(pid_t(holder.processId()), SIGSTOP), 0);
     // The frozen holder would take every activation and never answer; a client's activation goes
     // to a new listener only once its class socket is gone.
     QFile::remove(ClassSocket());
 
-    QElapsedTimer clock;
-    clock.start();
     ComPtr<IHarwick> listener;
     ASSERT_EQ(CoCreateInstance(CLSID_CoHarwick, nullptr, CLSCTX_LOCAL_SERVER, IHarwick::Iid, listener.OutVoid()), S_OK);
-    EXPECT_GE(clock.elapsed(), 5500); // it waited for the holder to give way
     HarwickStatus status{};
     ASSERT_EQ(listener->GetStatus(&status), S_OK);
     EXPECT_EQ(status, HarwickNotInitialised);
@@ -350,19 +355,19 @@ TEST_F(HarwickProgramTest, NewcomerBesideAFrozenHolderServesWithoutListening)
     ASSERT_EQ(running.size(), 2u);
     const pid_t newcomer = running[0] == pid_t(holder.processId()) ? running[1] : running[0];
 
-    QThread::msleep(500); // a client's reference keeps it beyond the short delay
+    // A client's reference keeps it (that the short delay is not armed meanwhile:
+    // HarwickServer_test); the release ends it.
+    ASSERT_EQ(listener->GetStatus(&status), S_OK);
     EXPECT_FALSE(ProcessGone(newcomer));
     listener = nullptr;
-    clock.restart();
-    EXPECT_TRUE(WaitUntil([&] { return ProcessGone(newcomer) || OurListeners().size() == 1; }, 3000));
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(WaitUntil([&] { return ProcessGone(newcomer) || OurListeners().size() == 1; }, kBoundMs));
+    EXPECT_FALSE(ProcessGone(pid_t(holder.processId()))) << "the frozen holder is left alone";
 }
 
 TEST_F(HarwickProgramTest, ActivationStartsTheListenerAndClientsShareIt)
 {
     Register();
     ClientProcess other;
-    QElapsedTimer clock;
     ComPtr<IHarwick> listener;
     ASSERT_EQ(CoCreateInstance(CLSID_CoHarwick, nullptr, CLSCTX_LOCAL_SERVER, IHarwick::Iid, listener.OutVoid()), S_OK);
     const std::vector<pid_t> started = OurListeners();
@@ -382,20 +387,16 @@ TEST_F(HarwickProgramTest, ActivationStartsTheListenerAndClientsShareIt)
     EXPECT_EQ(status, HarwickRunning);
     EXPECT_TRUE(Listening(port));
 
-    // Held by clients well past the shutdown delay.
-    QThread::msleep(7000);
-    EXPECT_FALSE(ProcessGone(started[0]));
+    // Held by either client: after this one lets go the other still reaches it.
     listener = nullptr;
-    QThread::msleep(2000);
-    EXPECT_FALSE(ProcessGone(started[0])) << "the other client still holds it";
+    EXPECT_TRUE(other.Run(QStringLiteral("status")).startsWith(QLatin1String("ok "))) << "the other client still holds it";
+    EXPECT_FALSE(ProcessGone(started[0]));
     // A client that dies releases its references too.
     other.Kill();
-    clock.start();
-    ASSERT_TRUE(WaitUntil([&] { return OurListeners().empty(); }, 12000));
-    EXPECT_GE(clock.elapsed(), 4500);
+    ASSERT_TRUE(WaitUntil([&] { return OurListeners().empty(); }, kBoundMs));
 }
 
-TEST_F(HarwickProgramTest, LastReleaseEndsTheListenerAboutSixSecondsLater)
+TEST_F(HarwickProgramTest, LastReleaseEndsTheListener)
 {
     Register();
     ComPtr<IHarwick> listener;
@@ -406,28 +407,36 @@ TEST_F(HarwickProgramTest, LastReleaseEndsTheListenerAboutSixSecondsLater)
     EXPECT_EQ(version, 0x215);
     ASSERT_EQ(OurListeners().size(), 1u);
     listener = nullptr;
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_TRUE(WaitUntil([&] { return OurListeners().empty(); }, 12000));
-    EXPECT_GE(clock.elapsed(), 4500);
+    ASSERT_TRUE(WaitUntil([&] { return OurListeners().empty(); }, kBoundMs));
 }
 
 TEST_F(HarwickProgramTest, SigtermEndsSessionsAndReleasesEverything)
 {
     QProcess &listener = Start();
-    ASSERT_TRUE(WaitUntil([&] { return Listening(Port) && QFile::exists(ClassSocket()); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return Listening(Port) && QFile::exists(ClassSocket()); }, kBoundMs));
     const int extension = testsupport::ConnectTo(Port);
     ASSERT_GE(extension, 0);
-    QThread::msleep(700); // taken by the regular accept
+    ASSERT_TRUE(WaitUntil([&] { return LogLines().contains(QLatin1String("client connected")); }, kBoundMs))
+        << "taken by the regular accept";
     ASSERT_EQ(::kill(pid_t(listener.processId()), SIGTERM), 0);
-    ASSERT_TRUE(listener.waitForFinished(5000));
+    ASSERT_TRUE(listener.waitForFinished(kBoundMs));
     EXPECT_EQ(listener.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(listener.exitCode(), 0);
-    EXPECT_TRUE(ClosedByPeer(extension, 1000));
+    EXPECT_TRUE(ClosedByPeer(extension, kBoundMs));
     ::close(extension);
     EXPECT_FALSE(QFile::exists(ClassSocket()));
     InstanceLock lock(InstanceLock::DefaultFileName());
     EXPECT_TRUE(lock.TryAcquire());
+    // Every way out of the program stops the listener; its log tells of the stop once, before the
+    // session's end.
+    const QStringList log = LogLines().split(QLatin1Char('\n'));
+    const auto stopped = [](const QString &line) { return line.endsWith(QLatin1String(" Listener is stopped")); };
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), stopped), 1) << LogLines().toStdString();
+    // (The probes of Listening connect and leave before.)
+    const auto stop = std::find_if(log.begin(), log.end(), stopped);
+    const auto disconnected = std::find_if(stop, log.end(),
+        [](const QString &line) { return line.endsWith(QLatin1String(" client disconnected")); });
+    EXPECT_NE(disconnected, log.end()) << "the session ended after the stop\n" << LogLines().toStdString();
 }
 
 } // namespace

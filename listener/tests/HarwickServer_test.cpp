@@ -3,6 +3,7 @@
 // interfaces travel through the proxies and stubs of libTessivo.so), with test sessions.
 
 #include "BstrText.h"
+#include "ClockTimer.h"
 #include "CoHarwick.h"
 #include "Com.h"
 #include "ConversionCodePage.h"
@@ -147,6 +148,54 @@ TEST(HarwickServerModule, LastUnlockArmsTheTimerOnlyWhenComStarted)
     started.Lock(); // a new client before the timer fires keeps the process
     EXPECT_FALSE(started.ShutdownTimerActive());
     EXPECT_TRUE(started.WasActive());
+}
+
+// The shutdown delay runs on the installed clock: the test steps through it.
+TEST(HarwickServerModule, AnUnusedProcessEndsOnceTheDelayHasPassedWithNoClient)
+{
+    Application();
+    platform::TTestClock clock(0xFFFFE000u); // the count wraps during the delay
+    platform::TClockGuard guard(clock);
+    ServerModule module;
+    module.SetComActivated(true);
+    int wanted = 0;
+    QObject::connect(&module, &ServerModule::ShutdownWanted, [&] { ++wanted; });
+    // Whatever the timer does at the clock's present count, it has done once it read the clock
+    // twice more.
+    const auto letItLook = [&] {
+        const unsigned reads = clock.Reads();
+        ASSERT_TRUE(WaitUntil([&] { return clock.Reads() >= reads + 2; }));
+    };
+
+    module.Lock();
+    module.Unlock();
+    clock.Advance(ServerModule::kShutdownDelayMs - 1);
+    letItLook();
+    EXPECT_EQ(wanted, 0) << "ended before the delay";
+    // A client coming in the last moment keeps the process however long it stays.
+    module.Lock();
+    EXPECT_FALSE(module.ShutdownTimerActive());
+    clock.Advance(10 * ServerModule::kShutdownDelayMs);
+    EXPECT_FALSE(WaitUntil([&] { return wanted > 0; }, 4 * platform::TClockTimer::kLookEveryMs));
+    // Its leaving starts the delay afresh.
+    module.Unlock();
+    clock.Advance(ServerModule::kShutdownDelayMs - 1);
+    letItLook();
+    EXPECT_EQ(wanted, 0);
+    clock.Advance(1);
+    ASSERT_TRUE(WaitUntil([&] { return wanted > 0; }));
+    EXPECT_EQ(wanted, 1);
+
+    // Beside another instance the delay is short.
+    wanted = 0;
+    module.SetAnotherInstance(true);
+    module.Lock();
+    module.Unlock();
+    clock.Advance(ServerModule::kShutdownDelayBesideOtherMs - 1);
+    letItLook();
+    EXPECT_EQ(wanted, 0);
+    clock.Advance(1);
+    EXPECT_TRUE(WaitUntil([&] { return wanted > 0; }));
 }
 
 TEST(HarwickServerModule, UnlockOnAWorkerThreadArmsTheTimerOnTheGuiThread)

@@ -3,12 +3,11 @@
 // and log output told over the channel, and the IDE reading the session through the requestors.
 #include "IdeSiteFixture.h"
 
+#include "Clock.h"
 #include "HarwickIdentity.h"
 #include "OsError.h"
 
 #include <QTemporaryDir>
-
-#include <QElapsedTimer>
 
 using namespace listener;
 using namespace listener::idetest;
@@ -296,6 +295,9 @@ TEST_F(IdeSiteTest, AnIdeThatNeverAnswersDoesNotHoldTheStop)
 
 TEST_F(IdeSiteTest, AnExtensionDyingMidPacketEndsTheIdeSessionAndLeavesNothingBehind)
 {
+    // The shutdown delay runs on a clock the test moves, from before the first lock.
+    platform::TTestClock clock(1000);
+    platform::TClockGuard guard(clock);
     Module.SetComActivated(true);
     bool quit = false;
     QObject::connect(&Module, &ServerModule::ShutdownWanted, [&] { quit = true; });
@@ -325,11 +327,15 @@ TEST_F(IdeSiteTest, AnExtensionDyingMidPacketEndsTheIdeSessionAndLeavesNothingBe
     EXPECT_EQ(Module.LockCount(), 0);
     EXPECT_EQ((*Fake)->ReleaseHeld(), S_OK);
     EXPECT_EQ(Module.LockCount(), 0);
-    // The last unlock happened on the session thread; the shutdown timer still runs here.
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_TRUE(WaitUntil([&] { return quit; }, ServerModule::kShutdownDelayMs + kPatientMs));
-    EXPECT_GE(clock.elapsed(), ServerModule::kShutdownDelayMs - 1000);
+    // The last unlock happened on the session thread; the shutdown timer still runs here, and
+    // ends the process once the delay has passed on the clock.
+    ASSERT_TRUE(WaitUntil([&] { return Module.ShutdownTimerActive(); }));
+    clock.Advance(ServerModule::kShutdownDelayMs - 1);
+    const unsigned reads = clock.Reads();
+    ASSERT_TRUE(WaitUntil([&] { return clock.Reads() >= reads + 2; }));
+    EXPECT_FALSE(quit) << "ended before the delay";
+    clock.Advance(1);
+    EXPECT_TRUE(WaitUntil([&] { return quit; }));
 }
 
 TEST_F(IdeSiteTest, TheListenerProgramHandsItsSessionsToTheIde)

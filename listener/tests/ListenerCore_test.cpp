@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -120,6 +121,11 @@ TEST_F(CoreTest, StopClosesTheListeningSocket)
     EXPECT_EQ(Core.ListenSocket(), kNoSocket);
     EXPECT_TRUE(Log.Contains({kLogInfo, "Listener is stopped"}));
     EXPECT_FALSE(ExtensionClient::ConnectTo("127.0.0.1", Port).IsConnected()) << "connection refused";
+    // The end of the program stops it again on each way out: the log tells of one stop.
+    Core.Stop();
+    Core.StopAll(true);
+    const std::vector<Message> &logged = Log.Delivered();
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), Message{kLogInfo, "Listener is stopped"}), 1);
 
     // A restart on the same port right away does not fail.
     EXPECT_TRUE(Core.Start(SettingsOn(Port)));

@@ -2,11 +2,11 @@
 
 #include "Apartment.h"
 #include "Channel.h"
+#include "Clock.h"
 #include "Com.h"
 #include "ComRegistry.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -144,8 +144,9 @@ void Accept(DWORD cookie)
 
 enum class TConnect { Connected, None, Refused };
 
-// Connects to the class's socket. A socket nobody listens on any more (its server died) is
-// removed and counts as none.
+// Connects to the class's socket. A socket nobody listens on any more (its server died) counts as
+// none; it is left for the next server to replace, never removed by name here: between this
+// refusal and a removal a new server may have put its own socket under the name.
 TConnect Connect(const QByteArray &path, int &fd)
 {
     sockaddr_un address;
@@ -161,14 +162,8 @@ TConnect Connect(const QByteArray &path, int &fd)
         fd = -1;
         return TConnect::Refused;
     }
-    const int error = errno;
     ::close(fd);
     fd = -1;
-    if (error == ECONNREFUSED) {
-        struct stat st {};
-        if (::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode))
-            ::unlink(path.constData());
-    }
     return TConnect::None;
 }
 
@@ -255,8 +250,11 @@ HRESULT PublishClassObject(DWORD cookie, REFCLSID clsid, IUnknown *factory, DWOR
     entry.Flags = flags;
     entry.Path = SocketPath(clsid);
     entry.Owner = apartment;
+    // The socket is made under a name of this process and renamed into place once it listens, so
+    // the class's name never stands for a socket that is bound but refuses connections.
+    const QByteArray staging = entry.Path + '.' + QByteArray::number(::getpid());
     sockaddr_un address;
-    if (!Address(entry.Path, address))
+    if (!Address(staging, address))
         return E_INVALIDARG;
     // Never blocks its accept: a wait nested in a call may take the connection first, and the
     // outer dispatch then still holds the readiness it saw before.
@@ -264,14 +262,15 @@ HRESULT PublishClassObject(DWORD cookie, REFCLSID clsid, IUnknown *factory, DWOR
     if (entry.Fd < 0)
         return E_OUTOFMEMORY;
     // A live server of the class keeps its clients; new activations come here.
-    ::unlink(entry.Path.constData());
+    ::unlink(staging.constData());
     struct stat st {};
     if (::bind(entry.Fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        ::listen(entry.Fd, 64) != 0 || ::lstat(entry.Path.constData(), &st) != 0) {
+        ::listen(entry.Fd, 64) != 0 || ::chmod(staging.constData(), 0600) != 0 ||
+        ::rename(staging.constData(), entry.Path.constData()) != 0 || ::lstat(entry.Path.constData(), &st) != 0) {
         ::close(entry.Fd);
+        ::unlink(staging.constData());
         return E_ACCESSDENIED;
     }
-    ::chmod(entry.Path.constData(), 0600);
     entry.Device = st.st_dev;
     entry.Inode = st.st_ino;
     apartment->AddListener(entry.Fd, [cookie] { Accept(cookie); });
@@ -343,10 +342,10 @@ HRESULT LocalActivate(REFCLSID clsid, TActivation kind, REFIID iid, void **objec
         return REGDB_E_CLASSNOTREG;
     if (!QDir::isAbsolutePath(program) || !Start(program))
         return CO_E_SERVER_EXEC_FAILURE;
-    QElapsedTimer timer;
-    timer.start();
+    // The bound runs on the installed clock, so a test steps through it.
+    const platform::TTickCount started = platform::GetTickCount();
     int pause = 2;
-    while (timer.elapsed() < StartTimeoutMs.load()) {
+    while (platform::TicksBetween(started, platform::GetTickCount()) < std::uint32_t(StartTimeoutMs.load())) {
         switch (Connect(path, fd)) {
         case TConnect::Connected:
             return Greet(fd, kind, iid, object);

@@ -1,10 +1,10 @@
+#include "Clock.h"
 #include "QtPrinters.h"
 #include "TimeSlicedJob.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -37,13 +37,15 @@ struct JobFixture : ::testing::Test {
 
 TEST_F(JobFixture, RunsInSeveralSlicesAndFinishesOnce)
 {
+    // Each step takes a millisecond of the installed clock: a slice of 10 ms holds ten of them.
+    platform::TTestClock clock(0xFFFFFFF0u); // the count wraps within the first slice
+    platform::TClockGuard guard(clock);
     QObject owner;
     int steps = 0;
     int finished = 0;
     bool loopTurned = false;
-    // Each step takes a millisecond: one slice cannot hold all of them.
     auto *job = new TTimeSlicedJob(&owner, [&] {
-        QThread::usleep(1000);
+        clock.Advance(1);
         return ++steps < 60;
     });
     QObject::connect(job, &TTimeSlicedJob::Finished, [&] { ++finished; });
@@ -55,7 +57,7 @@ TEST_F(JobFixture, RunsInSeveralSlicesAndFinishesOnce)
     EXPECT_EQ(steps, 60);
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(loopTurned) << "other events ran between the slices";
-    EXPECT_GE(job->SliceCount(), 3);
+    EXPECT_EQ(job->SliceCount(), 6);
     EXPECT_FALSE(job->IsRunning());
     QCoreApplication::processEvents();
     EXPECT_EQ(steps, 60) << "a finished job does not step again";

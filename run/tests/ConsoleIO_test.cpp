@@ -1,5 +1,6 @@
 // The console runner with real processes: a fixture program where bytes and timing matter,
 // php-cgi for the PHP cases. Events are recorded as they arrive on the GUI thread.
+#include "Clock.h"
 #include "ConsoleIO.h"
 #include "RunTestSupport.h"
 
@@ -101,12 +102,14 @@ public:
     bool Thrown = false;
 };
 
-// Milliseconds this thread has spent runnable but waiting for a processor.
-qint64 RunQueueWaitMs()
+// Runs the event loop until Done; false when a generous bound passed first (something is broken).
+bool PumpUntil(const std::function<bool()> &Done)
 {
-    long long run = 0, wait = 0;
-    std::sscanf(ReadFile("/proc/thread-self/schedstat").c_str(), "%lld %lld", &run, &wait);
-    return wait / 1000000;
+    QElapsedTimer t;
+    t.start();
+    while (!Done() && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    return Done();
 }
 
 void Spin(int ms)
@@ -195,10 +198,15 @@ TEST_F(ConsoleIOTest, EventOrderAndNothingAfterTheEnd)
     EXPECT_EQ(rec.OffThread, 0);
 }
 
+// The GUI thread never waits for the child: with half of a hundred megabytes delivered the child
+// stops and waits for a line, and only the GUI thread's timer, still ticking, sends it. A GUI
+// thread blocked on the pipe would never tick there, and the run would never end. (How evenly the
+// ticks come is a figure of the release benchmark.)
 TEST_F(ConsoleIOTest, GuiKeepsRunningWhileAChildPrintsAHundredMegabytes)
 {
     TConsoleIO io;
     io.SetSplitMode(TConsoleIO::smNone);
+    io.SetSplitSend(false);
     QCryptographicHash got(QCryptographicHash::Md5);
     qint64 bytes = 0;
     bool ended = false;
@@ -210,59 +218,49 @@ TEST_F(ConsoleIOTest, GuiKeepsRunningWhileAChildPrintsAHundredMegabytes)
     io.SetOnProcessStatusChange(TMethod("st", std::any(std::function<TConsoleIO::TProcessStatusChangeEvent>(
         [&](QObject *, bool running) { ended = !running; }))));
 
-    // The gap between ticks, less the time this thread waited for a processor (the machine is
-    // shared; being preempted is not the component's doing, waiting on a pipe would be).
-    QElapsedTimer clock;
-    qint64 last = -1, lastQueued = 0, largestWallGap = 0;
-    std::vector<qint64> gaps;
+    const qint64 half = 50ll * 1024 * 1024;
+    int ticksWhileWaiting = 0;
+    bool released = false;
+    qint64 deliveredBeforeRelease = -1;
     QTimer tick;
     tick.setInterval(10);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        const qint64 queued = RunQueueWaitMs();
-        if (last >= 0) {
-            largestWallGap = std::max(largestWallGap, now - last);
-            gaps.push_back(now - last - (queued - lastQueued));
-        }
-        last = now;
-        lastQueued = queued;
+        if (released || bytes < half)
+            return;
+        if (++ticksWhileWaiting < 3)
+            return;
+        deliveredBeforeRelease = bytes;
+        io.SendLine(QStringLiteral("go on\n"));
+        released = true;
     });
-    clock.start();
     tick.start();
-    io.Start(kFixture, {"lines:100"});
-    while (!ended && clock.elapsed() < 300000)
+    io.Start(kFixture, {"lines:50", "waitline", "lines:50"});
+    QElapsedTimer patience; // only reached when something is broken
+    patience.start();
+    while (!ended && patience.elapsed() < 300000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     tick.stop();
     ASSERT_TRUE(ended);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(deliveredBeforeRelease, half) << "the first half arrives whole while the child waits";
 
     QCryptographicHash expected(QCryptographicHash::Md5);
-    const qint64 total = 100ll * 1024 * 1024;
-    QByteArray line;
-    qint64 made = 0;
-    for (long i = 0; made < total; ++i) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "%010ld ", i);
-        line = buf;
-        while (line.size() < 78)
-            line += char('a' + (i + line.size()) % 26);
-        line += "\r\n";
-        const qint64 take = std::min<qint64>(line.size(), total - made);
-        expected.addData(QByteArrayView(line.constData(), take));
-        made += take;
+    for (int part = 0; part < 2; ++part) {
+        qint64 made = 0;
+        for (long i = 0; made < half; ++i) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%010ld ", i);
+            QByteArray line = buf;
+            while (line.size() < 78)
+                line += char('a' + (i + line.size()) % 26);
+            line += "\r\n";
+            const qint64 take = std::min<qint64>(line.size(), half - made);
+            expected.addData(QByteArrayView(line.constData(), take));
+            made += take;
+        }
     }
-    EXPECT_EQ(bytes, total);
+    EXPECT_EQ(bytes, 2 * half);
     EXPECT_EQ(got.result(), expected.result());
-    // The GUI thread never waits for the child: ticks keep coming all through the run. Under the
-    // sanitizers on a loaded shared machine single ticks stall even in plain memory copies, so the
-    // 50 ms bound is held by nine ticks in ten here and by every tick in the release benchmark;
-    // a GUI thread blocked on the pipe would miss ticks for seconds.
-    ASSERT_GT(gaps.size(), 10u);
-    std::sort(gaps.begin(), gaps.end());
-    const qint64 p90 = gaps[gaps.size() * 9 / 10];
-    EXPECT_LT(p90, 50) << "the GUI thread stalled";
-    EXPECT_LT(gaps.back(), 1000) << "the GUI thread waited on the child";
-    std::printf("timer gaps: 90%% under %lld ms, largest %lld ms (%lld ms on the wall clock)\n", (long long)p90,
-                (long long)gaps.back(), (long long)largestWallGap);
 }
 
 TEST_F(ConsoleIOTest, StopOnIdleDoesNothingAndWithoutKillEndsTheInput)
@@ -292,6 +290,9 @@ TEST_F(ConsoleIOTest, StopOnIdleDoesNothingAndWithoutKillEndsTheInput)
 
 TEST_F(ConsoleIOTest, StopWithKillEndsAChildThatIgnoresQuitAndItsGrandchild)
 {
+    // The delay before the kill runs on a clock the test moves.
+    platform::TTestClock clock(0xFFFFFF00u); // the count wraps during the delay
+    platform::TClockGuard guard(clock);
     TConsoleIO io;
     TRecorder rec(io);
     io.SetEnableKill(true);
@@ -309,13 +310,16 @@ TEST_F(ConsoleIOTest, StopWithKillEndsAChildThatIgnoresQuitAndItsGrandchild)
     ASSERT_TRUE(line.startsWith("grandchild "));
     const pid_t grandchild = line.mid(11).toInt();
 
-    QElapsedTimer stop;
-    stop.start();
+    // Stop returns at once (a Stop waiting for the delay would wait for ever on this clock).
     io.Stop();
-    EXPECT_LT(stop.elapsed(), 200) << "Stop waited";
     EXPECT_TRUE(io.GetIsRunning());
+    clock.Advance(399);
+    const unsigned reads = clock.Reads();
+    EXPECT_TRUE(PumpUntil([&] { return clock.Reads() >= reads + 2; }));
+    EXPECT_TRUE(io.GetIsRunning()) << "killed before the delay";
+    EXPECT_EQ(rec.Ends, 0);
+    clock.Advance(1);
     ASSERT_TRUE(rec.WaitEnd());
-    EXPECT_GE(stop.elapsed(), 350);
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid))) << "child left as a zombie";
     // The grandchild was in the child's group: none of the group lives on.
     EXPECT_GT(grandchild, 0);

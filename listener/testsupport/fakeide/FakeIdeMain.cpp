@@ -13,9 +13,12 @@ int main()
     const struct {
         CLSID Clsid;
         TClassFactory::TCreate Create;
-    } classes[] = {{fakeide::CLSID_FakeIdeControl, &fakeide::CreateControl},
-                   {fakeide::CLSID_FakeIde, &fakeide::CreateSite2},
-                   {fakeide::CLSID_FakeIdeSiteOnly, &fakeide::CreateSiteOnly}};
+    } classes[] = {{fakeide::CLSID_FakeIde, &fakeide::CreateSite2},
+                   {fakeide::CLSID_FakeIdeSiteOnly, &fakeide::CreateSiteOnly},
+                   // Last: a test that reached the control finds every site class of this process
+                   // served. (A site class not yet served would have a session start an IDE of
+                   // its own, one the test does not control.)
+                   {fakeide::CLSID_FakeIdeControl, &fakeide::CreateControl}};
     std::vector<DWORD> cookies;
     std::vector<ComPtr<IClassFactory>> factories;
     for (const auto &c : classes) {

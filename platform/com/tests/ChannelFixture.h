@@ -122,7 +122,7 @@ public:
     {
         QElapsedTimer timer;
         timer.start();
-        while (!FProcess.canReadLine() && timer.elapsed() < 10000) {
+        while (!FProcess.canReadLine() && timer.elapsed() < 60000) { // only reached when something is broken
             pollfd p{CoApartmentDescriptor(), POLLIN, 0};
             ::poll(&p, 1, 2);
             CoDispatchApartment();
@@ -139,7 +139,7 @@ public:
     bool Exit()
     {
         FProcess.write("exit\n");
-        return FProcess.waitForFinished(5000);
+        return FProcess.waitForFinished(60000); // only reached when something is broken
     }
 
 private:

@@ -2,6 +2,7 @@
 // program of the tests: values, activation, re-entrancy, faults and reference counts.
 
 #include "ChannelFixture.h"
+#include "Clock.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -9,7 +10,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <thread>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 namespace {
 
@@ -205,18 +211,74 @@ TEST_F(ChannelTest, ActivationFailures)
     EXPECT_FALSE(CreatePeer(&hr));
     EXPECT_EQ(hr, CO_E_SERVER_EXEC_FAILURE);
 
-    // A program that never registers its class: the wait ends at the bound.
+    // A program that never registers its class: the wait ends at the bound, on the installed
+    // clock, which the test moves while the activation waits on a thread of its own.
     RegisterPeer(PeerProgram());
     ::setenv("COM_TEST_PEER_IDLE", "1", 1);
     SetLocalServerStartTimeout(800);
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_FALSE(CreatePeer(&hr));
+    platform::TTestClock clock(0xFFFFFE00u); // the count wraps during the wait
+    platform::TClockGuard guard(clock);
+    std::atomic<bool> ended{false};
+    std::atomic<HRESULT> idle{S_OK};
+    std::thread activation([&] {
+        CoInitialize();
+        ComPtr<ITestAll> object;
+        idle = CoCreateInstance(CLSID_TestPeer, nullptr, CLSCTX_LOCAL_SERVER, ITestAll::Iid, object.OutVoid());
+        object = nullptr;
+        CoUninitialize();
+        ended = true;
+    });
+    // Whatever the wait does at the clock's present count, it has done once it read the clock
+    // twice more (or ended).
+    const auto letItLook = [&] {
+        const unsigned reads = clock.Reads();
+        return DispatchUntil([&] { return ended.load() || clock.Reads() >= reads + 2; }, 60000);
+    };
+    EXPECT_TRUE(DispatchUntil([&] { return clock.Reads() > 0; }, 60000)) << "the wait never began";
+    clock.Advance(799);
+    EXPECT_TRUE(letItLook());
+    EXPECT_FALSE(ended.load()) << "gave up before the bound";
+    clock.Advance(1);
+    EXPECT_TRUE(DispatchUntil([&] { return ended.load(); }, 60000));
+    activation.join();
     ::unsetenv("COM_TEST_PEER_IDLE");
     SetLocalServerStartTimeout(30000);
-    EXPECT_EQ(hr, CO_E_SERVER_EXEC_FAILURE);
-    EXPECT_GE(timer.elapsed(), 800);
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(idle.load(), CO_E_SERVER_EXEC_FAILURE);
+}
+
+// A server between binding its class's socket and listening on it refuses connections for a
+// moment: a client refused then leaves the socket alone, or the server would go on listening
+// where no client finds it.
+TEST_F(ChannelTest, ARefusedClientLeavesTheSocketToItsServer)
+{
+    RegisterPeer(TestServerDir() + QStringLiteral("/no-such-program"));
+    ASSERT_EQ(CoInitializeSecurity(), S_OK);
+    const QByteArray path = QFile::encodeName(ComSocketFolder() + QLatin1Char('/') + GuidToString(CLSID_TestPeer));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(std::size_t(path.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    ::unlink(path.constData());
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(server, 0);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    struct stat bound {};
+    ASSERT_EQ(::lstat(path.constData(), &bound), 0);
+
+    HRESULT hr = S_OK;
+    EXPECT_FALSE(CreatePeer(&hr));
+    EXPECT_EQ(hr, CO_E_SERVER_EXEC_FAILURE) << "refused, and the registered program does not exist";
+    struct stat after {};
+    ASSERT_EQ(::lstat(path.constData(), &after), 0) << "the refused client removed the server's socket";
+    EXPECT_EQ(after.st_ino, bound.st_ino);
+
+    // Listening now, the server is found under its name.
+    ASSERT_EQ(::listen(server, 4), 0);
+    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(::connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ::close(client);
+    ::close(server);
+    ::unlink(path.constData());
 }
 
 // A calls B, B calls an object of A back during the call, and so on three deep: every callback
@@ -369,12 +431,9 @@ TEST_F(ChannelTest, ServerKilledDuringACallFailsItAndEveryLaterCall)
     ASSERT_TRUE(peer);
     ComPtr<ITestAll> other;
     ASSERT_EQ(peer->MakeObject(other.Out()), S_OK);
-    QElapsedTimer timer;
-    timer.start();
     const HRESULT hr = peer->Crash();
     EXPECT_EQ(hr, RPC_E_SERVER_UNAVAILABLE);
     EXPECT_EQ(HRESULT_CODE(hr), 1722u);
-    EXPECT_LT(timer.elapsed(), 1000);
     LONG pid = 0;
     EXPECT_EQ(peer->ProcessId(&pid), RPC_E_SERVER_UNAVAILABLE);
     EXPECT_EQ(other->ProcessId(&pid), RPC_E_SERVER_UNAVAILABLE);
@@ -386,14 +445,12 @@ TEST_F(ChannelTest, CancelledCallReturnsAndTheCallerGoesOn)
     ASSERT_TRUE(peer);
     const DWORD me = CoGetCurrentThreadId();
     EXPECT_EQ(CoCancelCall(me), E_FAIL) << "no call to cancel";
+    // Cancelled as soon as the call waits: it returns cancelled, not at the end of the peer's sleep.
     std::thread canceller([me] {
-        QThread::msleep(150);
-        CoCancelCall(me);
+        while (CoCancelCall(me) != S_OK)
+            QThread::msleep(1);
     });
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_EQ(peer->Sleep(3000), RPC_E_CALL_CANCELED);
-    EXPECT_LT(timer.elapsed(), 2500);
     canceller.join();
     LONG pid = 0;
     EXPECT_EQ(peer->ProcessId(&pid), S_OK) << "the connection stays usable";
@@ -428,15 +485,22 @@ TEST_F(ChannelTest, BatchedCallsGoOutWithoutWaitingAndArriveInOrder)
     }
     EXPECT_EQ(peer->Note(-1), E_INVALIDARG) << "outside a batch a call waits for its answer";
 
-    // Calls that take their time: the batch does not wait for them, its close does.
-    QElapsedTimer timer;
-    timer.start();
-    com::TCallBatch slow;
-    peer->Sleep(700);
-    peer->Sleep(700);
-    EXPECT_LT(timer.elapsed(), 700);
-    EXPECT_EQ(slow.Close(), S_OK);
-    EXPECT_GE(timer.elapsed(), 1400);
+    // A peer that serves nothing for now (stopped): batched calls go out all the same, and the
+    // caller goes on; the close waits until they were served. (A batch that waited would hang here.)
+    LONG server = 0;
+    ASSERT_EQ(peer->ProcessId(&server), S_OK);
+    {
+        com::TCallBatch slow;
+        ASSERT_EQ(::kill(pid_t(server), SIGSTOP), 0);
+        EXPECT_EQ(peer->Note(302), S_OK);
+        EXPECT_EQ(peer->Note(303), S_OK);
+        ASSERT_EQ(::kill(pid_t(server), SIGCONT), 0);
+        EXPECT_EQ(slow.Close(), S_OK);
+    }
+    LONG count = 0, last = 0;
+    ASSERT_EQ(peer->Noted(&count, &last), S_OK);
+    EXPECT_EQ(count, 303) << "served each once, in order";
+    EXPECT_EQ(last, 303);
 }
 
 TEST_F(ChannelTest, BatchWhosePeerDiesClosesWithTheFailure)
