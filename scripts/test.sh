@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything with the sanitizers and runs every test. Usage: scripts/test.sh [--ci] [ctest args...]
 # With --ci (the CI build, .ci/run) the same build also compiles the benchmarks and the fuzz targets,
-# which are not run, so that nothing rots without a second build of the tree; headers are
-# precompiled and debug information is kept to line tables, which is all a sanitizer report needs.
+# which are not run, so that nothing rots without a second build of the tree; debug information
+# is kept to line tables, which is all a sanitizer report needs. (PENDREL_PCH=ON precompiles headers,
+# but then ccache cannot keep those compiles.)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 extra=()
 if [[ ${1:-} == --ci ]]; then
   shift
-  extra=(-DPENDREL_BENCH=ON -DPENDREL_FUZZ_REPLAY=ON -DPENDREL_PCH=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+  extra=(-DPENDREL_BENCH=ON -DPENDREL_FUZZ_REPLAY=ON -DPENDREL_PCH=OFF -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
   "$root/scripts/install-deps.sh" program tests bench
 else
   "$root/scripts/install-deps.sh" program tests
