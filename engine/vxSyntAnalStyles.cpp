@@ -51,15 +51,20 @@ TSyntCollectionItem::TSyntCollectionItem(TCollection *Collection) : TCollectionI
     // makes its items of.
     if (Collection)
         FDisplayName = FirstFreeItemName(Collection, ItemBaseNameOf(Collection->ItemClass()));
-    if (TSyntCollection *owner = SyntCollection())
+    if (TSyntCollection *owner = SyntCollection()) {
         owner->NameAdded(FDisplayName);
+        FNameCounted = true;
+    }
 }
 
 TSyntCollectionItem::~TSyntCollectionItem()
 {
-    // A collection being destroyed is no longer a TSyntCollection here, and keeps no names.
-    if (TSyntCollection *owner = SyntCollection())
+    // Freed directly while in a collection: the collection's notice comes only once this part
+    // is gone. (A collection being destroyed is no longer a TSyntCollection here.)
+    if (TSyntCollection *owner = SyntCollection(); owner && FNameCounted) {
         owner->NameRemoved(FDisplayName);
+        FNameCounted = false;
+    }
 }
 
 bool TSyntCollectionItem::NameTaken(const QString &Name) const
@@ -121,7 +126,7 @@ void TSyntCollectionItem::Rename(const QString &Value)
 {
     if (Value == FDisplayName)
         return;
-    TSyntCollection *owner = SyntCollection();
+    TSyntCollection *owner = FNameCounted ? SyntCollection() : nullptr;
     if (owner)
         owner->NameRemoved(FDisplayName);
     FDisplayName = Value;
@@ -145,6 +150,21 @@ TSyntCollectionItem *TSyntCollection::ItemByName(const QString &Name) const
             return item;
     }
     return nullptr;
+}
+
+void TSyntCollection::Notify(TCollectionItem *Item, TCollectionNotification Action)
+{
+    TCollection::Notify(Item, Action);
+    auto *item = qobject_cast<TSyntCollectionItem *>(Item);
+    if (!item)
+        return;
+    if (Action == cnExtracting && item->FNameCounted) {
+        NameRemoved(item->FDisplayName);
+        item->FNameCounted = false;
+    } else if (Action == cnAdded && !item->FNameCounted) {
+        NameAdded(item->FDisplayName);
+        item->FNameCounted = true;
+    }
 }
 
 QString TSyntCollection::FirstFreeName(const QString &Base) const

@@ -75,6 +75,9 @@ protected:
     bool AssignItem(const TSyntCollectionItem &Source);
     // Sets the name and tells the collection.
     void Rename(const QString &Value);
+    // The collection counts this item's name (from its creation until it leaves).
+    bool FNameCounted = false;
+    friend class TSyntCollection;
 
     // Plain members: hot paths read these, never properties by name.
     QString FDisplayName;
@@ -111,6 +114,8 @@ public:
 
 protected:
     void Update(TCollectionItem *Item) override;
+    // Keeps the name count as items leave (Clear, Delete) or join from elsewhere.
+    void Notify(TCollectionItem *Item, TCollectionNotification Action) override;
 
 private:
     friend class TSyntCollectionItem;
