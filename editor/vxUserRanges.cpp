@@ -64,7 +64,7 @@ TUserRange::TUserRange(TCollection *Collection) : TCollectionItem(Collection) {}
 TUserRange::~TUserRange()
 {
     if (TUserRanges *ranges = Ranges()) {
-        ranges->Relist(this, true);
+        ranges->ListsChanged();
         if (!FStyle.isEmpty() && ranges->Memo() && !ranges->FDestroying)
             ranges->Memo()->MarkLinesDirty(false);
     }
@@ -75,7 +75,7 @@ TUserRanges *TUserRange::Ranges() const { return qobject_cast<TUserRanges *>(Col
 void TUserRange::Relist()
 {
     if (TUserRanges *ranges = Ranges())
-        ranges->Relist(this, false);
+        ranges->ListsChanged();
 }
 
 void TUserRange::SetStartPos(int Value)
@@ -205,50 +205,45 @@ void TUserRanges::SetActive(bool Value)
         FMemo->FormatChanged();
 }
 
-void TUserRanges::Relist(TUserRange *Range, bool Remove)
+void TUserRanges::ListsChanged()
 {
+    // Rebuilt on next use: a state file sets every field of thousands of ranges in a row, and
+    // keeping the lists sorted on each setter made loading it cost the cube of its size.
     Touch();
-    FStyled.removeAll(Range);
-    FCollapsible.removeAll(Range);
-    FLineBreakRanges.removeAll(Range);
-    if (Remove)
-        return;
-    // The lists keep collection order.
-    auto insert = [Range](QList<TUserRange *> &List) {
-        const int index = Range->Index();
-        int at = 0;
-        while (at < List.size() && List[at]->Index() < index)
-            ++at;
-        List.insert(at, Range);
-    };
-    if (!Range->Style().isEmpty())
-        insert(FStyled);
-    if (Range->Collapsable())
-        insert(FCollapsible);
-    if (Range->LineBreaks())
-        insert(FLineBreakRanges);
+    FListsValid = false;
 }
 
 void TUserRanges::Notify(TCollectionItem *Item, TCollectionNotification Action)
 {
     TCollection::Notify(Item, Action);
-    Touch();
-    if (Action == cnAdded)
+    ListsChanged();
+}
+
+void TUserRanges::EnsureLists() const
+{
+    if (FListsValid)
         return;
-    // Compared by address only: an item freed directly is no longer a whole range here.
-    auto drop = [Item](QList<TUserRange *> &List) {
-        List.removeIf([Item](TUserRange *Range) { return static_cast<TCollectionItem *>(Range) == Item; });
-    };
-    drop(FStyled);
-    drop(FCollapsible);
-    drop(FLineBreakRanges);
+    FStyled.clear();
+    FCollapsible.clear();
+    FLineBreakRanges.clear();
+    // Collection order, as the lists promise.
+    for (int i = 0; i < Count(); ++i) {
+        TUserRange *range = Items(i);
+        if (!range->Style().isEmpty())
+            FStyled.append(range);
+        if (range->Collapsable())
+            FCollapsible.append(range);
+        if (range->LineBreaks())
+            FLineBreakRanges.append(range);
+    }
+    FListsValid = true;
 }
 
 void TUserRanges::Update(TCollectionItem *Item)
 {
     // Also a change of the collection order.
     if (!Item)
-        Touch();
+        ListsChanged();
     if (FMemo && !FDestroying && FMemo->UpdateCount() == 0)
         FMemo->viewport()->update();
 }
@@ -277,6 +272,7 @@ void TUserRanges::EnsureOrder() const
 {
     if (FOrderValid)
         return;
+    EnsureLists();
     std::vector<TUserRange *> all;
     all.reserve(std::size_t(Count()));
     for (int i = 0; i < Count(); ++i)
@@ -327,6 +323,7 @@ TUserRange *TUserRanges::CollapsibleAtLine(int Line) const
 {
     if (!FActive)
         return nullptr;
+    EnsureLists();
     for (TUserRange *range : FCollapsible)
         if (range->StartLine() == Line && range->StartLine() < range->EndLine())
             return range;
@@ -338,6 +335,7 @@ int TUserRanges::GetLineFoldState(int Line) const
     int state = -3;
     if (!FActive)
         return state;
+    EnsureLists();
     for (const TUserRange *range : FCollapsible) {
         if (range->StartLine() >= range->EndLine())
             continue;
@@ -371,6 +369,7 @@ TColor TUserRanges::GetLineBreakColor(int Line) const
 {
     if (!FActive)
         return clNone;
+    EnsureLists();
     for (const TUserRange *range : FLineBreakRanges) {
         if ((range->LineBreaks().testFlag(TUserRange::lbTop) && range->StartLine() == Line)
             || (range->LineBreaks().testFlag(TUserRange::lbBottom) && range->EndLine() + 1 == Line))
@@ -383,6 +382,7 @@ void TUserRanges::GetLineHighlight(int Line, bool &Highlight, TColor &BgColor, T
 {
     if (!FActive)
         return;
+    EnsureLists();
     for (const TUserRange *range : FStyled) {
         if (!range->HighlightLines() || Line < range->StartLine() || Line > range->EndLine())
             continue;
@@ -399,7 +399,10 @@ void TUserRanges::GetLineHighlight(int Line, bool &Highlight, TColor &BgColor, T
 
 int TUserRanges::GetStyleEntries(int APos, TStyleEntries &Entries) const
 {
-    if (!FActive || FStyled.isEmpty())
+    if (!FActive)
+        return -1;
+    EnsureLists();
+    if (FStyled.isEmpty())
         return -1;
     EnsureOrder();
     const std::vector<TUserRange *> &order = FStyledOrder.Ranges;

@@ -161,9 +161,9 @@ public:
     bool DrawLineSeparator(TCanvas &Canvas, int Line, const QRect &LineRect) const;
 
     // The styled, collapsible and line-break ranges, in collection order.
-    const QList<TUserRange *> &StyledRanges() const { return FStyled; }
-    const QList<TUserRange *> &CollapsibleRanges() const { return FCollapsible; }
-    const QList<TUserRange *> &LineBreakRanges() const { return FLineBreakRanges; }
+    const QList<TUserRange *> &StyledRanges() const { EnsureLists(); return FStyled; }
+    const QList<TUserRange *> &CollapsibleRanges() const { EnsureLists(); return FCollapsible; }
+    const QList<TUserRange *> &LineBreakRanges() const { EnsureLists(); return FLineBreakRanges; }
 
 protected:
     void Update(TCollectionItem *Item) override;
@@ -171,7 +171,10 @@ protected:
 
 private:
     friend class TUserRange;
-    void Relist(TUserRange *Range, bool Remove);
+    // A range was added, taken out or changed what it is listed for: the lists are rebuilt,
+    // in collection order, on next use.
+    void ListsChanged();
+    void EnsureLists() const;
     // Positions or styles changed: the search orders are rebuilt on next use.
     void Touch() { FOrderValid = false; }
     // Ranges sorted by StartPos (then collection order), with their rank in collection order
@@ -187,9 +190,10 @@ private:
     TCustomSyntaxMemo *FMemo;
     bool FActive = true;
     bool FDestroying = false;
-    QList<TUserRange *> FStyled;
-    QList<TUserRange *> FCollapsible;
-    QList<TUserRange *> FLineBreakRanges;
+    mutable bool FListsValid = true;
+    mutable QList<TUserRange *> FStyled;
+    mutable QList<TUserRange *> FCollapsible;
+    mutable QList<TUserRange *> FLineBreakRanges;
     mutable bool FOrderValid = false;
     mutable TOrder FAllOrder;
     mutable TOrder FStyledOrder;

@@ -18,6 +18,10 @@ QString ItemBaseNameOf(const QMetaObject *Class)
 
 bool CollectionHasName(const TCollection *Collection, const QString &Name, const TCollectionItem *Except)
 {
+    if (const auto *synt = qobject_cast<const TSyntCollection *>(Collection)) {
+        const int others = synt->NameCount(Name) - (Except && Except->DisplayName() == Name ? 1 : 0);
+        return others > 0;
+    }
     for (int i = 0; i < Collection->Count(); ++i) {
         const TCollectionItem *item = Collection->Items(i);
         if (item != Except && item->DisplayName() == Name)
@@ -30,6 +34,8 @@ bool CollectionHasName(const TCollection *Collection, const QString &Name, const
 
 QString FirstFreeItemName(const TCollection *Collection, const QString &Base)
 {
+    if (const auto *synt = qobject_cast<const TSyntCollection *>(Collection))
+        return synt->FirstFreeName(Base);
     for (int n = 1;; ++n) {
         QString name = Base + u' ' + QString::number(n);
         if (!Collection || !CollectionHasName(Collection, name, nullptr))
@@ -45,6 +51,20 @@ TSyntCollectionItem::TSyntCollectionItem(TCollection *Collection) : TCollectionI
     // makes its items of.
     if (Collection)
         FDisplayName = FirstFreeItemName(Collection, ItemBaseNameOf(Collection->ItemClass()));
+    if (TSyntCollection *owner = SyntCollection()) {
+        owner->NameAdded(FDisplayName);
+        FNameCounted = true;
+    }
+}
+
+TSyntCollectionItem::~TSyntCollectionItem()
+{
+    // Freed directly while in a collection: the collection's notice comes only once this part
+    // is gone. (A collection being destroyed is no longer a TSyntCollection here.)
+    if (TSyntCollection *owner = SyntCollection(); owner && FNameCounted) {
+        owner->NameRemoved(FDisplayName);
+        FNameCounted = false;
+    }
 }
 
 bool TSyntCollectionItem::NameTaken(const QString &Name) const
@@ -56,7 +76,7 @@ void TSyntCollectionItem::SetDisplayName(const QString &Value)
 {
     if (NameTaken(Value))
         return;
-    FDisplayName = Value;
+    Rename(Value);
     Changed(false);
 }
 
@@ -77,7 +97,7 @@ bool TSyntCollectionItem::AssignItem(const TSyntCollectionItem &Source)
 {
     bool changed = false;
     if (FDisplayName != Source.FDisplayName && !NameTaken(Source.FDisplayName)) {
-        FDisplayName = Source.FDisplayName;
+        Rename(Source.FDisplayName);
         changed = true;
     }
     if (FEnabled != Source.FEnabled) {
@@ -102,6 +122,18 @@ TSyntCollection *TSyntCollectionItem::SyntCollection() const
     return qobject_cast<TSyntCollection *>(Collection());
 }
 
+void TSyntCollectionItem::Rename(const QString &Value)
+{
+    if (Value == FDisplayName)
+        return;
+    TSyntCollection *owner = FNameCounted ? SyntCollection() : nullptr;
+    if (owner)
+        owner->NameRemoved(FDisplayName);
+    FDisplayName = Value;
+    if (owner)
+        owner->NameAdded(FDisplayName);
+}
+
 // ---- TSyntCollection --------------------------------------------------------------------------
 
 TSyntCollection::TSyntCollection(TItemClass ItemClass, QObject *Owner) : TCollection(ItemClass, Owner)
@@ -118,6 +150,55 @@ TSyntCollectionItem *TSyntCollection::ItemByName(const QString &Name) const
             return item;
     }
     return nullptr;
+}
+
+void TSyntCollection::Notify(TCollectionItem *Item, TCollectionNotification Action)
+{
+    TCollection::Notify(Item, Action);
+    auto *item = qobject_cast<TSyntCollectionItem *>(Item);
+    if (!item)
+        return;
+    if (Action == cnExtracting && item->FNameCounted) {
+        NameRemoved(item->FDisplayName);
+        item->FNameCounted = false;
+    } else if (Action == cnAdded && !item->FNameCounted) {
+        NameAdded(item->FDisplayName);
+        item->FNameCounted = true;
+    }
+}
+
+QString TSyntCollection::FirstFreeName(const QString &Base) const
+{
+    int &from = FFreeFrom[Base];
+    from = std::max(from, 1);
+    while (FNameCount.contains(Base + u' ' + QString::number(from)))
+        ++from;
+    return Base + u' ' + QString::number(from);
+}
+
+void TSyntCollection::NameAdded(const QString &Name)
+{
+    ++FNameCount[Name];
+}
+
+void TSyntCollection::NameRemoved(const QString &Name)
+{
+    auto it = FNameCount.find(Name);
+    if (it == FNameCount.end())
+        return;
+    if (--it.value() > 0)
+        return;
+    FNameCount.erase(it);
+    // A freed "<Base> N" below the first free N of its base is free again.
+    const qsizetype blank = Name.lastIndexOf(u' ');
+    if (blank <= 0)
+        return;
+    bool number = false;
+    const int n = Name.mid(blank + 1).toInt(&number);
+    if (!number)
+        return;
+    if (auto from = FFreeFrom.find(Name.left(blank)); from != FFreeFrom.end() && n < from.value())
+        from.value() = std::max(n, 1);
 }
 
 bool TSyntCollection::ValidItem(const TCollectionItem *Item) const

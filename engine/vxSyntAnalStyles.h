@@ -22,6 +22,7 @@
 #include "TColor.h"
 #include "TFont.h"
 
+#include <QHash>
 #include <QPoint>
 #include <QString>
 
@@ -41,6 +42,7 @@ class TSyntCollectionItem : public TCollectionItem {
 public:
     // Inside a collection the item takes the first free default name; outside it has none.
     explicit TSyntCollectionItem(TCollection *Collection = nullptr);
+    ~TSyntCollectionItem() override;
 
     QString DisplayName() const override { return FDisplayName; }
     // A name that another item of the same collection has is ignored silently.
@@ -71,6 +73,11 @@ protected:
     // Copies the name (unless taken) and Enabled without reporting; true when either changed.
     // Derived Assigns use it to report their whole copy once.
     bool AssignItem(const TSyntCollectionItem &Source);
+    // Sets the name and tells the collection.
+    void Rename(const QString &Value);
+    // The collection counts this item's name (from its creation until it leaves).
+    bool FNameCounted = false;
+    friend class TSyntCollection;
 
     // Plain members: hot paths read these, never properties by name.
     QString FDisplayName;
@@ -100,8 +107,25 @@ public:
     // Raised after the collection's own update handling.
     TSyntCollectionChange OnChange;
 
+    // How many items are named Name.
+    int NameCount(const QString &Name) const { return FNameCount.value(Name); }
+    // "<Base> N" with the first N from 1 up that no item has as its name.
+    QString FirstFreeName(const QString &Base) const;
+
 protected:
     void Update(TCollectionItem *Item) override;
+    // Keeps the name count as items leave (Clear, Delete) or join from elsewhere.
+    void Notify(TCollectionItem *Item, TCollectionNotification Action) override;
+
+private:
+    friend class TSyntCollectionItem;
+    // Kept by the items as they are named, renamed and freed: a library file adds thousands of
+    // items, and each one asks whether its name is taken.
+    void NameAdded(const QString &Name);
+    void NameRemoved(const QString &Name);
+    QHash<QString, int> FNameCount;
+    // Per base name, the N below which every "<Base> N" is taken.
+    mutable QHash<QString, int> FFreeFrom;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -66,10 +66,12 @@ TCollection::TCollection(TItemClass ItemClass, QObject *Owner) : TPersistent(Own
 
 TCollection::~TCollection()
 {
-    // Items leave quietly: nobody listens to a collection that is going away.
+    // Items leave quietly: nobody listens to a collection that is going away. They go from the
+    // front: both this list and the object tree find an item there at once, while the last
+    // one is found only after a walk over all the others.
     FUpdateCount = 1;
     while (!FItems.isEmpty())
-        delete FItems.last();
+        delete FItems.first();
 }
 
 TCollectionItem *TCollection::Items(int Index) const
@@ -117,8 +119,9 @@ void TCollection::Clear()
     if (FItems.isEmpty())
         return;
     BeginUpdate();
+    // From the front, for the reason given in the destructor.
     while (!FItems.isEmpty()) {
-        TCollectionItem *item = FItems.last();
+        TCollectionItem *item = FItems.first();
         RemoveItem(item);
         delete item;
     }
@@ -202,7 +205,8 @@ void TCollection::InsertItem(TCollectionItem *Item)
 void TCollection::RemoveItem(TCollectionItem *Item)
 {
     Notify(Item, cnExtracting);
-    FItems.removeAll(Item);
+    if (const qsizetype at = FItems.indexOf(Item); at >= 0)
+        FItems.removeAt(at);
     Item->FCollection = nullptr;
     Item->setParent(nullptr);
     Changed();

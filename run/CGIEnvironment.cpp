@@ -87,7 +87,7 @@ std::vector<std::string> BuildCGIEnvironment(const TCGIEnvironmentInput &In)
     const std::string url = UrlOf(r.Path);
     // The length of the body received: a chunked body has no Content-Length header to copy.
     const std::string contentLength =
-        (!r.Body.empty() || r.HasHeader("Content-Length")) ? std::to_string(r.Body.size()) : std::string();
+        (r.BodySize() > 0 || r.HasHeader("Content-Length")) ? std::to_string(r.BodySize()) : std::string();
 
     if (In.HasServer)
         add("SERVER_SOFTWARE", In.ServerSoftware);
@@ -107,7 +107,7 @@ std::vector<std::string> BuildCGIEnvironment(const TCGIEnvironmentInput &In)
     add("SERVER_PORT", std::to_string(r.LocalPort));
     add("GATEWAY_INTERFACE", "CGI/1.1");
     add("REQUEST_METHOD", r.Method);
-    add("SCRIPT_NAME", url);
+    add("SCRIPT_NAME", In.HasScript ? In.ScriptName : url);
     // For every method: a form posted to "page.php?id=5" keeps its id in $_GET.
     add("QUERY_STRING", r.Query);
     add("REMOTE_ADDR", r.ClientAddress);
@@ -116,7 +116,7 @@ std::vector<std::string> BuildCGIEnvironment(const TCGIEnvironmentInput &In)
     add("COMSPEC", EditorVariable("COMSPEC"));
     add("WINDIR", EditorVariable("WINDIR"));
     add("PATH", EditorVariable("PATH"));
-    add("PATH_INFO", In.PathInfo.empty() ? r.Path : In.PathInfo);
+    add("PATH_INFO", !In.PathInfo.empty() ? In.PathInfo : In.HasScript ? In.ScriptPathInfo : r.Path);
     add("REQUEST_URI", r.Path);
     add("PATH_TRANSLATED", In.PathTranslated);
     add("SCRIPT_FILENAME", In.Program);

@@ -15,6 +15,11 @@ struct TCGIEnvironmentInput {
     std::string DocumentRoot;     // as given (DOCUMENT_ROOT)
     std::string PathTranslated;   // the root followed by the request path, expanded
     std::string PathInfo;         // the extra path; empty means the request path
+    // A script found in the request path: SCRIPT_NAME is its part of the path and PATH_INFO
+    // what follows it (also when empty), unless PathInfo is given.
+    bool HasScript = false;
+    std::string ScriptName;
+    std::string ScriptPathInfo;
     bool HasServer = false;
     std::string ServerSoftware;
     bool PHPSupport = true;

@@ -62,8 +62,8 @@ TCGIHeader ParseCGIHeader(std::string_view Output)
         const std::string_view value = Trim(line.substr(colon + 1));
         if (name.empty())
             continue;
-        h.Lines.emplace_back(std::string(name), std::string(value));
         if (SameTextAscii(name, "Status")) {
+            // The status goes out in the status line, never as a header of its own.
             if (hasStatus)
                 continue;
             hasStatus = true;
@@ -75,8 +75,19 @@ TCGIHeader ParseCGIHeader(std::string_view Output)
                 else
                     code = code * 10 + (value[k] - '0');
             }
-            h.StatusCode = number && code >= 100 ? code : 200;
-        } else if (SameTextAscii(name, "Content-Type")) {
+            if (!number) {
+                h.StatusCode = 200;
+                continue;
+            }
+            // "1000" is no status 100; a 1xx would be an interim answer with no final one after it.
+            const bool moreDigits = value.size() > 3 && value[3] >= '0' && value[3] <= '9';
+            if (moreDigits || code < 200 || code > 599)
+                h.BadStatus = true;
+            h.StatusCode = code;
+            continue;
+        }
+        h.Lines.emplace_back(std::string(name), std::string(value));
+        if (SameTextAscii(name, "Content-Type")) {
             // One Content-Type reaches the client: the first.
             if (!h.ContentType.empty() || (h.Lines.size() > 1 && HasEarlierContentType(h.Lines)))
                 h.Lines.pop_back();

@@ -16,8 +16,11 @@ struct TCGIHeader {
     size_t BodyOffset = 0;     // where the body begins in the output
     int StatusCode = 200;      // the first three characters of "Status" as a number, else 200;
                                // 302 for a "Location" without a "Status" line
+    // A "Status" number outside 200-599 (an interim or an unknown answer): the program's output
+    // cannot be sent as it stands.
+    bool BadStatus = false;
     std::string ContentType;   // the "Content-Type" line's value ("text/html" without a header)
-    platform::http::THeaderList Lines; // every header line, in order, repeats kept
+    platform::http::THeaderList Lines; // every header line but "Status", in order, repeats kept
 };
 
 // Reads the header from the start of Output.

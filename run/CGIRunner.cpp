@@ -2,6 +2,7 @@
 
 #include "CGIEnvironment.h"
 #include "CGIOutput.h"
+#include "CGIScriptPath.h"
 #include "DocumentPath.h"
 #include "HttpServer.h"
 #include "OutputSpool.h"
@@ -12,7 +13,10 @@
 #include <QLoggingCategory>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <csignal>
 #include <poll.h>
 #include <sys/wait.h>
@@ -71,14 +75,44 @@ private:
     size_t FTotal = 0;
 };
 
+// The program's input: the request body (in memory or in the server's file) and then a tail,
+// handed out a piece at a time, so that a large body is never copied whole.
+class TInputFeed {
+public:
+    TInputFeed(const platform::http::THttpRequest &Request, std::string Tail)
+        : FRequest(Request), FTail(std::move(Tail)), FTotal(Request.BodySize() + FTail.size())
+    {
+    }
+    bool Done() const { return FDone >= FTotal; }
+    // The next bytes to write; empty when the body file cannot be read.
+    std::string_view Next()
+    {
+        const uint64_t bodySize = FRequest.BodySize();
+        if (FDone >= bodySize)
+            return std::string_view(FTail).substr(size_t(FDone - bodySize));
+        if (FRequest.BodyFile < 0)
+            return std::string_view(FRequest.Body).substr(size_t(FDone));
+        const size_t want = size_t(std::min<uint64_t>(sizeof FBuffer, bodySize - FDone));
+        const ssize_t n = ::pread(FRequest.BodyFile, FBuffer, want, off_t(FDone));
+        return n > 0 ? std::string_view(FBuffer, size_t(n)) : std::string_view();
+    }
+    void Consumed(size_t Size) { FDone += Size; }
+
+private:
+    const platform::http::THttpRequest &FRequest;
+    std::string FTail;
+    uint64_t FTotal;
+    uint64_t FDone = 0;
+    char FBuffer[kReadChunk];
+};
+
 // Feeds the input, drains both outputs and watches for the end, all until one deadline.
-TRunEnd RunChild(platform::TChildProcess &child, const std::string &input, run::TOutputSpool &output,
+TRunEnd RunChild(platform::TChildProcess &child, TInputFeed &input, platform::http::TOutputSpool &output,
                  Clock::time_point deadline)
 {
     TErrorLog errors;
-    size_t written = 0;
     bool ended = false;
-    if (input.empty())
+    if (input.Done())
         child.CloseInput();
     char buffer[kReadChunk];
     for (;;) {
@@ -118,11 +152,12 @@ TRunEnd RunChild(platform::TChildProcess &child, const std::string &input, run::
             return TRunEnd::Failed;
         }
         if (inIx >= 0 && fds[inIx].revents) {
-            const ssize_t w = platform::WriteNoSignal(child.InputFd(), input.data() + written, input.size() - written);
+            const std::string_view piece = input.Next();
+            const ssize_t w = piece.empty() ? -1 : platform::WriteNoSignal(child.InputFd(), piece.data(), piece.size());
             if (w > 0)
-                written += size_t(w);
+                input.Consumed(size_t(w));
             // A program that stops reading (or ends) simply gets no more input.
-            if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == input.size())
+            if ((w < 0 && (piece.empty() || (errno != EAGAIN && errno != EINTR))) || input.Done())
                 child.CloseInput();
         }
         if (outIx >= 0 && fds[outIx].revents) {
@@ -223,6 +258,25 @@ int64_t TidCGIRunner::Execute(const QString &AProgram, const THttpRequest &ARequ
     envIn.DocumentRoot = root;
     envIn.PathTranslated = pathTranslated;
     envIn.PathInfo = Local8(APathInfo);
+    platform::TSpawnOptions options;
+    options.Program = program;
+    if (FPHPSupport) {
+        // php-cgi would run the longest existing part of PATH_TRANSLATED, whatever its name
+        // ("/notes.txt/x.php" ran notes.txt): the script is found here, and php-cgi is told to
+        // run exactly that file.
+        const std::optional<run::TCGIScriptPath> script = run::FindCGIScript(root, ARequestInfo.Path);
+        if (!script) {
+            AResponseInfo.StatusCode = 404;
+            AResponseInfo.ContentType = "text/html";
+            AResponseInfo.SetBody(run::ScriptNotFoundPage);
+            return int64_t(AResponseInfo.BodyLength());
+        }
+        envIn.HasScript = true;
+        envIn.ScriptName = script->ScriptName;
+        envIn.ScriptPathInfo = script->PathInfo;
+        envIn.PathTranslated = script->ScriptFile;
+        options.Arguments = {"-d", "cgi.fix_pathinfo=0"};
+    }
     if (FServer) {
         envIn.HasServer = true;
         envIn.ServerSoftware = THttpServer::SoftwareName().toStdString();
@@ -231,23 +285,22 @@ int64_t TidCGIRunner::Execute(const QString &AProgram, const THttpRequest &ARequ
     envIn.PHPIniPath = Local8(FPHPIniPath);
     envIn.ServerAdmin = FServerAdmin.toStdString();
 
-    platform::TSpawnOptions options;
-    options.Program = program;
     options.Environment = run::BuildCGIEnvironment(envIn);
 
     // The raw body, then "&" and the query when a body has one; the query alone without a body.
-    std::string input = ARequestInfo.Body;
-    if (input.empty())
-        input = ARequestInfo.Query;
+    std::string tail;
+    if (ARequestInfo.BodySize() == 0)
+        tail = ARequestInfo.Query;
     else if (!ARequestInfo.Query.empty())
-        input += '&' + ARequestInfo.Query;
+        tail = '&' + ARequestInfo.Query;
+    auto input = std::make_unique<TInputFeed>(ARequestInfo, std::move(tail));
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(FTimeOut, 0));
-    run::TOutputSpool output(FOutputMemoryLimit);
+    platform::http::TOutputSpool output(FOutputMemoryLimit);
     int waitStatus = 0;
     try {
         platform::TChildProcess child(options);
-        const TRunEnd end = RunChild(child, input, output, deadline);
+        const TRunEnd end = RunChild(child, *input, output, deadline);
         if (end != TRunEnd::Finished) {
             child.KillGroup(SIGKILL);
             child.Reap();
@@ -269,6 +322,10 @@ int64_t TidCGIRunner::Execute(const QString &AProgram, const THttpRequest &ARequ
     }
 
     const run::TCGIHeader header = run::ParseCGIHeader(output.Head());
+    if (header.BadStatus) {
+        qCWarning(lcCGI, "%s answered status %d, which is no final answer", program.c_str(), header.StatusCode);
+        return fail(FErrorMsg);
+    }
     AResponseInfo.StatusCode = header.StatusCode;
     AResponseInfo.ContentType = header.ContentType;
     AResponseInfo.HeaderLines = header.Lines;

@@ -1,6 +1,7 @@
 #include "vxKeyMap.h"
 
 #include "Clock.h"
+#include "Keys.h"
 #include "ComponentReader.h"
 #include "ComponentWriter.h"
 #include "PublishedProperties.h"
@@ -290,6 +291,32 @@ TEST(AsString, NamesOnlyWhatItHolds)
     EXPECT_EQ(mapping.Items()->Count(), 199);
     // Lower-case digits are hexadecimal digits too; the high half of a stored value is dropped.
     mapping.SetAsString("2d010000010000000100000043401200");
+    EXPECT_EQ(KeyStrokeTexts(mapping.FindCommand(301)), Texts({"Ctrl+C"}));
+}
+
+// A text handed to the user with a huge number of keystrokes for one command reads, writes back
+// the same, and is replaced and freed again, each in one pass over the keystrokes (taking them
+// out one by one once walked all the others).
+TEST(AsString, AHugeNumberOfKeystrokesReadsAndIsReplaced)
+{
+    constexpr int count = 150000;
+    auto hexWord = [](std::uint32_t value) {
+        QString text;
+        for (int shift = 0; shift < 32; shift += 8)
+            text += QStringLiteral("%1").arg((value >> shift) & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+        return text;
+    };
+    QString text = hexWord(301) + hexWord(count);
+    for (int i = 0; i < count; ++i)
+        text += hexWord(1) + hexWord(0x4041 + std::uint32_t(i % 26));
+    TSyntKeyMapping mapping;
+    FillDefaultKeyMapping(&mapping);
+    mapping.SetAsString(text);
+    ASSERT_EQ(mapping.FindCommand(301)->KeyStrokes()->Count(), count);
+    EXPECT_EQ(mapping.FindCommand(301)->KeyStrokes()->GetItem(count - 1)->DisplayName(),
+              platform::ShortCutToText(TShortCut(0x4041 + (count - 1) % 26)));
+    EXPECT_TRUE(mapping.AsString().contains(text));
+    mapping.SetAsString(hexWord(301) + hexWord(1) + hexWord(1) + hexWord(0x4043));
     EXPECT_EQ(KeyStrokeTexts(mapping.FindCommand(301)), Texts({"Ctrl+C"}));
 }
 

@@ -11,6 +11,7 @@
 #include "IniFile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <random>
@@ -389,6 +390,48 @@ TEST_F(UserRanges, TheStateFileSection)
     ASSERT_EQ(detached.Count(), 5);
     EXPECT_EQ(detached.Items(3)->StartPos(), 9000);
     EXPECT_EQ(detached.Items(4)->AsString(), QStringLiteral("0;0;0;\"\";16711680;0"));
+}
+
+// A state file of a hundred thousand ranges, as a hostile or long-lived one may be: loading
+// is one pass (the kept lists were once re-sorted on every field, which ran for days at this
+// size), and the lists still come out in collection order, also after a range moves.
+TEST_F(UserRanges, AHugeStateFileLoadsWithItsListsInOrder)
+{
+    constexpr int count = 100000;
+    TMemIniFile ini(QStringLiteral("unsaved.ini"));
+    for (int i = 0; i < count; ++i) {
+        const int flags = (i % 7 == 0 ? 1 : 0) | (i % 5 == 0 ? 4 : 0);
+        const QString style = i % 3 == 0 ? QStringLiteral("Note") : QString();
+        ini.WriteString(QStringLiteral("USER_RANGES"), QString::number(i),
+                        QStringLiteral("%1;%2;%3;\"%4\"").arg(i % 70).arg(i % 70 + 5).arg(flags).arg(style));
+    }
+    Ranges.LoadFromIni(ini);
+    ASSERT_EQ(Ranges.Count(), count);
+    auto inCollectionOrder = [this](const QList<TUserRange *> &List) {
+        QHash<const TUserRange *, int> index;
+        for (int i = 0; i < Ranges.Count(); ++i)
+            index.insert(Ranges.Items(i), i);
+        for (qsizetype i = 1; i < List.size(); ++i)
+            if (index.value(List[i - 1]) >= index.value(List[i]))
+                return false;
+        return true;
+    };
+    EXPECT_EQ(Ranges.StyledRanges().size(), (count + 2) / 3);
+    EXPECT_EQ(Ranges.CollapsibleRanges().size(), (count + 4) / 5);
+    EXPECT_EQ(Ranges.LineBreakRanges().size(), (count + 6) / 7);
+    EXPECT_TRUE(inCollectionOrder(Ranges.StyledRanges()));
+
+    // Moving, restyling and deleting keep the lists true.
+    TUserRange *last = Ranges.Items(count - 1); // styled: (count - 1) % 3 == 0
+    ASSERT_EQ(last->Style(), QStringLiteral("Note"));
+    last->SetIndex(0);
+    EXPECT_EQ(Ranges.StyledRanges().first(), last);
+    last->SetStyle(QString());
+    EXPECT_NE(Ranges.StyledRanges().first(), last);
+    TUserRange *first = Ranges.StyledRanges().first();
+    delete first;
+    EXPECT_FALSE(Ranges.StyledRanges().contains(first));
+    EXPECT_EQ(Ranges.StyledRanges().size(), (count + 2) / 3 - 2);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // Any bytes load and save back unchanged (also through every legacy code page), and edits driven by the same bytes keep the line
-// index equal to a scan of the text.
+// index equal to a scan of the text. The index is compared once after all the edits: a wrong
+// entry left by one edit stays wrong (later edits only shift it), and a rescan after every edit
+// made each input cost seconds.
 #include "CodePage.h"
 #include "vxMemoStrings.h"
 #include "vxStrUtils.h"
@@ -61,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const int removed = s.DeleteText(pos, data[i + 2] % 5);
             Check(s.GetTextLength() == length - removed);
         }
-        CheckIndex(s);
     }
+    CheckIndex(s);
     return 0;
 }

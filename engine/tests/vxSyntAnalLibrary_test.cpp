@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -483,6 +484,39 @@ TEST(SyntaxManagerFile, TakenNamesAndTheLibrarysOwnName)
     EXPECT_EQ(f.Library->Name(), QStringLiteral("SyntaxManager1")) << "the file's name is not applied";
     EXPECT_EQ(f.LexerNames(), (QStringList{"LibSyntAnalyzer2", "SyntAnal2"}));
     EXPECT_EQ(f.Library->Analyzers(1)->SubAnalyzers()->GetItems(0)->SyntAnalyzer(), f.Library->Analyzers(0));
+}
+
+// A library handed to the user with a huge number of styles reads in one pass (asking each new
+// style whether its name was taken once walked all the styles before it). The names a file
+// gives win over the default names, a name given twice keeps the first, and the default names
+// still take the first free number.
+TEST(SyntaxManagerFile, AHugeNumberOfStylesLoads)
+{
+    constexpr int count = 60000;
+    QByteArray text = "object SyntaxManager1: TSyntaxManager\n  object SyntAnal1: TLibSyntAnalyzer\n    Formats = <";
+    for (int i = count; i >= 1; --i) {
+        text += "\n      item\n        DisplayName = 'Style ";
+        text += QByteArray::number(i % 2 == 0 ? i : i / 2 * 2 + 2); // "Style 2", "Style 2", "Style 4", ...
+        text += "'\n      end";
+    }
+    text += ">\n  end\nend\n";
+    LibraryFixture f;
+    f.LoadText(Crlf(text.constData()));
+    ASSERT_EQ(f.Library->AnalyzerCount(), 1);
+    TSyntCollection *formats = f.Library->Analyzers(0)->Formats();
+    ASSERT_EQ(formats->Count(), count);
+    QSet<QString> names;
+    for (int i = 0; i < count; ++i)
+        names.insert(formats->GetItems(i)->DisplayName());
+    EXPECT_EQ(names.size(), count) << "every style keeps a name of its own";
+    EXPECT_EQ(formats->GetItems(0)->DisplayName(), QStringLiteral("Style %1").arg(count));
+    // The odd numbers were never given: the styles whose name was refused keep a default one.
+    EXPECT_EQ(formats->GetItems(1)->DisplayName(), QStringLiteral("Style 1"));
+    EXPECT_EQ(formats->GetItems(3)->DisplayName(), QStringLiteral("Style 2"));
+    EXPECT_EQ(formats->GetItems(count - 1)->DisplayName(), QStringLiteral("Style %1").arg(count - 1));
+    // A freed name is the first free one again.
+    formats->GetItems(0)->SetDisplayName(QStringLiteral("Renamed"));
+    EXPECT_EQ(formats->Add()->DisplayName(), QStringLiteral("Style %1").arg(count));
 }
 
 TEST(SyntaxManagerFile, OneLexerFileReadIntoALibraryLexer)

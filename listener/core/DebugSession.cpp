@@ -230,7 +230,8 @@ void DebugSession::ReadSlice()
     int waited = 0;
     for (;;) {
         if (WaitForConnection(kSliceMs)) {
-            result = ReceivePacket(FHeader, FPacket, FSocket, kSliceMs);
+            // A body may take the session's whole time-out to arrive, but no longer.
+            result = ReceivePacket(FHeader, FPacket, FSocket, kSliceMs, FTimeoutMs);
             if (result != 0)
                 break;
         }
@@ -518,7 +519,7 @@ std::int64_t DebugSession::Request()
     if (result > 0) {
         FRequest.Clear();
         PacketHeader reply;
-        result = ReceivePacket(reply, FRequest, FSocket, FTimeoutMs);
+        result = ReceivePacket(reply, FRequest, FSocket, FTimeoutMs, FTimeoutMs);
         if (result > 0)
             FLastFlags = reply.Flags;
     }

@@ -9,7 +9,7 @@ namespace listener {
 FirstPacket ReadFirstPacket(Socket socket, PacketBuffer &buffer, int timeoutMs)
 {
     FirstPacket first;
-    first.Result = ReceivePacket(first.Header, buffer, socket, timeoutMs);
+    first.Result = ReceivePacket(first.Header, buffer, socket, timeoutMs, timeoutMs);
     if (first.Result > 0 && first.Header.Command == kCmdSessionId) {
         first.WasSessionIdPacket = true;
         // A frame whose raw id leads nowhere holds no id.

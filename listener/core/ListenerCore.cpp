@@ -282,8 +282,10 @@ bool ListenerCore::AcceptTurn(int firstWaitMs)
             AcceptTurn(0);
         });
     }
-    if (!acceptedAny)
-        changed = RemoveEndedSession();
+    // Every ended session goes at once: taking one a tick let a crowd of short connections
+    // pile up ended sessions, each holding its descriptors, until none were left for a real one.
+    while (RemoveEndedSession())
+        changed = true;
     if (changed)
         emit TrayRefreshWanted(kTrayRefreshSoonMs);
     return changed;

@@ -101,7 +101,7 @@ public:
 
     // The main window's regular accept: takes every connection already waiting (the first wait
     // being the settings' accept wait) and starts a session for each with the settings' timeout
-    // and flags; when none came, removes an ended session instead. True when it accepted or
+    // and flags, then removes every session that has ended. True when it accepted or
     // refused a connection or removed a session; then TrayRefreshWanted(10) is emitted too.
     // Connections are taken in turns of at most kAcceptTurnMs: when a turn ends with more
     // possibly waiting, the next turn is posted to the event loop (without a first wait), so a

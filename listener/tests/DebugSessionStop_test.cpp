@@ -115,3 +115,17 @@ TEST_F(SessionTest, StopAllCancelsABreakCallThatNeverReturns)
     EXPECT_TRUE(client.WaitForClose(kPatientMs));
     EXPECT_EQ(Module.LockCount(), 0);
 }
+
+// A peer that announces a body and stalls is cut off at the session's time-out; the buffer it
+// made the session hold goes with it, and another extension is served meanwhile.
+TEST_F(SessionTest, ABodyThatNeverComesEndsItsSessionWhileOthersAreServed)
+{
+    ExtensionClient stalled = Connect(kBreakOnLoad, 1000);
+    ASSERT_TRUE(stalled.SendBytes(std::vector<std::uint8_t>{0, 0, 0x59, 0x53, 0, 0, 0, 0x11, 0, 0, 0, 0,
+                                                            0, 0xa0, 0, 0, 0, 1, 0x8b, 0x50}));
+    ExtensionClient normal = Connect(kBreakOnLoad);
+    StartUp(normal);
+    EXPECT_TRUE(stalled.WaitForClose(kPatientMs)) << "the stalled session still holds its connection";
+    EXPECT_TRUE(coretest::WaitUntil([&] { return Core.Sessions().front()->HasEnded(); }));
+    EXPECT_FALSE(Core.Sessions().back()->HasEnded()) << "the normal session runs on";
+}

@@ -9,6 +9,8 @@
 #include "SettingsFile.h"
 
 #include <QElapsedTimer>
+
+#include <algorithm>
 #include <QFile>
 
 #include <algorithm>
@@ -340,6 +342,42 @@ TEST_F(CoreTest, AHundredClientsAtOnceAreAllTakenWithinOneTick)
     EXPECT_TRUE(Core.RegularAccept());
     EXPECT_TRUE(WaitUntil([&] { return Core.Sessions().size() == 100u; }));
     EXPECT_EQ(Core.Sessions().size(), 100u);
+}
+
+// Connections that come and go in a crowd: one tick releases every session that has ended, so
+// their descriptors never pile up, and a real client after them gets its session.
+TEST_F(CoreTest, OneTickReleasesEveryEndedSessionAndARealClientIsServedAfterACrowd)
+{
+    StartOnFreePort();
+    constexpr std::size_t kCrowd = 60;
+    std::vector<ExtensionClient> crowd;
+    for (std::size_t i = 0; i < kCrowd; ++i) {
+        crowd.push_back(ExtensionClient::ConnectTo("127.0.0.1", Port));
+        ASSERT_TRUE(crowd.back().IsConnected()) << i;
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        Core.RegularAccept();
+        return Core.Sessions().size() == kCrowd;
+    }));
+    for (ExtensionClient &client : crowd)
+        client.Close();
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::all_of(Core.Sessions().begin(), Core.Sessions().end(),
+                           [](const ListenerSession *session) { return session->HasEnded(); });
+    }));
+    Core.RegularAccept();
+    EXPECT_TRUE(Core.Sessions().empty());
+    {
+        const std::lock_guard<std::mutex> hold(Core.Journal->Lock);
+        EXPECT_EQ(Core.Journal->Released.size(), kCrowd);
+    }
+
+    ExtensionClient real = ExtensionClient::ConnectTo("127.0.0.1", Port);
+    ASSERT_TRUE(real.IsConnected());
+    ASSERT_TRUE(real.Send(ExtensionPacket(kCmdStartup)));
+    ASSERT_TRUE(AcceptUntil(1));
+    ASSERT_TRUE(WaitUntil([&] { return Core.Record(int(kCrowd))->FirstRead.load(); }));
+    EXPECT_EQ(Core.Record(int(kCrowd))->DispatchCommand, kCmdStartup);
 }
 
 TEST_F(CoreTest, ASessionIdPacketFirstIsTakenOffAndAnyOtherFirstPacketReachesTheSession)

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/socket.h>
+
 using namespace listener;
 using namespace listener::testsupport;
 
@@ -357,6 +359,27 @@ TEST(ReceivePacketLimits, LargestBodyIsAccepted)
     EXPECT_EQ(frame.Word(0), 42u);
     EXPECT_EQ(frame.Word(0x9FFFF8 / 4 - 1), 7u);
     EXPECT_EQ(frame.Word(0x9FFFF8 / 4), 0u);
+}
+
+// A header that announces the largest body and then only a little of it: the read ends at the
+// body's time-out instead of waiting for as long as the peer keeps the connection, and the
+// buffer holds about what arrived, not what the header announced.
+TEST(ReceivePacketLimits, AnAnnouncedBodyThatStopsComingEndsAtTheBodyTimeOut)
+{
+    LoopbackPair pair;
+    ASSERT_TRUE(pair.IsOpen());
+    ASSERT_TRUE(pair.Extension.SendBytes(HexBytes("00005953 00000011 00000000 00a00000 | 00018b50 009ffff8 0000002a")));
+    PacketHeader header;
+    PacketBuffer buffer;
+    auto reading = std::async(std::launch::async, [&] { return ReceivePacket(header, buffer, pair.ListenerSide(), 20, 300); });
+    if (reading.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ::shutdown(pair.ListenerSide(), SHUT_RDWR);
+        ADD_FAILURE() << "the read was still waiting for the body after a minute";
+    }
+    EXPECT_EQ(reading.get(), -1);
+    EXPECT_EQ(header, PacketHeader{});
+    EXPECT_EQ(buffer.Used(), 0u);
+    EXPECT_LE(buffer.Capacity(), 2 * kTransferPiece) << "grown for what arrived only";
 }
 
 // A 300 KB body: more than two transfer pieces, in both directions. Every word but the bytes

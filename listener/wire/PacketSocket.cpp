@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -66,25 +67,34 @@ std::int64_t WaitAndReceive(void *buffer, std::size_t size, Socket socket, int t
     }
 }
 
-std::int64_t ReceiveBody(PacketBuffer &buffer, Socket socket, std::uint32_t size, int timeoutMs)
+std::int64_t ReceiveBody(PacketBuffer &buffer, Socket socket, std::uint32_t size, int timeoutMs, int bodyTimeoutMs)
 {
-    if (!buffer.Grow(size))
-        return -1;
-    std::uint8_t *into = buffer.Spare();
+    using Clock = std::chrono::steady_clock;
+    const int allowed = bodyTimeoutMs < 0 ? kDefaultBodyTimeoutMs : bodyTimeoutMs;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max({allowed, timeoutMs, 0}));
     std::uint32_t received = 0;
     std::uint32_t piece = kFirstBodyPiece;
     while (received < size) {
-        const std::int64_t got = WaitAndReceive(into + received, std::min(piece, size - received), socket, timeoutMs);
+        const std::uint32_t want = std::min(piece, size - received);
+        // Doubling keeps the copies of a growing block linear in the body's size.
+        const std::uint64_t room = std::min<std::uint64_t>(size, std::max<std::uint64_t>(received + want, 2ull * received));
+        if (!buffer.Grow(std::uint32_t(room)))
+            return -1;
+        const std::int64_t got = WaitAndReceive(buffer.Spare() + received, want, socket, timeoutMs);
         if (got < 0)
             return -1;
-        received += std::uint32_t(got);
-        if (got > 0)
+        if (got > 0) {
+            received += std::uint32_t(got);
             piece = kTransferPiece;
+        } else if (Clock::now() >= deadline) {
+            return -1;
+        }
     }
     return size;
 }
 
-std::int64_t ReceivePacket(PacketHeader &header, PacketBuffer &buffer, Socket socket, int timeoutMs)
+std::int64_t ReceivePacket(PacketHeader &header, PacketBuffer &buffer, Socket socket, int timeoutMs,
+                           int bodyTimeoutMs)
 {
     header = {};
     buffer.Clear();
@@ -106,7 +116,7 @@ std::int64_t ReceivePacket(PacketHeader &header, PacketBuffer &buffer, Socket so
     if (!received.IsValid())
         return -1;
     if (received.BodySize > 0) {
-        if (ReceiveBody(buffer, socket, received.BodySize, timeoutMs) < 0
+        if (ReceiveBody(buffer, socket, received.BodySize, timeoutMs, bodyTimeoutMs) < 0
             || !DecodeFrames(buffer.Spare(), received.BodySize)) {
             buffer.Clear();
             return -1;

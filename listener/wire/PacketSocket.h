@@ -20,18 +20,23 @@ inline constexpr Socket kNoSocket = -1;
 // or only an urgent-data condition was signalled; -1 on an error or when the peer closed.
 std::int64_t WaitAndReceive(void *buffer, std::size_t size, Socket socket, int timeoutMs);
 
-// Receives `size` body bytes into `buffer` (grown for them, filled in place but not yet
-// committed). The packet's header is already taken, so giving up would leave the stream
-// mid-packet: waits that pass empty are waited through (a stop shuts the socket down, which
-// ends the wait). Returns `size`, or -1 on an error, a closed peer or exhausted memory.
-std::int64_t ReceiveBody(PacketBuffer &buffer, Socket socket, std::uint32_t size, int timeoutMs);
+// Receives `size` body bytes into `buffer` (filled in place but not yet committed), each wait
+// at most `timeoutMs`. The buffer grows with the bytes that arrive, never ahead of them to the
+// size a header merely announces. The whole body must be there within `bodyTimeoutMs` (at
+// least `timeoutMs`; kDefaultBodyTimeoutMs when negative) of the header: a peer that announces a body and does not send it would
+// otherwise hold the session for as long as it keeps the connection open. Returns `size`, or
+// -1 on an error, a closed peer, a body not complete in time or exhausted memory (the stream
+// is then mid-packet, so the caller ends the connection).
+std::int64_t ReceiveBody(PacketBuffer &buffer, Socket socket, std::uint32_t size, int timeoutMs,
+                         int bodyTimeoutMs = -1);
 
 // Reads one packet. The buffer is cleared first and holds the frames in host order after.
 // Returns 16 + body size; 0 when no byte arrived within the time-out; -1 on a connection
 // error, or when the packet is malformed or cut off (bad magic, body too large, frames that
 // do not add up, a header whose rest does not follow within the time-out). On anything but
-// success the header is zeroed and the buffer empty.
-std::int64_t ReceivePacket(PacketHeader &header, PacketBuffer &buffer, Socket socket, int timeoutMs);
+// success the header is zeroed and the buffer empty. `bodyTimeoutMs` as for ReceiveBody.
+std::int64_t ReceivePacket(PacketHeader &header, PacketBuffer &buffer, Socket socket, int timeoutMs,
+                           int bodyTimeoutMs = -1);
 
 // Sends one packet of `command` and `flags` whose body is the buffer's frames (none when
 // `buffer` is null). Returns 16 + body size when every byte went out, 0 when the connection

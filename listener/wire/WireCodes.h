@@ -28,6 +28,8 @@ inline constexpr std::uint32_t kTransferPiece = 0x20000;
 // The first read of a body asks for a little less, so that header and first piece together
 // stay within one piece.
 inline constexpr std::uint32_t kFirstBodyPiece = 0x1FFF0;
+// How long a packet body may take after its header when the caller names no time-out of its own.
+inline constexpr int kDefaultBodyTimeoutMs = 30000;
 
 // Header flags. From the extension: it now waits for an answer and runs no further until it
 // gets one. From the listener: the session is attached to the IDE (bit 0); a request (bit 2).

@@ -89,8 +89,9 @@ int CoApartmentDescriptor();
 void CoDispatchApartment(int waitMs = 0);
 
 // Checks (and creates, mode 0700) the folder of the channel's sockets: "$XDG_RUNTIME_DIR/yjb-com",
-// else "/tmp/yjb-com-<uid>". It must be a real folder (no link) owned by this user with mode 0700;
-// else the answer is E_ACCESSDENIED and no socket is made or reached there.
+// else "yjb-com" in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache). It must be a real
+// folder (no link) owned by this user with mode 0700; else the answer is E_ACCESSDENIED, the
+// folder and the reason are logged, and no socket is made or reached there.
 HRESULT CoInitializeSecurity();
 QString ComSocketFolder();
 

@@ -2,9 +2,15 @@
 
 #include "Registry.h"
 
+#include "Exception.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,25 +22,62 @@ const QString kClsid = QStringLiteral("CLSID");
 
 QString ClassKey(REFCLSID clsid) { return QStringLiteral("\\CLSID\\") + GuidToString(clsid); }
 
-// Owned by this user, not writable by group or others, and not a link.
-bool PrivatePath(const QString &path, bool mustExist)
+// Why a path is not private to this user (owned by another, writable by group or others, a
+// link); empty when it is, or when it does not exist.
+QString NotPrivate(const QString &path)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return !mustExist && errno == ENOENT;
+        return errno == ENOENT ? QString() : QString::fromLocal8Bit(std::strerror(errno));
     if (S_ISLNK(st.st_mode))
-        return false;
-    return st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+        return QStringLiteral("it is a symbolic link");
+    if (st.st_uid != ::getuid())
+        return QStringLiteral("it belongs to user id %1").arg(st.st_uid);
+    if (st.st_mode & S_IWOTH)
+        return QStringLiteral("anyone may write it (mode %1)").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    if (st.st_mode & S_IWGRP)
+        return QStringLiteral("its group may write it (mode %1)").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return {};
 }
 
-// A registry whose root is the class registry file.
+// Says once per reason why the registry is not read.
+void ReportDistrust(const QString &reason)
+{
+    static std::mutex lock;
+    static QString last;
+    std::lock_guard guard(lock);
+    if (reason == last)
+        return;
+    last = reason;
+    qWarning("%s", qPrintable(reason));
+}
+
+// A registry whose root is the class registry file. The file is only read (and so parsed) once
+// its folder and it have been found private: it decides what gets loaded and started.
 struct TClassesRoot : TRegistry {
-    TClassesRoot() : TRegistry(TRegistry::ClassesFileName()) { SetRootKey(TRootKey::HKEY_CLASSES_ROOT); }
+    TClassesRoot() : TRegistry(CheckedFileName()) { SetRootKey(TRootKey::HKEY_CLASSES_ROOT); }
+    static QString CheckedFileName()
+    {
+        const QString why = ClassRegistryDistrust();
+        if (!why.isEmpty())
+            throw EFileError(why);
+        return TRegistry::ClassesFileName();
+    }
 };
+
+// False (with the reason said) when the registry may not be read.
+bool MayRead()
+{
+    const QString why = ClassRegistryDistrust();
+    if (why.isEmpty())
+        return true;
+    ReportDistrust(why);
+    return false;
+}
 
 QString DefaultOf(const QString &key)
 {
-    if (!ClassRegistryTrusted())
+    if (!MayRead())
         return {};
     TClassesRoot registry;
     if (!registry.OpenKeyReadOnly(key))
@@ -60,11 +103,18 @@ void EnsureFolder()
 
 } // namespace
 
-bool ClassRegistryTrusted()
+QString ClassRegistryDistrust()
 {
     const QString file = TRegistry::ClassesFileName();
-    return PrivatePath(QFileInfo(file).path(), false) && PrivatePath(file, false);
+    const QString folder = QFileInfo(file).path();
+    if (const QString why = NotPrivate(folder); !why.isEmpty())
+        return QStringLiteral("The class registry %1 is not used: %2 (its folder %3)").arg(file, why, folder);
+    if (const QString why = NotPrivate(file); !why.isEmpty())
+        return QStringLiteral("The class registry %1 is not used: %2").arg(file, why);
+    return {};
 }
+
+bool ClassRegistryTrusted() { return ClassRegistryDistrust().isEmpty(); }
 
 void RegisterComClass(const TClassRegistration &r)
 {
@@ -131,7 +181,7 @@ bool ClsidFromProgId(const QString &progId, CLSID &clsid)
 QList<CLSID> ClassesOfCategory(REFCLSID catid)
 {
     QList<CLSID> result;
-    if (!ClassRegistryTrusted())
+    if (!MayRead())
         return result;
     TClassesRoot registry;
     if (!registry.OpenKeyReadOnly(QStringLiteral("\\CLSID")))

@@ -13,7 +13,8 @@
 //
 // The file decides what gets loaded and started, so it is only believed when neither it nor its
 // folder can be written by anyone but the user (and neither is a link): an untrusted registry
-// reads as one where nothing is registered.
+// reads as one where nothing is registered (and is not even parsed), the reason is logged, and
+// writing to it fails with that reason.
 
 #include "Guid.h"
 #include "HResult.h"
@@ -37,9 +38,12 @@ struct TClassRegistration {
 
 // Is the class registry file (and its folder) one we may believe?
 bool ClassRegistryTrusted();
+// Why it is not ("The class registry ... is not used: its group may write it (mode 0620)"); empty
+// when it is.
+QString ClassRegistryDistrust();
 
 // Writes the class's keys (replacing earlier ones of that class); throws EFileError when the file
-// cannot be written.
+// cannot be written or is not trusted.
 void RegisterComClass(const TClassRegistration &registration);
 // Removes the class's key and the program-id keys that point to it.
 void UnregisterComClass(REFCLSID clsid);

@@ -6,6 +6,8 @@
 #include "Com.h"
 #include "ComRegistry.h"
 
+#include "Clock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,9 +15,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -104,6 +109,63 @@ void ServeActivation(TConnection &connection, IUnknown *classObject, const TByte
     connection.Send(hello.Bytes());
 }
 
+// A new connection whose activation request has not arrived yet. It waits beside the
+// apartment's other work and is served when the request comes in, so a client that connects
+// and says nothing never holds up another's call; one silent for kRequestWaitMs is dropped.
+struct TGreeting {
+    std::shared_ptr<TConnection> Connection;
+    ComPtr<IUnknown> Factory;
+    TApartment *Apartment = nullptr;
+    platform::TTickCount Since = 0;
+};
+
+// The greetings of this thread's apartment, by descriptor.
+thread_local std::map<int, TGreeting> Greetings;
+
+void DropGreeting(std::map<int, TGreeting>::iterator at)
+{
+    if (at->second.Apartment == TApartment::Current())
+        at->second.Apartment->RemoveListener(at->first);
+    at->second.Connection->Shutdown();
+    Greetings.erase(at);
+}
+
+void DropSilentGreetings()
+{
+    const platform::TTickCount now = platform::GetTickCount();
+    for (auto it = Greetings.begin(); it != Greetings.end();) {
+        const auto next = std::next(it);
+        if (it->second.Apartment != TApartment::Current() ||
+            platform::TicksBetween(it->second.Since, now) > std::uint32_t(kRequestWaitMs))
+            DropGreeting(it);
+        it = next;
+    }
+}
+
+void ServeGreeting(int fd)
+{
+    const auto at = Greetings.find(fd);
+    if (at == Greetings.end())
+        return;
+    TGreeting &greeting = at->second;
+    const bool open = greeting.Connection->ReadAvailable();
+    TBytes request;
+    if (greeting.Connection->PopFrame(request)) {
+        // From now on the connection is the apartment's like any other.
+        TGreeting served = std::move(greeting);
+        served.Apartment->RemoveListener(fd);
+        Greetings.erase(at);
+        served.Apartment->AddConnection(served.Connection);
+        if (!request.empty() && request[0] == msgActivate)
+            ServeActivation(*served.Connection, served.Factory.Get(), request);
+        else
+            served.Connection->Break();
+    } else if (!open) {
+        DropGreeting(at);
+    }
+    DropSilentGreetings();
+}
+
 void Accept(DWORD cookie)
 {
     ComPtr<IUnknown> factory;
@@ -121,6 +183,7 @@ void Accept(DWORD cookie)
     }
     if (listener < 0)
         return;
+    DropSilentGreetings();
     const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0)
         return;
@@ -129,15 +192,16 @@ void Accept(DWORD cookie)
         return;
     }
     TApartment *apartment = TApartment::Current();
-    auto connection = std::make_shared<TConnection>(fd, apartment);
-    apartment->AddConnection(connection);
-    // The client sends its request as soon as it is connected. Served in the same dispatch as the
-    // accept, nothing of this process can end it between the two.
-    TBytes request;
-    if (connection->ReadFrameBlocking(request, kRequestWaitMs) && !request.empty() && request[0] == msgActivate)
-        ServeActivation(*connection, factory.Get(), request);
-    else
-        connection->Break();
+    TGreeting greeting;
+    greeting.Connection = std::make_shared<TConnection>(fd, apartment);
+    greeting.Factory = factory;
+    greeting.Apartment = apartment;
+    greeting.Since = platform::GetTickCount();
+    Greetings[fd] = std::move(greeting);
+    apartment->AddListener(fd, [fd] { ServeGreeting(fd); });
+    // The request is usually there already.
+    ServeGreeting(fd);
+    // A single-use class serves the connection it took and no other.
     if (singleUse)
         WithdrawClassObject(cookie);
 }
@@ -379,26 +443,68 @@ QString ComSocketFolder()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
         return runtime + QStringLiteral("/yjb-com");
-    return QStringLiteral("/tmp/yjb-com-%1").arg(::getuid());
+    // Without a runtime folder: the user's own cache folder. A fixed name in /tmp could be made
+    // first by another user, who would then keep the channel from starting.
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) {
+        QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty() || !QDir::isAbsolutePath(home)) {
+            const passwd *user = ::getpwuid(::getuid());
+            home = user && user->pw_dir ? QFile::decodeName(user->pw_dir) : QString();
+        }
+        cache = home + QStringLiteral("/.cache");
+    }
+    return cache + QStringLiteral("/yjb-com");
 }
 
-HRESULT CoInitializeSecurity()
+namespace {
+
+// Why the socket folder may not be used; empty when it may. Creates it (and the folders above
+// it, private) when missing.
+QString SocketFolderProblem()
 {
-    const QByteArray folder = QFile::encodeName(ComSocketFolder());
+    const QString name = ComSocketFolder();
+    const QByteArray folder = QFile::encodeName(name);
     struct stat st {};
     if (::lstat(folder.constData(), &st) != 0) {
         if (errno != ENOENT)
-            return E_ACCESSDENIED;
-        const QByteArray parent = QFile::encodeName(QFileInfo(ComSocketFolder()).path());
-        ::mkdir(parent.constData(), 0700);
+            return QString::fromLocal8Bit(std::strerror(errno));
+        const QByteArray parent = QFile::encodeName(QFileInfo(name).path());
+        if (::mkdir(parent.constData(), 0700) != 0 && errno == ENOENT)
+            QDir().mkpath(QFileInfo(name).path());
         if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
-            return E_ACCESSDENIED;
+            return QStringLiteral("it cannot be made: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         if (::lstat(folder.constData(), &st) != 0)
-            return E_ACCESSDENIED;
+            return QString::fromLocal8Bit(std::strerror(errno));
     }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 07777) != 0700)
-        return E_ACCESSDENIED;
-    return S_OK;
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("it is a symbolic link");
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("it is not a folder");
+    if (st.st_uid != ::getuid())
+        return QStringLiteral("it belongs to user id %1").arg(st.st_uid);
+    if ((st.st_mode & 07777) != 0700)
+        return QStringLiteral("its mode is %1, not 0700").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return {};
+}
+
+} // namespace
+
+HRESULT CoInitializeSecurity()
+{
+    const QString problem = SocketFolderProblem();
+    if (problem.isEmpty())
+        return S_OK;
+    // Said once per reason: activation asks on every call.
+    static std::mutex lock;
+    static QString said;
+    const QString text = QStringLiteral("The channel's socket folder %1 is not used: %2").arg(ComSocketFolder(), problem);
+    std::lock_guard guard(lock);
+    if (text != said) {
+        said = text;
+        qWarning("%s", qPrintable(text));
+    }
+    return E_ACCESSDENIED;
 }
 
 void SetLocalServerStartTimeout(int milliseconds) { com::StartTimeoutMs = milliseconds; }

@@ -24,6 +24,10 @@ struct THttpRequest {
     std::string Version;      // e.g. "HTTP/1.1"
     THeaderList Headers;      // in the order received
     std::string Body;         // the raw body for any content type (chunked bodies decoded)
+    // A body too large to keep in memory is in this file instead (Body is then empty): a private
+    // file of the server, open while the handler runs, read with pread from offset 0.
+    int BodyFile = -1;
+    uint64_t BodyFileSize = 0;
     std::string ClientAddress;
     uint16_t ClientPort = 0;
     std::string LocalAddress;
@@ -32,6 +36,7 @@ struct THttpRequest {
     // The value of the first header named Name (ignoring case), or empty.
     std::string Header(std::string_view Name) const;
     bool HasHeader(std::string_view Name) const;
+    uint64_t BodySize() const { return BodyFile >= 0 ? BodyFileSize : Body.size(); }
 };
 
 // Status, content type, header lines and a body from memory or from a file. The server sends

@@ -1,5 +1,8 @@
 #include "HttpServer.h"
 
+#include "ConnectionWatch.h"
+#include "OutputSpool.h"
+
 #include <QDebug>
 
 #include <arpa/inet.h>
@@ -21,7 +24,17 @@ struct THttpServer::TConnection {
     bool HeadersSeen = false;
     bool Answered = false;
     bool TooLarge = false;
-    std::string Body;
+    // The request framed its body two ways: answered, then the connection is closed, so that
+    // nothing after it is read as a request of its own.
+    bool CloseAfter = false;
+    // The body so far: in memory up to the server's BodyMemoryLimit, then in a private file.
+    std::unique_ptr<TOutputSpool> Body;
+    int BodyFile = -1;
+    ~TConnection()
+    {
+        if (BodyFile >= 0)
+            ::close(BodyFile);
+    }
 };
 
 namespace {
@@ -45,13 +58,15 @@ void AddressText(const sockaddr *sa, std::string &address, uint16_t &port)
     address = buf;
 }
 
-MHD_Result QueueText(MHD_Connection *c, unsigned status, const char *text)
+MHD_Result QueueText(MHD_Connection *c, unsigned status, const char *text, bool close = false)
 {
     MHD_Response *r = MHD_create_response_from_buffer(std::strlen(text), const_cast<char *>(text),
                                                       MHD_RESPMEM_PERSISTENT);
     if (!r)
         return MHD_NO;
     MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, "text/html");
+    if (close)
+        MHD_add_response_header(r, MHD_HTTP_HEADER_CONNECTION, "close");
     const MHD_Result rc = MHD_queue_response(c, status, r);
     MHD_destroy_response(r);
     return rc;
@@ -63,7 +78,27 @@ MHD_Result CollectHeader(void *cls, MHD_ValueKind, const char *key, const char *
     return MHD_YES;
 }
 
-MHD_Result QueueResponse(MHD_Connection *c, THttpResponse &response)
+// Content-Length headers: how many, and whether they all say the same.
+struct TLengthHeaders {
+    int Count = 0;
+    bool Differ = false;
+    std::string First;
+};
+
+MHD_Result CountLength(void *cls, MHD_ValueKind, const char *key, const char *value)
+{
+    auto *lengths = static_cast<TLengthHeaders *>(cls);
+    if (!key || !SameTextAscii(key, MHD_HTTP_HEADER_CONTENT_LENGTH))
+        return MHD_YES;
+    const std::string v = value ? value : "";
+    if (lengths->Count++ == 0)
+        lengths->First = v;
+    else if (v != lengths->First)
+        lengths->Differ = true;
+    return MHD_YES;
+}
+
+MHD_Result QueueResponse(MHD_Connection *c, THttpResponse &response, bool close)
 {
     MHD_Response *r = nullptr;
     if (response.HasBodyFile()) {
@@ -89,6 +124,8 @@ MHD_Result QueueResponse(MHD_Connection *c, THttpResponse &response)
     }
     if (!response.HasHeader("Content-Type") && !response.ContentType.empty())
         MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, response.ContentType.c_str());
+    if (close && !response.HasHeader(MHD_HTTP_HEADER_CONNECTION))
+        MHD_add_response_header(r, MHD_HTTP_HEADER_CONNECTION, "close");
     const int status = response.StatusCode >= 100 && response.StatusCode <= 999 ? response.StatusCode : 500;
     const MHD_Result rc = MHD_queue_response(c, unsigned(status), r);
     MHD_destroy_response(r);
@@ -109,8 +146,30 @@ struct THandlerGlue {
     // Paths are decoded by the server itself, so that a decoded NUL cannot cut one short.
     static size_t KeepEscapes(void *, MHD_Connection *, char *s) { return std::strlen(s); }
 
-    static void Completed(void *, MHD_Connection *, void **con_cls, MHD_RequestTerminationCode)
+    static TConnectionWatch::TEntry *WatchEntry(MHD_Connection *c)
     {
+        const MHD_ConnectionInfo *info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        return info ? static_cast<TConnectionWatch::TEntry *>(info->socket_context) : nullptr;
+    }
+
+    static void Connection(void *cls, MHD_Connection *c, void **socket_context, MHD_ConnectionNotificationCode code)
+    {
+        TConnectionWatch *watch = static_cast<THttpServer *>(cls)->FWatch.get();
+        if (!watch)
+            return;
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            const MHD_ConnectionInfo *info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+            *socket_context = info ? watch->Started(info->connect_fd) : nullptr;
+        } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+            watch->Closed(static_cast<TConnectionWatch::TEntry *>(*socket_context));
+            *socket_context = nullptr;
+        }
+    }
+
+    static void Completed(void *cls, MHD_Connection *c, void **con_cls, MHD_RequestTerminationCode)
+    {
+        if (TConnectionWatch *watch = static_cast<THttpServer *>(cls)->FWatch.get())
+            watch->RequestDone(WatchEntry(c));
         delete static_cast<THttpServer::TConnection *>(*con_cls);
         *con_cls = nullptr;
     }
@@ -134,6 +193,8 @@ struct THandlerGlue {
         }
         if (!conn->HeadersSeen) {
             conn->HeadersSeen = true;
+            if (server->FWatch)
+                server->FWatch->HeadReceived(WatchEntry(c));
             const char *host = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
             if (host && !THttpServer::IsLoopbackHost(host)) {
                 conn->Answered = true;
@@ -145,6 +206,18 @@ struct THandlerGlue {
                 return QueueText(c, MHD_HTTP_BAD_REQUEST,
                                  "<html><head><title>Error</title></head><body><h1>Bad Request</h1></body></html>");
             }
+            // Two lengths that disagree leave the body's end to a guess, which a proxy in front
+            // may guess differently: refused. A length beside a chunked body is ignored, but
+            // the connection ends after the answer.
+            TLengthHeaders lengths;
+            MHD_get_connection_values(c, MHD_HEADER_KIND, &CountLength, &lengths);
+            if (lengths.Differ) {
+                conn->Answered = true;
+                return QueueText(c, MHD_HTTP_BAD_REQUEST,
+                                 "<html><head><title>Error</title></head><body><h1>Bad Request</h1></body></html>", true);
+            }
+            if (lengths.Count > 0 && MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING))
+                conn->CloseAfter = true;
             if (const char *length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH)) {
                 if (std::strtoull(length, nullptr, 10) > server->MaxBodySize())
                     conn->TooLarge = true;
@@ -159,11 +232,19 @@ struct THandlerGlue {
         if (*upload_data_size != 0) {
             // A chunked body announces no length: it is read on, and dropped once too large.
             if (!conn->TooLarge) {
-                if (conn->Body.size() + *upload_data_size > server->MaxBodySize()) {
+                const uint64_t held = conn->Body ? conn->Body->Size() : 0;
+                if (held + *upload_data_size > server->MaxBodySize()) {
                     conn->TooLarge = true;
-                    std::string().swap(conn->Body);
+                    conn->Body.reset();
                 } else {
-                    conn->Body.append(upload_data, *upload_data_size);
+                    try {
+                        if (!conn->Body)
+                            conn->Body = std::make_unique<TOutputSpool>(server->BodyMemoryLimit());
+                        conn->Body->Append(upload_data, *upload_data_size);
+                    } catch (const std::exception &e) {
+                        qWarning("HTTP server: cannot keep a request body: %s", e.what());
+                        return MHD_NO;
+                    }
                 }
             }
             *upload_data_size = 0;
@@ -184,7 +265,14 @@ struct THandlerGlue {
             request.Query = conn->RawUri.substr(q + 1);
         request.Version = version ? version : "";
         MHD_get_connection_values(c, MHD_HEADER_KIND, &CollectHeader, &request.Headers);
-        request.Body = std::move(conn->Body);
+        if (conn->Body && conn->Body->Spooled()) {
+            request.BodyFileSize = conn->Body->Size();
+            conn->BodyFile = conn->Body->TakeFile();
+            request.BodyFile = conn->BodyFile;
+        } else if (conn->Body) {
+            request.Body = conn->Body->TakeMemory();
+        }
+        conn->Body.reset();
         if (const MHD_ConnectionInfo *info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
             AddressText(info->client_addr, request.ClientAddress, request.ClientPort);
         if (const MHD_ConnectionInfo *info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD)) {
@@ -202,12 +290,12 @@ struct THandlerGlue {
                 response.StatusCode = 404;
         } catch (const std::exception &e) {
             qWarning("HTTP server: request handler failed: %s", e.what());
-            return QueueText(c, MHD_HTTP_INTERNAL_SERVER_ERROR, kInternalError);
+            return QueueText(c, MHD_HTTP_INTERNAL_SERVER_ERROR, kInternalError, conn->CloseAfter);
         } catch (...) {
             qWarning("HTTP server: request handler failed");
-            return QueueText(c, MHD_HTTP_INTERNAL_SERVER_ERROR, kInternalError);
+            return QueueText(c, MHD_HTTP_INTERNAL_SERVER_ERROR, kInternalError, conn->CloseAfter);
         }
-        return QueueResponse(c, response);
+        return QueueResponse(c, response, conn->CloseAfter);
     }
 };
 
@@ -260,6 +348,8 @@ void THttpServer::Start(const std::string &Address, uint16_t Port)
     uint16_t boundPort = 0;
     AddressText(reinterpret_cast<sockaddr *>(&bound), boundAddress, boundPort);
 
+    // Made before the daemon, whose connections report to it from the start.
+    FWatch = std::make_unique<TConnectionWatch>(FConnectionLimit, FHeadTimeOut);
     unsigned flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ERROR_LOG;
     if (addr.ss_family == AF_INET6)
         flags |= MHD_USE_IPv6;
@@ -270,10 +360,15 @@ void THttpServer::Start(const std::string &Address, uint16_t Port)
         MHD_OPTION_URI_LOG_CALLBACK, &THandlerGlue::UriLog, this,
         MHD_OPTION_UNESCAPE_CALLBACK, &THandlerGlue::KeepEscapes, this,
         MHD_OPTION_NOTIFY_COMPLETED, &THandlerGlue::Completed, this,
+        MHD_OPTION_NOTIFY_CONNECTION, &THandlerGlue::Connection, this,
+        // Above the watch's own limit, so that connections it has cut off but whose threads have
+        // not yet ended never take the place it keeps free.
+        MHD_OPTION_CONNECTION_LIMIT, FConnectionLimit + 64u,
         MHD_OPTION_CONNECTION_TIMEOUT, 120u,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(256 * 1024),
         MHD_OPTION_END);
     if (!FDaemon) {
+        FWatch.reset();
         ::close(fd);
         throw EHttpServerError(QStringLiteral("Cannot listen on %1: the server could not start").arg(where));
     }
@@ -287,8 +382,11 @@ void THttpServer::Stop()
         return;
     MHD_stop_daemon(FDaemon);
     FDaemon = nullptr;
+    FWatch.reset();
     FPort = 0;
 }
+
+unsigned THttpServer::SlowClientsClosed() const { return FWatch ? FWatch->Closings() : 0; }
 
 bool THttpServer::IsLoopbackHost(std::string_view Host)
 {

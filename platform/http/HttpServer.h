@@ -7,6 +7,11 @@
 // gets 403, so that a page of another site cannot reach the server through a name that it
 // points at 127.0.0.1; a path that decodes to a NUL or another control character gets 400; a body
 // above MaxBodySize gets 413. An exception leaving the handler gives a plain 500.
+//
+// Two Content-Length headers that disagree get 400; a request framed by both Content-Length and
+// Transfer-Encoding is answered and its connection closed. A client that takes longer than
+// HeadTimeOut to send a request head is cut off, and when the connections reach ConnectionLimit
+// the one waiting longest for its head makes room (see TConnectionWatch).
 
 #include "Components.h"
 #include "Exception.h"
@@ -16,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 struct MHD_Daemon;
@@ -23,6 +29,8 @@ struct MHD_Daemon;
 namespace platform::http {
 
 // The server could not start (address not numeric, port in use, ...); the message says why.
+class TConnectionWatch;
+
 class EHttpServerError : public Exception {
 public:
     using Exception::Exception;
@@ -54,6 +62,19 @@ public:
     uint64_t MaxBodySize() const { return FMaxBodySize.load(); }
     void SetMaxBodySize(uint64_t Value) { FMaxBodySize.store(Value); }
 
+    // A request body beyond this many bytes is kept in a private temporary file (1 MB).
+    uint64_t BodyMemoryLimit() const { return FBodyMemoryLimit.load(); }
+    void SetBodyMemoryLimit(uint64_t Value) { FBodyMemoryLimit.store(Value); }
+
+    // Set before Start: the most connections at once (1000), and the time a client has to
+    // send a whole request head, in milliseconds of the injectable clock (20 s).
+    unsigned ConnectionLimit() const { return FConnectionLimit; }
+    void SetConnectionLimit(unsigned Value) { FConnectionLimit = Value; }
+    std::uint32_t HeadTimeOut() const { return FHeadTimeOut; }
+    void SetHeadTimeOut(std::uint32_t Value) { FHeadTimeOut = Value; }
+    // Connections cut off so far for a slow head or to make room.
+    unsigned SlowClientsClosed() const;
+
     // The software name programs are told the server runs (SERVER_SOFTWARE of a CGI run).
     static QString SoftwareName();
 
@@ -70,9 +91,13 @@ private:
 
     THttpHandler FHandler;
     MHD_Daemon *FDaemon = nullptr;
+    std::unique_ptr<TConnectionWatch> FWatch;
+    unsigned FConnectionLimit = 1000;
+    std::uint32_t FHeadTimeOut = 20000;
     std::string FAddress;
     uint16_t FPort = 0;
     std::atomic<uint64_t> FMaxBodySize{256ull * 1024 * 1024};
+    std::atomic<uint64_t> FBodyMemoryLimit{1024 * 1024};
 };
 
 } // namespace platform::http

@@ -1,6 +1,7 @@
 // The CGI runner behind the real server on 127.0.0.1, running the real php-cgi. Requests go over
 // raw sockets so that every byte is the test's own.
 #include "CGIRunner.h"
+#include "Clock.h"
 #include "HttpServer.h"
 #include "RunTestSupport.h"
 #include "Spawn.h"
@@ -247,6 +248,12 @@ TEST_F(CGIStand, OutputHeaderTable)
         {"Location: /elsewhere\r\n\r\n", 302, nullptr, ""},
         {"Content-Type:text/plain\nX-One:  1 \n\nLF only", 200, "text/plain", "LF only"},
         {"no blank line at all\r\nstill body", 200, "text/html", "no blank line at all\r\nstill body"},
+        // No interim or unknown answer goes out in place of a final one.
+        {"Status: 100 Continue\r\n\r\nbody", 500, "text/html", kErrorMsg.c_str()},
+        {"Status: 199\r\n\r\nbody", 500, "text/html", kErrorMsg.c_str()},
+        {"Status: 1000\r\n\r\nbody", 500, "text/html", kErrorMsg.c_str()},
+        {"Status: 600 Odd\r\n\r\nbody", 500, "text/html", kErrorMsg.c_str()},
+        {"Status: 599 Edge\r\n\r\nedge", 599, nullptr, "edge"},
     };
     int i = 0;
     for (const Case &c : cases) {
@@ -260,6 +267,7 @@ TEST_F(CGIStand, OutputHeaderTable)
             EXPECT_EQ(r.Header("Content-Type"), c.contentType);
             EXPECT_EQ(r.Count("Content-Type"), 1);
         }
+        EXPECT_EQ(r.Count("Status"), 0) << "the status goes in the status line only";
     }
     EXPECT_EQ(Get("/case4.php").Header("Location"), "/elsewhere");
     EXPECT_EQ(Get("/case3.php").Header("Location"), "/moved");
@@ -604,4 +612,196 @@ TEST_F(CGIStand, AClientLeavingInTheMiddleOfASpooledBodyHarmsNothing)
     }
     ::close(fd);   // the browser tab is closed mid-download
     EXPECT_EQ(Get("/ok.php").Body, "still here");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attacks: smuggling, path tricks, slow clients, floods. After each the server still answers.
+
+namespace {
+
+// Sends Raw on a connection of its own and reads everything until the server closes it (or
+// 30 s pass without a byte).
+std::string Exchange(uint16_t port, const std::string &raw)
+{
+    const int fd = Connect("127.0.0.1", port, 30000);
+    if (fd < 0)
+        return {};
+    ::send(fd, raw.data(), raw.size(), MSG_NOSIGNAL);
+    std::string all;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        all.append(buf, size_t(n));
+    }
+    ::close(fd);
+    return all;
+}
+
+int CountOf(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// Whether the server closed Fd (an end or a reset), waiting up to 30 s.
+bool ClosedByServer(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 30000) <= 0)
+        return false;
+    char c;
+    return ::recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
+}
+
+} // namespace
+
+TEST_F(CGIStand, BodiesFramedTwoWaysAreNotSmuggled)
+{
+    Script("ok.php", "<?php echo 'ok';");
+    const std::string marker = Root + "/smuggled";
+    Script("smuggle.php", "<?php touch('" + marker + "'); echo 'SMUGGLED';");
+    const std::string pipelined = "GET /smuggle.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    struct Case {
+        const char *what;
+        std::string request;
+        int status;
+    };
+    const Case cases[] = {
+        {"two lengths that disagree",
+         "POST /ok.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nabc" + pipelined, 400},
+        {"a length and a chunked body",
+         "POST /ok.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "3\r\nabc\r\n0\r\n\r\n" + pipelined, 200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string answer = Exchange(Port, c.request);
+        EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 " + std::to_string(c.status)) << answer;
+        EXPECT_EQ(CountOf(answer, "HTTP/1.1 "), 1) << "the connection ends after the answer: " << answer;
+        EXPECT_EQ(answer.find("SMUGGLED"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    // Two equal lengths are one length.
+    const std::string same = Exchange(Port, "POST /ok.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                            "Content-Length: 2\r\nContent-Length: 2\r\n\r\nab");
+    EXPECT_EQ(same.substr(0, 12), "HTTP/1.1 200") << same;
+    EXPECT_EQ(Get("/ok.php").Body, "ok");
+}
+
+TEST_F(CGIStand, OnlyFilesNamedPhpRunAsScripts)
+{
+    Script("notes.txt", "<?php echo 'RAN NOTES';");
+    Script("info.php", "<?php echo ($_SERVER['SCRIPT_NAME'] ?? '-') . '|' . ($_SERVER['PATH_INFO'] ?? '-');");
+    std::filesystem::create_directories(Root + "/dir.php");
+    Script("dir.php/inner.php", "<?php echo 'inner|' . ($_SERVER['PATH_INFO'] ?? '-');");
+    Script("UPPER.PHP", "<?php echo 'upper';");
+    struct Case {
+        const char *target;
+        int status;
+        const char *body;
+    };
+    const Case cases[] = {
+        {"/notes.txt/x.php", 404, "<H1><center>Script not found</center></H1>"},
+        {"/notes.txt/.php", 404, "<H1><center>Script not found</center></H1>"},
+        {"/missing.php", 404, "<H1><center>Script not found</center></H1>"},
+        {"/dir.php", 404, "<H1><center>Script not found</center></H1>"},
+        {"/info.php", 200, "/info.php|"},
+        {"/info.php/a/b.php", 200, "/info.php|/a/b.php"},
+        {"/dir.php/inner.php/x", 200, "inner|/x"},
+        {"/UPPER.PHP", 200, "upper"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target);
+        const TClientResponse r = Get(c.target);
+        EXPECT_EQ(r.Status, c.status);
+        EXPECT_EQ(r.Body, c.body);
+    }
+}
+
+TEST_F(CGIStand, ALargeBodyIsSpooledToAFileAndArrivesWhole)
+{
+    Server.SetBodyMemoryLimit(64 * 1024);
+    std::atomic<int> inFile{0};
+    auto runner = [this, &inFile](const THttpRequest &rq, THttpResponse &rs) {
+        if (rq.BodyFile >= 0 && rq.Body.empty())
+            ++inFile;
+        Runner.Execute(QString::fromStdString(Program), rq, rs, QString::fromStdString(Root), QString());
+    };
+    Server.Stop();
+    Server.SetHandler(runner);
+    Server.Start("127.0.0.1", 0);
+    Port = Server.Port();
+    Script("sum.php", "<?php $in = file_get_contents('php://input'); echo strlen($in), ' ', md5($in), ' ', $_GET['q'] ?? '-';");
+    std::string data(3 * 1024 * 1024 + 17, '\0');
+    std::mt19937 rng(11);
+    for (char &c : data)
+        c = char('a' + rng() % 26);
+    TClientResponse r = SendRaw(Port, Request("POST", "/sum.php?q=1", Port, "Content-Type: text/plain\r\n", data));
+    ASSERT_EQ(r.Status, 200) << r.Body;
+    EXPECT_EQ(r.Body, std::to_string(data.size()) + " " + Md5(data) + " 1");
+    EXPECT_EQ(inFile.load(), 1);
+    // A small body stays in memory.
+    r = SendRaw(Port, Request("POST", "/sum.php", Port, "Content-Type: text/plain\r\n", "abc"));
+    EXPECT_EQ(r.Body, "3 " + Md5("abc") + " -");
+    EXPECT_EQ(inFile.load(), 1);
+}
+
+TEST_F(CGIStand, AClientTricklingItsHeadIsCutOffAtTheHeadTimeOut)
+{
+    platform::TTestClock clock(5000);
+    platform::TClockGuard guard(clock);
+    Server.Stop();
+    Server.SetHeadTimeOut(20000);
+    Server.Start("127.0.0.1", 0);
+    Port = Server.Port();
+    Script("ok.php", "<?php echo 'ok';");
+
+    const int slow = Connect("127.0.0.1", Port, 30000);
+    ASSERT_GE(slow, 0);
+    const std::string part = "GET /ok.php HTTP/1.1\r\nHo";
+    ASSERT_EQ(::send(slow, part.data(), part.size(), MSG_NOSIGNAL), ssize_t(part.size()));
+    // Connections are taken in order: once a later one is answered, the slow one's time runs.
+    EXPECT_EQ(Get("/ok.php").Body, "ok");
+    // The server's own idle time-out starts again with every byte, so a byte now and then
+    // would hold it open for ever.
+    clock.Advance(15000);
+    ASSERT_EQ(::send(slow, "s", 1, MSG_NOSIGNAL), 1);
+    EXPECT_EQ(Get("/ok.php").Body, "ok") << "a normal client is served meanwhile";
+    EXPECT_EQ(Server.SlowClientsClosed(), 0u);
+    clock.Advance(5001);
+    EXPECT_TRUE(ClosedByServer(slow));
+    ::close(slow);
+    EXPECT_EQ(Server.SlowClientsClosed(), 1u);
+    EXPECT_EQ(Get("/ok.php").Body, "ok");
+}
+
+TEST_F(CGIStand, AFloodOfSlowClientsLeavesRoomForANormalOne)
+{
+    Server.Stop();
+    Server.SetConnectionLimit(16);
+    Server.Start("127.0.0.1", 0);
+    Port = Server.Port();
+    Script("ok.php", "<?php echo 'ok';");
+    std::vector<int> slow;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = Connect("127.0.0.1", Port, 30000);
+        ASSERT_GE(fd, 0);
+        const std::string part = "GET /ok.php HTTP/1.1\r\n";
+        ::send(fd, part.data(), part.size(), MSG_NOSIGNAL);
+        slow.push_back(fd);
+    }
+    const TClientResponse r = Get("/ok.php");
+    EXPECT_TRUE(r.Received);
+    EXPECT_EQ(r.Body, "ok");
+    EXPECT_GE(Server.SlowClientsClosed(), 40u - 16u + 2u);
+    // The oldest gave way first.
+    EXPECT_TRUE(ClosedByServer(slow.front()));
+    for (int fd : slow)
+        ::close(fd);
 }

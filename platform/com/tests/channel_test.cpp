@@ -8,11 +8,14 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "Clock.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <thread>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -721,6 +724,46 @@ TEST_F(ServedChannelTest, AClientArrivingWhileANestedWaitRunsIsServedAndNothingB
     EXPECT_TRUE(newcomer.Run(QStringLiteral("call 0")).startsWith(QLatin1String("ok")));
     for (TScriptedClient *client : {&caller, &newcomer})
         EXPECT_TRUE(client->Exit());
+}
+
+// Clients of this user that connect to the class's socket and say nothing: another client's
+// activation and call are served at once, beside them, and the silent ones are let go once their
+// time to speak has passed.
+TEST_F(ServedChannelTest, SilentClientsNeverHoldUpAnotherClientsCall)
+{
+    platform::TTestClock clock(1000);
+    platform::TClockGuard guard(clock);
+    const QByteArray socketPath = QFile::encodeName(ComSocketFolder() + QLatin1Char('/') + GuidToString(CLSID_TestPeer));
+    std::vector<int> silent;
+    for (int i = 0; i < 5; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socketPath.constData(), std::size_t(socketPath.size()));
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        silent.push_back(fd);
+    }
+    // Whether the server has let go of a connection (an end or a reset is there to read).
+    auto letGo = [](int fd, int waitMs) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, waitMs) > 0;
+    };
+
+    TScriptedClient client;
+    ASSERT_TRUE(client.Run(QStringLiteral("create")).startsWith(QLatin1String("ok")));
+    ASSERT_TRUE(client.Run(QStringLiteral("call 0")).startsWith(QLatin1String("ok")));
+    for (int fd : silent)
+        EXPECT_FALSE(letGo(fd, 0)) << "the server waited for a silent client before serving the other";
+
+    clock.Advance(2001);
+    TScriptedClient next;
+    ASSERT_TRUE(next.Run(QStringLiteral("create")).startsWith(QLatin1String("ok")));
+    for (int fd : silent) {
+        EXPECT_TRUE(letGo(fd, 5000)) << "a silent client is kept past its time";
+        ::close(fd);
+    }
+    for (TScriptedClient *c : {&client, &next})
+        EXPECT_TRUE(c->Exit());
 }
 
 TEST_F(ServedChannelTest, RevokingTheClassRemovesItsSocket)

@@ -1,8 +1,10 @@
 // Activation of in-process servers through the class registry, and the rules of the objects they
 // make, against a real server library.
 
+#include "AtomicFile.h"
 #include "Com.h"
 #include "ComRegistry.h"
+#include "Exception.h"
 #include "Registry.h"
 #include "TestInprocInterfaces.h"
 
@@ -236,13 +238,15 @@ TEST_F(InprocTest, UntrustedRegistryFileOrFolderIsNotUsed)
         const char *What;
         mode_t FileMode;
         mode_t FolderMode;
+        const char *Why;
     };
     const TCase cases[] = {
-        {"group-writable file", 0620, 0700},
-        {"world-writable file", 0602, 0700},
-        {"group-writable folder", 0600, 0770},
-        {"world-writable folder", 0600, 0707},
+        {"group-writable file", 0620, 0700, "is not used: its group may write it (mode 0620)"},
+        {"world-writable file", 0602, 0700, "is not used: anyone may write it (mode 0602)"},
+        {"group-writable folder", 0600, 0770, "is not used: its group may write it (mode 0770) (its folder"},
+        {"world-writable folder", 0600, 0707, "is not used: anyone may write it (mode 0707) (its folder"},
     };
+    const QByteArray before = platform::ReadWholeFile(TRegistry::ClassesFileName());
     for (const TCase &c : cases) {
         ASSERT_EQ(::chmod(file.constData(), c.FileMode), 0);
         ASSERT_EQ(::chmod(folder.constData(), c.FolderMode), 0);
@@ -250,6 +254,19 @@ TEST_F(InprocTest, UntrustedRegistryFileOrFolderIsNotUsed)
         EXPECT_FALSE(Create(&hr)) << c.What;
         EXPECT_EQ(hr, REGDB_E_CLASSNOTREG) << c.What;
         EXPECT_TRUE(com::InprocServerOf(CLSID_TestInproc).isEmpty()) << c.What;
+        EXPECT_TRUE(com::ClassRegistryDistrust().contains(QLatin1String(c.Why))) << c.What << ": "
+                                                                                << com::ClassRegistryDistrust().toStdString();
+        // Not read to be rewritten either: what another user put there stays out of our hands.
+        com::TClassRegistration r;
+        r.Clsid = CLSID_TestInproc;
+        r.InprocServer = QStringLiteral("/elsewhere/lib.so");
+        try {
+            com::RegisterComClass(r);
+            ADD_FAILURE() << c.What << ": an untrusted registry was written";
+        } catch (const EFileError &e) {
+            EXPECT_TRUE(QString::fromLocal8Bit(e.what()).contains(QLatin1String(c.Why))) << e.what();
+        }
+        EXPECT_EQ(platform::ReadWholeFile(TRegistry::ClassesFileName()), before) << c.What;
     }
     ASSERT_EQ(::chmod(file.constData(), 0600), 0);
     ASSERT_EQ(::chmod(folder.constData(), 0700), 0);

@@ -4,6 +4,7 @@
 #include "ChannelFixture.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFileInfo>
 
 #include <functional>
@@ -82,6 +83,53 @@ TEST_F(ChannelTest, SocketFolderOfAnotherModeOwnerOrALinkIsRefused)
         c.Mend();
         EXPECT_EQ(CoInitializeSecurity(), S_OK) << "after " << c.What;
     }
+}
+
+// Without a runtime folder the sockets go to the user's own cache folder, made private there: a
+// folder of a fixed name in /tmp, which another user could make first, is not looked at.
+TEST_F(ChannelTest, WithoutARuntimeFolderTheCacheFolderServes)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ::unsetenv("XDG_RUNTIME_DIR");
+    struct TCase {
+        const char *What;
+        QByteArray Cache;
+        QString Expected;
+    };
+    const TCase cases[] = {
+        {"the cache folder named", QFile::encodeName(home.path() + QStringLiteral("/named-cache")),
+         home.path() + QStringLiteral("/named-cache/yjb-com")},
+        {"none named: ~/.cache", QByteArray(), home.path() + QStringLiteral("/.cache/yjb-com")},
+    };
+    const QByteArray homeBefore = qgetenv("HOME");
+    ::setenv("HOME", QFile::encodeName(home.path()).constData(), 1);
+    for (const TCase &c : cases) {
+        if (c.Cache.isEmpty())
+            ::unsetenv("XDG_CACHE_HOME");
+        else
+            ::setenv("XDG_CACHE_HOME", c.Cache.constData(), 1);
+        EXPECT_EQ(ComSocketFolder(), c.Expected) << c.What;
+        EXPECT_EQ(CoInitializeSecurity(), S_OK) << c.What;
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(c.Expected).constData(), &st), 0) << c.What;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << c.What;
+        // A server and its client meet there.
+        ComPtr<ITestAll> peer = CreatePeer();
+        EXPECT_TRUE(peer) << c.What;
+        peer.Reset();
+        for (pid_t pid : FServers)
+            ::kill(pid, SIGKILL);
+        FServers.clear();
+    }
+    ::setenv("HOME", homeBefore.constData(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
+    if (cache.isEmpty())
+        ::unsetenv("XDG_CACHE_HOME");
+    else
+        ::setenv("XDG_CACHE_HOME", cache.constData(), 1);
 }
 
 // A server of another user listening on the class's socket is not talked to.

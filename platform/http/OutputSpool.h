@@ -1,13 +1,13 @@
 #pragma once
-// A program's output, held in memory up to a limit and beyond it in a private temporary file
-// (unlinked at once, so nothing is left behind), so that a script printing gigabytes cannot
-// exhaust the editor's memory.
+// Bytes held in memory up to a limit and beyond it in a private temporary file (unlinked at
+// once, so nothing is left behind), so that a script printing gigabytes, or a client posting
+// them, cannot exhaust the editor's memory.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace run {
+namespace platform::http {
 
 class TOutputSpool {
 public:
@@ -34,4 +34,4 @@ private:
     int FFd = -1;
 };
 
-} // namespace run
+} // namespace platform::http

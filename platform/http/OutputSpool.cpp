@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace run {
+namespace platform::http {
 
 namespace {
 
@@ -87,4 +87,4 @@ int TOutputSpool::TakeFile()
     return fd;
 }
 
-} // namespace run
+} // namespace platform::http
