@@ -6,8 +6,6 @@
 #include "Com.h"
 #include "ComRegistry.h"
 
-#include "Clock.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
