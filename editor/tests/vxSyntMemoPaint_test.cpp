@@ -18,11 +18,14 @@
 #include "ScriptedPrompts.h"
 
 #include <QFile>
+#include <QPaintEvent>
+#include <QTest>
 #include <QMetaEnum>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -496,5 +499,67 @@ INSTANTIATE_TEST_SUITE_P(FontModes, RealFilePicture, ::testing::Values(mfAuto, m
                          [](const ::testing::TestParamInfo<TMonoFontMode> &Info) {
                              return std::string(QMetaEnum::fromType<TMonoFontMode>().valueToKey(Info.param));
                          });
+
+// ---- What a key repaints --------------------------------------------------------------------------------
+
+// The rectangles the viewport is asked to paint.
+class PaintedRects : public QObject {
+public:
+    QList<QRect> Rects;
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Paint)
+            Rects << static_cast<QPaintEvent *>(Event)->rect();
+        return false;
+    }
+};
+
+TEST_F(PaintOnScreen, AKeyRepaintsTheLinesItChangedAcrossTheGutter)
+{
+    layouttest::UseFixedMetrics(Memo);
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("line %1 of some text").arg(i);
+    Memo.GetLines()->SetTextStr(lines.join(QStringLiteral("\r\n")));
+    painttest::ShowFocused(Memo);
+    ASSERT_TRUE(Memo.hasFocus());
+    Memo.SetCaretPos(QPoint(4, 5));
+    QApplication::processEvents();
+    PaintedRects painted;
+    Memo.viewport()->installEventFilter(&painted);
+    const int top = Memo.CaretPosToPixel(QPoint(0, 5)).y();
+    const int height = Memo.DefaultLineHeight();
+    const int width = Memo.viewport()->width();
+
+    struct Step {
+        const char *What;
+        std::function<void()> Do;
+        int Bottom; // -1: down to the bottom of the view
+    };
+    const Step steps[] = {
+        {"a character", [&] { QTest::keyClick(&Memo, Qt::Key_X); }, top + height - 1},
+        {"Backspace", [&] { QTest::keyClick(&Memo, Qt::Key_Backspace); }, top + height - 1},
+        {"a caret move along the line", [&] { QTest::keyClick(&Memo, Qt::Key_Right); }, top + height - 1},
+        {"Enter", [&] { QTest::keyClick(&Memo, Qt::Key_Return); }, -1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.What);
+        painted.Rects.clear();
+        step.Do();
+        QApplication::processEvents();
+        ASSERT_FALSE(painted.Rects.isEmpty());
+        QRect all;
+        for (const QRect &rect : painted.Rects)
+            all |= rect;
+        EXPECT_EQ(all.top(), top);
+        if (step.Bottom >= 0)
+            EXPECT_EQ(all.bottom(), step.Bottom);
+        else
+            EXPECT_GE(all.bottom(), Memo.viewport()->height() - height);
+        EXPECT_EQ(all.left(), 0) << "the gutter's band for the line too";
+        EXPECT_EQ(all.right(), width - 1);
+    }
+    Memo.viewport()->removeEventFilter(&painted);
+}
 
 } // namespace
