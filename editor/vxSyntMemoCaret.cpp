@@ -123,11 +123,14 @@ void TCustomSyntaxMemo::SetCaretPos(QPoint P)
         return;
     if (FSearchMarks.GetCount() > 0 && !FOptionsEx.testFlag(soKeepSearchMarks))
         FSearchMarks.Clear();
-    // Lines are invalidated one by one once the view knows their rectangles; until then the
-    // old and the new caret line are covered by repainting the view.
-    Q_UNUSED(old);
-    Q_UNUSED(repaintAll);
-    viewport()->update();
+    // The caret, the current line's style and a caret-line number live on the old and the new
+    // caret line; highlights that follow the caret anywhere ask for the whole view.
+    if (repaintAll) {
+        RepaintView();
+    } else {
+        RepaintLines(old.y(), old.y());
+        RepaintLines(P.y(), P.y());
+    }
 }
 
 void TCustomSyntaxMemo::ColumnBlockFromAnchor()

@@ -56,7 +56,9 @@ void TCustomSyntaxMemo::UpdateEditor()
         return;
     UpdateScrollBars();
     UpdateCaret();
-    viewport()->update();
+    // An edit repaints the lines it changed; a bracket that said nothing repaints the view.
+    if (!FlushRepaint())
+        viewport()->update();
 }
 
 // ---- Primitives ----------------------------------------------------------------------------------------
@@ -130,6 +132,7 @@ void TCustomSyntaxMemo::TextChanged(TSyntMemoStrings *Sender, int Pos, int Count
         FTopLine = 0;
         FTopSubLine = 0;
         ResetAnalysis();
+        RepaintView();
     } else {
         const int line = PosToCaret(Pos).y();
         // The text source's analysis has heard of the change from the source itself.
@@ -137,6 +140,8 @@ void TCustomSyntaxMemo::TextChanged(TSyntMemoStrings *Sender, int Pos, int Count
             FClientAnalyzer->TextChanged(Pos, Count, line, LineChange);
         ShiftSelection(Pos, Count, LineChange, line);
         ShiftRecords(Pos, Count, LineChange, line);
+        // Lines that came or went move every line under them.
+        RepaintLines(line, LineChange != 0 ? -1 : line);
     }
     ShiftSearchMarks(Pos, Count);
     FSyncEditing->TextChanged(Pos, Count);
@@ -206,8 +211,10 @@ void TCustomSyntaxMemo::ShiftRecords(int Pos, int Count, int LineChange, int Lin
     const int folds = FCollapsed->Count();
     if (FCollapsed->TextChanged(Pos, Count, LineChange)) {
         // An opened fold changes layouts; moved lines only change which lines are hidden.
-        if (FCollapsed->Count() != folds)
+        if (FCollapsed->Count() != folds) {
             MarkLinesDirty(false);
+            RepaintView();
+        }
         else
             FVisualIndex.Invalidate();
     }
@@ -274,6 +281,8 @@ void TCustomSyntaxMemo::ShiftSearchMarks(int Pos, int Count)
 void TCustomSyntaxMemo::LineCountChanged()
 {
     FLineNumbers->LineCountChanged(LineCount());
+    if (!FLineNumbers->AutoSize())
+        UpdateLineNumbersWidth();
 }
 
 void TCustomSyntaxMemo::ResetAnalysis()

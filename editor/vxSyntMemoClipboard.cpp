@@ -80,7 +80,6 @@ void TCustomSyntaxMemo::PasteFromClipboard()
         GetClipboardText(Charset(), text);
     if (text.isEmpty() || !CanInsertText(GetCaretOffset()))
         return;
-    int start = GetCaretOffset();
     const bool overwrite = HasSelection() && FOptions.testFlag(soOverwriteBlocks);
 
     if (GetClipboardBlockType() == BlockTypeColumn) {
@@ -89,7 +88,7 @@ void TCustomSyntaxMemo::PasteFromClipboard()
             lines.removeLast();
         if (overwrite)
             DeleteSelection();
-        start = GetCaretOffset();
+        const int start = GetCaretOffset();
         const int width = HasSelection() && FSelectionMode == msColumn ? FSelRect.right() - FSelRect.left() : 0;
         const QPoint target(FCaretPos.x() + width, FCaretPos.y() + int(lines.size()) - 1);
         const int end = InsertBlock(lines, FCaretPos);
@@ -98,10 +97,9 @@ void TCustomSyntaxMemo::PasteFromClipboard()
             TabsToSpaces(start + 1, end + 1);
         return;
     }
-    // The pasted text starts where the overwritten selection started.
-    if (overwrite && FSelectionMode != msColumn)
-        start = FSelStart;
-    InsertText(text);
+    // The tabs of a stream become blanks on their way in: the paste stays one edit whatever it holds.
     if (FTabMode != tmTabChar)
-        TabsToSpaces(start + 1, GetCaretOffset());
+        InsertTextTabsExpanded(text);
+    else
+        InsertText(text);
 }

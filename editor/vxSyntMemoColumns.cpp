@@ -17,6 +17,23 @@ int TCustomSyntaxMemo::LinePosToColumn(const QString &Text, int X) const
     return column + std::max(X - walked, 0);
 }
 
+QString TCustomSyntaxMemo::TabsExpanded(const QString &Text, int Column) const
+{
+    QString result;
+    result.reserve(Text.size() + Text.count(QLatin1Char('\t')) * 3);
+    for (const QChar c : Text) {
+        if (c == QLatin1Char('\t')) {
+            const int next = FTabList->NextTabPos(Column);
+            result += QString(std::max(next - Column, 1), QLatin1Char(' '));
+            Column = next;
+            continue;
+        }
+        result += c;
+        Column = c == QLatin1Char('\r') || c == QLatin1Char('\n') ? 0 : Column + 1;
+    }
+    return result;
+}
+
 QPoint TCustomSyntaxMemo::CaretToDisplay(QPoint Caret) const
 {
     const TSyntMemoStrings *lines = GetLines();

@@ -45,6 +45,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -193,6 +194,9 @@ public:
     // ---- Display columns (tabs expanded to the tab list's stops) --------------------------------
     // The display column of character column X of Text; columns past its end count one each.
     int LinePosToColumn(const QString &Text, int X) const;
+    // Text with every tab replaced by the blanks up to its stop, its first character standing at
+    // display column Column; a line break starts again at column 0.
+    QString TabsExpanded(const QString &Text, int Column) const;
     // (display column, line) of a caret position; a line outside the text keeps the column.
     QPoint CaretToDisplay(QPoint Caret) const;
     // The caret position of (display column, line): a column inside a tab maps to the tab, one
@@ -226,6 +230,8 @@ public:
     // ---- Editing operations (each one update bracket, so one undo step) -------------------------
     // Types or pastes Text at the caret (replacing the selection with soOverwriteBlocks).
     void InsertText(const QString &Text);
+    // InsertText, with the tabs of Text turned into blanks to their stops on the way in: one edit.
+    void InsertTextTabsExpanded(const QString &Text);
     // Count characters at the caret; negative: backwards. Never splits a pair or a CR LF.
     void DeleteText(int Count);
     // True exactly when the range was replaced; nothing changes when either check refuses.
@@ -449,6 +455,11 @@ public:
     int GetSubLineHeightAt(QPoint Pos);
     bool IsOverCollapseMark(int X, int Y);
     void InvalidateLines(int FromLine, int ToLine, bool Relayout);
+    // Lines From..To (To -1: down to the bottom of the view) are repainted across the whole width,
+    // gutter included: when the outermost update bracket closes, or at once outside one.
+    void RepaintLines(int From, int To);
+    // The whole view, likewise.
+    void RepaintView();
     // The x of a line's first character (the text-area left less the horizontal scroll).
     int LineLeft();
     // The height a shown line takes (0 folded away or hidden; without a record, the default).
@@ -623,6 +634,9 @@ protected:
     virtual bool GutterMovesCaret(int X) const;
 
 private:
+    void InsertAtCaret(const QString &Text, bool ExpandTabs);
+    // Hands what the bracket collected to the viewport; true when anything was pending.
+    bool FlushRepaint();
     void KeyDown(QKeyEvent &Event);
     void KeyPress(const QString &Text, Qt::KeyboardModifiers Modifiers);
     void KeyUp(QKeyEvent &Event);
@@ -1241,6 +1255,11 @@ private:
     int FTextLeft = 0;
     int FTextTop = 0;
     int FUpdateCount = 0;
+    // What the open update bracket has to repaint when it closes: lines FRepaintFrom..FRepaintTo
+    // (-1: to the bottom; FRepaintFrom INT_MAX: none), or the whole view.
+    int FRepaintFrom = INT_MAX;
+    int FRepaintTo = 0;
+    bool FRepaintAll = false;
     bool FCaretMoved = false;
     bool FAttachingSource = false;
     bool FDestroying = false;

@@ -138,6 +138,16 @@ QString TCustomSyntaxMemo::GetVirtualFiller(QPoint At) const
 
 void TCustomSyntaxMemo::InsertText(const QString &Text)
 {
+    InsertAtCaret(Text, false);
+}
+
+void TCustomSyntaxMemo::InsertTextTabsExpanded(const QString &Text)
+{
+    InsertAtCaret(Text, true);
+}
+
+void TCustomSyntaxMemo::InsertAtCaret(const QString &Text, bool ExpandTabs)
+{
     if (HasSelection() && !CanDeleteSelection())
         return;
     if (!CanInsertText(GetCaretOffset()))
@@ -169,6 +179,12 @@ void TCustomSyntaxMemo::InsertText(const QString &Text)
         return;
     if (!DoBeforeInsert(pos, all))
         return;
+    if (ExpandTabs && all.contains(QLatin1Char('\t'))) {
+        // The tabs take their widths from where the text really goes, after the handlers.
+        pos = std::clamp(pos, 0, GetLines()->GetTextLength());
+        const QPoint at = PosToCaret(pos);
+        all = TabsExpanded(all, LinePosToColumn(GetLines()->Get(at.y()), at.x()));
+    }
     GetLines()->AddUndo(0, all, QString(), pos, true);
     DoInsertText(pos, all);
     if (!FCaretMoved)
@@ -400,21 +416,27 @@ void TCustomSyntaxMemo::MoveSelection(QPoint At, bool Copy)
 void TCustomSyntaxMemo::TabsToSpaces(int FromPos, int ToPos)
 {
     TSyntMemoStrings *lines = GetLines();
-    TMemoUpdateBracket bracket(this);
+    const int length = lines->GetTextLength();
     if (ToPos == -1)
-        ToPos = lines->GetTextLength();
+        ToPos = length;
     if (ToPos < FromPos)
         return;
-    // Backwards, so that the offsets still to visit stay valid.
-    for (int pos = ToPos; pos >= FromPos; --pos) {
-        const int index = pos - 1;
-        if (index < 0 || index >= lines->GetTextLength() || lines->GetChar(index + 1) != QLatin1Char('\t'))
-            continue;
-        const QPoint caret = PosToCaret(index);
-        const int column = LinePosToColumn(lines->Get(caret.y()), caret.x());
-        const int next = FTabList->NextTabPos(column);
-        ReplaceText(index, 1, QString(std::max(next - column, 1), QLatin1Char(' ')));
-    }
+    const int first = std::max(FromPos - 1, 0);
+    const int last = std::min(ToPos - 1, length - 1);
+    if (last < first)
+        return;
+    // One replacement from the first tab to the last: one undo record, and a cost of the range's
+    // length rather than one edit of the whole text per tab.
+    const QString range = lines->GetSubText(first + 1, last - first + 1);
+    const int firstTab = int(range.indexOf(QLatin1Char('\t')));
+    if (firstTab < 0)
+        return;
+    const int lastTab = int(range.lastIndexOf(QLatin1Char('\t')));
+    const QPoint at = PosToCaret(first + firstTab);
+    const int column = LinePosToColumn(lines->Get(at.y()), at.x());
+    const QString span = range.mid(firstTab, lastTab - firstTab + 1);
+    TMemoUpdateBracket bracket(this);
+    ReplaceText(first + firstTab, int(span.size()), TabsExpanded(span, column));
 }
 
 void TCustomSyntaxMemo::Clear()

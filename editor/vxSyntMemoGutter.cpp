@@ -235,7 +235,16 @@ void TCustomSyntaxMemo::PaintGutterLine(TCanvas &Canvas, int Line, const QRect &
 
     // The line number, unless a button or an image covers it (UnderColor then, when set).
     if (FLineNumbers->Visible()) {
-        bool covered = FoldState >= 0;
+        // The fold mark has its own room right of the numbers when both share a band, so only
+        // an image covers a number.
+        const int numbersBand = FLineNumbers->Band() >= 0 && FLineNumbers->Band() < FGutter->Bands()->Count()
+            ? FLineNumbers->Band()
+            : -1;
+        const int buttonBand = FGutter->ExpBtnBand() >= 0 && FGutter->ExpBtnBand() < FGutter->Bands()->Count()
+            ? FGutter->ExpBtnBand()
+            : -1;
+        const bool sharesButton = numbersBand == buttonBand;
+        bool covered = FoldState >= 0 && !sharesButton;
         for (int i = 0; i < objects.Count() && !covered; ++i)
             covered = objects.Items(i) && objects.Items(i)->ImageIndex() >= 0;
         QString text;
@@ -249,6 +258,8 @@ void TCustomSyntaxMemo::PaintGutterLine(TCanvas &Canvas, int Line, const QRect &
             int left = 0;
             int right = 0;
             FGutter->GetBandBounds(FLineNumbers->Band(), left, right);
+            if (sharesButton)
+                right = std::max(left, ExpandButtonRect(Rect.top(), firstBottom).left() - 1);
             const QSize extent = Canvas.TextExtent(text);
             int x = right - FLineNumbers->Margin() - extent.width();
             if (FLineNumbers->Alignment() == syntmemo::taLeftJustify)
@@ -449,7 +460,28 @@ void TCustomSyntaxMemo::ApplyGutterLineColors(int Line, TLineHighlightAttr &Reco
 
 void TCustomSyntaxMemo::UpdateLineNumbersWidth()
 {
-    FLineNumbers->UpdateWidth(MeasureCanvas(), *FGutter);
+    if (FLineNumbers->UpdateWidth(MeasureCanvas(), *FGutter) >= 0 || !FLineNumbers->Visible() || !FGutter->Visible())
+        return;
+    // Without AutoSize the band still grows (never shrinks) to hold the highest number beside
+    // the fold mark, so that no digit is cut or hidden.
+    int digits = 1;
+    for (qint64 n = qint64(LineCount()) + FLineNumbers->FirstLineNumber() - 1; n >= 10; n /= 10)
+        ++digits;
+    TCanvas &canvas = MeasureCanvas();
+    canvas.Font().Assign(*FLineNumbers->Font());
+    int needed = digits * canvas.TextWidth(QStringLiteral("8")) + 2 * FLineNumbers->Margin();
+    const int band = FLineNumbers->Band() >= 0 && FLineNumbers->Band() < FGutter->Bands()->Count() ? FLineNumbers->Band() : -1;
+    const int buttonBand =
+        FGutter->ExpBtnBand() >= 0 && FGutter->ExpBtnBand() < FGutter->Bands()->Count() ? FGutter->ExpBtnBand() : -1;
+    if (band == buttonBand)
+        needed += ExpandButtonRect(0, DefaultLineHeight()).width() + 2;
+    if (band >= 0) {
+        TGutterBand *item = FGutter->Bands()->Items(band);
+        if (item->Width() < needed)
+            item->SetWidth(needed);
+    } else if (FGutter->Width() < needed) {
+        FGutter->SetWidth(needed);
+    }
 }
 
 // ---- Text margins -----------------------------------------------------------------------------------

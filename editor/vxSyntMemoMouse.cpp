@@ -102,7 +102,13 @@ void TCustomSyntaxMemo::mousePressEvent(QMouseEvent *Event)
 void TCustomSyntaxMemo::mouseDoubleClickEvent(QMouseEvent *Event)
 {
     Event->accept();
-    Guarded("double click", [this, Event] { MouseDown(*Event, true); });
+    Guarded("double click", [this, Event] {
+        const std::weak_ptr<bool> alive = FAlive;
+        if (Event->button() == Qt::LeftButton)
+            FOnDblClick.Invoke<TMemoNotifyEvent>(this);
+        if (!alive.expired())
+            MouseDown(*Event, true);
+    });
 }
 
 void TCustomSyntaxMemo::MouseDown(QMouseEvent &Event, bool DoubleClick)
@@ -259,7 +265,13 @@ void TCustomSyntaxMemo::MouseMove(QMouseEvent &Event)
 void TCustomSyntaxMemo::mouseReleaseEvent(QMouseEvent *Event)
 {
     Event->accept();
-    Guarded("mouse up", [this, Event] { MouseUp(*Event); });
+    Guarded("mouse up", [this, Event] {
+        const std::weak_ptr<bool> alive = FAlive;
+        MouseUp(*Event);
+        // A left press and release over the control is a click, told after the release's own work.
+        if (!alive.expired() && Event->button() == Qt::LeftButton && viewport()->rect().contains(Event->position().toPoint()))
+            FOnClick.Invoke<TMemoNotifyEvent>(this);
+    });
 }
 
 void TCustomSyntaxMemo::MouseUp(QMouseEvent &Event)

@@ -166,3 +166,58 @@ void TCustomSyntaxMemo::InvalidateLines(int FromLine, int ToLine, bool Relayout)
     }
     viewport()->update(QRect(QPoint(FTextLeft, top), QPoint(client.right(), bottom)));
 }
+
+void TCustomSyntaxMemo::RepaintLines(int From, int To)
+{
+    if (From < 0)
+        From = 0;
+    FRepaintTo = FRepaintFrom == INT_MAX ? To : (To == -1 || FRepaintTo == -1 ? -1 : std::max(FRepaintTo, To));
+    FRepaintFrom = std::min(FRepaintFrom, From);
+    if (FUpdateCount == 0)
+        FlushRepaint();
+}
+
+void TCustomSyntaxMemo::RepaintView()
+{
+    FRepaintAll = true;
+    if (FUpdateCount == 0)
+        FlushRepaint();
+}
+
+bool TCustomSyntaxMemo::FlushRepaint()
+{
+    const bool all = FRepaintAll;
+    const int from = FRepaintFrom;
+    const int to = FRepaintTo;
+    FRepaintAll = false;
+    FRepaintFrom = INT_MAX;
+    if (all) {
+        viewport()->update();
+        return true;
+    }
+    if (from == INT_MAX)
+        return false;
+    const QRect client = viewport()->rect();
+    const int count = LineCount();
+    if (count == 0 || from >= count || FWordWrap) {
+        // A changed line may wrap to another height and move every line under it.
+        viewport()->update(QRect(QPoint(0, FTextTop), client.bottomRight()));
+        return true;
+    }
+    const int last = to < 0 ? count - 1 : std::min(to, count - 1);
+    if (last < FTopLine)
+        return true;
+    const int first = std::max(from, FTopLine);
+    int top = first == FTopLine ? FTextTop : CaretPosToPixel(QPoint(0, first)).y();
+    if (top > client.bottom())
+        return true;
+    int bottom = client.bottom();
+    if (to >= 0) {
+        const QPoint end = CaretPosToPixel(QPoint(0, last));
+        bottom = std::min(bottom, end.y() + std::max(ShownLineHeight(last), DefaultLineHeight()) - 1);
+    }
+    top = std::max(top, FTextTop);
+    if (bottom >= top)
+        viewport()->update(QRect(QPoint(0, top), QPoint(client.right(), bottom)));
+    return true;
+}

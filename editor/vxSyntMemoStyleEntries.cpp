@@ -169,10 +169,9 @@ void TCustomSyntaxMemo::ResetCanvasStyle(TCanvas &Canvas)
 {
     Canvas.Brush().SetStyle(bsSolid);
     Canvas.Brush().SetColor(FColor);
-    if (!FMonoFont || !IsOwnCanvas(Canvas))
-        Canvas.Font().Assign(*FFont);
-    else
-        Canvas.Font().SetColor(FFont->Color());
+    // Also in mono-font mode: the canvas may still hold what was drawn last (the gutter's
+    // numbers, a bold keyword), and the runs are measured in the editor's font.
+    Canvas.Font().Assign(*FFont);
     FCanvasHidden = false;
     FCanvasVertAlign = int(TSyntaxFormat::vaCenter);
     ApplyStyle(Canvas, LexerDefaultStyle());

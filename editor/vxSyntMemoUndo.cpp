@@ -1,6 +1,7 @@
 // Undo and redo: the records of the text storage replayed through the primitives, joined into
-// steps by their undo group and, with soGroupUndo / soGroupRedo, by adjacency (a run of typing or
-// of Backspace presses).
+// steps by their undo group and, with soGroupUndo, by adjacency (a run of typing or of Backspace
+// presses). Redo joins the same steps, so that every undo step is redone by one redo step;
+// soGroupRedo joins adjacent records on redo even when undo does not.
 
 #include "vxSyntMemoControl.h"
 #include "vxSyntMemoUpdateBracket.h"
@@ -103,8 +104,11 @@ void TCustomSyntaxMemo::Redo()
         if (lines->RedoCount() >= 2) {
             const TUndoRec &earlier = lines->UndoItem(index);
             const TUndoRec &later = lines->UndoItem(index + 1);
+            // The steps of undo, walked forwards: a redo never stops inside a run that one undo
+            // took back whole.
             chain = SameGroup(earlier, later)
-                || (FOptions.testFlag(soGroupRedo) && UndoRecordsAdjacent(earlier, later));
+                || ((FOptions.testFlag(soGroupUndo) || FOptions.testFlag(soGroupRedo))
+                    && UndoRecordsAdjacent(earlier, later));
         }
         RedoOne(caret);
         if (!chain)

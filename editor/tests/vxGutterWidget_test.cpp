@@ -14,6 +14,7 @@
 #include "vxUserRanges.h"
 
 #include <QMenu>
+#include <QPainter>
 #include <QMouseEvent>
 
 namespace {
@@ -143,11 +144,14 @@ TEST_F(GutterWidget, PictureShowsBandsNumbersButtonsImagesSeparatorAndMargin)
     EXPECT_EQ(picture.pixelColor(image.topRight()), Q(gutter->Color()));
     const QColor numberInk = Q(Memo->LineNumbers()->Font()->Color());
     EXPECT_EQ(painttest::CountIn(picture, Strip(0), numberInk, 60), 0) << "a covered line shows no number";
-    // Line 7 has no mark: its number "8" stands right-aligned, clear of the band.
+    // Line 7 has no mark: its number "8" stands right-aligned against the fold marks' column,
+    // clear of the band.
     const QRect numberArea(QPoint(5, Top(7)), QPoint(width - 1, Top(7) + Height(7) - 1));
     EXPECT_GT(painttest::CountIn(picture, numberArea, numberInk, 60), 3) << "the number";
-    EXPECT_EQ(painttest::CountIn(picture, QRect(5, Top(7), (width - 5) / 2, Height(7)), numberInk, 60), 0)
+    EXPECT_EQ(painttest::CountIn(picture, QRect(5, Top(7), Button(7).left() - 20 - 5, Height(7)), numberInk, 60), 0)
         << "right-aligned";
+    EXPECT_EQ(painttest::CountIn(picture, QRect(Button(7).left(), Top(7), width - Button(7).left(), Height(7)), numberInk, 60), 0)
+        << "left of the marks";
 
     // The expand button of line 1: black frame, white inside, the minus through the middle.
     const QRect open = Button(1);
@@ -176,6 +180,60 @@ TEST_F(GutterWidget, PictureShowsBandsNumbersButtonsImagesSeparatorAndMargin)
     const QRect closed = Button(1);
     EXPECT_EQ(picture.pixelColor(closed.left() + 4, closed.top() + 3), QColor(Qt::black)) << "the plus' upright";
     EXPECT_EQ(Top(7), Top(1) + Height(1)) << "the fold hides lines 2-6";
+}
+
+// The columns of Rect in which some pixel is (nearly) Ink.
+std::vector<int> InkColumns(const QImage &Image, const QRect &Rect, const QColor &Ink)
+{
+    std::vector<int> columns;
+    for (int x = Rect.left(); x <= Rect.right(); ++x)
+        if (painttest::CountIn(Image, QRect(x, Rect.top(), 1, Rect.height()), Ink, 60) > 0)
+            columns.push_back(x);
+    return columns;
+}
+
+// Seven-digit numbers beside fold marks: every digit shows, left of the mark, inside the gutter,
+// which grows with the digits; in DejaVu Sans Mono, as the number alone would be drawn.
+TEST_F(GutterWidget, NumbersAndFoldMarksEachHaveTheirRoom)
+{
+    Show(true);
+    TLineNumbers *numbers = Memo->LineNumbers();
+    numbers->Font()->SetName(QStringLiteral("DejaVu Sans Mono"));
+    const int widthBefore = Memo->Gutter()->Width();
+    numbers->SetFirstLineNumber(1234560);
+    Memo->GetLines()->SetTextStr(Memo->GetLines()->GetTextStr()); // the line count is told again
+    painttest::ShowFocused(Window);
+    const QImage picture = painttest::Picture(*Memo);
+    ASSERT_GE(Memo->GetLineCollapseState(1), 0) << "line 1 carries a fold mark";
+    EXPECT_GT(Memo->Gutter()->Width(), widthBefore);
+
+    // The number drawn alone in the numbers' font: its ink is as wide as the gutter's must be.
+    const QString text = QStringLiteral("1234561");
+    QFont font = numbers->Font()->ToQFont();
+    QImage alone(200, 40, QImage::Format_RGB32);
+    alone.fill(Qt::white);
+    {
+        QPainter painter(&alone);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(10, 30, text);
+    }
+    const std::vector<int> aloneInk = InkColumns(alone, alone.rect(), Qt::black);
+    ASSERT_FALSE(aloneInk.empty());
+    const int inkWidth = aloneInk.back() - aloneInk.front() + 1;
+
+    const QColor ink = Q(numbers->Font()->Color());
+    for (const int line : {1, 7}) {
+        SCOPED_TRACE(line);
+        const QRect button = Button(line);
+        const QRect strip = Strip(line);
+        const std::vector<int> columns = InkColumns(picture, QRect(strip.left(), strip.top(), button.left() - strip.left(), strip.height()), ink);
+        ASSERT_FALSE(columns.empty()) << "the number shows";
+        EXPECT_GT(columns.front(), strip.left()) << "its first digit is not cut";
+        EXPECT_GE(columns.back() - columns.front() + 1, inkWidth - 1) << "every digit";
+    }
+    // The mark itself is still drawn on line 1.
+    EXPECT_GT(painttest::CountIn(picture, Button(1), Qt::black, 40), 4);
 }
 
 // ---- Clicks ----------------------------------------------------------------------------------------------

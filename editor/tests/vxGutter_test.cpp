@@ -347,6 +347,7 @@ TEST_F(Gutter, PaintingBands)
 TEST_F(Gutter, PaintingLineStates)
 {
     Memo.LineNumbers()->SetVisible(false);
+    G().SetWidth(30);
     G().Bands()->Add()->SetWidth(30);
     Memo.LineStateDisplay()->SetBand(0);
     Memo.LineStateDisplay()->SetUnchangedColor(clFuchsia);
@@ -384,9 +385,10 @@ TEST_F(Gutter, PaintingNumbers)
         syntmemo::TAlignment Horz;
         syntmemo::TVerticalAlignment Vert;
         int X, Y;
-    } cases[] = {{syntmemo::taRightJustify, syntmemo::vaCenter, 30 - 2 - 10, (h - 12) / 2},
+    } cases[] = {// The fold marks' column (the 9-pixel button at 30 - 9 - 1) keeps its own room.
+                 {syntmemo::taRightJustify, syntmemo::vaCenter, 20 - 1 - 2 - 10, (h - 12) / 2},
                  {syntmemo::taLeftJustify, syntmemo::vaTop, 2, 0},
-                 {syntmemo::taCenter, syntmemo::vaBottom, (30 - 10) / 2, h - 12}};
+                 {syntmemo::taCenter, syntmemo::vaBottom, (20 - 1 - 10) / 2, h - 12}};
     for (const Case &c : cases) {
         Memo.LineNumbers()->SetAlignment(c.Horz);
         Memo.LineNumbers()->SetVertAlignment(c.Vert);
@@ -397,7 +399,9 @@ TEST_F(Gutter, PaintingNumbers)
     G().Bands()->Add()->SetWidth(20);
     Memo.LineNumbers()->SetBand(1);
     Memo.LineNumbers()->SetAlignment(syntmemo::taRightJustify);
-    EXPECT_EQ(Paint(4).filter(QStringLiteral("TextOut")).value(0).left(11), QStringLiteral("TextOut(14,"));
+    // The band grows to hold the two digits of the highest number and its margins (24).
+    EXPECT_EQ(G().Bands()->Items(1)->Width(), 24);
+    EXPECT_EQ(Paint(4).filter(QStringLiteral("TextOut")).value(0).left(11), QStringLiteral("TextOut(18,"));
 
     // A button or an image covers the number unless UnderColor is set.
     EXPECT_TRUE(Paint(4, 0).filter(QStringLiteral("TextOut(14")).isEmpty());

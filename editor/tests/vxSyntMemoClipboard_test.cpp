@@ -69,6 +69,70 @@ TEST_F(SyntMemoClipboard, PastedTabsKeepTheirDisplayColumnsAsBlanks)
     EXPECT_EQ(Text(), QStringLiteral("xa\tby"));
 }
 
+// Pasting tab-indented text: the tabs become the blanks up to the stops they meet where the text
+// lands (stops every 4 columns), in one edit that undoes and redoes in one step; the edits and
+// undo records are counted, since one per tab each cost a pass over the whole text.
+TEST_F(SyntMemoClipboard, APasteIsOneEditAndOneUndoStepWhateverItHolds)
+{
+    int edits = 0;
+    Memo.SetOnBeforeInsert(TMethod(QStringLiteral("Count"), std::function<TBeforeInsertEvent>(
+        [&edits](TCustomSyntaxMemo *, int &, QString &, bool &) { ++edits; })));
+    Memo.SetOnBeforeDelete(TMethod(QStringLiteral("Count"), std::function<TBeforeDeleteEvent>(
+        [&edits](TCustomSyntaxMemo *, int &, int &, bool &) { ++edits; })));
+    struct Case {
+        const char *Before;
+        int SelStart;
+        int SelLength;
+        const char *Pasted;
+        const char *After;
+        int Edits;
+    };
+    const Case cases[] = {
+        // Lines of the paste start again at column 0; the first goes on from the caret's column.
+        {"\tx = 1;\r\nend", 2, 0, "if (a) {\r\n\tb();\r\n\t\tc();\r\n}", "\txif (a) {\r\n    b();\r\n        c();\r\n} = 1;\r\nend", 1},
+        // The caret line's own tab, before the paste, counts for the columns and stays a tab.
+        {"ab\tcd", 4, 0, "1\t2", "ab\tc1  2d", 1},
+        // A replaced selection: one deletion and one insertion, kept as one record.
+        {"one two three", 4, 3, "\tX", "one     X three", 2},
+        {"", 0, 0, "\t\t\r\n\t", "        \r\n    ", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Pasted);
+        Text(c.Before);
+        Memo.ClearUndo();
+        Memo.SetCaretPos(Memo.PosToCaret(c.SelStart));
+        if (c.SelLength > 0)
+            Memo.SetSelection(c.SelStart, c.SelLength);
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.Pasted));
+        edits = 0;
+        Memo.PasteFromClipboard();
+        EXPECT_EQ(Text(), QString::fromUtf8(c.After));
+        EXPECT_EQ(edits, c.Edits);
+        EXPECT_EQ(Memo.GetLines()->UndoCount(), 1);
+        Memo.Undo();
+        EXPECT_EQ(Text(), QString::fromUtf8(c.Before));
+        EXPECT_FALSE(Memo.CanUndo());
+        Memo.Redo();
+        EXPECT_EQ(Text(), QString::fromUtf8(c.After));
+        EXPECT_FALSE(Memo.CanRedo());
+    }
+
+    // A column block's tabs, and those of the text between its parts, go in one replacement.
+    Text("ab\t\r\ncd\t|\r\nef");
+    QGuiApplication::clipboard()->setText(QStringLiteral("\t1\r\n\t2\r\n"));
+    SetClipboardBlockType(2);
+    ASSERT_EQ(GetClipboardBlockType(), 2);
+    Memo.ClearUndo();
+    Memo.SetCaretPos(QPoint(1, 0));
+    edits = 0;
+    Memo.PasteFromClipboard();
+    EXPECT_EQ(Text(), QStringLiteral("a   1b  \r\nc   2d\t|\r\nef"));
+    EXPECT_EQ(Memo.GetLines()->UndoCount(), 3); // two parts, one replacement
+    Memo.Undo();
+    EXPECT_EQ(Text(), QStringLiteral("ab\t\r\ncd\t|\r\nef"));
+    EXPECT_FALSE(Memo.CanUndo());
+}
+
 TEST_F(SyntMemoClipboard, CutIsCopyThenDeleteAndOneUndoStepEach)
 {
     Text("hello world");

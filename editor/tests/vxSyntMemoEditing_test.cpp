@@ -6,6 +6,8 @@
 #include "vxMemoStrings.h"
 #include "vxSyntAnalStyles.h"
 
+#include <QKeyEvent>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -257,15 +259,19 @@ TEST_F(SyntMemoEditing, UndoStepsFollowGroupsAndAdjacency)
     EXPECT_EQ(Text(), QString());
     EXPECT_EQ(Memo.CaretPos(), QPoint(0, 0));
 
-    // Redo without soGroupRedo replays one group per step; with it, the adjacent run at once.
+    // Redo walks the steps undo took: the typed run, then the Backspaces.
     int redoSteps = 0;
     while (Memo.CanRedo()) {
         Memo.Redo();
         ++redoSteps;
     }
-    EXPECT_EQ(redoSteps, 6);
+    EXPECT_EQ(redoSteps, 2);
     EXPECT_EQ(Text(), QStringLiteral("wo"));
-    UndoSteps();
+    EXPECT_EQ(Memo.CaretPos(), QPoint(2, 0));
+
+    // Without soGroupUndo each record is a step both ways; soGroupRedo joins the runs on redo.
+    Memo.SetOptions(Memo.Options() & ~TSyntaxMemoOptions(soGroupUndo));
+    EXPECT_EQ(UndoSteps(), 6);
     Memo.SetOptions(Memo.Options() | soGroupRedo);
     redoSteps = 0;
     while (Memo.CanRedo()) {
@@ -274,6 +280,46 @@ TEST_F(SyntMemoEditing, UndoStepsFollowGroupsAndAdjacency)
     }
     EXPECT_EQ(redoSteps, 2);
     EXPECT_EQ(Memo.CaretPos(), QPoint(2, 0));
+}
+
+// A session of typing as a user types it (keys through the control's key handler): every redo
+// step brings back exactly the text one undo step took away, in reverse order.
+TEST_F(SyntMemoEditing, RedoWalksTheStepsOfUndo)
+{
+    Text("<?php\r\n\r\n?>");
+    Memo.SetCaretPos(QPoint(0, 1));
+    const auto key = [this](Qt::Key Key, const QString &Chars = QString()) {
+        QKeyEvent press(QEvent::KeyPress, Key, Qt::NoModifier, Chars);
+        QCoreApplication::sendEvent(&Memo, &press);
+        QKeyEvent release(QEvent::KeyRelease, Key, Qt::NoModifier, Chars);
+        QCoreApplication::sendEvent(&Memo, &release);
+    };
+    const QString typed = QStringLiteral("function f($a) {\nreturn $a + 1;\n}\n$b = f(2);");
+    for (const QChar c : typed) {
+        if (c == QLatin1Char('\n'))
+            key(Qt::Key_Return, QStringLiteral("\r"));
+        else
+            key(Qt::Key_A, QString(c));
+    }
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Backspace);
+    key(Qt::Key_A, QStringLiteral("3"));
+    key(Qt::Key_Left);
+    key(Qt::Key_Delete);
+    ASSERT_TRUE(Text().contains(QLatin1String("return $a + 1;")));
+
+    QStringList texts{Text()};
+    while (Memo.CanUndo()) {
+        Memo.Undo();
+        texts << Text();
+    }
+    ASSERT_GT(texts.size(), 2);
+    for (int i = int(texts.size()) - 2; i >= 0; --i) {
+        ASSERT_TRUE(Memo.CanRedo()) << "step " << i;
+        Memo.Redo();
+        EXPECT_EQ(Text(), texts[i]) << "step " << i;
+    }
+    EXPECT_FALSE(Memo.CanRedo());
 }
 
 TEST_F(SyntMemoEditing, OneBracketUndoesInOneStepBeyondTheLimit)

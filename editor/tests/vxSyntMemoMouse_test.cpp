@@ -111,6 +111,29 @@ TEST_F(SyntMemoMouse, DoubleAndTripleClicks)
     EXPECT_EQ(Selected(), QStringLiteral("third\r\n"));
 }
 
+// OnClick follows a left press and release; OnDblClick a left double click, before the word is
+// selected; the right button tells neither.
+TEST_F(SyntMemoMouse, ClicksAndDoubleClicksAreTold)
+{
+    platform::TTestClock clock(5000);
+    platform::TClockGuard guard(clock);
+    QStringList told;
+    Memo->SetOnClick(TMethod(QStringLiteral("Click"), std::function<TMemoNotifyEvent>(
+        [&told](TCustomSyntaxMemo *) { told << QStringLiteral("click"); })));
+    Memo->SetOnDblClick(TMethod(QStringLiteral("DblClick"), std::function<TMemoNotifyEvent>(
+        [&told, this](TCustomSyntaxMemo *) { told << QStringLiteral("double:") + Selected(); })));
+    QTest::mouseClick(View(), Qt::LeftButton, Qt::NoModifier, At(2, 1));
+    EXPECT_EQ(told, QStringList{QStringLiteral("click")});
+    told.clear();
+    clock.Advance(5000);
+    QTest::mouseClick(View(), Qt::RightButton, Qt::NoModifier, At(2, 1));
+    EXPECT_TRUE(told.isEmpty());
+    clock.Advance(5000);
+    QTest::mouseDClick(View(), Qt::LeftButton, Qt::NoModifier, At(7, 0));
+    EXPECT_TRUE(told.contains(QStringLiteral("double:"))) << told.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(Selected(), QStringLiteral("beta"));
+}
+
 TEST_F(SyntMemoMouse, DoubleClickOnABlankAtALineEndGoesToTheNextLine)
 {
     platform::TTestClock clock(5000);

@@ -2,9 +2,11 @@
 // staples, markers, the focus frame, two passes, failures) and on the real widget offscreen
 // (colours inside the cells the control computes).
 
+#include "AnalysisTestSupport.h"
 #include "PaintTestSupport.h"
 
 #include "vxBookmarks.h"
+#include "vxLineNumbers.h"
 #include "vxMemoAppearance.h"
 #include "vxNonPrinted.h"
 #include "vxTabList.h"
@@ -15,7 +17,15 @@
 #include "Exception.h"
 #include "ScriptedPrompts.h"
 
+#include <QFile>
+#include <QPaintEvent>
+#include <QTest>
+#include <QMetaEnum>
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -411,6 +421,145 @@ TEST_F(PaintOnScreen, APlainControlShowsItsFontColourOnItsColour)
     const QRect cells = painttest::Cells(Memo, 0, 0, 4);
     EXPECT_GT(painttest::CountIn(picture, cells, Q(TColor(0x00204020))), cells.width() * cells.height() / 4);
     EXPECT_GT(painttest::CountIn(picture, cells, Q(TColor(0x0000C0FF)), 24), 10);
+}
+
+// ---- A real file in every font mode ---------------------------------------------------------------------
+
+QString RealPhpFile()
+{
+    QFile file(QStringLiteral(PENDREL_TEST_SOURCE_DIR "/editor/tests/data/order-service.php"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+class RealFilePicture : public memotest::WithApp, public ::testing::TestWithParam<TMonoFontMode> {
+protected:
+    Library Lib;
+    TSyntaxMemo Memo;
+    RealFilePicture()
+    {
+        Memo.resize(900, 640);
+        Memo.Font()->SetName(QStringLiteral("DejaVu Sans Mono"));
+        Memo.Font()->SetSize(10);
+        Memo.GetLines()->SetTextStr(RealPhpFile());
+        Memo.SetSyntaxAnalyzer(Lib.Lexer(QStringLiteral("SyntAnal16")));
+        EXPECT_TRUE(memotest::Analyzed(Memo));
+        Memo.SetMonoFontMode(GetParam());
+        // No caret: it blinks.
+        Memo.setFocusPolicy(Qt::NoFocus);
+        Memo.show();
+        Memo.clearFocus();
+    }
+    // The text area right of the gutter, Width pixels wide.
+    QImage TextArea(int Width)
+    {
+        Memo.viewport()->update();
+        const QImage picture = painttest::Picture(Memo);
+        return picture.copy(Memo.TextLeft(), 0, Width, picture.height());
+    }
+    // Rows of pixels that differ between A and B, as "y1 y2 ..." for the message.
+    static QString DifferentRows(const QImage &A, const QImage &B)
+    {
+        QStringList rows;
+        for (int y = 0; y < std::min(A.height(), B.height()); ++y)
+            if (std::memcmp(A.constScanLine(y), B.constScanLine(y), std::size_t(A.bytesPerLine())) != 0)
+                rows << QString::number(y);
+        return rows.join(QLatin1Char(' '));
+    }
+};
+
+// The gutter draws its numbers in a smaller font between the lines of text; the text must not
+// pick that font up, whichever font mode lays it out.
+TEST_P(RealFilePicture, TextIsDrawnInTheEditorsFontWithAndWithoutLineNumbers)
+{
+    ASSERT_GT(Memo.LineCount(), 50) << "the PHP fixture is missing";
+    const int width = Memo.viewport()->width() - Memo.TextLeft() - 1;
+    Memo.LineNumbers()->SetVisible(false);
+    const QImage without = TextArea(width);
+    Memo.LineNumbers()->SetVisible(true);
+    const QImage with = TextArea(width);
+    EXPECT_EQ(DifferentRows(without, with), QString());
+
+    // A line drawn first in the view looks as it does drawn after twenty others.
+    const int line = 22;
+    const int height = Memo.DefaultLineHeight();
+    const int inView = Memo.CaretPosToPixel(QPoint(0, line)).y();
+    const QImage below = with.copy(0, inView, width, height);
+    Memo.SetTopLine(line);
+    const QImage onTop = TextArea(width).copy(0, Memo.CaretPosToPixel(QPoint(0, line)).y(), width, height);
+    EXPECT_EQ(DifferentRows(below, onTop), QString());
+    if (HasFailure()) {
+        with.save(QStringLiteral("RealFilePicture-%1-with-numbers.png").arg(int(GetParam())));
+        without.save(QStringLiteral("RealFilePicture-%1-without-numbers.png").arg(int(GetParam())));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FontModes, RealFilePicture, ::testing::Values(mfAuto, mfFixed, mfVariable),
+                         [](const ::testing::TestParamInfo<TMonoFontMode> &Info) {
+                             return std::string(QMetaEnum::fromType<TMonoFontMode>().valueToKey(Info.param));
+                         });
+
+// ---- What a key repaints --------------------------------------------------------------------------------
+
+// The rectangles the viewport is asked to paint.
+class PaintedRects : public QObject {
+public:
+    QList<QRect> Rects;
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Paint)
+            Rects << static_cast<QPaintEvent *>(Event)->rect();
+        return false;
+    }
+};
+
+TEST_F(PaintOnScreen, AKeyRepaintsTheLinesItChangedAcrossTheGutter)
+{
+    layouttest::UseFixedMetrics(Memo);
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("line %1 of some text").arg(i);
+    Memo.GetLines()->SetTextStr(lines.join(QStringLiteral("\r\n")));
+    painttest::ShowFocused(Memo);
+    ASSERT_TRUE(Memo.hasFocus());
+    Memo.SetCaretPos(QPoint(4, 5));
+    QApplication::processEvents();
+    PaintedRects painted;
+    Memo.viewport()->installEventFilter(&painted);
+    const int top = Memo.CaretPosToPixel(QPoint(0, 5)).y();
+    const int height = Memo.DefaultLineHeight();
+    const int width = Memo.viewport()->width();
+
+    struct Step {
+        const char *What;
+        std::function<void()> Do;
+        int Bottom; // -1: down to the bottom of the view
+    };
+    const Step steps[] = {
+        {"a character", [&] { QTest::keyClick(&Memo, Qt::Key_X); }, top + height - 1},
+        {"Backspace", [&] { QTest::keyClick(&Memo, Qt::Key_Backspace); }, top + height - 1},
+        {"a caret move along the line", [&] { QTest::keyClick(&Memo, Qt::Key_Right); }, top + height - 1},
+        {"Enter", [&] { QTest::keyClick(&Memo, Qt::Key_Return); }, -1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.What);
+        painted.Rects.clear();
+        step.Do();
+        QApplication::processEvents();
+        ASSERT_FALSE(painted.Rects.isEmpty());
+        QRect all;
+        for (const QRect &rect : painted.Rects)
+            all |= rect;
+        EXPECT_EQ(all.top(), top);
+        if (step.Bottom >= 0)
+            EXPECT_EQ(all.bottom(), step.Bottom);
+        else
+            EXPECT_GE(all.bottom(), Memo.viewport()->height() - height);
+        EXPECT_EQ(all.left(), 0) << "the gutter's band for the line too";
+        EXPECT_EQ(all.right(), width - 1);
+    }
+    Memo.viewport()->removeEventFilter(&painted);
 }
 
 } // namespace
