@@ -2,6 +2,7 @@
 
 #include "EditorFrame.h"
 #include "Guard.h"
+#include "MainImages.h"
 
 #include "vxActns.h"
 #include "vxAutoReplace.h"
@@ -101,6 +102,7 @@ TOrvishMain::~TOrvishMain()
 
 void TOrvishMain::CreateComponents()
 {
+    files = CreateMainImages(this);
     SyntaxManager1 = new TSyntaxManager(this);
     SyntaxManager1->setObjectName(QStringLiteral("SyntaxManager1"));
     SyntaxManager1->SetMenuPlainText(QStringLiteral("Plain Text"));

@@ -41,6 +41,7 @@ class QTreeWidget;
 class TCustomSyntaxMemo;
 class TEditorFrame;
 class TIniFile;
+class TImageList;
 class TSyntAnalyzer;
 class TSyntAutoReplace;
 class TSyntFindDialog;
@@ -77,6 +78,8 @@ public:
     TvxMultiReplace *vxMultiReplace1 = nullptr;
     TvxActionList *ActionList1 = nullptr;
     QTimer *Timer1 = nullptr;
+    // The main image list (MainImages.h): tabs, trees and lists take their pictures from it.
+    TImageList *files = nullptr;
 
     QToolBar *maintolbar = nullptr;
     QToolBar *HTMLtoolbar = nullptr;
@@ -167,6 +170,8 @@ private:
     void BindShellHandlers();
     void HostFrame(TEditorFrame *Frame);
     void FrameModifiedChanged(TEditorFrame *Frame);
+    // A saved document's tab shows image 0, a modified one image 1.
+    void UpdateTabImage(TEditorFrame *Frame);
     void LoadLexerLibrary();
     void SaveLexerLibrary(bool Always);
     void RunStartOption();

@@ -4,6 +4,7 @@
 
 #include "EditorFrame.h"
 #include "Guard.h"
+#include "MainImages.h"
 
 #include "vxActns.h"
 #include "vxAutoReplace.h"
@@ -21,6 +22,7 @@
 #include "vxSyntAnalLibrary.h"
 
 #include "Exception.h"
+#include "ImageList.h"
 #include "ProgramFolders.h"
 #include "TFont.h"
 
@@ -28,7 +30,9 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -188,6 +192,7 @@ TEditorFrame *TOrvishMain::NewFrame()
 void TOrvishMain::HostFrame(TEditorFrame *Frame)
 {
     PageControl1->addTab(Frame, Frame->GetDisplayName());
+    UpdateTabImage(Frame);
     setWindowTitle(Frame->GetDisplayName());
 }
 
@@ -260,12 +265,23 @@ void TOrvishMain::FrameCaptionChanged(TEditorFrame *Frame)
     const int index = PageControl1->indexOf(Frame);
     if (index >= 0)
         PageControl1->setTabText(index, Frame->FFtpRemoteFile.isEmpty() ? Frame->GetDisplayName() : Frame->FFtpRemoteFile);
+    UpdateTabImage(Frame);
     if (Frame == GetActiveFrame())
         vxSyntPrinter1->SetTitle(Frame->GetDisplayName());
 }
 
+void TOrvishMain::UpdateTabImage(TEditorFrame *Frame)
+{
+    const int index = PageControl1->indexOf(Frame);
+    if (index < 0)
+        return;
+    const int image = Frame->GetModified() ? mainimages::ModifiedDocument : mainimages::SavedDocument;
+    PageControl1->setTabIcon(index, QIcon(QPixmap::fromImage(files->Image(image))));
+}
+
 void TOrvishMain::FrameModifiedChanged(TEditorFrame *Frame)
 {
+    UpdateTabImage(Frame);
     if (Frame == GetActiveFrame())
         UpdateStatusBar(Frame->EditorMaster);
     RequestUpdate();
