@@ -292,7 +292,9 @@ TEST_F(HarwickProgramTest, SocketFolderOthersCanReachStopsTheStart)
     const int code = Run({}, &errors);
     ::chmod(folder.constData(), 0700);
     EXPECT_EQ(code, 1);
-    EXPECT_TRUE(errors.startsWith(QLatin1String("Security initialization failed.\n"))) << errors.toStdString();
+    // The channel says first why it refused the folder; the user is told the start failed.
+    EXPECT_TRUE(errors.contains(QLatin1String("Security initialization failed.\n"))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QLatin1String("0755"))) << errors.toStdString();
     EXPECT_FALSE(Listening(Port));
     EXPECT_FALSE(QFile::exists(ComSocketFolder() + QStringLiteral("/harwickmutex")));
 }
