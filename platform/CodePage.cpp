@@ -457,9 +457,10 @@ bool DecodeUtf8(QByteArrayView bytes, QString &result, bool stopAtError)
     return ok;
 }
 
-} // namespace
-
-bool IsValidUtf8(QByteArrayView bytes)
+// Walks the multi-byte sequences of a byte run, skipping ASCII eight bytes at a time. Visit gets
+// each sequence's length (0 for an invalid byte, which is stepped over alone) and says whether to go on.
+template <typename Visit>
+void WalkUtf8(QByteArrayView bytes, Visit visit)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
@@ -472,11 +473,19 @@ bool IsValidUtf8(QByteArrayView bytes)
             continue;
         }
         const int len = Utf8SequenceLength(p + i, n - i);
-        if (len == 0)
-            return false;
-        i += len;
+        if (!visit(len))
+            return;
+        i += len == 0 ? 1 : len;
     }
-    return true;
+}
+
+} // namespace
+
+bool IsValidUtf8(QByteArrayView bytes)
+{
+    bool valid = true;
+    WalkUtf8(bytes, [&](int len) { return valid = len != 0; });
+    return valid;
 }
 
 bool DecodeUtf8IfValid(QByteArrayView bytes, QString &text) { return DecodeUtf8(bytes, text, true); }
@@ -484,25 +493,10 @@ bool DecodeUtf8IfValid(QByteArrayView bytes, QString &text) { return DecodeUtf8(
 TUtf8Tally TallyUtf8(QByteArrayView bytes)
 {
     TUtf8Tally tally;
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
-        if (p[i] < 0x80) {
-            while (i + 8 <= n && AsciiBlock(p + i))
-                i += 8;
-            while (i < n && p[i] < 0x80)
-                ++i;
-            continue;
-        }
-        const int len = Utf8SequenceLength(p + i, n - i);
-        if (len == 0) {
-            ++tally.Invalid;
-            ++i;
-        } else {
-            ++tally.MultiByte;
-            i += len;
-        }
-    }
+    WalkUtf8(bytes, [&](int len) {
+        ++(len == 0 ? tally.Invalid : tally.MultiByte);
+        return true;
+    });
     return tally;
 }
 
