@@ -138,13 +138,17 @@ public:
     // True when the action's handler is part of the program.
     bool IsBuilt(const QString &Name) const;
     // Binds a handler to the action of that name (feature modules call this at start-up); the
-    // action is then enabled as its updates decide.
+    // action is then enabled as its updates decide. A submenu's name (no handler) marks the
+    // submenu as part of the program, so that it is enabled with the documents.
     void BindAction(const QString &Name, std::function<void()> Handler,
                     std::function<bool()> Enabled = nullptr);
     // Asks for the idle update of the actions (runs once, at the next turn of the event loop).
     void RequestUpdate();
     void updateActions();
     void ShowToolPage(int Index);
+    // Wraps the selection of the active document in Before and After, the caret left in front of
+    // After; nothing without a document. Its body is the markup module's (markup/InsertAround.cpp).
+    void InsertAround(const QString &Before, const QString &After);
 
     // ---- Start and end ------------------------------------------------------------------------
     void FormCreate();

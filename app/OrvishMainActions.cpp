@@ -227,8 +227,13 @@ bool TOrvishMain::IsBuilt(const QString &Name) const
 
 void TOrvishMain::BindAction(const QString &Name, std::function<void()> Handler, std::function<bool()> Enabled)
 {
-    if (!FActions.contains(Name))
+    if (!FActions.contains(Name)) {
+        if (FMenus.contains(Name)) {
+            FBuilt.insert(Name);
+            EnableDocumentActions();
+        }
         return;
+    }
     FHandlers.insert(Name, std::move(Handler));
     if (Enabled)
         FEnabledWhen.insert(Name, std::move(Enabled));

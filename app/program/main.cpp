@@ -1,7 +1,9 @@
-// The editor program: the program block and nothing else.
+// The editor program: the program block with its feature modules.
 #include "ProgramBlock.h"
+
+#include "MarkupInstall.h"
 
 int main(int argc, char **argv)
 {
-    return RunProgram(argc, argv);
+    return RunProgram(argc, argv, {MarkupInstall()});
 }

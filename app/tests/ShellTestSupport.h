@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace shelltest {
 
@@ -59,6 +60,8 @@ struct Shell : memotest::WithApp {
     TRecordingOpener Opener;
     platform::TOpenerGuard OpenerGuard{Opener};
     std::unique_ptr<TProgramBlock> Block;
+    // The feature modules the program is started with.
+    std::vector<TFeatureInstall> Installs;
     TOrvishMain *Main = nullptr;
     bool ClosedSignal = false;
 
@@ -85,6 +88,7 @@ struct Shell : memotest::WithApp {
         env.insert(QStringLiteral("PENDREL_SOURCE_DIR"), SourceDir());
         Block = std::make_unique<TProgramBlock>(QStringList{QStringLiteral("Pendrel")} + Arguments,
                                                 Dir.path() + QStringLiteral("/bin"), env);
+        Block->Installs = Installs;
         Main = Block->Start();
         QObject::connect(Main, &TOrvishMain::Closed, [this] { ClosedSignal = true; });
         QApplication::processEvents();
