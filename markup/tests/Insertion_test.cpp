@@ -6,6 +6,8 @@
 #include "MarkupInstall.h"
 #include "Snippets.h"
 
+#include "vxMemoStrings.h"
+
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
@@ -151,9 +153,12 @@ TEST(Insertion, SpotRowsGiveTheirTextLiterally)
         {"encUnicodeUTF8", "<meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\" />"},
         {"encJapaneseSHIFT", "<meta http-equiv=\"content-type\" content=\"text/html; charset=shift_jis\" />"},
     };
+    // A declaration is text only: the document keeps the encoding it is saved in.
+    const int format = shell.Memo()->GetLines()->TextFormat();
     for (const Line &line : lines) {
         shell.Prepare(QStringLiteral("<html>"), 0, 6);
         shell.Trigger(line.Action);
+        EXPECT_EQ(shell.Memo()->GetLines()->TextFormat(), format) << line.Action;
         EXPECT_EQ(shell.DocumentText(), S(line.Text) + QStringLiteral("<html>")) << line.Action;
         EXPECT_EQ(shell.Caret(), int(strlen(line.Text)) + 6) << line.Action;
     }
