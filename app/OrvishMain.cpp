@@ -109,6 +109,9 @@ void TOrvishMain::CreateComponents()
     SyntStyles1 = Named(new TSyntStyles(this), "SyntStyles1");
     SharedStyles = Named(new TSyntStyles(this), "SharedStyles");
     SyntKeyMapping2 = Named(new TSyntKeyMapping(this), "SyntKeyMapping2");
+    // Every editor takes its keys from here: the editor's own commands with their usual keys
+    // (Ctrl+J the code templates), until the user's stored mapping replaces them.
+    FillDefaultKeyMapping(SyntKeyMapping2);
     TemplatePopup1 = Named(new TTemplatePopup(this), "TemplatePopup1");
     TemplatePopup1->SetDropDownCount(15);
     vxSyntPrinter1 = Named(new TvxSyntPrinter(this), "vxSyntPrinter1");

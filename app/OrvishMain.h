@@ -12,7 +12,9 @@
 // Menus and actions (OrvishMainActions.cpp): built from the action catalog; the idle update of
 // every action runs in updateActions(), coalesced by a zero-interval timer.
 
+#include "ApplicationConfig.h"
 #include "RunOptionsModel.h"
+#include "SiteList.h"
 
 #include "Prompts.h"
 
@@ -42,6 +44,7 @@ class TCustomSyntaxMemo;
 class TEditorFrame;
 class TIniFile;
 class TImageList;
+class TMemIniFile;
 class TSyntAnalyzer;
 class TSyntAutoReplace;
 class TSyntFindDialog;
@@ -106,6 +109,40 @@ public:
     bool ShowParamHints = true;
     std::unique_ptr<TIniFile> SettingsIni;
     TRunOptionsModel RunOptions;
+
+    // ---- Item lists and their files (OrvishMainItems.cpp) -------------------------------------
+    // One list and one store per file, from FormCreate to the end of the window. The stores are
+    // written by the savers at once; the boxes show the lists, each item's data its record.
+    TFTPSiteList<TFTPSiteInfo> FFtpSites;
+    TFTPSiteList<TFTPSiteInfo2> FProjects;
+    TFTPSiteList<TFTPSiteInfo5> FTodoItems;
+    TFTPSiteList<TFTPSiteInfo7> FMysqlConnections;
+    TFTPSiteList<TFTPSiteInfo3> FCodeTemplates;
+    TApplicationConfig FAppConfig;
+    std::unique_ptr<TMemIniFile> FtpIni;
+    std::unique_ptr<TMemIniFile> ProjectsIni;
+    std::unique_ptr<TMemIniFile> TodoIni;
+    std::unique_ptr<TMemIniFile> MysqlIni;
+    std::unique_ptr<TMemIniFile> CodeTemplatesIni;
+    QComboBox *cbFTPAddress = nullptr;
+    QComboBox *cbprojects = nullptr;
+    QComboBox *cbsql = nullptr;
+    QTreeWidget *lvtodo = nullptr;
+    QLineEdit *edftpurl = nullptr;
+
+    void LoadFtpSites();
+    void LoadProjects(const QString &SelectName);
+    void LoadTodoList();
+    void LoadMysqlConnections(const QString &SelectName);
+    void LoadCodeTemplates();
+    // Savers write the list into its store and the store to disk; a failed write is shown and
+    // answers false, the previous file left whole.
+    bool SaveFtpSites();
+    bool SaveProjects();
+    bool SaveTodoList();
+    bool SaveMysqlConnections();
+    // The pass phrase of the stored passwords ([security] ItemPassPhrase of the settings file).
+    QString ItemPassPhrase() const;
 
     bool HyperlinkHlt() const { return FHyperlinkHlt; }
     void SetHyperlinkHlt(bool Value);
@@ -184,6 +221,11 @@ private:
     void ApplyEditorDefaults(TCustomSyntaxMemo *Memo);
     void RebuildLexerMenu();
     QString WindowCaptionFor(TEditorFrame *Frame) const;
+    void CreateItemStores();
+    void LoadItemLists();
+    void SelectStartProject();
+    void CloseItemStores();
+    bool FlushItemStore(TMemIniFile *Store);
 
     QStringList FArguments;
     bool FHyperlinkHlt = false;

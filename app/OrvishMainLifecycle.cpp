@@ -78,7 +78,8 @@ constexpr TStartDocument kStartDocuments[] = {
 // and the project selection.
 void TOrvishMain::FormCreate()
 {
-    SettingsIni = std::make_unique<TIniFile>(ProfilePath("Pendrel.ini"));
+    // Private: the settings hold the pass phrase of the stored passwords and the proxy's login.
+    SettingsIni = std::make_unique<TIniFile>(ProfilePath("Pendrel.ini"), true);
     platform::SetAnsiCodePage(SettingsIni->ReadInteger(QStringLiteral("codepage"), QStringLiteral("Ansi"), 1252));
     platform::SetOemCodePage(SettingsIni->ReadInteger(QStringLiteral("codepage"), QStringLiteral("Oem"), 437));
     RunOptions = TRunOptionsModel::Read(*SettingsIni, TRunOptionsModel::DialogDefaults(platform::ProgramFolders().Profile));
@@ -89,12 +90,16 @@ void TOrvishMain::FormCreate()
     edRoot->setText(ProfilePath("tmp"));
     QDir().mkpath(ProfilePath("tmp"));
     QDir().mkpath(ProfilePath("edtmp"));
+    CreateItemStores();
+    LoadItemLists();
 
     ShowParamHints = RunOptions.cbshowhints;
     if (RunOptions.cbfilestabposition == 0)
         PageControl1->setTabPosition(QTabWidget::North);
     else if (RunOptions.cbfilestabposition == 1)
         PageControl1->setTabPosition(QTabWidget::South);
+    LoadCodeTemplates();
+    SelectStartProject();
 }
 
 void TOrvishMain::LoadLexerLibrary()
@@ -291,6 +296,11 @@ void TOrvishMain::FormClose()
         SettingsIni->WriteString(QStringLiteral("box"), QStringLiteral("box"),
                                  QString::number(AdvOfficePager1->currentIndex()));
     });
+    step("codetemplates.ini", [this] { CodeTemplatesIni.reset(); });
+    step("todo.ini", [this] { if (TodoIni) TodoIni->UpdateFile(); });
+    step("mysql.ini", [this] { if (MysqlIni) MysqlIni->UpdateFile(); });
+    step("projects.ini", [this] { if (ProjectsIni) ProjectsIni->UpdateFile(); });
+    step("item stores", [this] { CloseItemStores(); });
     step("123.lxl", [this] { SaveLexerLibrary(true); });
     step("Pendrel.vxs", [this] { SyntStyles1->SaveToFile(ProfilePath("Pendrel.vxs")); });
     step("Pendrel.ari", [this] {
