@@ -12,6 +12,7 @@
 // Menus and actions (OrvishMainActions.cpp): built from the action catalog; the idle update of
 // every action runs in updateActions(), coalesced by a zero-interval timer.
 
+#include "PhpFunctionList.h"
 #include "RunOptionsModel.h"
 
 #include "Prompts.h"
@@ -98,8 +99,8 @@ public:
     QMenu *PopupMenu2 = nullptr;
 
     // ---- State ----------------------------------------------------------------------------------
-    QStringList FPhpHints;
-    QStringList FPhpDescriptions;
+    TPhpFunctionList FPhpHints;
+    TPhpFunctionList FPhpDescriptions;
     bool FReadOnlyMode = false;
     QString UntitledName;
     int UntitledCounter = 0;
