@@ -91,7 +91,8 @@ QImage TableRows()
 
 } // namespace
 
-TFramePopups::TFramePopups(TEditorFrame *Frame, TOrvishMain *Main) : QObject(Frame), FFrame(Frame), FMain(Main)
+TFramePopups::TFramePopups(TEditorFrame *Frame, TOrvishMain *Main)
+    : QObject(Frame), FFrame(Frame), FMemo(Frame->EditorMaster), FMain(Main)
 {
     setObjectName(QStringLiteral("FramePopups"));
     CreateStyles();
@@ -107,7 +108,12 @@ TFramePopups::TFramePopups(TEditorFrame *Frame, TOrvishMain *Main) : QObject(Fra
                 })));
 }
 
-TFramePopups::~TFramePopups() = default;
+TFramePopups::~TFramePopups()
+{
+    // The editor outlives the popups when they are taken off a frame that stays.
+    if (FMemo)
+        FMemo->SetOnGetTokenHint(TMethod());
+}
 
 TFramePopups *TFramePopups::Of(const TEditorFrame *Frame)
 {
@@ -117,7 +123,7 @@ TFramePopups *TFramePopups::Of(const TEditorFrame *Frame)
 
 void TFramePopups::CreateStyles()
 {
-    SyntStyles1 = new TSyntStyles(FFrame);
+    SyntStyles1 = new TSyntStyles(this);
     SyntStyles1->setObjectName(QStringLiteral("SyntStyles1"));
     TStylesCollection *styles = SyntStyles1->Styles();
 
@@ -140,19 +146,19 @@ void TFramePopups::CreateStyles()
 
 void TFramePopups::CreateImages()
 {
-    ImageListfunctions = new TImageList(16, 16, FFrame);
+    ImageListfunctions = new TImageList(16, 16, this);
     ImageListfunctions->setObjectName(QStringLiteral("ImageListfunctions"));
     ImageListfunctions->Add(Badge(QColor(0x20, 0x50, 0xc0), QStringLiteral("f")), clNone);
     ImageListfunctions->Add(Badge(QColor(0x90, 0x60, 0x20), QStringLiteral("$")), clNone);
     ImageListfunctions->Add(Badge(QColor(0x20, 0x90, 0x30), QStringLiteral("f")), clNone);
-    ImageListgetpost = new TImageList(16, 16, FFrame);
+    ImageListgetpost = new TImageList(16, 16, this);
     ImageListgetpost->setObjectName(QStringLiteral("ImageListgetpost"));
     ImageListgetpost->Add(TableRows(), clNone);
 }
 
 void TFramePopups::CreateParamCompletion()
 {
-    ParamCompletion1 = new TParamCompletion(FFrame);
+    ParamCompletion1 = new TParamCompletion(this);
     ParamCompletion1->setObjectName(QStringLiteral("ParamCompletion1"));
     ParamCompletion1->SetSyntMemo(FFrame->EditorMaster);
     // The hint's list is split into parameters at ",".
@@ -167,7 +173,7 @@ void TFramePopups::CreateParamCompletion()
 
 void TFramePopups::CreateFunctionPopup()
 {
-    AutoCompletePopup1 = new TAutoCompletePopup(FFrame);
+    AutoCompletePopup1 = new TAutoCompletePopup(this);
     AutoCompletePopup1->setObjectName(QStringLiteral("AutoCompletePopup1"));
     AutoCompletePopup1->SetSyntMemo(FFrame->EditorMaster);
     AutoCompletePopup1->SetImages(ImageListfunctions);
@@ -200,7 +206,7 @@ void TFramePopups::CreateFunctionPopup()
 
 void TFramePopups::CreateGlobalsPopups()
 {
-    AutoCompletePopup2 = new TAutoCompletePopup(FFrame);
+    AutoCompletePopup2 = new TAutoCompletePopup(this);
     AutoCompletePopup2->setObjectName(QStringLiteral("AutoCompletePopup2"));
     AutoCompletePopup2->SetSyntMemo(FFrame->EditorMaster);
     AutoCompletePopup2->SetStartString(QStringLiteral("$_"));
@@ -215,7 +221,7 @@ void TFramePopups::CreateGlobalsPopups()
     }
     SetLists(AutoCompletePopup2, items, display);
 
-    AutoCompletePopup3 = new TAutoCompletePopup(FFrame);
+    AutoCompletePopup3 = new TAutoCompletePopup(this);
     AutoCompletePopup3->setObjectName(QStringLiteral("AutoCompletePopup3"));
     AutoCompletePopup3->SetSyntMemo(FFrame->EditorMaster);
     AutoCompletePopup3->SetStartString(QStringLiteral("$_SERVER["));
@@ -233,7 +239,7 @@ void TFramePopups::CreateGlobalsPopups()
 
 void TFramePopups::CreateVariablePopup()
 {
-    AutoCompletePopup4 = new TAutoCompletePopup(FFrame);
+    AutoCompletePopup4 = new TAutoCompletePopup(this);
     AutoCompletePopup4->setObjectName(QStringLiteral("AutoCompletePopup4"));
     AutoCompletePopup4->SetSyntMemo(FFrame->EditorMaster);
     AutoCompletePopup4->SetStartExpr(QStringLiteral("\\$\\w*(->?\\w*)*"));
@@ -279,9 +285,10 @@ void TFramePopups::AutoCompletePopup1GetAutoCompleteList()
     if (!results)
         return;
     results->AnalyzeToPos(memo->GetCaretOffset());
-    FFunctionNames.Append(documentnames::FunctionNames(*results, memo->GetLines()->GetTextStr()),
-                          QStringLiteral("\\i2\\\\s2\\function \\s1\\"), AutoCompletePopup1->Items(),
-                          AutoCompletePopup1->DisplayItems());
+    const QString &text = memo->GetLines()->GetTextStr();
+    FFunctionNames.Append([&](const documentnames::TNameVisitor &Visit) {
+        documentnames::ForEachFunctionName(*results, text, Visit);
+    }, QStringLiteral("\\i2\\\\s2\\function \\s1\\"), AutoCompletePopup1->Items(), AutoCompletePopup1->DisplayItems());
 }
 
 void TFramePopups::AutoCompletePopup4GetAutoCompleteList()
@@ -292,9 +299,11 @@ void TFramePopups::AutoCompletePopup4GetAutoCompleteList()
         return;
     results->AnalyzeToPos(memo->GetCaretOffset());
     // The word being typed is no name of the document yet.
-    FVariableNames.Append(documentnames::VariableNames(*results, memo->GetLines()->GetTextStr(), memo->GetCaretOffset()),
-                          QStringLiteral("\\i1\\\\s3\\variable \\s1\\"), AutoCompletePopup4->Items(),
-                          AutoCompletePopup4->DisplayItems());
+    const QString &text = memo->GetLines()->GetTextStr();
+    const int typing = memo->GetCaretOffset();
+    FVariableNames.Append([&](const documentnames::TNameVisitor &Visit) {
+        documentnames::ForEachVariableName(*results, text, typing, Visit);
+    }, QStringLiteral("\\i1\\\\s3\\variable \\s1\\"), AutoCompletePopup4->Items(), AutoCompletePopup4->DisplayItems());
 }
 
 void TFramePopups::EditorMasterGetTokenHint(int TokenIndex, QString &HintText)

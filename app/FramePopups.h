@@ -22,6 +22,7 @@
 class QLabel;
 class QStatusBar;
 class TAutoCompletePopup;
+class TCustomSyntaxMemo;
 class TEditorFrame;
 class TImageList;
 class TOrvishMain;
@@ -37,7 +38,8 @@ public:
     // Styles of SyntStyles1.
     enum : int { BoldStyle = 0, PhpFunctionStyle = 1, FunctionStyle = 2, VariableStyle = 3 };
 
-    // Made by AttachFramePopups; owned by the frame.
+    // Made by AttachFramePopups; owned by the frame, the popups and their styles and images by
+    // this object.
     TFramePopups(TEditorFrame *Frame, TOrvishMain *Main);
     ~TFramePopups() override;
 
@@ -76,6 +78,7 @@ private:
     void CreateVariablePopup();
 
     TEditorFrame *FFrame;
+    QPointer<TCustomSyntaxMemo> FMemo;
     QPointer<TOrvishMain> FMain;
     TGrowingNameList FFunctionNames{false};
     TGrowingNameList FVariableNames{true};
