@@ -13,6 +13,7 @@
 // every action runs in updateActions(), coalesced by a zero-interval timer.
 
 #include "ApplicationConfig.h"
+#include "PhpFunctionList.h"
 #include "RunOptionsModel.h"
 #include "SiteList.h"
 
@@ -101,8 +102,8 @@ public:
     QMenu *PopupMenu2 = nullptr;
 
     // ---- State ----------------------------------------------------------------------------------
-    QStringList FPhpHints;
-    QStringList FPhpDescriptions;
+    TPhpFunctionList FPhpHints;
+    TPhpFunctionList FPhpDescriptions;
     bool FReadOnlyMode = false;
     QString UntitledName;
     int UntitledCounter = 0;

@@ -2,6 +2,7 @@
 #include "OrvishMain.h"
 
 #include "ActionCatalog.h"
+#include "CompletionActions.h"
 #include "EditorFrame.h"
 #include "Guard.h"
 
@@ -213,6 +214,7 @@ void TOrvishMain::BindShellHandlers()
     }
     BindAction(QStringLiteral("actEditMacros"), [this] { vxMacroRecorder1->Customize(); });
     BindAction(QStringLiteral("actMultiReplConfig"), [this] { vxMultiReplace1->Customize(); });
+    InstallCompletionActions(*this);
 }
 
 QAction *TOrvishMain::Action(const QString &Name) const

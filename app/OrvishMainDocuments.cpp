@@ -3,6 +3,7 @@
 #include "OrvishMain.h"
 
 #include "EditorFrame.h"
+#include "FramePopups.h"
 #include "Guard.h"
 #include "MainImages.h"
 
@@ -178,6 +179,7 @@ TEditorFrame *TOrvishMain::NewFrame()
     frame->EditorMaster->SetKeyMapping(SyntKeyMapping2);
     frame->EditorMaster->SetUserStyles(SharedStyles);
     ApplyEditorDefaults(frame->EditorMaster);
+    AttachFramePopups(frame, *this);
     connect(frame, &TEditorFrame::ModifiedChanged, this, [this](TEditorFrame *Frame) { FrameModifiedChanged(Frame); });
     connect(frame, &TEditorFrame::EditorEntered, this,
             [this](TEditorFrame *Frame) { app::Guarded("EditorMasterEnter", [&] { SetCurrentMemo(Frame->EditorMaster); }); });

@@ -4,6 +4,7 @@
 
 #include "EditorFrame.h"
 #include "Guard.h"
+#include "PhpFunctionData.h"
 #include "TempFolders.h"
 #include "frmRemove.h"
 
@@ -43,14 +44,6 @@ QString ProfilePath(const char *Name)
     return platform::ProfileFile(QLatin1String(Name));
 }
 
-QStringList ReadLinesIfPresent(const QString &FileName)
-{
-    if (!QFileInfo::exists(FileName))
-        return {};
-    return platform::DecodeCodePage(platform::ReadWholeFile(FileName), platform::AnsiCodePage())
-        .split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts);
-}
-
 struct TStartDocument {
     const char *Option;
     const char *SampleName;
@@ -85,8 +78,7 @@ void TOrvishMain::FormCreate()
     RunOptions = TRunOptionsModel::Read(*SettingsIni, TRunOptionsModel::DialogDefaults(platform::ProgramFolders().Profile));
 
     LoadLexerLibrary();
-    FPhpHints = ReadLinesIfPresent(ProfilePath("phphints.dat"));
-    FPhpDescriptions = ReadLinesIfPresent(ProfilePath("phpdescr.dat"));
+    LoadPhpFunctionData(*this);
     edRoot->setText(ProfilePath("tmp"));
     QDir().mkpath(ProfilePath("tmp"));
     QDir().mkpath(ProfilePath("edtmp"));
