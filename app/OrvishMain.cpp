@@ -109,6 +109,7 @@ void TOrvishMain::CreateComponents()
     SyntStyles1 = Named(new TSyntStyles(this), "SyntStyles1");
     SharedStyles = Named(new TSyntStyles(this), "SharedStyles");
     SyntKeyMapping2 = Named(new TSyntKeyMapping(this), "SyntKeyMapping2");
+    FillDefaultKeyMapping(SyntKeyMapping2);
     TemplatePopup1 = Named(new TTemplatePopup(this), "TemplatePopup1");
     TemplatePopup1->SetDropDownCount(15);
     vxSyntPrinter1 = Named(new TvxSyntPrinter(this), "vxSyntPrinter1");

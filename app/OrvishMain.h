@@ -12,6 +12,7 @@
 // Menus and actions (OrvishMainActions.cpp): built from the action catalog; the idle update of
 // every action runs in updateActions(), coalesced by a zero-interval timer.
 
+#include "FormWindowState.h"
 #include "RunOptionsModel.h"
 
 #include "Prompts.h"
@@ -59,6 +60,7 @@ class TvxSyntPrinter;
 class TOrvishMain : public QMainWindow {
     Q_OBJECT
     Q_PROPERTY(bool HyperlinkHlt READ HyperlinkHlt WRITE SetHyperlinkHlt)
+    Q_PROPERTY(formstate::TWindowState WindowState READ GetWindowState WRITE SetWindowState)
 public:
     // Arguments: the command line without the program and without "--profile".
     explicit TOrvishMain(const QStringList &Arguments, QWidget *Parent = nullptr);
@@ -109,6 +111,11 @@ public:
 
     bool HyperlinkHlt() const { return FHyperlinkHlt; }
     void SetHyperlinkHlt(bool Value);
+    TWindowState GetWindowState() const { return isMaximized() ? formstate::wsMaximized : formstate::wsNormal; }
+    void SetWindowState(TWindowState Value)
+    {
+        setWindowState(Value == formstate::wsMaximized ? (windowState() | Qt::WindowMaximized) : (windowState() & ~Qt::WindowMaximized));
+    }
 
     // ---- Documents ------------------------------------------------------------------------------
     TEditorFrame *GetActiveFrame() const;

@@ -5,6 +5,7 @@
 #include "EditorFrame.h"
 #include "Guard.h"
 #include "TempFolders.h"
+#include "WindowState.h"
 #include "frmRemove.h"
 
 #include "vxAutoReplace.h"
@@ -161,6 +162,7 @@ void TOrvishMain::showEvent(QShowEvent *Event)
 // images, and the recent-files start options.
 void TOrvishMain::FormShow()
 {
+    app::Guarded("PropsManager2", [this] { LoadMainWindowState(*this); });
     setAcceptDrops(true);
     app::Guarded("styles", [this] {
         const QString styles = ProfilePath("Pendrel.vxs");
@@ -291,6 +293,7 @@ void TOrvishMain::FormClose()
         SettingsIni->WriteString(QStringLiteral("box"), QStringLiteral("box"),
                                  QString::number(AdvOfficePager1->currentIndex()));
     });
+    step("PropsManager2", [this] { SaveMainWindowState(*this); });
     step("123.lxl", [this] { SaveLexerLibrary(true); });
     step("Pendrel.vxs", [this] { SyntStyles1->SaveToFile(ProfilePath("Pendrel.vxs")); });
     step("Pendrel.ari", [this] {

@@ -432,6 +432,21 @@ void TCustomPropsManager::WalkObject(TStore &Store, bool Saving, QObject *Obj, c
     using namespace vxrtti;
     if (Depth > kMaxDepth)
         return;
+    if (Prop && Prop->metaType() == QMetaType::fromType<QStringList>()) {
+        // A plain list of texts (a history) is kept as a string list is.
+        TStringList list;
+        if (Saving) {
+            list.AddStrings(Prop->read(Obj).toStringList());
+            Store.WriteList(Key, list);
+        } else {
+            Store.ReadList(Key, list);
+            QStringList items;
+            for (int i = 0; i < list.Count(); ++i)
+                items.append(list.Get(i));
+            Prop->write(Obj, items);
+        }
+        return;
+    }
     if (Prop && PropKind(*Prop) != tkClass) {
         switch (PropKind(*Prop)) {
         case tkMethod:
