@@ -158,6 +158,8 @@ TfrmRunOptions::TfrmRunOptions(TOrvishMain &Main) : QDialog(&Main), FMain(Main)
     buttons->addWidget(Button22);
     buttons->addWidget(BitBtn1);
     layout->addLayout(buttons);
+    // Wide enough for every page's tab.
+    resize(760, 500);
     connect(Button11, &QPushButton::clicked, this, [this] { app::Guarded("Button11Click", [this] { Button11Click(); }); });
     connect(Button22, &QPushButton::clicked, this, [this] { Button22Click(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { app::Guarded("BitBtn1Click", [this] { BitBtn1Click(); }); });
