@@ -237,8 +237,11 @@ public:
     {
         const QString section = ListSection(Key);
         bool escaped = false;
-        for (int i = 0; i < List.Count() && !escaped; ++i)
-            escaped = HasLineBreak(List.Get(i));
+        for (int i = 0; i < List.Count() && !escaped; ++i) {
+            // A blank at either end of an item would not survive the INI line either.
+            const QString item = List.Get(i);
+            escaped = HasLineBreak(item) || (!item.isEmpty() && (item.front().isSpace() || item.back().isSpace()));
+        }
         FIni.WriteInteger(section, kCount, List.Count());
         for (int i = 0; i < List.Count(); ++i)
             FIni.WriteString(section, QStringLiteral("Item%1").arg(i), escaped ? EscapeItem(List.Get(i)) : List.Get(i));

@@ -15,7 +15,8 @@
 // "[" and "]" of Key become "_" in section names. A value holding line breaks (which an INI line
 // cannot) is always written in the long form with ESCAPED=1 in its section, its text escaped as
 // \\, \r, \n (and \uXXXX for a blank at the edge of a piece, which a line would lose); a
-// string-list section whose items hold line breaks gets ESCAPED=1 and escaped items. A long value
+// string-list section whose items hold line breaks or begin or end with a blank gets ESCAPED=1
+// and escaped items. A long value
 // without line breaks whose pieces would begin or end with a blank is escaped the same way.
 // Anything else is written exactly as laid out above.
 //

@@ -79,7 +79,7 @@ TEST(WindowState, LayoutHistoriesKeysAndLinksComeBack)
     first.Trigger("Common1");
     EXPECT_TRUE(main.maintolbar->isHidden());
     EXPECT_FALSE(main.Action(QStringLiteral("Common1"))->isChecked());
-    main.SyntFindDialog1->SetHistory({"needle", "haystack with blanks"});
+    main.SyntFindDialog1->SetHistory({"needle", "haystack with blanks "});
     const QString mappingBefore = main.SyntKeyMapping2->AsString();
     ASSERT_GT(main.SyntKeyMapping2->Items()->Count(), 100);
     // The user takes the keys off one command.
@@ -116,7 +116,7 @@ TEST(WindowState, LayoutHistoriesKeysAndLinksComeBack)
     EXPECT_FALSE(again.Action(QStringLiteral("Common1"))->isChecked());
     EXPECT_TRUE(again.Action(QStringLiteral("PHP4"))->isChecked());
     EXPECT_FALSE(again.PHPtoolbar->isHidden());
-    EXPECT_EQ(again.SyntFindDialog1->History(), (QStringList{"needle", "haystack with blanks"}));
+    EXPECT_EQ(again.SyntFindDialog1->History(), (QStringList{"needle", "haystack with blanks "}));
     EXPECT_EQ(again.SyntKeyMapping2->AsString(), mapping);
     EXPECT_TRUE(again.HyperlinkHlt());
     EXPECT_EQ(again.AdvOfficePager1->currentIndex(), 1);

@@ -255,6 +255,14 @@ TEST_F(PropManagerIni, APlainListOfTextsIsKeptAsAStringList)
     Settings->FHistory = QStringList{"stale"};
     Manager->LoadProps();
     EXPECT_EQ(Settings->FHistory, (QStringList{"first", " padded ", "two\nlines"}));
+
+    // Blanks at the ends of an item survive without any line break in the list too.
+    const QStringList blanks{"search ", " indented", "plain"};
+    Settings->FHistory = blanks;
+    Manager->SaveProps();
+    Settings->FHistory.clear();
+    Manager->LoadProps();
+    EXPECT_EQ(Settings->FHistory, blanks);
 }
 
 TEST_F(PropManagerIni, MissingFileKeepsValuesAndEmptiesLists)
