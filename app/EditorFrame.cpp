@@ -1,5 +1,7 @@
 #include "EditorFrame.h"
 
+#include "EditorSettings.h"
+
 #include "vxSyntMemo.h"
 #include "vxSyntTextSource.h"
 
@@ -74,6 +76,7 @@ TEditorFrame::TEditorFrame(QWidget *Parent) : QWidget(Parent)
     const auto entered = std::function<TMemoNotifyEvent>([this](TCustomSyntaxMemo *) { emit EditorEntered(this); });
     EditorMaster->SetOnEnter(TMethod(QStringLiteral("EditorMasterEnter"), entered));
     EditorMaster->SetOnClick(TMethod(QStringLiteral("EditorMasterEnter"), entered));
+    ApplyEditorSettings(EditorMaster);
 }
 
 TEditorFrame::~TEditorFrame()

@@ -14,6 +14,7 @@
 
 #include "ApplicationConfig.h"
 #include "PhpFunctionList.h"
+#include "FormWindowState.h"
 #include "RunOptionsModel.h"
 #include "SiteList.h"
 
@@ -63,6 +64,7 @@ class TvxSyntPrinter;
 class TOrvishMain : public QMainWindow {
     Q_OBJECT
     Q_PROPERTY(bool HyperlinkHlt READ HyperlinkHlt WRITE SetHyperlinkHlt)
+    Q_PROPERTY(formstate::TWindowState WindowState READ GetWindowState WRITE SetWindowState)
 public:
     // Arguments: the command line without the program and without "--profile".
     explicit TOrvishMain(const QStringList &Arguments, QWidget *Parent = nullptr);
@@ -147,6 +149,11 @@ public:
 
     bool HyperlinkHlt() const { return FHyperlinkHlt; }
     void SetHyperlinkHlt(bool Value);
+    TWindowState GetWindowState() const { return isMaximized() ? formstate::wsMaximized : formstate::wsNormal; }
+    void SetWindowState(TWindowState Value)
+    {
+        setWindowState(Value == formstate::wsMaximized ? (windowState() | Qt::WindowMaximized) : (windowState() & ~Qt::WindowMaximized));
+    }
 
     // ---- Documents ------------------------------------------------------------------------------
     TEditorFrame *GetActiveFrame() const;

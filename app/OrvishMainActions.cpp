@@ -5,6 +5,7 @@
 #include "CompletionActions.h"
 #include "EditorFrame.h"
 #include "Guard.h"
+#include "MenuAction.h"
 
 #include "vxActns.h"
 #include "vxMacroRec.h"
@@ -85,7 +86,7 @@ void TOrvishMain::CreateMenusAndActions()
             break;
         }
         case TActionKind::Shell: {
-            auto *action = new QAction(QString::fromUtf8(entry.Caption), this);
+            auto *action = new TMenuAction(QString::fromUtf8(entry.Caption), this);
             action->setObjectName(name);
             if (*entry.ShortCut)
                 action->setShortcut(QKeySequence(QString::fromLatin1(entry.ShortCut)));

@@ -4,6 +4,7 @@
 
 #include "EditorFrame.h"
 #include "FramePopups.h"
+#include "EditorSettings.h"
 #include "Guard.h"
 #include "MainImages.h"
 
@@ -162,8 +163,10 @@ TModalResult TOrvishMain::AskSaveBeforeClose(TEditorFrame *Frame, bool Several)
 
 void TOrvishMain::ApplyEditorDefaults(TCustomSyntaxMemo *Memo)
 {
-    // The options dialog's editor settings come with it; until then every editor gets the hidden
-    // settings editor's defaults.
+    // The options dialog gave the frame its editor settings; without it every editor gets the
+    // hidden settings editor's defaults.
+    if (EditorSettingsForm())
+        return;
     Memo->TabList()->SetAsString(QStringLiteral("4"));
     // The family the system's fixed font resolves to ("monospace" itself names no font).
     static const QString family = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();

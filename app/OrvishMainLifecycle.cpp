@@ -6,6 +6,7 @@
 #include "Guard.h"
 #include "PhpFunctionData.h"
 #include "TempFolders.h"
+#include "WindowState.h"
 #include "frmRemove.h"
 
 #include "vxAutoReplace.h"
@@ -158,6 +159,7 @@ void TOrvishMain::showEvent(QShowEvent *Event)
 // images, and the recent-files start options.
 void TOrvishMain::FormShow()
 {
+    app::Guarded("PropsManager2", [this] { LoadMainWindowState(*this); });
     setAcceptDrops(true);
     app::Guarded("styles", [this] {
         const QString styles = ProfilePath("Pendrel.vxs");
@@ -293,6 +295,7 @@ void TOrvishMain::FormClose()
     step("mysql.ini", [this] { if (MysqlIni) MysqlIni->UpdateFile(); });
     step("projects.ini", [this] { if (ProjectsIni) ProjectsIni->UpdateFile(); });
     step("item stores", [this] { CloseItemStores(); });
+    step("PropsManager2", [this] { SaveMainWindowState(*this); });
     step("123.lxl", [this] { SaveLexerLibrary(true); });
     step("Pendrel.vxs", [this] { SyntStyles1->SaveToFile(ProfilePath("Pendrel.vxs")); });
     step("Pendrel.ari", [this] {

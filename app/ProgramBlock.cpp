@@ -2,6 +2,7 @@
 
 #include "Guard.h"
 #include "OrvishMain.h"
+#include "SettingsForms.h"
 #include "Splash.h"
 
 #include "DesktopOpener.h"
@@ -47,6 +48,8 @@ TOrvishMain *TProgramBlock::Start()
     FMain = std::make_unique<TOrvishMain>(FArguments.mid(1));
     OrvishMain = FMain.get();
     FMain->FormCreate();
+    // The data module and the options dialog; documents are made only once the dialog exists.
+    CreateSettingsForms(*FMain);
     for (const TFeatureInstall &install : Installs)
         install(*FMain);
     splash->StepIt();

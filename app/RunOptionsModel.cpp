@@ -2,6 +2,9 @@
 
 #include "IniFile.h"
 
+#include <QFileInfo>
+#include <QStandardPaths>
+
 namespace {
 
 const QString kSection = QStringLiteral("runoptions");
@@ -25,10 +28,28 @@ QString ReadText(const TCustomIniFile &Ini, const char *Control, const QString &
 
 } // namespace
 
+QString TRunOptionsModel::DefaultPhpCgi(const QString &ProfileFolder)
+{
+    const QString own = ProfileFolder + QStringLiteral("/PHP/php-cgi");
+    if (QFileInfo(own).isExecutable())
+        return own;
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("php-cgi"));
+    return onPath.isEmpty() ? own : onPath;
+}
+
+void TRunOptionsModel::SetBrowserDefaults()
+{
+    edPathIE = QStringLiteral("/usr/bin/x-www-browser");
+    edPathFF = QStringLiteral("/usr/bin/firefox-esr");
+    edPathOP = QStringLiteral("/usr/bin/opera");
+}
+
 TRunOptionsModel TRunOptionsModel::DialogDefaults(const QString &ProfileFolder)
 {
     TRunOptionsModel model;
-    model.edPathtoexe = ProfileFolder + QStringLiteral("/PHP/php-cgi");
+    model.edPathtoexe = DefaultPhpCgi(ProfileFolder);
+    model.edRootdirectory = QStringLiteral("/var/www/html");
+    model.SetBrowserDefaults();
     model.edHost = QStringLiteral("localhost");
     model.edphpmyadmin = QStringLiteral("http://");
     return model;
@@ -37,7 +58,8 @@ TRunOptionsModel TRunOptionsModel::DialogDefaults(const QString &ProfileFolder)
 TRunOptionsModel TRunOptionsModel::ReaderDefaults(const QString &ProfileFolder)
 {
     TRunOptionsModel model;
-    model.edPathtoexe = ProfileFolder + QStringLiteral("/PHP/php-cgi");
+    model.edPathtoexe = DefaultPhpCgi(ProfileFolder);
+    model.SetBrowserDefaults();
     model.setimer = 0;
     return model;
 }

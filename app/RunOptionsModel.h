@@ -43,6 +43,11 @@ struct TRunOptionsModel {
     static TRunOptionsModel DialogDefaults(const QString &ProfileFolder);
     // The defaults of the direct readers.
     static TRunOptionsModel ReaderDefaults(const QString &ProfileFolder);
+    // The PHP CGI program: the profile's own PHP/php-cgi when it is there, else the php-cgi found
+    // on PATH, else the profile's path (which then names the missing program).
+    static QString DefaultPhpCgi(const QString &ProfileFolder);
+    // The three browsers of the preview commands.
+    void SetBrowserDefaults();
     // Reads section [runoptions] over Defaults.
     static TRunOptionsModel Read(const TCustomIniFile &Ini, const TRunOptionsModel &Defaults);
 

@@ -237,8 +237,11 @@ public:
     {
         const QString section = ListSection(Key);
         bool escaped = false;
-        for (int i = 0; i < List.Count() && !escaped; ++i)
-            escaped = HasLineBreak(List.Get(i));
+        for (int i = 0; i < List.Count() && !escaped; ++i) {
+            // A blank at either end of an item would not survive the INI line either.
+            const QString item = List.Get(i);
+            escaped = HasLineBreak(item) || (!item.isEmpty() && (item.front().isSpace() || item.back().isSpace()));
+        }
         FIni.WriteInteger(section, kCount, List.Count());
         for (int i = 0; i < List.Count(); ++i)
             FIni.WriteString(section, QStringLiteral("Item%1").arg(i), escaped ? EscapeItem(List.Get(i)) : List.Get(i));
@@ -432,6 +435,21 @@ void TCustomPropsManager::WalkObject(TStore &Store, bool Saving, QObject *Obj, c
     using namespace vxrtti;
     if (Depth > kMaxDepth)
         return;
+    if (Prop && Prop->metaType() == QMetaType::fromType<QStringList>()) {
+        // A plain list of texts (a history) is kept as a string list is.
+        TStringList list;
+        if (Saving) {
+            list.AddStrings(Prop->read(Obj).toStringList());
+            Store.WriteList(Key, list);
+        } else {
+            Store.ReadList(Key, list);
+            QStringList items;
+            for (int i = 0; i < list.Count(); ++i)
+                items.append(list.Get(i));
+            Prop->write(Obj, items);
+        }
+        return;
+    }
     if (Prop && PropKind(*Prop) != tkClass) {
         switch (PropKind(*Prop)) {
         case tkMethod:

@@ -11,11 +11,12 @@
 //   Key=value                          a value of up to 200 characters (Key = the whole path)
 //   Key=LARGE_DATA                     a longer one, in section S__Key: COUNT=N, DATA0..DATA<N-1>
 //                                      pieces of 200 characters
-//   section S_Key: COUNT=N, Item0..    a string list
+//   section S_Key: COUNT=N, Item0..    a string list (a TStrings or a QStringList property)
 // "[" and "]" of Key become "_" in section names. A value holding line breaks (which an INI line
 // cannot) is always written in the long form with ESCAPED=1 in its section, its text escaped as
 // \\, \r, \n (and \uXXXX for a blank at the edge of a piece, which a line would lose); a
-// string-list section whose items hold line breaks gets ESCAPED=1 and escaped items. A long value
+// string-list section whose items hold line breaks or begin or end with a blank gets ESCAPED=1
+// and escaped items. A long value
 // without line breaks whose pieces would begin or end with a blank is escaped the same way.
 // Anything else is written exactly as laid out above.
 //

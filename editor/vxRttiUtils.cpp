@@ -293,6 +293,15 @@ QObject *FindOwnedComponent(const QObject *Owner, QStringView Name)
 
 namespace {
 
+QObject *FindControlOnForm(const QObject *Form, QStringView Name)
+{
+    const QList<QObject *> all = Form->findChildren<QObject *>();
+    for (QObject *child : all)
+        if (child->objectName().compare(Name, Qt::CaseInsensitive) == 0)
+            return child;
+    return nullptr;
+}
+
 // One element of a path on Current (see ResolvePath).
 QObject *LookupElement(QObject *Current, QObject *Root, bool First, const QString &Name, bool PropertyLookup)
 {
@@ -321,8 +330,12 @@ QObject *LookupElement(QObject *Current, QObject *Root, bool First, const QStrin
     if (!found) {
         if (Name.compare(u"Owner", Qt::CaseInsensitive) == 0 && IsComponent(Current))
             found = Current->parent();
-        else if (First && Root)
+        else if (First && Root) {
             found = FindOwnedComponent(Root, Name);
+            // A form owns every control on it, whichever panel or page holds the control.
+            if (!found && Root->isWidgetType())
+                found = FindControlOnForm(Root, Name);
+        }
     }
     if (!found && IsComponent(Current))
         found = FindOwnedComponent(Current, Name);

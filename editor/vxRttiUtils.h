@@ -61,7 +61,8 @@ QObject *FindOwnedComponent(const QObject *Owner, QStringView Name);
 
 // Resolves a dotted path from Start: every element but the last names an object (an object
 // property, Name[i] for item i of a collection property, "Owner", or a component owned by the
-// root (first element only) or by the current component); the last one is left in Path as the
+// root (first element only; a widget root also reaches every control inside it, as a form owns
+// all its controls) or by the current component); the last one is left in Path as the
 // property name, unless it too names an object (Path then becomes empty). Null when an element
 // reaches nothing. Raises Exception for an index that is not a number.
 QObject *ResolvePath(QObject *Start, QObject *Root, QString &Path);

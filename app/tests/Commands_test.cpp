@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QStandardPaths>
 
 using namespace shelltest;
 
@@ -79,7 +80,11 @@ TEST(Commands, RunOptionsKeepBothDefaultsAndReadTheFile)
     EXPECT_EQ(dialog.edHost, QStringLiteral("localhost"));
     EXPECT_EQ(reader.edHost, QString());
     EXPECT_EQ(dialog.edphpmyadmin, QStringLiteral("http://"));
-    EXPECT_EQ(dialog.edPathtoexe, QStringLiteral("/p/PHP/php-cgi"));
+    // No php-cgi in the profile: the one on PATH.
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("php-cgi"));
+    EXPECT_EQ(dialog.edPathtoexe, onPath.isEmpty() ? QStringLiteral("/p/PHP/php-cgi") : onPath);
+    EXPECT_EQ(dialog.edRootdirectory, QStringLiteral("/var/www/html"));
+    EXPECT_EQ(reader.edPathFF, QStringLiteral("/usr/bin/firefox-esr"));
     EXPECT_EQ(dialog.StartOption, QStringLiteral("rbnewPHP"));
     EXPECT_EQ(dialog.NewLineBreakStyle(), lbWindows);
 

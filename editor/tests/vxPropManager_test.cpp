@@ -70,6 +70,7 @@ private:
     Q_PROPERTY(TStrings *Lines READ Lines)
     Q_PROPERTY(TFont *Font READ Font)
     Q_PROPERTY(TCollection *Items READ Items)
+    Q_PROPERTY(QStringList History MEMBER FHistory)
 
 public:
     explicit TTestSettings(QObject *Owner = nullptr)
@@ -95,6 +96,7 @@ public:
     TKinds FKinds;
     TColor FColour = clBlack;
     QVariant FExtra;
+    QStringList FHistory;
 
 private:
     TStringList *FLines;
@@ -239,6 +241,28 @@ TEST_F(PropManagerIni, EmptyTextIsSavedEmptyAndLeavesThePropertyOnLoad)
     Manager->LoadProps();
     EXPECT_EQ(Settings->FText, "kept");
     EXPECT_EQ(Settings->FKinds, TTestSettings::TKinds(TTestSettings::kB));
+}
+
+TEST_F(PropManagerIni, APlainListOfTextsIsKeptAsAStringList)
+{
+    List({"History"});
+    Settings->FHistory = QStringList{"first", " padded ", "two\nlines"};
+    Manager->SaveProps();
+    TMemIniFile ini(FileName());
+    EXPECT_EQ(ini.ReadString("Settings_History", "COUNT", ""), "3");
+    EXPECT_EQ(ini.ReadString("Settings_History", "Item0", ""), "first");
+
+    Settings->FHistory = QStringList{"stale"};
+    Manager->LoadProps();
+    EXPECT_EQ(Settings->FHistory, (QStringList{"first", " padded ", "two\nlines"}));
+
+    // Blanks at the ends of an item survive without any line break in the list too.
+    const QStringList blanks{"search ", " indented", "plain"};
+    Settings->FHistory = blanks;
+    Manager->SaveProps();
+    Settings->FHistory.clear();
+    Manager->LoadProps();
+    EXPECT_EQ(Settings->FHistory, blanks);
 }
 
 TEST_F(PropManagerIni, MissingFileKeepsValuesAndEmptiesLists)

@@ -208,6 +208,17 @@ TEST(RttiUtils, PathsResolveObjectsOwnersAndItems)
     inner->setObjectName("Inner");
     QString widgetPath = "Owner.Inner.objectName";
     EXPECT_EQ(ResolvePath(inner, nullptr, widgetPath), inner);
+
+    // A form reaches a control on one of its pages by the control's name alone, as the first
+    // element of a path; a later element still names only what the current object owns.
+    auto *page = new QWidget(inner);
+    auto *deep = new QWidget(page);
+    deep->setObjectName("DeepEdit");
+    QString formPath = "deepedit.objectName";
+    EXPECT_EQ(ResolvePath(&window, &window, formPath), deep);
+    EXPECT_EQ(formPath, "objectName");
+    QString notFirst = "Owner.DeepEdit.objectName";
+    EXPECT_EQ(ResolvePath(inner, &window, notFirst), nullptr);
 }
 
 TEST(RttiUtils, CopyingNeedsTheSameDeclaredType)
