@@ -115,3 +115,4 @@ QStringList SplitMasks(const QString &Filter)
     }
     return masks;
 }
+

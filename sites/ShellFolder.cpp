@@ -13,103 +13,6 @@
 
 #include <cstring>
 
-// ---- TShellListModel ----------------------------------------------------------------------------
-
-TShellListModel::TShellListModel(QObject *Parent) : QFileSystemModel(Parent)
-{
-    setReadOnly(false);
-    setFilter(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot);
-}
-
-int TShellListModel::columnCount(const QModelIndex &Parent) const
-{
-    return Parent.column() > 0 ? 0 : 5;
-}
-
-QString TShellListModel::AttributeText(const QFileInfo &Info)
-{
-    QString text;
-    if (Info.isDir())
-        text += QLatin1Char('d');
-    if (!Info.isWritable())
-        text += QLatin1Char('r');
-    if (Info.isHidden())
-        text += QLatin1Char('h');
-    if (!Info.isDir() && Info.isExecutable())
-        text += QLatin1Char('x');
-    return text.isEmpty() ? QStringLiteral("a") : text;
-}
-
-QVariant TShellListModel::data(const QModelIndex &Index, int Role) const
-{
-    if (Index.column() == colAttr) {
-        if (Role == Qt::DisplayRole)
-            return AttributeText(fileInfo(Index));
-        return {};
-    }
-    return QFileSystemModel::data(Index, Role);
-}
-
-QVariant TShellListModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
-{
-    if (Orientation == Qt::Horizontal && Role == Qt::DisplayRole) {
-        switch (Section) {
-        case colName: return QStringLiteral("Name");
-        case colType: return QStringLiteral("Type");
-        case colSize: return QStringLiteral("Size");
-        case colAttr: return QStringLiteral("Attr");
-        case colModified: return QStringLiteral("Date Modified");
-        default: break;
-        }
-    }
-    if (Section == colAttr)
-        return {};
-    return QFileSystemModel::headerData(Section, Orientation, Role);
-}
-
-bool TShellListModel::setData(const QModelIndex &Index, const QVariant &Value, int Role)
-{
-    if (Role != Qt::EditRole || Index.column() != colName)
-        return QFileSystemModel::setData(Index, Value, Role);
-    const QFileInfo old = fileInfo(Index);
-    const QString newName = Value.toString();
-    if (newName == old.fileName())
-        return true;
-    const auto refuse = [&old](const QString &Reason) {
-        platform::Prompts().MessageDlg(QStringLiteral("Cannot rename %1: %2").arg(old.fileName(), Reason), mtError, mbOK);
-        return false;
-    };
-    if (newName.isEmpty() || newName.contains(QLatin1Char('/')) || newName == QLatin1String(".") ||
-        newName == QLatin1String(".."))
-        return refuse(QString::fromLocal8Bit(std::strerror(EINVAL)));
-    // Renaming must never replace another file: the file system would do it silently.
-    const QFileInfo target(old.absoluteDir(), newName);
-    if (target.exists() || target.isSymLink())
-        return refuse(QString::fromLocal8Bit(std::strerror(EEXIST)));
-    if (!QFileSystemModel::setData(Index, Value, Role))
-        return refuse(QString::fromLocal8Bit(std::strerror(EACCES)));
-    return true;
-}
-
-// ---- TShellFilterModel --------------------------------------------------------------------------
-
-void TShellFilterModel::SetMasks(const QStringList &Masks)
-{
-    if (Masks == FMasks)
-        return;
-    FMasks = Masks;
-    invalidateFilter();
-}
-
-bool TShellFilterModel::filterAcceptsRow(int SourceRow, const QModelIndex &SourceParent) const
-{
-    const auto *model = static_cast<const QFileSystemModel *>(sourceModel());
-    const QModelIndex index = model->index(SourceRow, 0, SourceParent);
-    if (model->isDir(index))
-        return true;
-    return MatchesAnyMask(model->fileName(index), FMasks, Qt::CaseInsensitive);
-}
-
 // ---- TShellList ---------------------------------------------------------------------------------
 
 TShellList::TShellList(QWidget *Parent) : QTreeView(Parent)
@@ -146,9 +49,7 @@ TShellFolder::TShellFolder(const QString &Name, const QString &TreeName, const Q
     FTreeModel = new QFileSystemModel(this);
     FTreeModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     FTreeModel->setReadOnly(true);
-    FListModel = new TShellListModel(this);
-    FFilter = new TShellFilterModel(this);
-    FFilter->setSourceModel(FListModel);
+    FListModel = new TFolderListModel(this);
 
     FTree = new QTreeView;
     FTree->setObjectName(TreeName);
@@ -164,21 +65,19 @@ TShellFolder::TShellFolder(const QString &Name, const QString &TreeName, const Q
 
     FList = new TShellList;
     FList->setObjectName(ListName);
-    FList->setModel(FFilter);
+    FList->setModel(FListModel);
     // Name, Type, Size, Attr, Date Modified from left to right.
     QHeaderView *header = FList->header();
-    header->moveSection(header->visualIndex(TShellListModel::colType), 1);
-    header->moveSection(header->visualIndex(TShellListModel::colAttr), 3);
-    header->resizeSection(TShellListModel::colName, 180);
+    header->moveSection(header->visualIndex(TFolderListModel::colType), 1);
+    header->moveSection(header->visualIndex(TFolderListModel::colAttr), 3);
+    header->resizeSection(TFolderListModel::colName, 180);
     connect(FList, &QAbstractItemView::activated, this, &TShellFolder::Activate);
     connect(FList, &QWidget::customContextMenuRequested, this, &TShellFolder::ShowContextMenu);
     connect(FList, &TShellList::FileFilterChanged, this,
-            [this](const QString &Filter) { FFilter->SetMasks(SplitMasks(Filter)); });
-    connect(FListModel, &QFileSystemModel::directoryLoaded, this, [this](const QString &Path) {
-        if (QDir::cleanPath(Path) != FCurrent || FLoaded)
-            return;
-        FLoaded = true;
-        emit FolderLoaded(FCurrent);
+            [this](const QString &Filter) { FListModel->SetMasks(SplitMasks(Filter)); });
+    connect(FListModel, &TFolderListModel::FolderLoaded, this, [this](const QString &Folder) {
+        if (Folder == FCurrent)
+            emit FolderLoaded(Folder);
     });
 }
 
@@ -200,8 +99,10 @@ bool TShellFolder::SetRoot(const QString &Root)
     if (!info.isDir())
         return false;
     FRoot = QDir::cleanPath(info.absoluteFilePath());
+    FSyncing = true;
     FTreeModel->setRootPath(FRoot);
     FTree->setRootIndex(FTreeModel->index(FRoot));
+    FSyncing = false;
     FHistory.clear();
     FBackIndex = -1;
     ShowFolder(FRoot, true);
@@ -212,8 +113,10 @@ void TShellFolder::SetDesktop()
 {
     FRoot.clear();
     const QString top = QDir::rootPath();
+    FSyncing = true;
     FTreeModel->setRootPath(top);
     FTree->setRootIndex(FTreeModel->index(top));
+    FSyncing = false;
     FHistory.clear();
     FBackIndex = -1;
     ShowFolder(QDir::cleanPath(QDir::homePath()), true);
@@ -252,12 +155,7 @@ void TShellFolder::GoForward()
 void TShellFolder::ShowFolder(const QString &Folder, bool Record)
 {
     FCurrent = Folder;
-    const QModelIndex source = FListModel->index(Folder);
-    // A folder read before is kept up to date by the model's watcher: it is whole already.
-    FLoaded = source.isValid() && !FListModel->canFetchMore(source);
-    FListModel->setRootPath(Folder);
-    FList->setRootIndex(FFilter->mapFromSource(FListModel->index(Folder)));
-    FList->clearSelection();
+    FListModel->SetFolder(Folder);
 
     FSyncing = true;
     const QModelIndex node = FTreeModel->index(Folder);
@@ -276,24 +174,22 @@ void TShellFolder::ShowFolder(const QString &Folder, bool Record)
         FBackIndex = FHistory.size() - 1;
     }
     emit CurrentFolderChanged(Folder);
-    if (FLoaded)
-        emit FolderLoaded(Folder);
 }
 
 QString TShellFolder::PathOf(const QModelIndex &ListIndex) const
 {
     if (!ListIndex.isValid())
         return {};
-    return FListModel->filePath(FFilter->mapToSource(ListIndex.siblingAtColumn(0)));
+    return FListModel->FilePath(ListIndex);
 }
 
 QStringList TShellFolder::ListedPaths(bool FilesOnly) const
 {
     QStringList paths;
-    const QModelIndex root = FList->rootIndex();
-    for (int row = 0; row < FFilter->rowCount(root); ++row) {
-        const QModelIndex index = FFilter->index(row, 0, root);
-        if (FilesOnly && FListModel->isDir(FFilter->mapToSource(index)))
+    const QModelIndex root;
+    for (int row = 0; row < FListModel->rowCount(root); ++row) {
+        const QModelIndex index = FListModel->index(row, 0, root);
+        if (FilesOnly && FListModel->IsDir(index))
             continue;
         paths << PathOf(index);
     }
@@ -303,13 +199,13 @@ QStringList TShellFolder::ListedPaths(bool FilesOnly) const
 QStringList TShellFolder::SelectedPaths(bool FilesOnly) const
 {
     QStringList paths;
-    const QModelIndex root = FList->rootIndex();
+    const QModelIndex root;
     const QItemSelectionModel *selection = FList->selectionModel();
-    for (int row = 0; row < FFilter->rowCount(root); ++row) {
+    for (int row = 0; row < FListModel->rowCount(root); ++row) {
         if (!selection->isRowSelected(row, root))
             continue;
-        const QModelIndex index = FFilter->index(row, 0, root);
-        if (FilesOnly && FListModel->isDir(FFilter->mapToSource(index)))
+        const QModelIndex index = FListModel->index(row, 0, root);
+        if (FilesOnly && FListModel->IsDir(index))
             continue;
         paths << PathOf(index);
     }
@@ -323,9 +219,9 @@ QString TShellFolder::SelectedPath() const
 
 int TShellFolder::RowOf(const QString &Name) const
 {
-    const QModelIndex root = FList->rootIndex();
-    for (int row = 0; row < FFilter->rowCount(root); ++row)
-        if (FFilter->index(row, 0, root).data().toString() == Name)
+    const QModelIndex root;
+    for (int row = 0; row < FListModel->rowCount(root); ++row)
+        if (FListModel->index(row, 0, root).data().toString() == Name)
             return row;
     return -1;
 }

@@ -4,54 +4,22 @@
 // The shell folder (TShellFolder) owns both views and their models. Its root is a folder, or the
 // desktop: the file system's root with the home folder selected and expanded. The list shows the
 // entries of one folder (the current folder), folders always, files when a mask of the file
-// filter matches their name (ignoring case). Folders are read off the GUI thread by the model;
-// the views fill in as entries arrive.
+// filter matches their name (ignoring case). Folders are read off the GUI thread by the models.
 //
 // In the list: a double click on a file asks the owner to open it (OnOpenFile), on a folder it
 // enters the folder; F2 or a slow second click renames in place; dragging out gives file URLs;
 // the context menu offers Open, Open with the desktop's program, and Rename.
 
 #include <QFileSystemModel>
+
+#include "FolderListModel.h"
 #include <QObject>
 #include <QPointer>
-#include <QSortFilterProxyModel>
 #include <QString>
 #include <QStringList>
 #include <QTreeView>
 
 #include <functional>
-
-// The list's model: the file system with an "Attr" column, renaming in place checked first.
-class TShellListModel : public QFileSystemModel {
-    Q_OBJECT
-public:
-    // Columns as the list shows them, left to right: Name, Type, Size, Attr, Date Modified.
-    enum TColumn { colName = 0, colSize = 1, colType = 2, colModified = 3, colAttr = 4 };
-    explicit TShellListModel(QObject *Parent = nullptr);
-
-    int columnCount(const QModelIndex &Parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &Index, int Role = Qt::DisplayRole) const override;
-    QVariant headerData(int Section, Qt::Orientation Orientation, int Role = Qt::DisplayRole) const override;
-    // Renames on disk; an existing name or a refused rename is shown and changes nothing.
-    bool setData(const QModelIndex &Index, const QVariant &Value, int Role = Qt::EditRole) override;
-
-    // "d" folder, "r" read-only, "h" hidden, "x" executable, "a" otherwise.
-    static QString AttributeText(const QFileInfo &Info);
-};
-
-// Folders always pass; files pass when their name matches a mask (ignoring case).
-class TShellFilterModel : public QSortFilterProxyModel {
-    Q_OBJECT
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-    void SetMasks(const QStringList &Masks);
-
-protected:
-    bool filterAcceptsRow(int SourceRow, const QModelIndex &SourceParent) const override;
-
-private:
-    QStringList FMasks;
-};
 
 // The report list. FileFilter is the mask string ("*.php;*.inc") the settings keep.
 class TShellList : public QTreeView {
@@ -111,7 +79,7 @@ public:
     // The list's row of a name in the current folder, or -1 while it is not listed.
     int RowOf(const QString &Name) const;
     // True once the current folder has been read whole.
-    bool Loaded() const { return FLoaded; }
+    bool Loaded() const { return FListModel->Loaded() && FListModel->Folder() == FCurrent; }
 
     // Opening a file (double click, Open): the owner's handler.
     std::function<void(const QString &Path)> OnOpenFile;
@@ -130,14 +98,12 @@ private:
     QString PathOf(const QModelIndex &ListIndex) const;
 
     QFileSystemModel *FTreeModel = nullptr;
-    TShellListModel *FListModel = nullptr;
-    TShellFilterModel *FFilter = nullptr;
+    TFolderListModel *FListModel = nullptr;
     QPointer<QTreeView> FTree;
     QPointer<TShellList> FList;
     QString FRoot; // empty: the desktop
     QString FCurrent;
     QStringList FHistory;
     qsizetype FBackIndex = -1;
-    bool FLoaded = false;
     bool FSyncing = false;
 };

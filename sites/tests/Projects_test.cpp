@@ -151,14 +151,19 @@ TEST(ProjectsEdit, DeleteGoesBackToTheDesktop)
     EXPECT_EQ(stored[0].Name, QStringLiteral("keep"));
 }
 
-TEST(ProjectsEdit, NewProjectOffersNoDelete)
+TEST(ProjectsDialog, NewProjectOffersNoDeleteBrowsesAndFollowsTheSites)
 {
     StartedShell shell;
     bool deleteEnabled = true;
     QStringList servers;
+    QString browsed;
+    const QString folder = shell.MakeFolder(QStringLiteral("picked"));
     shell.AnswerDialog(
         [&](Tfrmproject &Dialog) {
             deleteEnabled = Dialog.btnDelete->isEnabled();
+            shell.Prompts.Add(TScriptedAnswer::Enter(folder));
+            QTest::mouseClick(Dialog.btnFolder, Qt::LeftButton);
+            browsed = Dialog.edFolder->text();
             // Sites added while the dialog is open show up when the box gets the focus.
             shell.Main->FFtpSites.AddNew()->Name = QStringLiteral("late site");
             Dialog.show();
@@ -171,6 +176,11 @@ TEST(ProjectsEdit, NewProjectOffersNoDelete)
         "btnCancel");
     shell.Trigger("prNew1");
     EXPECT_FALSE(deleteEnabled);
+    EXPECT_EQ(browsed, folder);
+    ASSERT_FALSE(shell.Prompts.Records().empty());
+    EXPECT_EQ(shell.Prompts.Records()[0].Kind, TPromptKind::SelectFolder); // asked from inside the dialog
+    EXPECT_EQ(shell.Prompts.Records()[0].Caption, QStringLiteral("Select Directory"));
+    EXPECT_TRUE(shell.Prompts.Problems().isEmpty());
     EXPECT_EQ(servers, QStringList{QStringLiteral("late site")});
 }
 

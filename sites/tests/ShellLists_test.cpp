@@ -5,6 +5,7 @@
 #include "FileFilters.h"
 
 #include <QHeaderView>
+#include <QMimeData>
 
 using namespace sitestest;
 
@@ -177,4 +178,17 @@ TEST(LocalLists, SelectedFilesComeInListOrder)
                           shell.List()->visualRect(index).center());
     }
     EXPECT_EQ(shell.LocalDisc()->SelectedPaths(), (QStringList{listed[1], listed[2], listed[4]}));
+
+    // Dragged out, they travel as file URLs.
+    QModelIndexList rows = shell.List()->selectionModel()->selectedRows();
+    std::unique_ptr<QMimeData> dragged(shell.List()->model()->mimeData(rows));
+    ASSERT_NE(dragged, nullptr);
+    QStringList urls;
+    for (const QUrl &url : dragged->urls())
+        urls << url.toLocalFile();
+    urls.sort();
+    QStringList expected{listed[1], listed[2], listed[4]};
+    expected.sort();
+    EXPECT_EQ(urls, expected);
+    EXPECT_TRUE(shell.List()->model()->flags(rows.first()) & Qt::ItemIsDragEnabled);
 }
