@@ -91,6 +91,9 @@ void BM_LocalDisc20000Files(benchmark::State &State)
         return;
     }
     double listedMs = 0, listGapMs = 0, filterMs = 0, filterGapMs = 0;
+    // The first showing also loads the icon theme and warms the caches; later ones are what a
+    // user meets on every folder after that.
+    double firstListGapMs = -1, laterListGapMs = 0;
     for (auto _ : State) {
         TShellFolder folder(QStringLiteral("LMDShellFolder1"), QStringLiteral("LMDShellTree2"),
                             QStringLiteral("LMDShellList2"));
@@ -130,12 +133,18 @@ void BM_LocalDisc20000Files(benchmark::State &State)
         State.SetIterationTime((listed + filtered) / 1000.0);
         listedMs += listed;
         listGapMs = std::max(listGapMs, listGap);
+        if (firstListGapMs < 0)
+            firstListGapMs = listGap;
+        else
+            laterListGapMs = std::max(laterListGapMs, listGap);
         filterMs += filtered;
         filterGapMs = std::max(filterGapMs, filterGap);
     }
     const double n = double(State.iterations());
     State.counters["listed_ms"] = listedMs / n;
     State.counters["list_max_gap_ms"] = listGapMs;
+    State.counters["list_first_gap_ms"] = firstListGapMs;
+    State.counters["list_later_max_gap_ms"] = laterListGapMs;
     State.counters["filter_ms"] = filterMs / n;
     State.counters["filter_max_gap_ms"] = filterGapMs;
 }

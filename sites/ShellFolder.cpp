@@ -46,9 +46,7 @@ TShellFolder::TShellFolder(const QString &Name, const QString &TreeName, const Q
     : QObject(Parent)
 {
     setObjectName(Name);
-    FTreeModel = new QFileSystemModel(this);
-    FTreeModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    FTreeModel->setReadOnly(true);
+    FTreeModel = new TFolderTreeModel(this);
     FListModel = new TFolderListModel(this);
 
     FTree = new QTreeView;
@@ -56,11 +54,9 @@ TShellFolder::TShellFolder(const QString &Name, const QString &TreeName, const Q
     FTree->setModel(FTreeModel);
     FTree->setHeaderHidden(true);
     FTree->setUniformRowHeights(true);
-    for (int column = 1; column < FTreeModel->columnCount(); ++column)
-        FTree->hideColumn(column);
     connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &Current) {
         if (!FSyncing && Current.isValid())
-            ShowFolder(FTreeModel->filePath(Current), true);
+            ShowFolder(FTreeModel->FilePath(Current), true);
     });
 
     FList = new TShellList;
@@ -100,8 +96,8 @@ bool TShellFolder::SetRoot(const QString &Root)
         return false;
     FRoot = QDir::cleanPath(info.absoluteFilePath());
     FSyncing = true;
-    FTreeModel->setRootPath(FRoot);
-    FTree->setRootIndex(FTreeModel->index(FRoot));
+    FTreeModel->SetRoot(FRoot);
+    FTree->setRootIndex(QModelIndex());
     FSyncing = false;
     FHistory.clear();
     FBackIndex = -1;
@@ -114,8 +110,8 @@ void TShellFolder::SetDesktop()
     FRoot.clear();
     const QString top = QDir::rootPath();
     FSyncing = true;
-    FTreeModel->setRootPath(top);
-    FTree->setRootIndex(FTreeModel->index(top));
+    FTreeModel->SetRoot(top);
+    FTree->setRootIndex(QModelIndex());
     FSyncing = false;
     FHistory.clear();
     FBackIndex = -1;
@@ -158,8 +154,8 @@ void TShellFolder::ShowFolder(const QString &Folder, bool Record)
     FListModel->SetFolder(Folder);
 
     FSyncing = true;
-    const QModelIndex node = FTreeModel->index(Folder);
-    if (node.isValid() && (FRoot.isEmpty() || Folder.startsWith(FRoot))) {
+    const QModelIndex node = FTreeModel->IndexOf(Folder);
+    if (node.isValid()) {
         FTree->setCurrentIndex(node);
         FTree->expand(node);
         FTree->scrollTo(node);

@@ -10,9 +10,9 @@
 // enters the folder; F2 or a slow second click renames in place; dragging out gives file URLs;
 // the context menu offers Open, Open with the desktop's program, and Rename.
 
-#include <QFileSystemModel>
 
 #include "FolderListModel.h"
+#include "FolderTreeModel.h"
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -97,7 +97,7 @@ private:
     void ShowContextMenu(const QPoint &At);
     QString PathOf(const QModelIndex &ListIndex) const;
 
-    QFileSystemModel *FTreeModel = nullptr;
+    TFolderTreeModel *FTreeModel = nullptr;
     TFolderListModel *FListModel = nullptr;
     QPointer<QTreeView> FTree;
     QPointer<TShellList> FList;

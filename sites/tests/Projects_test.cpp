@@ -141,7 +141,7 @@ TEST(ProjectsEdit, DeleteGoesBackToTheDesktop)
     EXPECT_TRUE(shell.LocalDisc()->AtDesktop());
     EXPECT_EQ(shell.LocalDisc()->CurrentFolder(), QDir::cleanPath(QDir::homePath()));
     auto *tree = shell.LocalDisc()->Tree();
-    EXPECT_EQ(static_cast<QFileSystemModel *>(tree->model())->filePath(tree->currentIndex()),
+    EXPECT_EQ(static_cast<TFolderTreeModel *>(tree->model())->FilePath(tree->currentIndex()),
               QDir::cleanPath(QDir::homePath()));
     EXPECT_FALSE(shell.ActionEnabled("prEdit"));
     EXPECT_FALSE(shell.Projects()->ProjectActionsEnabled());

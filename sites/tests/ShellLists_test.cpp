@@ -120,8 +120,8 @@ TEST(LocalLists, DoubleClickOpensFilesAndEntersFolders)
     EXPECT_EQ(shell.LocalDisc()->CurrentFolder(), sub);
     ASSERT_TRUE(ProjectsShell::WaitLoaded(shell.LocalDisc(), sub));
     EXPECT_EQ(ProjectsShell::ListedNames(shell.LocalDisc()), QStringList{QStringLiteral("inner.php")});
-    const QFileSystemModel *treeModel = static_cast<QFileSystemModel *>(shell.LocalDisc()->Tree()->model());
-    EXPECT_EQ(treeModel->filePath(shell.LocalDisc()->Tree()->currentIndex()), sub);
+    const auto *treeModel = static_cast<TFolderTreeModel *>(shell.LocalDisc()->Tree()->model());
+    EXPECT_EQ(treeModel->FilePath(shell.LocalDisc()->Tree()->currentIndex()), sub);
 }
 
 TEST(LocalLists, RenameInPlace)
@@ -158,9 +158,9 @@ TEST(LocalLists, DesktopButtonGoesBackToTheRoot)
     const QString home = QDir::cleanPath(QDir::homePath());
     EXPECT_EQ(shell.Computer()->CurrentFolder(), home);
     auto *tree = shell.Computer()->Tree();
-    const auto *treeModel = static_cast<QFileSystemModel *>(tree->model());
-    EXPECT_EQ(treeModel->filePath(tree->rootIndex()), QDir::rootPath());
-    EXPECT_EQ(treeModel->filePath(tree->currentIndex()), home);
+    auto *treeModel = static_cast<TFolderTreeModel *>(tree->model());
+    EXPECT_EQ(treeModel->FilePath(tree->rootIndex()), QDir::rootPath());
+    EXPECT_EQ(treeModel->FilePath(tree->currentIndex()), home);
     EXPECT_TRUE(tree->isExpanded(tree->currentIndex()));
 }
 
