@@ -10,9 +10,9 @@
 // enters the folder; F2 or a slow second click renames in place; dragging out gives file URLs;
 // the context menu offers Open, Open with the desktop's program, and Rename.
 
-
 #include "FolderListModel.h"
 #include "FolderTreeModel.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
