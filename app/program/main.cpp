@@ -2,8 +2,9 @@
 #include "ProgramBlock.h"
 
 #include "MarkupInstall.h"
+#include "SitesInstall.h"
 
 int main(int argc, char **argv)
 {
-    return RunProgram(argc, argv, {MarkupInstall()});
+    return RunProgram(argc, argv, {MarkupInstall(), SitesInstall()});
 }

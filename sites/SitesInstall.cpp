@@ -1,0 +1,135 @@
+#include "SitesInstall.h"
+
+#include "FileFilters.h"
+#include "Projects.h"
+#include "ShellFolder.h"
+
+#include "Guard.h"
+#include "OrvishMain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLayout>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The shell pair takes the place of the form's stand-ins: tree above list in a splitter.
+void PlaceViews(TOrvishMain &Main, TShellFolder &Folder)
+{
+    QWidget *treeStandIn = Main.findChild<QWidget *>(Folder.Tree()->objectName());
+    QWidget *listStandIn = Main.findChild<QWidget *>(Folder.List()->objectName());
+    if (!treeStandIn || !treeStandIn->parentWidget() || !treeStandIn->parentWidget()->layout())
+        return;
+    auto *splitter = new QSplitter(Qt::Vertical);
+    splitter->setObjectName(Folder.objectName() + QStringLiteral("Splitter"));
+    splitter->addWidget(Folder.Tree());
+    splitter->addWidget(Folder.List());
+    splitter->setStretchFactor(1, 1);
+    delete treeStandIn->parentWidget()->layout()->replaceWidget(treeStandIn, splitter);
+    delete treeStandIn;
+    delete listStandIn;
+}
+
+void FillFilterBox(QComboBox *Box, TShellFolder &Folder)
+{
+    if (!Box)
+        return;
+    {
+        const QSignalBlocker blocker(Box);
+        Box->clear();
+        for (const TLocalFileChoice &choice : LocalFileChoices())
+            Box->addItem(QString::fromUtf8(choice.Caption));
+        Box->setCurrentIndex(kLocalStartChoice);
+    }
+    Folder.SetFileFilter(QLatin1String(LocalFileChoices()[kLocalStartChoice].Filter));
+    QObject::connect(Box, &QComboBox::activated, &Folder, [&Folder](int Index) {
+        if (Index >= 0 && Index < int(LocalFileChoices().size()))
+            Folder.SetFileFilter(QLatin1String(LocalFileChoices()[size_t(Index)].Filter));
+    });
+}
+
+void AddProjectButton(TOrvishMain &Main)
+{
+    auto *bar = Main.findChild<QToolBar *>(QStringLiteral("AdvToolBar1"));
+    auto *menu = Main.findChild<QMenu *>(QStringLiteral("projectsmenu"));
+    QAction *newProject = Main.Action(QStringLiteral("prNew1"));
+    if (!bar || !menu || !newProject)
+        return;
+    for (const char *name : {"prNew1", "prEdit", "prPublish", "prUploadSel"})
+        if (QAction *action = Main.Action(QLatin1String(name)))
+            menu->addAction(action);
+    auto *button = new QToolButton(bar);
+    button->setObjectName(QStringLiteral("prNewButton"));
+    button->setDefaultAction(newProject);
+    button->setText(QStringLiteral("New Project"));
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+    QAction *first = bar->actions().isEmpty() ? nullptr : bar->actions().constFirst();
+    bar->insertWidget(first, button);
+}
+
+// Desktop, back and forward above the Computer page's views.
+void AddComputerToolbar(TOrvishMain &Main, TProjects &Projects)
+{
+    auto *page = Main.findChild<QWidget *>(QStringLiteral("AdvOfficePage3"));
+    auto *layout = page ? qobject_cast<QVBoxLayout *>(page->layout()) : nullptr;
+    if (!layout)
+        return;
+    auto *bar = new QToolBar(page);
+    bar->setObjectName(QStringLiteral("ComputerToolBar"));
+    auto *desktop = bar->addAction(Main.style()->standardIcon(QStyle::SP_DesktopIcon), QStringLiteral("Desktop"));
+    desktop->setObjectName(QStringLiteral("boxdesktop"));
+    desktop->setToolTip(QStringLiteral("Desktop"));
+    QObject::connect(desktop, &QAction::triggered, &Projects,
+                     [&Projects] { app::Guarded("boxdesktop", [&Projects] { Projects.boxdesktopExecute(); }); });
+    TShellFolder *folder = Projects.shfold2;
+    auto *back = bar->addAction(Main.style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Back"));
+    back->setObjectName(QStringLiteral("boxback"));
+    auto *forward = bar->addAction(Main.style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("Forward"));
+    forward->setObjectName(QStringLiteral("boxforward"));
+    QObject::connect(back, &QAction::triggered, folder, &TShellFolder::GoBack);
+    QObject::connect(forward, &QAction::triggered, folder, &TShellFolder::GoForward);
+    const auto follow = [folder, back, forward] {
+        back->setEnabled(folder->CanGoBack());
+        forward->setEnabled(folder->CanGoForward());
+    };
+    QObject::connect(folder, &TShellFolder::CurrentFolderChanged, bar, follow);
+    follow();
+    layout->insertWidget(0, bar);
+}
+
+} // namespace
+
+void InstallSites(TOrvishMain &Main)
+{
+    auto *projects = new TProjects(Main);
+    PlaceViews(Main, *projects->LMDShellFolder1);
+    PlaceViews(Main, *projects->shfold2);
+    FillFilterBox(Main.findChild<QComboBox *>(QStringLiteral("cbFilesfilter2")), *projects->LMDShellFolder1);
+    FillFilterBox(Main.findChild<QComboBox *>(QStringLiteral("cbFilesfilter")), *projects->shfold2);
+    AddProjectButton(Main);
+    AddComputerToolbar(Main, *projects);
+
+    if (QAction *newProject = Main.Action(QStringLiteral("prNew1"))) {
+        newProject->setToolTip(QStringLiteral("New project"));
+        newProject->setStatusTip(QStringLiteral("New project"));
+    }
+    Main.BindAction(QStringLiteral("prNew1"), [projects] { projects->prNew1Execute(); });
+    Main.BindAction(
+        QStringLiteral("prEdit"), [projects] { projects->prEditExecute(); },
+        [projects] { return projects->ProjectActionsEnabled(); });
+    if (auto *box = Main.cbprojects)
+        QObject::connect(box, &QComboBox::activated, projects,
+                         [projects] { app::Guarded("cbprojectsChange", [projects] { projects->cbprojectsChange(); }); });
+
+    projects->Restore();
+    QObject::connect(&Main, &TOrvishMain::Closed, projects,
+                     [projects] { app::Guarded("shell folders", [projects] { projects->Store(); }); });
+}
