@@ -40,6 +40,8 @@ class QToolBar;
 class QTreeWidget;
 class TCustomSyntaxMemo;
 class TEditorFrame;
+class TRecentFiles;
+class IFtpDocuments;
 class TIniFile;
 class TImageList;
 class TSyntAnalyzer;
@@ -122,6 +124,19 @@ public:
     // write answer false, the failure shown).
     bool SaveDocument(TEditorFrame *Frame, bool SaveAs);
     TModalResult AskSaveBeforeClose(TEditorFrame *Frame, bool Several);
+    TModalResult AskSaveBeforePreview(TEditorFrame *Frame, bool Several);
+    TModalResult AskSaveBeforeDebug(TEditorFrame *Frame, bool Several);
+    TModalResult AskSaveBeforeUpload(TEditorFrame *Frame, bool Several);
+    // Closing (OrvishMainClosing.cpp). CloseFrame frees a document without asking; the last one
+    // is replaced by a fresh untitled document.
+    void CloseFrame(TEditorFrame *Frame);
+    // Closes every document, last to first, asking for each modified one; false when a Cancel
+    // (or a save that did not happen) stopped it.
+    bool CloseAll(bool UseAll);
+    // Closes the active document after asking; false when it stays open.
+    bool actCloseExecute();
+    // The tab's close button: the tab is activated first, then closed as the Close command does.
+    bool clframe(int TabIndex);
     TEditorFrame *NewFrame();
     void ActivateFrame(TEditorFrame *Frame);
     void UpdateActiveDocument();
@@ -130,6 +145,16 @@ public:
     void FrameCaptionChanged(TEditorFrame *Frame);
     void NewFromTemplate(const QString &SampleName, const QString &TemplateFile);
     void UpdateStatusBar(TCustomSyntaxMemo *Memo);
+    // The application title (the name the desktop shows for the program).
+    static void SetApplicationTitle(const QString &Title);
+    static QString ApplicationTitle();
+    // The FTP side of documents from a site (FtpDocuments.h); installed by the FTP panel.
+    IFtpDocuments *FtpDocuments = nullptr;
+    // The recent files of File > Reopen (RecentFiles.h).
+    TRecentFiles *LMDMRUList1 = nullptr;
+    // The start options that reopen recent files ("rbopenlast", "rbReopenall"); false for the
+    // others, and when the first is chosen but the file is gone (a new document is made then).
+    bool OpenRecentFilesAtStart();
 
     // ---- Commands ------------------------------------------------------------------------------
     void EnableDocumentActions();
@@ -169,6 +194,9 @@ private:
     void CreateMenusAndActions();
     void BindShellHandlers();
     void HostFrame(TEditorFrame *Frame);
+    void BindDocumentHandlers();
+    void PrintSetupActionExecute();
+    void ShowRemoteView();
     void FrameModifiedChanged(TEditorFrame *Frame);
     // A saved document's tab shows image 0, a modified one image 1.
     void UpdateTabImage(TEditorFrame *Frame);

@@ -3,7 +3,9 @@
 #include "OrvishMain.h"
 
 #include "EditorFrame.h"
+#include "FtpDocuments.h"
 #include "Guard.h"
+#include "RecentFiles.h"
 #include "MainImages.h"
 
 #include "vxActns.h"
@@ -23,15 +25,19 @@
 
 #include "Exception.h"
 #include "ImageList.h"
+#include "IniFile.h"
 #include "ProgramFolders.h"
 #include "TFont.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
+#include <QPageSetupDialog>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -107,6 +113,10 @@ TEditorFrame *TOrvishMain::OpenFile(const QString &FileName)
     ActivateFrame(frame);
     if (!frame->EditorMaster->hasFocus())
         frame->EditorMaster->setFocus();
+    // Files opened while an FTP client is connected are downloads: not remembered.
+    if (!FtpDocuments || !FtpDocuments->AnyClientConnected())
+        LMDMRUList1->Add(frame->FFileName);
+    UpdateStatusBar(frame->EditorMaster);
     RequestUpdate();
     return frame;
 }
@@ -128,9 +138,13 @@ bool TOrvishMain::SaveDocument(TEditorFrame *Frame, bool SaveAs)
             if (platform::Prompts().SaveFileDialog(request))
                 saved = Frame->SaveToFile(request.FileName);
         } else {
-            // A document from an FTP site is saved to its local copy; the upload comes with the
-            // FTP panel.
             saved = Frame->SaveToFile(Frame->FFileName);
+            // A document from an FTP site goes back to it once its local copy is saved.
+            if (saved && !Frame->FFtpRemoteFile.isEmpty()) {
+                ShowRemoteView();
+                if (FtpDocuments)
+                    FtpDocuments->SaveToSite(Frame);
+            }
         }
     } catch (const EFileError &error) {
         platform::Prompts().MessageDlg(error.Message(), mtError, mbOK);
@@ -140,6 +154,20 @@ bool TOrvishMain::SaveDocument(TEditorFrame *Frame, bool SaveAs)
     RequestUpdate();
     return saved;
 }
+
+namespace {
+
+const QString kUnsaved = QStringLiteral("The file contains changes that have not been saved.");
+
+TMsgDlgButtons PromptButtons(bool Several)
+{
+    TMsgDlgButtons buttons = mbYesNoCancel;
+    if (Several)
+        buttons |= mbAll;
+    return buttons;
+}
+
+} // namespace
 
 TModalResult TOrvishMain::AskSaveBeforeClose(TEditorFrame *Frame, bool Several)
 {
@@ -151,12 +179,47 @@ TModalResult TOrvishMain::AskSaveBeforeClose(TEditorFrame *Frame, bool Several)
             + Frame->FFtpRemoteFile;
     else
         name = QFileInfo(Frame->FFileName).fileName();
-    const QString text = name + QStringLiteral("\r\nThe file contains changes that have not been saved.\r\n"
-                                               "Do you want to save the changes?");
-    TMsgDlgButtons buttons = mbYesNoCancel;
-    if (Several)
-        buttons |= mbAll;
+    const QString text = name + QStringLiteral("\r\n") + kUnsaved + QStringLiteral("\r\nDo you want to save the changes?");
+    return platform::Prompts().MessageDlg(text, mtConfirmation, PromptButtons(Several));
+}
+
+// The three prompts before work on a saved file: an untitled document gets one line of its own,
+// a document from an FTP site names the site, its folder and the local copy.
+static TModalResult AskSaveBefore(TEditorFrame *Frame, bool Several, const QString &UntitledLine,
+                                  const QString &LastLine, TMsgDlgButtons UntitledButtons)
+{
+    QString text;
+    TMsgDlgButtons buttons = PromptButtons(Several);
+    if (Frame->IsUntitled()) {
+        text = Frame->FUntitledName + QStringLiteral("\r\n") + UntitledLine;
+        buttons = UntitledButtons;
+    } else {
+        const QString file = QFileInfo(Frame->FFileName).fileName();
+        const QString name = Frame->FFtpSiteName.isEmpty()
+            ? file
+            : QStringLiteral("[") + Frame->FFtpSiteName + QStringLiteral("]") + Frame->FFtpRemoteDir + QStringLiteral("/") + file;
+        text = name + QStringLiteral("\r\n") + kUnsaved + QStringLiteral("\r\n") + LastLine;
+    }
     return platform::Prompts().MessageDlg(text, mtConfirmation, buttons);
+}
+
+TModalResult TOrvishMain::AskSaveBeforePreview(TEditorFrame *Frame, bool Several)
+{
+    return AskSaveBefore(Frame, Several, QStringLiteral("Do you want to save file before viewing it on Server?"),
+                         QStringLiteral("Do you want to save the changes before viewing it on Server?"), PromptButtons(Several));
+}
+
+TModalResult TOrvishMain::AskSaveBeforeDebug(TEditorFrame *Frame, bool Several)
+{
+    return AskSaveBefore(Frame, Several, QStringLiteral("Please save file before dedugging."),
+                         QStringLiteral("Do you want to save the changes before debugging?"), PromptButtons(Several));
+}
+
+TModalResult TOrvishMain::AskSaveBeforeUpload(TEditorFrame *Frame, bool Several)
+{
+    return AskSaveBefore(Frame, Several, QStringLiteral("Please save file before uploading to FTP"),
+                         QStringLiteral("Do you want to save the changes before uploading to FTP?"),
+                         TMsgDlgButtons(mbYes | mbCancel));
 }
 
 void TOrvishMain::ApplyEditorDefaults(TCustomSyntaxMemo *Memo)
@@ -219,6 +282,7 @@ void TOrvishMain::UpdateActiveDocument()
         SetCurrentMemo(frame->EditorMaster);
         vxSyntPrinter1->SetTitle(frame->GetDisplayName());
         setWindowTitle(WindowCaptionFor(frame));
+        SetApplicationTitle(frame->GetDisplayName());
         PageControl1->setTabText(PageControl1->currentIndex(), frame->FFtpRemoteFile.isEmpty()
                                                                    ? frame->GetDisplayName()
                                                                    : frame->FFtpRemoteFile);
@@ -266,8 +330,54 @@ void TOrvishMain::FrameCaptionChanged(TEditorFrame *Frame)
     if (index >= 0)
         PageControl1->setTabText(index, Frame->FFtpRemoteFile.isEmpty() ? Frame->GetDisplayName() : Frame->FFtpRemoteFile);
     UpdateTabImage(Frame);
-    if (Frame == GetActiveFrame())
+    if (Frame == GetActiveFrame()) {
         vxSyntPrinter1->SetTitle(Frame->GetDisplayName());
+        SetApplicationTitle(Frame->GetDisplayName());
+    }
+}
+
+void TOrvishMain::SetApplicationTitle(const QString &Title)
+{
+    QCoreApplication::instance()->setProperty("Title", Title);
+}
+
+QString TOrvishMain::ApplicationTitle()
+{
+    return QCoreApplication::instance()->property("Title").toString();
+}
+
+void TOrvishMain::ShowRemoteView()
+{
+    if (auto *pager = findChild<QTabWidget *>(QStringLiteral("AdvOfficePager2")))
+        pager->setCurrentIndex(1);
+}
+
+void TOrvishMain::BindDocumentHandlers()
+{
+    BindAction(
+        QStringLiteral("actClose"), [this] { actCloseExecute(); }, [this] { return GetActiveFrame() != nullptr; });
+    BindAction(
+        QStringLiteral("actCloseAll"),
+        [this] {
+            CloseAll(true);
+            if (TEditorFrame *active = GetActiveFrame())
+                setWindowTitle(WindowCaptionFor(active));
+        },
+        [this] { return GetFrameCount() > 0; });
+    BindAction(QStringLiteral("PrintSetupAction"), [this] { PrintSetupActionExecute(); });
+    LMDMRUList1 = new TRecentFiles(findChild<QMenu *>(QStringLiteral("Reopen1")), Action(QStringLiteral("Clearlist1")),
+                                   [this](const QString &File) { OpenFile(File); }, this);
+    LMDMRUList1->Load();
+    BindAction(QStringLiteral("Clearlist1"), [this] { LMDMRUList1->Clear(); });
+    connect(PageControl1, &QTabWidget::tabCloseRequested, this,
+            [this](int Index) { app::Guarded("clframe", [this, Index] { clframe(Index); }); });
+}
+
+void TOrvishMain::PrintSetupActionExecute()
+{
+    QPageSetupDialog dialog(vxSyntPrinter1->SystemPrinter(), this);
+    dialog.setObjectName(QStringLiteral("PrinterSetupDialog1"));
+    platform::Prompts().ShowModal(&dialog);
 }
 
 void TOrvishMain::UpdateTabImage(TEditorFrame *Frame)
@@ -351,4 +461,31 @@ void TOrvishMain::actSaveAllExecute()
 void TOrvishMain::SetHyperlinkHlt(bool Value)
 {
     FHyperlinkHlt = Value;
+}
+
+bool TOrvishMain::OpenRecentFilesAtStart()
+{
+    const QStringList recent = LMDMRUList1->Items();
+    if (RunOptions.StartOption == QLatin1String("rbopenlast")) {
+        if (recent.isEmpty() || !QFileInfo::exists(recent.first()))
+            return false;
+        TEditorFrame *frame = OpenFile(recent.first());
+        if (!frame)
+            return true;
+        // The saved caret and selection belong to the file named in the state file only.
+        const QString state = platform::ProfileFile(QStringLiteral("state.ini"));
+        if (QFileInfo::exists(state)
+            && TIniFile(state).ReadString(QStringLiteral("File"), QStringLiteral("Name"), QString()) == frame->FFileName)
+            frame->EditorMaster->LoadStateFromFile(state);
+        return true;
+    }
+    if (RunOptions.StartOption == QLatin1String("rbReopenall")) {
+        if (recent.isEmpty())
+            return false;
+        for (const QString &file : recent)
+            if (QFileInfo::exists(file))
+                OpenFile(file);
+        return true;
+    }
+    return false;
 }

@@ -64,8 +64,7 @@ constexpr TStartDocument kStartDocuments[] = {
     {"rbnewSQL", "a.sql", "templ/sql.sql"},     {"rbnewPL", "a.pl", "templ/pl.pl"},
     {"rbnewRB", "a.rb", "templ/rb.rb"},         {"rbnewPY", "a.py", "templ/py.py"},
     {"rbnewTCL", "a.tcl", "templ/tcl.tcl"},     {"rbnewPlain", "", "templ/text"},
-    // The recent-files list comes with its own work; until then it is empty, which starts a new
-    // PHP-in-HTML document.
+    // When the recent files give nothing to open: a new PHP-in-HTML document.
     {"rbopenlast", "a.php", "templ/htmlphp.php"}, {"rbReopenall", "a.php", "templ/htmlphp.php"},
 };
 
@@ -201,6 +200,8 @@ void TOrvishMain::FormShow()
 
 void TOrvishMain::RunStartOption()
 {
+    if (OpenRecentFilesAtStart())
+        return;
     for (const TStartDocument &start : kStartDocuments)
         if (RunOptions.StartOption == QLatin1String(start.Option)) {
             NewFromTemplate(QLatin1String(start.SampleName), QLatin1String(start.File));
