@@ -67,6 +67,8 @@ TEditorFrame::TEditorFrame(QWidget *Parent) : QWidget(Parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(EditorMaster);
     setFocusProxy(EditorMaster);
+    // The state file the main form writes at exit brings the user back to where they were.
+    EditorMaster->SetSaveState(TSaveStateOptions(ssoCaretPos | ssoSelection | ssoScrollPos));
 
     EditorMaster->SetOnModifiedChanged(
         TMethod(QStringLiteral("EditorMasterModifiedChanged"),
