@@ -137,6 +137,11 @@ public:
     bool actCloseExecute();
     // The tab's close button: the tab is activated first, then closed as the Close command does.
     bool clframe(int TabIndex);
+    // Asks the FTP side to store the document's local file under its remote name.
+    void UploadFrame(TEditorFrame *Frame);
+    // At exit: waits for pending FTP uploads (with Abort) and asks whether to stay open when one
+    // failed; false keeps the program (and the local copies in tmp/) open.
+    bool WaitForPendingUploads();
     TEditorFrame *NewFrame();
     void ActivateFrame(TEditorFrame *Frame);
     void UpdateActiveDocument();
@@ -196,6 +201,9 @@ private:
     void HostFrame(TEditorFrame *Frame);
     void BindDocumentHandlers();
     void PrintSetupActionExecute();
+    // The status bar's bar of the bytes read while a big file loads.
+    void ShowLoadProgress(qint64 Read, qint64 Total);
+    void HideLoadProgress();
     void ShowRemoteView();
     void FrameModifiedChanged(TEditorFrame *Frame);
     // A saved document's tab shows image 0, a modified one image 1.
@@ -216,6 +224,7 @@ private:
     bool FLexerLibraryLoaded = false;
     QPointer<QWidget> FCurrentMemo; // the current editor control
     QTimer *FUpdateTimer = nullptr;
+    TImageList *FGutterImages = nullptr; // the documents' gutter pictures
     QHash<QString, QAction *> FActions;
     QHash<QString, std::function<void()>> FHandlers;
     QHash<QString, std::function<bool()>> FEnabledWhen;

@@ -4,13 +4,16 @@
 #include "OrvishMain.h"
 
 #include "EditorFrame.h"
+#include "FtpDocuments.h"
 #include "Guard.h"
 
 #include "vxMemoStrings.h"
 #include "vxSyntMemo.h"
 #include "vxSyntTree.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QTabWidget>
 
 void TOrvishMain::CloseFrame(TEditorFrame *Frame)
@@ -87,4 +90,38 @@ bool TOrvishMain::CloseAll(bool UseAll)
         CloseFrame(frame);
     }
     return true;
+}
+
+void TOrvishMain::UploadFrame(TEditorFrame *Frame)
+{
+    if (Frame && FtpDocuments)
+        FtpDocuments->UploadFrame(Frame, Frame->FFileName);
+}
+
+bool TOrvishMain::WaitForPendingUploads()
+{
+    if (!FtpDocuments)
+        return true;
+    if (FtpDocuments->PendingUploads() > 0) {
+        // The local copies in tmp/ are deleted right after this: they must have reached the site.
+        QProgressDialog wait(QStringLiteral("Waiting for the uploads to the FTP site to finish..."),
+                             QStringLiteral("Abort"), 0, 0, this);
+        wait.setObjectName(QStringLiteral("UploadWait"));
+        wait.setWindowTitle(QStringLiteral("Uploading"));
+        wait.setWindowModality(Qt::WindowModal);
+        wait.setMinimumDuration(0);
+        wait.show();
+        while (FtpDocuments->PendingUploads() > 0 && !wait.wasCanceled())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+        if (wait.wasCanceled())
+            FtpDocuments->AbortUploads();
+        wait.hide();
+    }
+    const QStringList failures = FtpDocuments->TakeFailures();
+    if (failures.isEmpty())
+        return true;
+    return platform::Prompts().MessageDlg(QStringLiteral("These files could not be uploaded:\r\n") + failures.join(QStringLiteral("\r\n"))
+                                              + QStringLiteral("\r\nTheir local copies are deleted when the program ends. Keep the program open?"),
+                                          mtWarning, mbYesNo)
+        != mrYes;
 }

@@ -3,6 +3,7 @@
 #include "OrvishMain.h"
 
 #include "EditorFrame.h"
+#include "FrameGutterMarks.h"
 #include "FtpDocuments.h"
 #include "Guard.h"
 #include "RecentFiles.h"
@@ -10,6 +11,7 @@
 
 #include "vxActns.h"
 #include "vxAutoReplace.h"
+#include "vxExtHighlight.h"
 #include "vxKeyMap.h"
 #include "vxMacroRec.h"
 #include "vxMultRepl.h"
@@ -38,6 +40,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPageSetupDialog>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -100,7 +104,9 @@ TEditorFrame *TOrvishMain::OpenFile(const QString &FileName)
             created = true;
         }
         frame->LoadFromFile(FileName);
+        HideLoadProgress();
     } catch (const EFileError &error) {
+        HideLoadProgress();
         if (created)
             delete frame;
         EnableDocumentActions();
@@ -239,6 +245,19 @@ TEditorFrame *TOrvishMain::NewFrame()
     frame->FUntitledName = UntitledName;
     frame->FOnCaptionChange = [this](TEditorFrame *Sender) { FrameCaptionChanged(Sender); };
     frame->EditorMaster->SetKeyMapping(SyntKeyMapping2);
+    frame->Options = &RunOptions;
+    frame->OnLoadProgress = [this](qint64 Read, qint64 Total) { ShowLoadProgress(Read, Total); };
+    frame->OnStylesChanged = [this] {
+        for (int i = 0; i < GetFrameCount(); ++i)
+            GetFrame(i)->EditorMaster->viewport()->update();
+    };
+    frame->OnUpload = [this](TEditorFrame *Sender, const QString &LocalFile) {
+        if (FtpDocuments)
+            FtpDocuments->UploadFrame(Sender, LocalFile);
+    };
+    if (!FGutterImages)
+        FGutterImages = CreateGutterImages(this);
+    frame->SetGutterImages(FGutterImages);
     frame->EditorMaster->SetUserStyles(SharedStyles);
     ApplyEditorDefaults(frame->EditorMaster);
     connect(frame, &TEditorFrame::ModifiedChanged, this, [this](TEditorFrame *Frame) { FrameModifiedChanged(Frame); });
@@ -247,6 +266,7 @@ TEditorFrame *TOrvishMain::NewFrame()
     HostFrame(frame);
     frame->EditorMaster->SetReadOnly(FReadOnlyMode);
     ActivateFrame(frame);
+    frame->HyperlinkHighlighter1->SetActive(FHyperlinkHlt);
     TemplatePopup1->SetSyntMemo(frame->EditorMaster);
     EnableDocumentActions();
     return frame;
@@ -354,6 +374,10 @@ void TOrvishMain::ShowRemoteView()
 
 void TOrvishMain::BindDocumentHandlers()
 {
+    // Every document's editor takes its keys from this mapping: it starts as the editor's
+    // default command table (Tab, bookmarks, indenting ...), which saved settings may change.
+    if (SyntKeyMapping2->Items()->Count() == 0)
+        FillDefaultKeyMapping(SyntKeyMapping2);
     BindAction(
         QStringLiteral("actClose"), [this] { actCloseExecute(); }, [this] { return GetActiveFrame() != nullptr; });
     BindAction(
@@ -461,6 +485,8 @@ void TOrvishMain::actSaveAllExecute()
 void TOrvishMain::SetHyperlinkHlt(bool Value)
 {
     FHyperlinkHlt = Value;
+    for (int i = 0; i < GetFrameCount(); ++i)
+        GetFrame(i)->HyperlinkHighlighter1->SetActive(Value);
 }
 
 bool TOrvishMain::OpenRecentFilesAtStart()
@@ -488,4 +514,26 @@ bool TOrvishMain::OpenRecentFilesAtStart()
         return true;
     }
     return false;
+}
+
+void TOrvishMain::ShowLoadProgress(qint64 Read, qint64 Total)
+{
+    auto *bar = SB->findChild<QProgressBar *>(QStringLiteral("LoadProgress"));
+    if (!bar) {
+        bar = new QProgressBar(SB);
+        bar->setObjectName(QStringLiteral("LoadProgress"));
+        bar->setMaximumWidth(200);
+        bar->setFormat(QStringLiteral("Loading %p%"));
+        SB->addPermanentWidget(bar);
+    }
+    // Kilobytes keep big files within the bar's range.
+    bar->setRange(0, int(std::max<qint64>(1, Total / 1024)));
+    bar->setValue(int(Read / 1024));
+    bar->show();
+}
+
+void TOrvishMain::HideLoadProgress()
+{
+    if (auto *bar = SB->findChild<QProgressBar *>(QStringLiteral("LoadProgress")))
+        bar->hide();
 }

@@ -187,7 +187,8 @@ void TOrvishMain::FormShow()
     }
     ShowToolPage(SettingsIni->ReadString(QStringLiteral("box"), QStringLiteral("box"), QStringLiteral("3")).toInt());
     EnableDocumentActions();
-    if (RunOptions.cbtimer) {
+    // An interval of 0 minutes would save (and ask for names) without a pause: no auto-save.
+    if (RunOptions.cbtimer && RunOptions.setimer > 0) {
         Timer1->setInterval(std::max(0, RunOptions.setimer) * 60000);
         Timer1->start();
     }
@@ -251,6 +252,8 @@ bool TOrvishMain::FormCloseQuery()
         --remaining;
     }
     app::Guarded("saving the lexer library", [this] { SaveLexerLibrary(false); });
+    if (!WaitForPendingUploads())
+        return false;
 
     TfrmRemove notice(this);
     notice.show();

@@ -376,3 +376,20 @@ TEST(Closing, SharedToolsFollowTheTabSwitch)
     EXPECT_EQ(shell.Main->vxSyntPrinter1->Title(), QStringLiteral("b.php"));
     EXPECT_TRUE(shell.Exit());
 }
+
+TEST(Closing, PrintSetupOpensThePrintersSetUp)
+{
+    Shell shell;
+    shell.Start();
+    QString shown;
+    shell.Prompts.Add(TScriptedAnswer::Act([&](QObject *Dialog) {
+        shown = Dialog->metaObject()->className();
+        return mrCancel;
+    }));
+    shell.Trigger("PrintSetupAction");
+    ASSERT_EQ(shell.Prompts.Records().size(), 1u);
+    EXPECT_EQ(shell.Prompts.Records()[0].Kind, TPromptKind::Dialog);
+    EXPECT_EQ(shell.Prompts.Records()[0].Text, QStringLiteral("PrinterSetupDialog1"));
+    EXPECT_EQ(shown, QStringLiteral("QPageSetupDialog"));
+    EXPECT_TRUE(shell.Exit());
+}
