@@ -1,7 +1,13 @@
 #include "EditorFrame.h"
 
+#include "BigFileLoader.h"
 #include "EditorSettings.h"
+#include "FrameDrops.h"
+#include "FrameGutterMarks.h"
+#include "FrameLinks.h"
+#include "RunOptionsModel.h"
 
+#include "vxExtHighlight.h"
 #include "vxSyntMemo.h"
 #include "vxSyntTextSource.h"
 
@@ -69,6 +75,8 @@ TEditorFrame::TEditorFrame(QWidget *Parent) : QWidget(Parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(EditorMaster);
     setFocusProxy(EditorMaster);
+    // The state file the main form writes at exit brings the user back to where they were.
+    EditorMaster->SetSaveState(TSaveStateOptions(ssoCaretPos | ssoSelection | ssoScrollPos));
 
     EditorMaster->SetOnModifiedChanged(
         TMethod(QStringLiteral("EditorMasterModifiedChanged"),
@@ -77,10 +85,74 @@ TEditorFrame::TEditorFrame(QWidget *Parent) : QWidget(Parent)
     EditorMaster->SetOnEnter(TMethod(QStringLiteral("EditorMasterEnter"), entered));
     EditorMaster->SetOnClick(TMethod(QStringLiteral("EditorMasterEnter"), entered));
     ApplyEditorSettings(EditorMaster);
+
+    EditorMaster->SetOnInsertChar(TMethod(QStringLiteral("EditorMasterInsertChar"),
+                                          std::function<TAfterInsertChar>([this](TCustomSyntaxMemo *, char32_t C, int) {
+                                              EditorMasterInsertChar(C);
+                                          })));
+    EditorMaster->SetOnExecuteCommand(TMethod(
+        QStringLiteral("EditorMasterExecuteCommand"),
+        std::function<TExecuteCommandEvent>([this](TCustomSyntaxMemo *, int Command, const QVariant &, bool &Handled) {
+            EditorMasterExecuteCommand(Command, Handled);
+        })));
+    // Variables and comments start with these: a double click takes them with the word.
+    EditorMaster->SetOnCheckChar(TMethod(QStringLiteral("EditorMasterCheckChar"),
+                                         std::function<void(QObject *, char16_t, bool &)>([](QObject *, char16_t C, bool &IsWord) {
+                                             if (C == u'$' || C == u'#')
+                                                 IsWord = true;
+                                         })));
+    HyperlinkHighlighter1 = CreateHyperlinkHighlighter(EditorMaster, this);
+    InstallFrameDrops(*EditorMaster, [this] {
+        if (OnStylesChanged)
+            OnStylesChanged();
+    });
+    SetUpGutterMarks(*EditorMaster, nullptr);
+}
+
+void TEditorFrame::SetGutterImages(TImageList *Images)
+{
+    SetUpGutterMarks(*EditorMaster, Images);
+}
+
+namespace {
+
+// The closing character of a typed opening one and the option that switches it.
+struct TPair {
+    char16_t Open, Close;
+    int Option; // index into cbbrackets
+};
+constexpr TPair kPairs[] = {{u'{', u'}', 0}, {u'(', u')', 1}, {u'[', u']', 2}, {u'\'', u'\'', 3}, {u'"', u'"', 4}};
+
+// The editor's commands for the Tab key and for indenting the selected lines.
+constexpr int kTabKeyCommand = 352;
+constexpr int kIndentSelectionCommand = 350;
+
+} // namespace
+
+void TEditorFrame::EditorMasterInsertChar(char32_t C)
+{
+    if (!Options || !Options->cbBrackets)
+        return;
+    for (const TPair &pair : kPairs)
+        if (C == pair.Open && Options->cbbrackets[pair.Option]) {
+            EditorMaster->InsertText(QString(QChar(pair.Close)));
+            EditorMaster->SetCaretOffset(EditorMaster->GetCaretOffset() - 1);
+            return;
+        }
+}
+
+void TEditorFrame::EditorMasterExecuteCommand(int Command, bool &Handled)
+{
+    if (Command == kTabKeyCommand && EditorMaster->HasSelection()) {
+        EditorMaster->ExecuteCommand(kIndentSelectionCommand);
+        Handled = true;
+    }
 }
 
 TEditorFrame::~TEditorFrame()
 {
+    delete HyperlinkHighlighter1;
+    HyperlinkHighlighter1 = nullptr;
     // The editor goes before its text source.
     delete EditorMaster;
     EditorMaster = nullptr;
@@ -97,9 +169,27 @@ void TEditorFrame::LoadFromFile(const QString &FileName)
                                  .arg(QDir::toNativeSeparators(full),
                                       QFileInfo(full).isDir() ? QStringLiteral("It is a folder.") : probe.errorString()));
     }
-    EditorMaster->LoadFromFile(full);
+    if (QFileInfo(full).size() > TBigFileLoader::Threshold) {
+        // Read and decoded on a worker; the window keeps painting meanwhile.
+        TSyntMemoStrings::TDecoded decoded = LoadBigFile(full, EditorMaster->GetLines()->Charset(), OnLoadProgress);
+        EditorMaster->GetLines()->LoadDecoded(std::move(decoded));
+        EditorMaster->ResetDocumentObjects();
+        EditorMaster->SetModified(false);
+        EditorMaster->SetCaretPos(QPoint(0, 0));
+    } else {
+        EditorMaster->LoadFromFile(full);
+    }
     FFileName = full;
     UpdateCaption();
+}
+
+bool TEditorFrame::SaveAndUpload(const QString &FileName)
+{
+    if (!SaveToFile(FileName))
+        return false;
+    if (OnUpload)
+        OnUpload(this, QFileInfo(FileName).absoluteFilePath());
+    return true;
 }
 
 bool TEditorFrame::SaveToFile(const QString &FileName)

@@ -8,9 +8,12 @@
 
 #include <functional>
 
+class THyperlinkHighlighter;
+class TImageList;
 class TSyntaxMemo;
 class TSyntTextSource;
 class TSyntAnalyzer;
+struct TRunOptionsModel;
 
 class TEditorFrame : public QWidget {
     Q_OBJECT
@@ -20,6 +23,9 @@ public:
 
     TSyntaxMemo *EditorMaster = nullptr;
     TSyntTextSource *TextSource = nullptr;
+    THyperlinkHighlighter *HyperlinkHighlighter1 = nullptr;
+    // The options in force (bracket closing); null closes nothing.
+    const TRunOptionsModel *Options = nullptr;
 
     QString FFileName;     // full path; empty for an untitled document
     QString FUntitledName; // "Untitled-" and a number
@@ -45,6 +51,15 @@ public:
     // overwrite a read-only file; raises EFileError when the file cannot be written, leaving the
     // old file, the old name and the modified state as they were.
     bool SaveToFile(const QString &FileName);
+    // As SaveToFile, but once the file is written and before the document takes the new name,
+    // OnUpload is asked to store the written file under the remote name FFtpRemoteFile.
+    bool SaveAndUpload(const QString &FileName);
+    // Stores a written local file of this document on its FTP site (set by the main form).
+    std::function<void(TEditorFrame *Sender, const QString &LocalFile)> OnUpload;
+    // The bytes read of a big file while it loads (the main form shows them).
+    std::function<void(qint64 Read, qint64 Total)> OnLoadProgress;
+    // A dropped colour changed a lexer style, which every document on that lexer shows.
+    std::function<void()> OnStylesChanged;
 
     bool GetModified() const;
     void SetModified(bool Value);
@@ -60,6 +75,14 @@ public:
     // The lexer of the document (null: plain text).
     TSyntAnalyzer *Lexer() const;
     void SetLexer(TSyntAnalyzer *Lexer);
+
+    // The gutter's pictures (shared by every document).
+    void SetGutterImages(TImageList *Images);
+
+private:
+    // Typing: closes brackets and quotes, Tab over a selection indents it.
+    void EditorMasterInsertChar(char32_t C);
+    void EditorMasterExecuteCommand(int Command, bool &Handled);
 
 signals:
     // The text's modified state changed (the tab shows it).

@@ -80,6 +80,7 @@ TOrvishMain::TOrvishMain(const QStringList &Arguments, QWidget *Parent) : QMainW
     CreateLayout();
     CreateMenusAndActions();
     BindShellHandlers();
+    BindDocumentHandlers();
 }
 
 TOrvishMain::~TOrvishMain()

@@ -44,6 +44,8 @@ class QToolBar;
 class QTreeWidget;
 class TCustomSyntaxMemo;
 class TEditorFrame;
+class TRecentFiles;
+class IFtpDocuments;
 class TIniFile;
 class TImageList;
 class TMemIniFile;
@@ -167,6 +169,24 @@ public:
     // write answer false, the failure shown).
     bool SaveDocument(TEditorFrame *Frame, bool SaveAs);
     TModalResult AskSaveBeforeClose(TEditorFrame *Frame, bool Several);
+    TModalResult AskSaveBeforePreview(TEditorFrame *Frame, bool Several);
+    TModalResult AskSaveBeforeDebug(TEditorFrame *Frame, bool Several);
+    TModalResult AskSaveBeforeUpload(TEditorFrame *Frame, bool Several);
+    // Closing (OrvishMainClosing.cpp). CloseFrame frees a document without asking; the last one
+    // is replaced by a fresh untitled document.
+    void CloseFrame(TEditorFrame *Frame);
+    // Closes every document, last to first, asking for each modified one; false when a Cancel
+    // (or a save that did not happen) stopped it.
+    bool CloseAll(bool UseAll);
+    // Closes the active document after asking; false when it stays open.
+    bool actCloseExecute();
+    // The tab's close button: the tab is activated first, then closed as the Close command does.
+    bool clframe(int TabIndex);
+    // Asks the FTP side to store the document's local file under its remote name.
+    void UploadFrame(TEditorFrame *Frame);
+    // At exit: waits for pending FTP uploads (with Abort) and asks whether to stay open when one
+    // failed; false keeps the program (and the local copies in tmp/) open.
+    bool WaitForPendingUploads();
     TEditorFrame *NewFrame();
     void ActivateFrame(TEditorFrame *Frame);
     void UpdateActiveDocument();
@@ -175,6 +195,16 @@ public:
     void FrameCaptionChanged(TEditorFrame *Frame);
     void NewFromTemplate(const QString &SampleName, const QString &TemplateFile);
     void UpdateStatusBar(TCustomSyntaxMemo *Memo);
+    // The application title (the name the desktop shows for the program).
+    static void SetApplicationTitle(const QString &Title);
+    static QString ApplicationTitle();
+    // The FTP side of documents from a site (FtpDocuments.h); installed by the FTP panel.
+    IFtpDocuments *FtpDocuments = nullptr;
+    // The recent files of File > Reopen (RecentFiles.h).
+    TRecentFiles *LMDMRUList1 = nullptr;
+    // The start options that reopen recent files ("rbopenlast", "rbReopenall"); false for the
+    // others, and when the first is chosen but the file is gone (a new document is made then).
+    bool OpenRecentFilesAtStart();
 
     // ---- Commands ------------------------------------------------------------------------------
     void EnableDocumentActions();
@@ -218,6 +248,12 @@ private:
     void CreateMenusAndActions();
     void BindShellHandlers();
     void HostFrame(TEditorFrame *Frame);
+    void BindDocumentHandlers();
+    void PrintSetupActionExecute();
+    // The status bar's bar of the bytes read while a big file loads.
+    void ShowLoadProgress(qint64 Read, qint64 Total);
+    void HideLoadProgress();
+    void ShowRemoteView();
     void FrameModifiedChanged(TEditorFrame *Frame);
     // A saved document's tab shows image 0, a modified one image 1.
     void UpdateTabImage(TEditorFrame *Frame);
@@ -242,6 +278,7 @@ private:
     bool FLexerLibraryLoaded = false;
     QPointer<QWidget> FCurrentMemo; // the current editor control
     QTimer *FUpdateTimer = nullptr;
+    TImageList *FGutterImages = nullptr; // the documents' gutter pictures
     QHash<QString, QAction *> FActions;
     QHash<QString, std::function<void()>> FHandlers;
     QHash<QString, std::function<bool()>> FEnabledWhen;

@@ -3,13 +3,17 @@
 #include "OrvishMain.h"
 
 #include "EditorFrame.h"
-#include "FramePopups.h"
 #include "EditorSettings.h"
+#include "FrameGutterMarks.h"
+#include "FramePopups.h"
+#include "FtpDocuments.h"
 #include "Guard.h"
+#include "RecentFiles.h"
 #include "MainImages.h"
 
 #include "vxActns.h"
 #include "vxAutoReplace.h"
+#include "vxExtHighlight.h"
 #include "vxKeyMap.h"
 #include "vxMacroRec.h"
 #include "vxMultRepl.h"
@@ -25,15 +29,21 @@
 
 #include "Exception.h"
 #include "ImageList.h"
+#include "IniFile.h"
 #include "ProgramFolders.h"
 #include "TFont.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
+#include <QPageSetupDialog>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -96,7 +106,9 @@ TEditorFrame *TOrvishMain::OpenFile(const QString &FileName)
             created = true;
         }
         frame->LoadFromFile(FileName);
+        HideLoadProgress();
     } catch (const EFileError &error) {
+        HideLoadProgress();
         if (created)
             delete frame;
         EnableDocumentActions();
@@ -109,6 +121,10 @@ TEditorFrame *TOrvishMain::OpenFile(const QString &FileName)
     ActivateFrame(frame);
     if (!frame->EditorMaster->hasFocus())
         frame->EditorMaster->setFocus();
+    // Files opened while an FTP client is connected are downloads: not remembered.
+    if (!FtpDocuments || !FtpDocuments->AnyClientConnected())
+        LMDMRUList1->Add(frame->FFileName);
+    UpdateStatusBar(frame->EditorMaster);
     RequestUpdate();
     return frame;
 }
@@ -130,9 +146,13 @@ bool TOrvishMain::SaveDocument(TEditorFrame *Frame, bool SaveAs)
             if (platform::Prompts().SaveFileDialog(request))
                 saved = Frame->SaveToFile(request.FileName);
         } else {
-            // A document from an FTP site is saved to its local copy; the upload comes with the
-            // FTP panel.
             saved = Frame->SaveToFile(Frame->FFileName);
+            // A document from an FTP site goes back to it once its local copy is saved.
+            if (saved && !Frame->FFtpRemoteFile.isEmpty()) {
+                ShowRemoteView();
+                if (FtpDocuments)
+                    FtpDocuments->SaveToSite(Frame);
+            }
         }
     } catch (const EFileError &error) {
         platform::Prompts().MessageDlg(error.Message(), mtError, mbOK);
@@ -142,6 +162,20 @@ bool TOrvishMain::SaveDocument(TEditorFrame *Frame, bool SaveAs)
     RequestUpdate();
     return saved;
 }
+
+namespace {
+
+const QString kUnsaved = QStringLiteral("The file contains changes that have not been saved.");
+
+TMsgDlgButtons PromptButtons(bool Several)
+{
+    TMsgDlgButtons buttons = mbYesNoCancel;
+    if (Several)
+        buttons |= mbAll;
+    return buttons;
+}
+
+} // namespace
 
 TModalResult TOrvishMain::AskSaveBeforeClose(TEditorFrame *Frame, bool Several)
 {
@@ -153,12 +187,47 @@ TModalResult TOrvishMain::AskSaveBeforeClose(TEditorFrame *Frame, bool Several)
             + Frame->FFtpRemoteFile;
     else
         name = QFileInfo(Frame->FFileName).fileName();
-    const QString text = name + QStringLiteral("\r\nThe file contains changes that have not been saved.\r\n"
-                                               "Do you want to save the changes?");
-    TMsgDlgButtons buttons = mbYesNoCancel;
-    if (Several)
-        buttons |= mbAll;
+    const QString text = name + QStringLiteral("\r\n") + kUnsaved + QStringLiteral("\r\nDo you want to save the changes?");
+    return platform::Prompts().MessageDlg(text, mtConfirmation, PromptButtons(Several));
+}
+
+// The three prompts before work on a saved file: an untitled document gets one line of its own,
+// a document from an FTP site names the site, its folder and the local copy.
+static TModalResult AskSaveBefore(TEditorFrame *Frame, bool Several, const QString &UntitledLine,
+                                  const QString &LastLine, TMsgDlgButtons UntitledButtons)
+{
+    QString text;
+    TMsgDlgButtons buttons = PromptButtons(Several);
+    if (Frame->IsUntitled()) {
+        text = Frame->FUntitledName + QStringLiteral("\r\n") + UntitledLine;
+        buttons = UntitledButtons;
+    } else {
+        const QString file = QFileInfo(Frame->FFileName).fileName();
+        const QString name = Frame->FFtpSiteName.isEmpty()
+            ? file
+            : QStringLiteral("[") + Frame->FFtpSiteName + QStringLiteral("]") + Frame->FFtpRemoteDir + QStringLiteral("/") + file;
+        text = name + QStringLiteral("\r\n") + kUnsaved + QStringLiteral("\r\n") + LastLine;
+    }
     return platform::Prompts().MessageDlg(text, mtConfirmation, buttons);
+}
+
+TModalResult TOrvishMain::AskSaveBeforePreview(TEditorFrame *Frame, bool Several)
+{
+    return AskSaveBefore(Frame, Several, QStringLiteral("Do you want to save file before viewing it on Server?"),
+                         QStringLiteral("Do you want to save the changes before viewing it on Server?"), PromptButtons(Several));
+}
+
+TModalResult TOrvishMain::AskSaveBeforeDebug(TEditorFrame *Frame, bool Several)
+{
+    return AskSaveBefore(Frame, Several, QStringLiteral("Please save file before dedugging."),
+                         QStringLiteral("Do you want to save the changes before debugging?"), PromptButtons(Several));
+}
+
+TModalResult TOrvishMain::AskSaveBeforeUpload(TEditorFrame *Frame, bool Several)
+{
+    return AskSaveBefore(Frame, Several, QStringLiteral("Please save file before uploading to FTP"),
+                         QStringLiteral("Do you want to save the changes before uploading to FTP?"),
+                         TMsgDlgButtons(mbYes | mbCancel));
 }
 
 void TOrvishMain::ApplyEditorDefaults(TCustomSyntaxMemo *Memo)
@@ -180,6 +249,19 @@ TEditorFrame *TOrvishMain::NewFrame()
     frame->FUntitledName = UntitledName;
     frame->FOnCaptionChange = [this](TEditorFrame *Sender) { FrameCaptionChanged(Sender); };
     frame->EditorMaster->SetKeyMapping(SyntKeyMapping2);
+    frame->Options = &RunOptions;
+    frame->OnLoadProgress = [this](qint64 Read, qint64 Total) { ShowLoadProgress(Read, Total); };
+    frame->OnStylesChanged = [this] {
+        for (int i = 0; i < GetFrameCount(); ++i)
+            GetFrame(i)->EditorMaster->viewport()->update();
+    };
+    frame->OnUpload = [this](TEditorFrame *Sender, const QString &LocalFile) {
+        if (FtpDocuments)
+            FtpDocuments->UploadFrame(Sender, LocalFile);
+    };
+    if (!FGutterImages)
+        FGutterImages = CreateGutterImages(this);
+    frame->SetGutterImages(FGutterImages);
     frame->EditorMaster->SetUserStyles(SharedStyles);
     ApplyEditorDefaults(frame->EditorMaster);
     AttachFramePopups(frame, *this);
@@ -189,6 +271,7 @@ TEditorFrame *TOrvishMain::NewFrame()
     HostFrame(frame);
     frame->EditorMaster->SetReadOnly(FReadOnlyMode);
     ActivateFrame(frame);
+    frame->HyperlinkHighlighter1->SetActive(FHyperlinkHlt);
     TemplatePopup1->SetSyntMemo(frame->EditorMaster);
     EnableDocumentActions();
     return frame;
@@ -224,6 +307,7 @@ void TOrvishMain::UpdateActiveDocument()
         SetCurrentMemo(frame->EditorMaster);
         vxSyntPrinter1->SetTitle(frame->GetDisplayName());
         setWindowTitle(WindowCaptionFor(frame));
+        SetApplicationTitle(frame->GetDisplayName());
         PageControl1->setTabText(PageControl1->currentIndex(), frame->FFtpRemoteFile.isEmpty()
                                                                    ? frame->GetDisplayName()
                                                                    : frame->FFtpRemoteFile);
@@ -271,8 +355,58 @@ void TOrvishMain::FrameCaptionChanged(TEditorFrame *Frame)
     if (index >= 0)
         PageControl1->setTabText(index, Frame->FFtpRemoteFile.isEmpty() ? Frame->GetDisplayName() : Frame->FFtpRemoteFile);
     UpdateTabImage(Frame);
-    if (Frame == GetActiveFrame())
+    if (Frame == GetActiveFrame()) {
         vxSyntPrinter1->SetTitle(Frame->GetDisplayName());
+        SetApplicationTitle(Frame->GetDisplayName());
+    }
+}
+
+void TOrvishMain::SetApplicationTitle(const QString &Title)
+{
+    QCoreApplication::instance()->setProperty("Title", Title);
+}
+
+QString TOrvishMain::ApplicationTitle()
+{
+    return QCoreApplication::instance()->property("Title").toString();
+}
+
+void TOrvishMain::ShowRemoteView()
+{
+    if (auto *pager = findChild<QTabWidget *>(QStringLiteral("AdvOfficePager2")))
+        pager->setCurrentIndex(1);
+}
+
+void TOrvishMain::BindDocumentHandlers()
+{
+    // Every document's editor takes its keys from this mapping: it starts as the editor's
+    // default command table (Tab, bookmarks, indenting ...), which saved settings may change.
+    if (SyntKeyMapping2->Items()->Count() == 0)
+        FillDefaultKeyMapping(SyntKeyMapping2);
+    BindAction(
+        QStringLiteral("actClose"), [this] { actCloseExecute(); }, [this] { return GetActiveFrame() != nullptr; });
+    BindAction(
+        QStringLiteral("actCloseAll"),
+        [this] {
+            CloseAll(true);
+            if (TEditorFrame *active = GetActiveFrame())
+                setWindowTitle(WindowCaptionFor(active));
+        },
+        [this] { return GetFrameCount() > 0; });
+    BindAction(QStringLiteral("PrintSetupAction"), [this] { PrintSetupActionExecute(); });
+    LMDMRUList1 = new TRecentFiles(findChild<QMenu *>(QStringLiteral("Reopen1")), Action(QStringLiteral("Clearlist1")),
+                                   [this](const QString &File) { OpenFile(File); }, this);
+    LMDMRUList1->Load();
+    BindAction(QStringLiteral("Clearlist1"), [this] { LMDMRUList1->Clear(); });
+    connect(PageControl1, &QTabWidget::tabCloseRequested, this,
+            [this](int Index) { app::Guarded("clframe", [this, Index] { clframe(Index); }); });
+}
+
+void TOrvishMain::PrintSetupActionExecute()
+{
+    QPageSetupDialog dialog(vxSyntPrinter1->SystemPrinter(), this);
+    dialog.setObjectName(QStringLiteral("PrinterSetupDialog1"));
+    platform::Prompts().ShowModal(&dialog);
 }
 
 void TOrvishMain::UpdateTabImage(TEditorFrame *Frame)
@@ -356,4 +490,55 @@ void TOrvishMain::actSaveAllExecute()
 void TOrvishMain::SetHyperlinkHlt(bool Value)
 {
     FHyperlinkHlt = Value;
+    for (int i = 0; i < GetFrameCount(); ++i)
+        GetFrame(i)->HyperlinkHighlighter1->SetActive(Value);
+}
+
+bool TOrvishMain::OpenRecentFilesAtStart()
+{
+    const QStringList recent = LMDMRUList1->Items();
+    if (RunOptions.StartOption == QLatin1String("rbopenlast")) {
+        if (recent.isEmpty() || !QFileInfo::exists(recent.first()))
+            return false;
+        TEditorFrame *frame = OpenFile(recent.first());
+        if (!frame)
+            return true;
+        // The saved caret and selection belong to the file named in the state file only.
+        const QString state = platform::ProfileFile(QStringLiteral("state.ini"));
+        if (QFileInfo::exists(state)
+            && TIniFile(state).ReadString(QStringLiteral("File"), QStringLiteral("Name"), QString()) == frame->FFileName)
+            frame->EditorMaster->LoadStateFromFile(state);
+        return true;
+    }
+    if (RunOptions.StartOption == QLatin1String("rbReopenall")) {
+        if (recent.isEmpty())
+            return false;
+        for (const QString &file : recent)
+            if (QFileInfo::exists(file))
+                OpenFile(file);
+        return true;
+    }
+    return false;
+}
+
+void TOrvishMain::ShowLoadProgress(qint64 Read, qint64 Total)
+{
+    auto *bar = SB->findChild<QProgressBar *>(QStringLiteral("LoadProgress"));
+    if (!bar) {
+        bar = new QProgressBar(SB);
+        bar->setObjectName(QStringLiteral("LoadProgress"));
+        bar->setMaximumWidth(200);
+        bar->setFormat(QStringLiteral("Loading %p%"));
+        SB->addPermanentWidget(bar);
+    }
+    // Kilobytes keep big files within the bar's range.
+    bar->setRange(0, int(std::max<qint64>(1, Total / 1024)));
+    bar->setValue(int(Read / 1024));
+    bar->show();
+}
+
+void TOrvishMain::HideLoadProgress()
+{
+    if (auto *bar = SB->findChild<QProgressBar *>(QStringLiteral("LoadProgress")))
+        bar->hide();
 }

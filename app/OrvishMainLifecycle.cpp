@@ -58,8 +58,7 @@ constexpr TStartDocument kStartDocuments[] = {
     {"rbnewSQL", "a.sql", "templ/sql.sql"},     {"rbnewPL", "a.pl", "templ/pl.pl"},
     {"rbnewRB", "a.rb", "templ/rb.rb"},         {"rbnewPY", "a.py", "templ/py.py"},
     {"rbnewTCL", "a.tcl", "templ/tcl.tcl"},     {"rbnewPlain", "", "templ/text"},
-    // The recent-files list comes with its own work; until then it is empty, which starts a new
-    // PHP-in-HTML document.
+    // When the recent files give nothing to open: a new PHP-in-HTML document.
     {"rbopenlast", "a.php", "templ/htmlphp.php"}, {"rbReopenall", "a.php", "templ/htmlphp.php"},
 };
 
@@ -187,7 +186,8 @@ void TOrvishMain::FormShow()
     }
     ShowToolPage(SettingsIni->ReadString(QStringLiteral("box"), QStringLiteral("box"), QStringLiteral("3")).toInt());
     EnableDocumentActions();
-    if (RunOptions.cbtimer) {
+    // An interval of 0 minutes would save (and ask for names) without a pause: no auto-save.
+    if (RunOptions.cbtimer && RunOptions.setimer > 0) {
         Timer1->setInterval(std::max(0, RunOptions.setimer) * 60000);
         Timer1->start();
     }
@@ -200,6 +200,8 @@ void TOrvishMain::FormShow()
 
 void TOrvishMain::RunStartOption()
 {
+    if (OpenRecentFilesAtStart())
+        return;
     for (const TStartDocument &start : kStartDocuments)
         if (RunOptions.StartOption == QLatin1String(start.Option)) {
             NewFromTemplate(QLatin1String(start.SampleName), QLatin1String(start.File));
@@ -249,6 +251,8 @@ bool TOrvishMain::FormCloseQuery()
         --remaining;
     }
     app::Guarded("saving the lexer library", [this] { SaveLexerLibrary(false); });
+    if (!WaitForPendingUploads())
+        return false;
 
     TfrmRemove notice(this);
     notice.show();

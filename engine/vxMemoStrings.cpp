@@ -699,7 +699,7 @@ void TSyntMemoStrings::LoadFromStream(QIODevice &Stream)
 
 void TSyntMemoStrings::LoadFromFile(const QString &FileName) { LoadFromBytes(platform::ReadWholeFile(FileName)); }
 
-void TSyntMemoStrings::LoadFromBytes(const QByteArray &Bytes)
+TSyntMemoStrings::TDecoded TSyntMemoStrings::DecodeBytes(const QByteArray &Bytes, int Charset)
 {
     int format = tfAnsi;
     bool mark = true;
@@ -731,9 +731,21 @@ void TSyntMemoStrings::LoadFromBytes(const QByteArray &Bytes)
             }
         }
         if (text.isEmpty())
-            text = DecodeText(body, format, platform::CharsetToCodePage(FCharset));
+            text = DecodeText(body, format, platform::CharsetToCodePage(Charset));
     }
-    FText = std::move(text);
+    return TDecoded{std::move(text), format, mark};
+}
+
+void TSyntMemoStrings::LoadFromBytes(const QByteArray &Bytes)
+{
+    LoadDecoded(DecodeBytes(Bytes, FCharset));
+}
+
+void TSyntMemoStrings::LoadDecoded(TDecoded Decoded)
+{
+    const int format = Decoded.Format;
+    const bool mark = Decoded.Mark;
+    FText = std::move(Decoded.Text);
     FGap = 0;
     FGapLen = 0;
     FFinalEmptyLine = true;

@@ -137,6 +137,15 @@ public:
     void LoadFromStream(QIODevice &Stream);
     void LoadFromFile(const QString &FileName);
     void LoadFromBytes(const QByteArray &Bytes);
+    // LoadFromBytes in two steps, so that the decoding of a big file can run on another thread:
+    // DecodeBytes touches no storage; LoadDecoded takes its result as LoadFromBytes would.
+    struct TDecoded {
+        QString Text;
+        int Format = 0;
+        bool Mark = true;
+    };
+    static TDecoded DecodeBytes(const QByteArray &Bytes, int Charset);
+    void LoadDecoded(TDecoded Decoded);
     // Writes the byte-order mark (unless ByteOrderMark is off) and the text in TextFormat with
     // line breaks converted to LineBreakStyle. SaveToFile replaces the file atomically; failures
     // raise EFileError and leave the previous file as it was.

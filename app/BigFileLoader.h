@@ -1,0 +1,44 @@
+#pragma once
+// Reading and decoding a big file on a worker thread, so that the window keeps painting while it
+// loads. The worker gets the path and hands back the decoded text; the bytes read so far arrive
+// as Progress on the GUI thread. There is no cancel: the load runs to its end.
+
+#include "vxMemoStrings.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <thread>
+
+class TBigFileLoader : public QObject {
+    Q_OBJECT
+public:
+    // Files larger than this are loaded on the worker.
+    static constexpr qint64 Threshold = 4 * 1024 * 1024;
+
+    // Charset: the text storage's (the code page of a file that is no UTF).
+    TBigFileLoader(QString FileName, int Charset, QObject *Parent = nullptr);
+    ~TBigFileLoader() override;
+
+    void Start();
+    // After Finished: the decoded text, or the reason it could not be read (Error not empty).
+    TSyntMemoStrings::TDecoded Result;
+    QString Error;
+
+signals:
+    void Progress(qint64 BytesRead, qint64 Total);
+    void Finished();
+
+private:
+    void Run();
+
+    QString FFileName;
+    int FCharset;
+    std::thread FWorker;
+};
+
+// Loads FileName with the loader while a nested event loop keeps the window alive; ShowProgress
+// gets the bytes read and the total. Raises EFileError when the file cannot be read.
+TSyntMemoStrings::TDecoded LoadBigFile(const QString &FileName, int Charset,
+                                       const std::function<void(qint64 Read, qint64 Total)> &ShowProgress);
