@@ -379,10 +379,6 @@ void TOrvishMain::ShowRemoteView()
 
 void TOrvishMain::BindDocumentHandlers()
 {
-    // Every document's editor takes its keys from this mapping: it starts as the editor's
-    // default command table (Tab, bookmarks, indenting ...), which saved settings may change.
-    if (SyntKeyMapping2->Items()->Count() == 0)
-        FillDefaultKeyMapping(SyntKeyMapping2);
     BindAction(
         QStringLiteral("actClose"), [this] { actCloseExecute(); }, [this] { return GetActiveFrame() != nullptr; });
     BindAction(
