@@ -1,7 +1,8 @@
 #include "DataDiagram.h"
 
 #include "EventGuard.h"
-#include "SQLParser.h"
+#include "SQLReader.h"
+#include "SQLWriter.h"
 #include "TCanvas.h"
 
 #include <QApplication>
@@ -664,13 +665,16 @@ void TTableForm::SetFromItem(TFromListItem *entry)
 
     FCaption.clear();
     if (Table) {
-        QString name;
+        // A table shows its own name with the alias after it, as the FROM list writes it: an alias
+        // alone ("shop.c") does not tell the user which table the window is.
         if (Table->Kind == TDataTable::KindDerived)
-            name = JoinNonEmpty({entry->Alias, QLatin1Char('(') + CollapseBlanks(Table->Name) + QLatin1Char(')')},
-                                QStringLiteral(" "));
+            FCaption = JoinNonEmpty(
+                {Table->Owner, JoinNonEmpty({entry->Alias, QLatin1Char('(') + CollapseBlanks(Table->Name) + QLatin1Char(')')},
+                                            QStringLiteral(" "))},
+                QStringLiteral("."));
         else
-            name = entry->Alias.isEmpty() ? Table->Name : entry->Alias;
-        FCaption = JoinNonEmpty({Table->Owner, name}, QStringLiteral("."));
+            FCaption = JoinNonEmpty({JoinNonEmpty({Table->Owner, Table->Name}, QStringLiteral(".")), entry->Alias},
+                                    QStringLiteral(" "));
     }
 
     FUpdatingChecks = true;

@@ -29,6 +29,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QImage>
+#include <QSet>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTableView>
@@ -861,6 +863,37 @@ TEST_F(FormFixture, CriteriaToolbarsActOnTheirOwnGridsAndFramesRefreshWhenShown)
               (QStringList{"customers.name", "customers.city", "customers.id"}));
     DoubleClick(QStringLiteral("orders"));
     EXPECT_TRUE(Texts(Form->frGrouping->lbxColumns).contains("orders.amount"));
+}
+
+// The tabs below the diagram are what a mouse user reaches those pages by: at the window's first
+// layout they must be as tall as the bar wants and paint their captions.
+TEST_F(FormFixture, PageTabsBelowTheDiagramShowAtTheFirstLayout)
+{
+    for (const QSize size : {QSize(1024, 768), QSize(1600, 1000)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        Form.reset(TQuorvaneForm::CreateEmbedded());
+        Form->resize(size);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        QApplication::processEvents();
+        QTabBar *bar = Form->pcSelect->TabBar();
+        ASSERT_TRUE(bar->isVisible());
+        EXPECT_GE(bar->height(), bar->sizeHint().height());
+        EXPECT_GT(Form->pcSelect->height() - bar->height(), 100) << "the pages keep room below their tabs";
+        // Every tab lies inside the bar, and the bar inside the window.
+        for (int i = 0; i < bar->count(); ++i)
+            EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << bar->tabText(i).toStdString();
+        EXPECT_TRUE(Form->rect().contains(QRect(bar->mapTo(Form.get(), QPoint(0, 0)), bar->size())));
+        // The captions are painted: the window's picture of the bar holds more than its background.
+        const QImage picture = Form->grab().toImage();
+        const QRect tab(bar->mapTo(Form.get(), bar->tabRect(0).topLeft()), bar->tabRect(0).size());
+        ASSERT_FALSE(tab.isEmpty());
+        QSet<QRgb> colours;
+        for (int y = tab.top(); y <= tab.bottom(); ++y)
+            for (int x = tab.left(); x <= tab.right(); ++x)
+                colours.insert(picture.pixel(picture.devicePixelRatio() * x, picture.devicePixelRatio() * y));
+        EXPECT_GT(colours.size(), 2) << "the Selection tab shows its caption";
+    }
 }
 
 TEST_F(FormFixture, HelpOpensThePageBesideTheLibrary)
