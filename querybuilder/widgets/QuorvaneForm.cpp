@@ -115,6 +115,10 @@ TQuorvaneForm::~TQuorvaneForm()
         form->OnUnlink = nullptr;
         form->OnRemove = nullptr;
     }
+    // The pages go one by one, and a widget that goes still sends events: none may reach the
+    // filter once the widgets it looks at are gone (closing the window on the Result page did).
+    dgResult->removeEventFilter(this);
+    sbDiagram->Canvas()->removeEventFilter(this);
     // The pages show the model: they go while it is still there.
     delete takeCentralWidget();
 }

@@ -896,6 +896,42 @@ TEST_F(FormFixture, PageTabsBelowTheDiagramShowAtTheFirstLayout)
     }
 }
 
+// Every page of the window as the user sees it at 1024x768, kept as pictures beside the test
+// (QuorvaneForm-<platform>-<page>.png); run once more on a real X server by CTest.
+TEST_F(FormFixture, PicturesOfEveryPage)
+{
+    Form.reset(TQuorvaneForm::CreateEmbedded());
+    Form->resize(1024, 768);
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Connect();
+    Form->SetSQL(QStringLiteral("SELECT c.name, c.city, SUM(o.amount) AS total FROM customers c "
+                                "JOIN orders o ON o.customer_id = c.id WHERE c.city <> 'Oslo' "
+                                "GROUP BY c.name, c.city HAVING SUM(o.amount) > 10 ORDER BY total DESC"));
+    ASSERT_EQ(Form->pcMain->ActivePage(), Form->tsDataDiagram);
+    const QString folder = QStringLiteral(FORM_SCREENSHOT_DIR);
+    auto keep = [&](const QString &page) {
+        QApplication::processEvents();
+        const QString file =
+            QStringLiteral("%1/QuorvaneForm-%2-%3.png").arg(folder, QGuiApplication::platformName(), page);
+        EXPECT_TRUE(Form->grab().save(file)) << file.toStdString();
+    };
+    QTabBar *lower = Form->pcSelect->TabBar();
+    EXPECT_GE(lower->height(), lower->sizeHint().height());
+    for (int i = 0; i < Form->pcSelect->PageCount(); ++i) {
+        ClickTab(Form->pcSelect, Form->pcSelect->Page(i));
+        EXPECT_EQ(Form->pcSelect->ActivePageIndex(), i) << lower->tabText(i).toStdString();
+        keep(QStringLiteral("Diagram-") + lower->tabText(i).remove(QLatin1Char(' ')));
+    }
+    ClickTab(Form->pcMain, Form->tsSQL);
+    EXPECT_EQ(Form->pcMain->ActivePage(), Form->tsSQL);
+    keep(QStringLiteral("SQL"));
+    ClickTab(Form->pcMain, Form->tsResult);
+    EXPECT_EQ(Form->pcMain->ActivePage(), Form->tsResult);
+    EXPECT_GT(Form->dgResult->model()->rowCount(), 0);
+    keep(QStringLiteral("Result"));
+}
+
 TEST_F(FormFixture, HelpOpensThePageBesideTheLibrary)
 {
     MakeForm();
