@@ -2,6 +2,10 @@
 // with the offscreen raster. How long one drag step of a window with 8 lines takes (move, line
 // placement and the repaint that follows), a full repaint of the area, hit-testing every line for
 // one mouse move, and making the 50 windows.
+//
+// And the diagram a frame must keep up with: 30 windows of 20 columns each and 40 lines, its full
+// repaint (goal 8 ms) and one drag step of a joined window with its repaint (goal 4 ms), wall and
+// CPU time both.
 
 #include "BenchApplication.h"
 #include "DataDiagram.h"
@@ -20,12 +24,13 @@ constexpr int LineCount = 100;
 
 class MemoryMetaData : public TMetaData {
 public:
-    MemoryMetaData()
+    // columns 0: 8 to 20 columns a table
+    explicit MemoryMetaData(int columns = 0)
     {
         for (int t = 0; t < WindowCount; ++t) {
             auto table = std::make_unique<TDataTable>(QStringLiteral("SHOP"), QStringLiteral("table%1").arg(t),
                                                       TDataTable::KindTable);
-            for (int c = 0; c < 8 + t % 13; ++c)
+            for (int c = 0; c < (columns ? columns : 8 + t % 13); ++c)
                 table->AddColumn(QStringLiteral("column%1").arg(c));
             Tables.push_back(std::move(table));
         }
@@ -179,5 +184,69 @@ void BM_MakeFiftyWindows(benchmark::State &state)
     }
 }
 BENCHMARK(BM_MakeFiftyWindows)->Unit(benchmark::kMillisecond);
+
+// 30 windows of 20 columns (each list tall enough to show them all) in rows of six, 40 lines:
+// window 0 joined to 5 others, the rest to their neighbours.
+struct FrameStand {
+    ApplicationFirst Application;
+    MemoryMetaData MetaData{20};
+    TSelect Select{&MetaData};
+    QWidget Window;
+    TDiagramArea *Area = new TDiagramArea;
+    QVector<TTableForm *> Forms;
+
+    FrameStand()
+    {
+        (new QVBoxLayout(&Window))->addWidget(Area);
+        Window.resize(1920, 1080);
+        Window.show();
+        for (int t = 0; t < 30; ++t) {
+            Select.FromList.Add(std::make_unique<TFromListItem>(QString(), MetaData.GetTableByIndex(t)));
+            auto *form = new TTableForm(Area);
+            form->move(20 + (t % 6) * 310, 20 + (t / 6) * 420);
+            form->SetSelect(&Select);
+            form->SetFromItem(Select.FromList[t]);
+            form->resize(form->width(), 400);
+            form->show();
+            form->UpdateChecks();
+            Forms << form;
+        }
+        for (int i = 1; i <= 5; ++i)
+            Forms[0]->AddConnector(Forms[i], 2 * i, 3);
+        // The other 35 in a ring over windows 1 to 29, then a few to the next but one.
+        for (int k = 0; k < 35; ++k)
+            Forms[1 + k % 29]->AddConnector(Forms[1 + (k + 1 + k / 29) % 29], 1 + k % 19, 1 + (3 * k) % 19);
+        QApplication::processEvents();
+    }
+};
+
+void BM_FrameFullRepaint(benchmark::State &state)
+{
+    FrameStand stand;
+    const QList<QWidget *> widgets = stand.Area->Canvas()->findChildren<QWidget *>();
+    for (auto _ : state) {
+        stand.Area->Canvas()->update();
+        for (QWidget *widget : widgets)
+            widget->update();
+        QApplication::processEvents();
+    }
+    state.counters["windows"] = double(stand.Forms.size());
+    state.counters["lines"] = double(stand.Area->Connectors().size());
+}
+BENCHMARK(BM_FrameFullRepaint)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_FrameDragStep(benchmark::State &state)
+{
+    FrameStand stand;
+    TTableForm *form = stand.Forms[0];
+    int step = 0;
+    for (auto _ : state) {
+        const int delta = (step++ % 2) ? -3 : 3;
+        form->move(form->pos() + QPoint(delta, delta));
+        QApplication::processEvents(); // the repaint of what moved
+    }
+    state.counters["lines"] = double(form->Connectors.size());
+}
+BENCHMARK(BM_FrameDragStep)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace

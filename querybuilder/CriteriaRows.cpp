@@ -1,6 +1,6 @@
 #include "CriteriaRows.h"
 
-#include "SQLParser.h"
+#include "SQLWriter.h"
 
 #include <QStringList>
 

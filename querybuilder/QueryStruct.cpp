@@ -1,7 +1,5 @@
 #include "QueryStruct.h"
 
-#include "SQLParser.h"
-
 void TFromListItem::SetOnCriterion(std::unique_ptr<TCriterion> criterion) { OnCriterion = std::move(criterion); }
 
 void TOrderByItem::SetSelectItem(TSelectListItem *item)
@@ -154,11 +152,6 @@ void TSelect::LinkSelectItem(TOrderByItem *entry) const
     }
     if (aliased)
         entry->SetSelectItem(aliased);
-}
-
-QString TSelect::GetSQL() const
-{
-    return WriteSelect(*this, QStringLiteral("\r\n"), QStringLiteral("  "));
 }
 
 void TSelect::GetAvailableColumns(TAvailableColumns &columns, bool excludeSelected, bool skipStar) const

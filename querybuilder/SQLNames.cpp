@@ -1,5 +1,7 @@
 #include "SQLNames.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -109,4 +111,87 @@ QString SQLQuoteName(const QString &name)
     QString quoted = name;
     quoted.replace(QLatin1Char('`'), QLatin1String("``"));
     return QLatin1Char('`') + quoted + QLatin1Char('`');
+}
+
+// ---------------------------------------------------------------------------------------------
+// The words the reader knows
+
+namespace {
+
+const QHash<QString, int> &KeywordCodes()
+{
+    static const QHash<QString, int> table = {
+        {"ALL", kwALL}, {"AND", kwAND}, {"AS", kwAS}, {"ASC", kwASC}, {"BETWEEN", kwBETWEEN},
+        {"BY", kwBY}, {"CONNECT", kwCONNECT}, {"DESC", kwDESC}, {"DISTINCT", kwDISTINCT},
+        {"FROM", kwFROM}, {"GROUP", kwGROUP}, {"HAVING", kwHAVING}, {"IN", kwIN}, {"INNER", kwINNER},
+        {"INTERSECT", kwINTERSECT}, {"IS", kwIS}, {"JOIN", kwJOIN}, {"LEFT", kwLEFT}, {"LIKE", kwLIKE},
+        {"MINUS", kwMINUS}, {"NOT", kwNOT}, {"NULL", kwNULL}, {"ON", kwON}, {"OR", kwOR},
+        {"ORDER", kwORDER}, {"OUTER", kwOUTER}, {"RIGHT", kwRIGHT}, {"SELECT", kwSELECT},
+        {"START", kwSTART}, {"TABLE", kwTABLE}, {"UNION", kwUNION}, {"UNIQUE", kwUNIQUE},
+        {"WHERE", kwWHERE},
+        // MySQL's own reserved words that the reader needs (never bare names there)
+        {"CROSS", kwCROSS}, {"NATURAL", kwNATURAL}, {"STRAIGHT_JOIN", kwSTRAIGHT_JOIN}, {"USING", kwUSING},
+        {"LIMIT", kwLIMIT}, {"EXCEPT", kwEXCEPT}};
+    return table;
+}
+
+} // namespace
+
+// Every name passes here: it is looked up without making an upper-case copy.
+int SQLKeywordCode(QStringView word)
+{
+    constexpr qsizetype longest = 13; // STRAIGHT_JOIN
+    if (word.size() > longest)
+        return 0;
+    char upper[longest];
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t c = word[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            upper[i] = static_cast<char>(c - u'a' + u'A');
+        else if ((c >= u'A' && c <= u'Z') || c == u'_')
+            upper[i] = static_cast<char>(c);
+        else
+            return 0;
+    }
+    static const QHash<QByteArray, int> codes = [] {
+        QHash<QByteArray, int> table;
+        for (auto it = KeywordCodes().begin(); it != KeywordCodes().end(); ++it)
+            table.insert(it.key().toLatin1(), it.value());
+        return table;
+    }();
+    return codes.value(QByteArray::fromRawData(upper, word.size()), 0);
+}
+
+// MySQL does not reserve CONNECT, START and MINUS (a column may be called start there); the general
+// dialect knows only the first table.
+bool SQLDialectKnows(const TSQLDialect &dialect, int code)
+{
+    if (code >= kwCROSS)
+        return dialect.MySql;
+    if (dialect.MySql)
+        return code != kwCONNECT && code != kwSTART && code != kwMINUS;
+    return true;
+}
+
+TSQLDialect TSQLDialect::MySQL()
+{
+    TSQLDialect dialect;
+    dialect.MySql = true;
+    dialect.OuterJoinMark.clear();
+    dialect.JoinKeywords = {kwINNER, kwJOIN, kwLEFT, kwOUTER, kwRIGHT, kwCROSS, kwNATURAL, kwSTRAIGHT_JOIN};
+    return dialect;
+}
+
+QString SQLKeywordText(int code)
+{
+    if (code == kwINNER)
+        return QStringLiteral("INNER");
+    const auto &table = KeywordCodes();
+    for (auto it = table.begin(); it != table.end(); ++it)
+        if (it.value() == code)
+            return it.key();
+    static const char symbols[] = "*=:,./()<>!^+";
+    if (code >= scStar && code <= scPlus)
+        return QString(QLatin1Char(symbols[code - scStar]));
+    return QString();
 }

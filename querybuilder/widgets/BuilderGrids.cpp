@@ -19,6 +19,13 @@ public:
         Joins.OnRemoveJoin = [&host](TCriterion *join) { host.RemoveJoin(join); };
     }
 
+    void FitHeaders() override
+    {
+        Selection.FitHeaders();
+        Joins.FitHeaders();
+    }
+    void FitJoinFields() override { Joins.FitCellTexts(); }
+
     TSelectionGrid Selection;
     TJoinsGrid Joins;
 };

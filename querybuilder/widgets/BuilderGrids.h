@@ -50,6 +50,11 @@ public:
 class TBuilderGrids {
 public:
     virtual ~TBuilderGrids() = default;
+    // Widens the columns of both grids whose headers would be cut off (once, before the stored
+    // widths are applied), and the Joins grid's field columns to show the names they hold (each
+    // time its rows follow the model).
+    virtual void FitHeaders() = 0;
+    virtual void FitJoinFields() = 0;
 };
 
 // Made once by the window after both grids exist. The unit that implements the grids defines it.

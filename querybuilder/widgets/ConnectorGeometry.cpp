@@ -4,6 +4,7 @@
 
 #include <QVector>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -142,6 +143,30 @@ QVector<QPoint> Polyline(const TConnectorPoints &points)
 }
 
 } // namespace
+
+QRegion ConnectorRegion(int width, int height, bool runsDown, bool sameSide)
+{
+    // The strokes lie up to four shifts of one pixel off the points, two pixels wide; the diamond
+    // reaches 8 pixels from the middle.
+    constexpr int Margin = 8;
+    // A slanted piece is covered by boxes along it, no longer than this each way.
+    constexpr int Step = 16;
+    const TConnectorPoints points = ConnectorPoints(width, height, runsDown, sameSide);
+    QRegion region;
+    for (size_t i = 0; i + 1 < points.P.size(); ++i) {
+        const QPoint a = points.P[i];
+        const QPoint b = points.P[i + 1];
+        const int pieces = std::max(1, std::max(std::abs(b.x() - a.x()), std::abs(b.y() - a.y())) / Step);
+        for (int k = 0; k < pieces; ++k) {
+            const QPoint from = a + (b - a) * k / pieces;
+            const QPoint to = a + (b - a) * (k + 1) / pieces;
+            region += QRect(from, to).normalized().adjusted(-Margin, -Margin, Margin, Margin);
+        }
+    }
+    const QPoint m = ConnectorMiddle(points);
+    region += QRect(m, m).adjusted(-Margin - 2, -Margin - 2, Margin + 2, Margin + 2);
+    return region & QRect(0, 0, width, height);
+}
 
 void PaintConnector(TCanvas &canvas, int width, int height, bool runsDown, bool sameSide, bool selected)
 {

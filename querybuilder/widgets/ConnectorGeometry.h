@@ -9,6 +9,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 
 #include <array>
@@ -60,6 +61,11 @@ struct TConnectorPoints {
 TConnectorPoints ConnectorPoints(int width, int height, bool runsDown, bool sameSide);
 // The middle of the line, where the diamond sits.
 QPoint ConnectorMiddle(const TConnectorPoints &points);
+
+// The part of its bounds a line paints on (its own coordinates): bands along its pieces, wide
+// enough for every stroke, and the diamond. A moved line repaints only this, not the whole
+// rectangle its ends span, over which other windows may lie.
+QRegion ConnectorRegion(int width, int height, bool runsDown, bool sameSide);
 
 // Paints a line in its own coordinates: a shadowed band with a dark edge and a diamond in the middle.
 void PaintConnector(TCanvas &canvas, int width, int height, bool runsDown, bool sameSide, bool selected);

@@ -1,6 +1,6 @@
 #include "CriteriaGrid.h"
 
-#include "SQLParser.h"
+#include "SQLWriter.h"
 #include "TCanvas.h"
 
 #include <QKeyEvent>

@@ -1,15 +1,18 @@
 #include "DataDiagram.h"
 
 #include "EventGuard.h"
-#include "SQLParser.h"
+#include "SQLReader.h"
+#include "SQLWriter.h"
 #include "TCanvas.h"
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
@@ -186,19 +189,22 @@ TDiagramRect ItemOnDiagram(const TFieldsListBox *list, int index)
 void TConnector::Place()
 {
     const TConnectorPlacement placement = PlaceConnector(ItemOnDiagram(List1, Index1), ItemOnDiagram(List2, Index2));
+    if (placement.Bounds == FBounds && placement.RunsDown == RunsDown && placement.SameSide == SameSide)
+        return; // drawn exactly as before
+    Invalidate(); // where it was
     RunsDown = placement.RunsDown;
     SameSide = placement.SameSide;
-    // The direction may have changed with the same bounds: repaint in any case.
+    FBounds = placement.Bounds;
     Invalidate();
-    if (placement.Bounds != FBounds) {
-        FBounds = placement.Bounds;
-        Invalidate();
-    }
 }
 
 void TConnector::Invalidate() const
 {
-    FParent->Canvas()->update(BoundsRect());
+    const QRect bounds = BoundsRect();
+    if (bounds.isEmpty())
+        return;
+    FParent->Canvas()->update(
+        ConnectorRegion(bounds.width(), bounds.height(), RunsDown, SameSide).translated(bounds.topLeft()));
 }
 
 void TConnector::Paint(TCanvas &canvas) const
@@ -343,7 +349,7 @@ public:
         check.state |= state == Qt::Checked ? QStyle::State_On
                        : state == Qt::PartiallyChecked ? QStyle::State_NoChange
                                                        : QStyle::State_Off;
-        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, FList);
+        painter->drawPixmap(check.rect.topLeft(), CheckPicture(check, painter->device()->devicePixelRatio()));
 
         QFont font = option.font;
         if ((option.state & QStyle::State_Selected) && (FList->DropTarget || FList->Dragging()))
@@ -360,7 +366,41 @@ public:
     }
 
 private:
+    // The style draws a check box in many steps; a diagram shows hundreds of them in a handful of
+    // looks, so each look is drawn once (on the list's background, as it would be drawn in place)
+    // and copied from then on. A change of style or palette starts afresh.
+    QPixmap CheckPicture(const QStyleOptionViewItem &check, qreal ratio) const
+    {
+        const qint64 paletteKey = check.palette.cacheKey();
+        if (paletteKey != FPaletteKey || FList->style() != FStyle) {
+            FChecks.clear();
+            FPaletteKey = paletteKey;
+            FStyle = FList->style();
+        }
+        const QString key = QStringLiteral("%1:%2x%3@%4")
+                                .arg(int(check.state))
+                                .arg(check.rect.width())
+                                .arg(check.rect.height())
+                                .arg(ratio);
+        auto found = FChecks.constFind(key);
+        if (found != FChecks.constEnd())
+            return *found;
+        QPixmap picture(check.rect.size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(check.palette.color(QPalette::Base));
+        QPainter painter(&picture);
+        QStyleOptionViewItem at(check);
+        at.rect.moveTopLeft(QPoint(0, 0));
+        FStyle->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &at, &painter, FList);
+        painter.end();
+        FChecks.insert(key, picture);
+        return picture;
+    }
+
     TFieldsListBox *FList;
+    mutable QHash<QString, QPixmap> FChecks;
+    mutable qint64 FPaletteKey = 0;
+    mutable const QStyle *FStyle = nullptr;
 };
 
 } // namespace
@@ -664,13 +704,16 @@ void TTableForm::SetFromItem(TFromListItem *entry)
 
     FCaption.clear();
     if (Table) {
-        QString name;
+        // A table shows its own name with the alias after it, as the FROM list writes it: an alias
+        // alone ("shop.c") does not tell the user which table the window is.
         if (Table->Kind == TDataTable::KindDerived)
-            name = JoinNonEmpty({entry->Alias, QLatin1Char('(') + CollapseBlanks(Table->Name) + QLatin1Char(')')},
-                                QStringLiteral(" "));
+            FCaption = JoinNonEmpty(
+                {Table->Owner, JoinNonEmpty({entry->Alias, QLatin1Char('(') + CollapseBlanks(Table->Name) + QLatin1Char(')')},
+                                            QStringLiteral(" "))},
+                QStringLiteral("."));
         else
-            name = entry->Alias.isEmpty() ? Table->Name : entry->Alias;
-        FCaption = JoinNonEmpty({Table->Owner, name}, QStringLiteral("."));
+            FCaption = JoinNonEmpty({JoinNonEmpty({Table->Owner, Table->Name}, QStringLiteral(".")), entry->Alias},
+                                    QStringLiteral(" "));
     }
 
     FUpdatingChecks = true;
@@ -842,6 +885,12 @@ void TTableForm::LayoutList()
 
 void TTableForm::PaintNonClient(TCanvas &canvas) const
 {
+    PaintFrame(canvas);
+    PaintCaption(canvas);
+}
+
+void TTableForm::PaintFrame(TCanvas &canvas) const
+{
     const int w = width();
     const int h = height();
     canvas.Brush().SetColor(clBtnFace);
@@ -851,7 +900,10 @@ void TTableForm::PaintNonClient(TCanvas &canvas) const
     canvas.Polyline({{0, h - 1}, {0, 0}, {w - 1, 0}});
     canvas.Pen().SetColor(clBtnShadow);
     canvas.Polyline({{w - 1, 0}, {w - 1, h - 1}, {0, h - 1}});
+}
 
+void TTableForm::PaintCaption(TCanvas &canvas) const
+{
     const QRect caption = CaptionRect();
     canvas.Brush().SetColor(Active ? clActiveCaption : clInactiveCaption);
     canvas.FillRect(caption);
@@ -871,7 +923,27 @@ void TTableForm::paintEvent(QPaintEvent *)
     QPainter painter(this);
     TCanvas canvas(&painter);
     canvas.SetPalette(palette());
-    PaintNonClient(canvas);
+    PaintFrame(canvas);
+    const QRect caption = CaptionRect();
+    if (caption.isEmpty())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    if (FCaptionPicture.size() != caption.size() * ratio || FCaptionPicture.devicePixelRatio() != ratio
+        || FPicturedCaption != FCaption || FPicturedActive != Active || FPicturedPalette != palette().cacheKey()) {
+        FCaptionPicture = QPixmap(caption.size() * ratio);
+        FCaptionPicture.setDevicePixelRatio(ratio);
+        // Painted on the frame as it is drawn in place, so the copy matches it pixel for pixel.
+        FCaptionPicture.fill(canvas.ToQColor(clBtnFace));
+        QPainter picturePainter(&FCaptionPicture);
+        picturePainter.translate(-caption.topLeft());
+        TCanvas pictureCanvas(&picturePainter);
+        pictureCanvas.SetPalette(palette());
+        PaintCaption(pictureCanvas);
+        FPicturedCaption = FCaption;
+        FPicturedActive = Active;
+        FPicturedPalette = palette().cacheKey();
+    }
+    painter.drawPixmap(caption.topLeft(), FCaptionPicture);
 }
 
 unsigned TTableForm::EdgesAt(const QPoint &pos) const

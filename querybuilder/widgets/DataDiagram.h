@@ -22,6 +22,7 @@
 
 #include <QList>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPointer>
 #include <QRegion>
 #include <QScrollArea>
@@ -253,6 +254,8 @@ public:
     int ClientHeight() const;
     // Paints the frame and the caption strip (window coordinates).
     void PaintNonClient(TCanvas &canvas) const;
+    void PaintFrame(TCanvas &canvas) const;
+    void PaintCaption(TCanvas &canvas) const;
     bool Active = false; // the column list has the focus
 
     TFromListItem *FromItem = nullptr; // not owned
@@ -296,6 +299,12 @@ private:
     TDiagramArea *FDiagram;
     QString FCaption;
     QFont FCaptionFont;
+    // The caption strip as last painted, and what it was painted from: a repaint of the diagram
+    // copies it rather than laying out its text again.
+    QPixmap FCaptionPicture;
+    QString FPicturedCaption;
+    bool FPicturedActive = false;
+    qint64 FPicturedPalette = 0;
     bool FUpdatingChecks = false;
     // Moving by the caption or sizing by the frame.
     unsigned FSizingEdges = EdgeNone;

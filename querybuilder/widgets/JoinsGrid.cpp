@@ -1,6 +1,7 @@
 #include "JoinsGrid.h"
 
-#include "SQLParser.h"
+#include "SQLNames.h"
+#include "SQLWriter.h"
 #include "TCanvas.h"
 
 #include <QPainter>

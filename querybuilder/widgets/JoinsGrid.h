@@ -54,6 +54,8 @@ protected:
     TEditStyle EditStyle(int col, int row) const override;
     void SetEditText(int col, int row, const QString &value) override;
     void DrawCell(int col, int row, const QRect &rect, TGridDrawState state, TCanvas &canvas) override;
+    // The field columns show qualified names whole.
+    bool FitsCellTexts(int col) const override { return col == 0 || col == 3; }
     void ModelChanged() override;
     bool DeleteKey(Qt::KeyboardModifiers modifiers) override;
 

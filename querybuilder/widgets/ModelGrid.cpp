@@ -4,6 +4,7 @@
 #include "TCanvas.h"
 
 #include <QChildEvent>
+#include <algorithm>
 #include <QKeyEvent>
 
 TModelGrid::TModelGrid(TDrawGridEx *grid) : FGrid(grid)
@@ -61,6 +62,45 @@ void TModelGrid::RefreshEditing() { SetEditing(CanEditCell(FGrid->Col(), FGrid->
 
 void TModelGrid::Repaint() { FGrid->viewport()->update(); }
 
+namespace {
+
+// Where DrawCell puts the texts in their cells, and the room kept right of them.
+constexpr int HeaderIndent = 5;
+constexpr int CellIndent = 1;
+constexpr int RightMargin = 5;
+
+} // namespace
+
+void TModelGrid::FitHeaders()
+{
+    if (!FGrid)
+        return;
+    // Measured as drawn: a canvas with the drawing font and no painter only measures.
+    const TCanvas measure;
+    const QStringList headers = HeaderTexts();
+    for (int col = 0; col < std::min<int>(FGrid->ColCount(), headers.size()); ++col) {
+        const int needed = HeaderIndent + measure.TextWidth(headers[col]) + RightMargin;
+        if (needed > FGrid->ColWidth(col))
+            FGrid->SetColWidth(col, needed);
+    }
+}
+
+void TModelGrid::FitCellTexts()
+{
+    if (!FGrid)
+        return;
+    const TCanvas measure;
+    for (int col = 0; col < FGrid->ColCount(); ++col) {
+        if (!FitsCellTexts(col))
+            continue;
+        int needed = 0;
+        for (int row = 1; row < FGrid->RowCount(); ++row)
+            needed = std::max(needed, CellIndent + measure.TextWidth(CellText(col, row)) + RightMargin);
+        if (needed > FGrid->ColWidth(col))
+            FGrid->SetColWidth(col, needed);
+    }
+}
+
 void TModelGrid::DrawCell(int col, int row, const QRect &rect, TGridDrawState state, TCanvas &canvas)
 {
     canvas.Brush().SetStyle(bsClear);
@@ -69,11 +109,11 @@ void TModelGrid::DrawCell(int col, int row, const QRect &rect, TGridDrawState st
     if (row == 0) {
         const QStringList headers = HeaderTexts();
         if (col < headers.size())
-            canvas.TextOut(rect.left() + 5, rect.top() + 1, headers[col]);
+            canvas.TextOut(rect.left() + HeaderIndent, rect.top() + 1, headers[col]);
     } else {
         const QString text = CellText(col, row);
         if (!text.isEmpty())
-            canvas.TextOut(rect.left() + 1, rect.top() + 1, text);
+            canvas.TextOut(rect.left() + CellIndent, rect.top() + 1, text);
     }
     canvas.Brush().SetStyle(bsSolid);
 }

@@ -37,8 +37,16 @@ public:
     // Whether the in-place editor may be shown on a cell.
     virtual bool CanEditCell(int col, int row) const = 0;
 
+    // Widen the columns whose headers (or, in the columns FitsCellTexts names, whose cell texts)
+    // would be cut off in the font the cells are drawn with. Neither narrows a column: a width the
+    // user chose stays.
+    void FitHeaders();
+    void FitCellTexts();
+
 protected:
     virtual void DrawCell(int col, int row, const QRect &rect, TGridDrawState state, TCanvas &canvas);
+    // Whether a column widens to show the texts of its cells whole (FitCellTexts).
+    virtual bool FitsCellTexts(int) const { return false; }
     virtual TEditStyle EditStyle(int col, int row) const = 0;
     virtual void SetEditText(int col, int row, const QString &value) = 0;
     // The Delete key (with its modifiers), also while the editor is open; true when it was used.

@@ -1,7 +1,7 @@
 #include "OrderFrame.h"
 
 #include "EventGuard.h"
-#include "SQLParser.h"
+#include "SQLWriter.h"
 #include "TCanvas.h"
 
 #include <QAction>

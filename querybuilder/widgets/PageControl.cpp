@@ -11,6 +11,10 @@ TPageControl::TPageControl(QWidget *parent) : QWidget(parent)
     FTabBar = new QTabBar(this);
     FTabBar->setDrawBase(true);
     FTabBar->setExpanding(false);
+    // The tabs are the user's only way to the other pages: when the control is squeezed below what
+    // its pages ask for, the page gives up the room, never the tab row (which would otherwise shrink
+    // to nothing, its smallest size being 0).
+    FTabBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     FStack = new QStackedWidget(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -27,6 +31,9 @@ void TPageControl::AddPage(QWidget *page, const QString &caption)
     const QSignalBlocker blocker(FTabBar);
     FTabBar->addTab(caption);
     FTabBar->setCurrentIndex(FStack->currentIndex());
+    // A bar that is not shown yet does not tell the layout that it has grown, and the layout would
+    // keep the height it measured when the bar had no tabs: 0.
+    FTabBar->updateGeometry();
 }
 
 int TPageControl::PageCount() const

@@ -211,8 +211,13 @@ private:
     QAction *MakeAction(const char *name, const QString &caption, const QString &hint,
                         const QKeySequence &shortcut, void (TQuorvaneForm::*handler)());
     // Runs a handler; a failure is shown through the prompts service.
-    template <typename F>
-    void Guarded(F &&body);
+    void Guarded(const std::function<void()> &body);
+    static void ShowError(const std::exception &e);
+    // The schema tree: a drag from it carries its node's owner and table.
+    QTreeWidget *MakeSchemaTree(QWidget *parent);
+    // A drag from the schema tree over the diagram's canvas, and its drop; false for other events.
+    bool DiagramDragEvent(QEvent *event);
+    static int RightEdge(const QWidget *widget) { return widget->x() + widget->width(); }
 
     void actConnectExecute();
     void actDisconnectExecute();

@@ -5,6 +5,7 @@
 #include "ProgramFolders.h"
 #include "QuorvaneForm.h"
 #include "ScriptedPrompts.h"
+#include "TCanvas.h"
 #include "WidgetTestSupport.h"
 
 #include <QTemporaryDir>
@@ -68,6 +69,44 @@ TEST_F(WindowGridsFixture, GridsEditTheWindowsStatement)
     EXPECT_TRUE(select->FromList[1]->JoinKeywords.isEmpty());
     EXPECT_EQ(select->FromList[1]->OnCriterion, nullptr);
     EXPECT_TRUE(Form->GetSQL().contains(QStringLiteral("customers c,\r\n  orders o"))) << Form->GetSQL().toStdString();
+}
+
+// What the grids show is not cut off at the first layout: every header, and the joined field names
+// (however long their aliases), end inside their cells in the font they are drawn with.
+TEST_F(WindowGridsFixture, HeadersAndJoinedFieldsShowWhole)
+{
+    Form->SetSQL(QStringLiteral("SELECT o.amount FROM orders o JOIN customers customer_of_the_order "
+                                "ON o.customer_id = customer_of_the_order.id"));
+    const TCanvas measure;
+    struct Shown {
+        TDrawGridEx *Grid;
+        int Col, Row, Indent;
+    };
+    // Headers are drawn 5 pixels into their cells, other texts 1 pixel.
+    QVector<Shown> shown;
+    for (int col = 0; col < 6; ++col)
+        shown.append({Form->dgSelection, col, 0, 5});
+    for (int col : {0, 2, 3})
+        shown.append({Form->dgJoins, col, 0, 5});
+    shown.append({Form->dgJoins, 0, 1, 1});
+    shown.append({Form->dgJoins, 3, 1, 1});
+    for (const Shown &s : shown) {
+        QString text;
+        s.Grid->OnGetEditText(s.Col, s.Row, text);
+        if (s.Row == 0)
+            text = (s.Grid == Form->dgSelection
+                        ? QStringList{"Column", "Alias", "Table", "Summary", "Sort Type", "Sort Order"}
+                        : QStringList{"Field", "Unmatched", "Operator", "Field", "Unmatched"})[s.Col];
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_FALSE(text.isEmpty());
+        EXPECT_LT(s.Indent + measure.TextWidth(text), s.Grid->ColWidth(s.Col));
+    }
+    QString left;
+    Form->dgJoins->OnGetEditText(0, 1, left);
+    EXPECT_EQ(left, "o.customer_id");
+    QString right;
+    Form->dgJoins->OnGetEditText(3, 1, right);
+    EXPECT_EQ(right, "customer_of_the_order.id");
 }
 
 } // namespace

@@ -217,7 +217,7 @@ TEST_F(DiagramFixture, CaptionsAndColumns)
                                    580, 10, QStringLiteral("q"));
 
     EXPECT_EQ(customers->Caption(), "QBTEST.customers");
-    EXPECT_EQ(orders->Caption(), "QBTEST.o");
+    EXPECT_EQ(orders->Caption(), "QBTEST.orders o"); // the table's name stays beside its alias
     EXPECT_EQ(details->Caption(), "QBTEST.order details");
     EXPECT_EQ(derived->Caption(), "q (SELECT id, name FROM customers)");
     EXPECT_EQ(Texts(customers->FieldsList), (QStringList{"*", "id", "name", "city"}));

@@ -29,6 +29,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QImage>
+#include <QSet>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTableView>
@@ -861,6 +863,73 @@ TEST_F(FormFixture, CriteriaToolbarsActOnTheirOwnGridsAndFramesRefreshWhenShown)
               (QStringList{"customers.name", "customers.city", "customers.id"}));
     DoubleClick(QStringLiteral("orders"));
     EXPECT_TRUE(Texts(Form->frGrouping->lbxColumns).contains("orders.amount"));
+}
+
+// The tabs below the diagram are what a mouse user reaches those pages by: at the window's first
+// layout they must be as tall as the bar wants and paint their captions.
+TEST_F(FormFixture, PageTabsBelowTheDiagramShowAtTheFirstLayout)
+{
+    for (const QSize size : {QSize(1024, 768), QSize(1600, 1000)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        Form.reset(TQuorvaneForm::CreateEmbedded());
+        Form->resize(size);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        QApplication::processEvents();
+        QTabBar *bar = Form->pcSelect->TabBar();
+        ASSERT_TRUE(bar->isVisible());
+        EXPECT_GE(bar->height(), bar->sizeHint().height());
+        EXPECT_GT(Form->pcSelect->height() - bar->height(), 100) << "the pages keep room below their tabs";
+        // Every tab lies inside the bar, and the bar inside the window.
+        for (int i = 0; i < bar->count(); ++i)
+            EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << bar->tabText(i).toStdString();
+        EXPECT_TRUE(Form->rect().contains(QRect(bar->mapTo(Form.get(), QPoint(0, 0)), bar->size())));
+        // The captions are painted: the window's picture of the bar holds more than its background.
+        const QImage picture = Form->grab().toImage();
+        const QRect tab(bar->mapTo(Form.get(), bar->tabRect(0).topLeft()), bar->tabRect(0).size());
+        ASSERT_FALSE(tab.isEmpty());
+        QSet<QRgb> colours;
+        for (int y = tab.top(); y <= tab.bottom(); ++y)
+            for (int x = tab.left(); x <= tab.right(); ++x)
+                colours.insert(picture.pixel(picture.devicePixelRatio() * x, picture.devicePixelRatio() * y));
+        EXPECT_GT(colours.size(), 2) << "the Selection tab shows its caption";
+    }
+}
+
+// Every page of the window as the user sees it at 1024x768, kept as pictures beside the test
+// (QuorvaneForm-<platform>-<page>.png); run once more on a real X server by CTest.
+TEST_F(FormFixture, PicturesOfEveryPage)
+{
+    Form.reset(TQuorvaneForm::CreateEmbedded());
+    Form->resize(1024, 768);
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Connect();
+    Form->SetSQL(QStringLiteral("SELECT c.name, c.city, SUM(o.amount) AS total FROM customers c "
+                                "JOIN orders o ON o.customer_id = c.id WHERE c.city <> 'Oslo' "
+                                "GROUP BY c.name, c.city HAVING SUM(o.amount) > 10 ORDER BY total DESC"));
+    ASSERT_EQ(Form->pcMain->ActivePage(), Form->tsDataDiagram);
+    const QString folder = QStringLiteral(FORM_SCREENSHOT_DIR);
+    auto keep = [&](const QString &page) {
+        QApplication::processEvents();
+        const QString file =
+            QStringLiteral("%1/QuorvaneForm-%2-%3.png").arg(folder, QGuiApplication::platformName(), page);
+        EXPECT_TRUE(Form->grab().save(file)) << file.toStdString();
+    };
+    QTabBar *lower = Form->pcSelect->TabBar();
+    EXPECT_GE(lower->height(), lower->sizeHint().height());
+    for (int i = 0; i < Form->pcSelect->PageCount(); ++i) {
+        ClickTab(Form->pcSelect, Form->pcSelect->Page(i));
+        EXPECT_EQ(Form->pcSelect->ActivePageIndex(), i) << lower->tabText(i).toStdString();
+        keep(QStringLiteral("Diagram-") + lower->tabText(i).remove(QLatin1Char(' ')));
+    }
+    ClickTab(Form->pcMain, Form->tsSQL);
+    EXPECT_EQ(Form->pcMain->ActivePage(), Form->tsSQL);
+    keep(QStringLiteral("SQL"));
+    ClickTab(Form->pcMain, Form->tsResult);
+    EXPECT_EQ(Form->pcMain->ActivePage(), Form->tsResult);
+    EXPECT_GT(Form->dgResult->model()->rowCount(), 0);
+    keep(QStringLiteral("Result"));
 }
 
 TEST_F(FormFixture, HelpOpensThePageBesideTheLibrary)
