@@ -3,6 +3,7 @@
 #include "ApplicationConfig.h"
 
 #include "IniFile.h"
+#include "TColor.h"
 
 #include <QTemporaryDir>
 
