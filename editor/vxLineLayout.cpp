@@ -4,11 +4,13 @@
 //
 // Widths are whole pixels summed per character (the canvases measure without kerning), so a run
 // is as wide as its characters together and a wrap search agrees with run extents. In mono-font
-// mode on the control's canvas a character is one cached cell wide.
+// mode on the control's canvas a Latin character is one cached cell wide; a grapheme cluster of
+// several code points, and a character the font may lack, are as wide as they are drawn.
 
 #include "vxSyntMemoControl.h"
 
 #include "vxCollapsedRanges.h"
+#include "vxGraphemes.h"
 #include "vxMemoAppearance.h"
 #include "vxTabList.h"
 #include "vxUserRanges.h"
@@ -27,6 +29,9 @@
 namespace {
 
 constexpr int kMaxRun = 256;
+// In mono-font mode the characters below this (the Latin scripts) take one cell each without
+// being measured; the others are measured, since the font may lack them.
+constexpr char16_t kOwnCells = 0x300;
 
 bool IsHigh(QChar c) { return c.isHighSurrogate(); }
 
@@ -43,12 +48,10 @@ char32_t CodeAt(QStringView Text, int I)
     return Text[I].unicode();
 }
 
-// Keeps an end that would split a surrogate pair on the pair's boundary.
-int PairSafeEnd(QStringView Text, int Start, int End)
+// Length in code units of the cluster at I; a tab always stands alone.
+int ClusterLen(QStringView Text, int I)
 {
-    if (End > Start && End < Text.size() && Text[End].isLowSurrogate() && IsHigh(Text[End - 1]))
-        return End - 1 > Start ? End - 1 : End + 1;
-    return End;
+    return Text[I] == QLatin1Char('\t') ? 1 : graphemes::ClusterEnd(Text, I) - I;
 }
 
 } // namespace
@@ -103,6 +106,20 @@ int TCustomSyntaxMemo::CharWidth(TCanvas &Canvas, char32_t Code)
     return width;
 }
 
+int TCustomSyntaxMemo::ClusterWidth(TCanvas &Canvas, QStringView Cluster)
+{
+    TCharWidths &w = WidthsFor(Canvas);
+    for (const auto &[text, width] : w.Clusters)
+        if (text == Cluster)
+            return width;
+    const QString text = Cluster.toString();
+    const int width = Canvas.TextWidth(text);
+    if (w.Clusters.size() > 1024)
+        w.Clusters.clear();
+    w.Clusters.emplace_back(text, width);
+    return width;
+}
+
 int TCustomSyntaxMemo::MeasureRun(TCanvas &Canvas, const QString &Text, int From, int To, int &Column, bool Hidden)
 {
     const QStringView view(Text);
@@ -127,10 +144,20 @@ int TCustomSyntaxMemo::MeasureRun(TCanvas &Canvas, const QString &Text, int From
             ++i;
             continue;
         }
-        const int n = CodeLen(view, i);
+        const int n = ClusterLen(view, i);
         Column += n;
-        if (!Hidden && !(dropControl && c.unicode() >= 28 && c.unicode() <= 31))
-            width += mono ? FMonoCell.width() : CharWidth(Canvas, CodeAt(view, i));
+        if (Hidden || (dropControl && c.unicode() >= 28 && c.unicode() <= 31)) {
+            // nothing drawn
+        } else if (n > CodeLen(view, i)) {
+            // Joined code points are one glyph (or a letter with its marks): as wide as drawn.
+            width += ClusterWidth(Canvas, view.mid(i, n));
+        } else if (mono && c.unicode() < kOwnCells) {
+            width += FMonoCell.width();
+        } else {
+            // In mono-font mode too: a character the font lacks is drawn from another font, as
+            // wide as that one draws it.
+            width += CharWidth(Canvas, CodeAt(view, i));
+        }
         i += n;
     }
     return width;
@@ -195,10 +222,10 @@ void TCustomSyntaxMemo::RenderLine(TCanvas &Canvas, TLineInfo *Info, int Line, i
         return;
     }
 
-    const QString &all = GetLines()->GetTextStr();
     const int lineStart = LineIndex(Line);
     const int len = LineLength(Line);
-    const QString text = all.mid(lineStart, len);
+    // Read across the storage's gap: asking for the whole text would move the text behind an edit.
+    const QString text = GetLines()->GetSubText(lineStart + 1, len);
     int from = std::max(StartChar, 0);
     int to = EndChar <= 0 ? len : std::min(EndChar, len);
     if (from >= len)
@@ -223,7 +250,7 @@ void TCustomSyntaxMemo::RenderLine(TCanvas &Canvas, TLineInfo *Info, int Line, i
         const int next = GetStyleEntries(lineStart + pos, entries, flags, false) - lineStart;
         PrepareRunCanvas(Canvas, Line, Mode, entries, nullptr);
         int end = std::min({std::max(next, pos + 1), to, pos + kMaxRun});
-        return PairSafeEnd(text, pos, end);
+        return graphemes::SafeEnd(text, pos, end);
     };
 
     // Where to start: the sub-line Pt addresses, then the nearest checkpoint on it.
@@ -276,7 +303,7 @@ void TCustomSyntaxMemo::RenderLine(TCanvas &Canvas, TLineInfo *Info, int Line, i
         const int w = MeasureRun(Canvas, text, pos, end, runColumn, hidden);
         if (Mode == 2 && Pt.x() < x + w) {
             for (int i = pos; i < end;) {
-                const int n = text[i] == QLatin1Char('\t') ? 1 : CodeLen(text, i);
+                const int n = ClusterLen(text, i);
                 const int cw = MeasureRun(Canvas, text, i, i + n, column, hidden);
                 if (Pt.x() < x + cw) {
                     Result.rx() += i + (cw > 0 && Pt.x() - x >= (cw + 1) / 2 ? n : 0);
@@ -380,9 +407,11 @@ bool TCustomSyntaxMemo::TextMayHide()
 
 bool TCustomSyntaxMemo::MonoHitTest(const QString &Text, int Mode, QRect Rect, QPoint Pt, int To, QPoint &Result)
 {
-    // Every character is one cell (a tab its expanded cells), so positions follow from the text
-    // alone, from column 0 and without styles.
+    // Every Latin character is one cell (a tab its expanded cells), so positions follow from the
+    // text alone, from column 0 and without styles; other characters and clusters are measured.
     TCanvas &canvas = MeasureCanvas();
+    // Clusters and characters other fonts draw are measured in the editor's font.
+    ResetCanvasStyle(canvas);
     const QStringView view(Text);
     const int left = Rect.left();
     const int y = Rect.top();
@@ -405,10 +434,14 @@ bool TCustomSyntaxMemo::MonoHitTest(const QString &Text, int Mode, QRect Rect, Q
             w = (next - column) * cell;
             column = next;
         } else {
-            n = CodeLen(view, i);
-            column += n;
-            if (dropControl && c.unicode() >= 28 && c.unicode() <= 31)
+            n = ClusterLen(view, i);
+            if (dropControl && c.unicode() >= 28 && c.unicode() <= 31) {
                 w = 0;
+            } else if (n > CodeLen(view, i) || c.unicode() >= kOwnCells) {
+                int at = column;
+                w = MeasureRun(canvas, Text, i, i + n, at, false);
+            }
+            column += n;
         }
         if (Pt.x() < x + w) {
             Result.rx() += i + (w > 0 && Pt.x() - x >= (w + 1) / 2 ? n : 0);
@@ -429,10 +462,10 @@ void TCustomSyntaxMemo::LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, Q
 {
     if (!Info)
         return;
-    const QString &all = GetLines()->GetTextStr();
     const int lineStart = LineIndex(Line);
     const int len = LineLength(Line);
-    const QString text = all.mid(lineStart, len);
+    // Read across the storage's gap: asking for the whole text would move the text behind an edit.
+    const QString text = GetLines()->GetSubText(lineStart + 1, len);
     const bool own = IsOwnCanvas(Canvas);
     // A part of the line (a printed selection) is laid out alone; its breaks keep the line's
     // character indexes.
@@ -440,7 +473,7 @@ void TCustomSyntaxMemo::LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, Q
     int to = EndChar <= 0 ? len : std::min(EndChar, len);
     if (from >= len)
         to = from = len;
-    from = PairSafeEnd(text, 0, from);
+    from = graphemes::SafeEnd(text, 0, from);
     const bool part = from > 0 || to < len;
     int foldPos = 0;
     QString mark;
@@ -568,7 +601,7 @@ void TCustomSyntaxMemo::LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, Q
         entries.Clear();
         const int next = GetStyleEntries(lineStart + pos, entries, flags, false) - lineStart;
         PrepareRunCanvas(Canvas, Line, 1, entries, nullptr);
-        const int end = PairSafeEnd(text, pos, std::min({std::max(next, pos + 1), to, pos + kMaxRun}));
+        const int end = graphemes::SafeEnd(text, pos, std::min({std::max(next, pos + 1), to, pos + kMaxRun}));
         if (FCanvasHidden) {
             MeasureRun(Canvas, text, pos, end, column, true);
             pos = end;
@@ -595,8 +628,8 @@ void TCustomSyntaxMemo::LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, Q
         int overflow = -1;
         for (int i = pos; i < end;) {
             const QChar c = text[i];
-            const int n = c == QLatin1Char('\t') ? 1 : CodeLen(text, i);
-            const bool word = n == 2 || (c != QLatin1Char('\t') && IsWordChar(c));
+            const int n = ClusterLen(text, i);
+            const bool word = n >= 2 || (c != QLatin1Char('\t') && IsWordChar(c));
             if (i > pos && (!word || !prevWord))
                 opportunity = i;
             if (onlyWord && !word)
@@ -621,7 +654,7 @@ void TCustomSyntaxMemo::LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, Q
         const int subStart = breaks.empty() ? from : breaks.back();
         int at = opportunity;
         if (at <= subStart)
-            at = subStart + (text[subStart] == QLatin1Char('\t') ? 1 : CodeLen(text, subStart));
+            at = subStart + ClusterLen(text, subStart);
         if (at >= to) {
             // The forced character ends the line: no empty sub-line after it.
             column = runColumn;

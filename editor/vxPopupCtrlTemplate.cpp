@@ -279,12 +279,12 @@ bool TTemplatePopup::MemoEvent(QObject *Watched, QEvent *Event)
     case Qt::Key_Insert: return true;
     default: break;
     }
-    // Characters search the list; they never reach the editor.
+    // Characters go to the list, never to the editor: our search takes them when it is on, else
+    // the list box's own handling does.
     const QString text = key->text();
-    if (!text.isEmpty() && text.at(0) >= QChar(32)) {
-        if (FOptions.testFlag(ctEnableSearch))
-            for (const QChar c : text)
-                Search(c);
+    if (!text.isEmpty() && text.at(0) >= QChar(32) && FOptions.testFlag(ctEnableSearch)) {
+        for (const QChar c : text)
+            Search(c);
         return true;
     }
     QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());

@@ -2,6 +2,8 @@
 // three modes, the selection setters and hit tests, and the validation of caret positions.
 
 #include "vxSyntMemoControl.h"
+
+#include "vxGraphemes.h"
 #include "vxSyntMemoUpdateBracket.h"
 
 #include "vxCollapsedRanges.h"
@@ -35,16 +37,31 @@ void TCustomSyntaxMemo::CorrectCaretPos(int Column, int Line, QPoint &Point, boo
     }
     if (Point.y() < 0)
         Point.setY(0);
-    // The mark text of a collapsed head line arrives with folding's drawing of it.
-    const int length = LineLength(Point.y());
+    int length = LineLength(Point.y());
+    // On a folded head line the mark text takes the place of the rest of the line: the caret
+    // stops at the end of what is shown.
+    int markPos = 0;
+    QString mark;
+    if (Point.y() < count && GetCollapsedText(Point.y(), markPos, mark)) {
+        const int shown = markPos - LineIndex(Point.y());
+        if (shown >= 0 && shown <= length) {
+            length = shown;
+            Point.setX(std::min(Point.x(), shown));
+        }
+    }
     if (Point.x() <= 0 || Point.x() >= length)
         return;
     const int lineStart = CaretToPos(QPoint(0, Point.y()));
     while (Point.x() > 0 && Point.x() < length && IsHiddenAt(lineStart + Point.x()))
         Point.rx() += Forward ? 1 : -1;
-    // Never between the halves of a surrogate pair.
-    if (Point.x() > 0 && Point.x() < length && GetLines()->GetDBCSCharKind(lineStart + Point.x() + 1) == 2)
-        Point.rx() += Forward ? 1 : -1;
+    // Never inside a grapheme cluster, and so never between the halves of a surrogate pair.
+    // The line is read in a small window around the column: lines may be very long.
+    if (Point.x() > 0 && Point.x() < length) {
+        const int from = std::max(Point.x() - 64, 0);
+        const QString window = GetLines()->GetSubText(lineStart + from + 1, std::min(Point.x() + 64, length) - from);
+        const int at = Point.x() - from;
+        Point.setX(from + (Forward ? graphemes::BoundaryAtOrAfter(window, at) : graphemes::BoundaryAtOrBefore(window, at)));
+    }
 }
 
 // ---- The caret -------------------------------------------------------------------------------------------

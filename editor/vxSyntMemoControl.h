@@ -1186,6 +1186,7 @@ private:
     int LineVisualCount(int Line) const;
     int MeasureRun(TCanvas &Canvas, const QString &Text, int From, int To, int &Column, bool Hidden);
     int CharWidth(TCanvas &Canvas, char32_t Code);
+    int ClusterWidth(TCanvas &Canvas, QStringView Cluster);
     // Measured widths and the text height of one font; the control's own canvases share them.
     struct TCharWidths {
         std::uint64_t Canvas = 0; // the serial of the canvas; 0: the control's own canvases
@@ -1196,6 +1197,8 @@ private:
         int TextHeight = -1;
         int Ascii[128];
         std::vector<std::pair<char32_t, int>> Other;
+        // Clusters of several code points, measured whole as the font draws them.
+        std::vector<std::pair<QString, int>> Clusters;
     };
     std::vector<std::unique_ptr<TCharWidths>> FCharWidths;
     TCharWidths &WidthsFor(TCanvas &Canvas);

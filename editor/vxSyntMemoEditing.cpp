@@ -3,6 +3,8 @@
 // inside one update bracket, so each is one undo step.
 
 #include "vxSyntMemoControl.h"
+
+#include "vxGraphemes.h"
 #include "vxSyntMemoUpdateBracket.h"
 
 #include "vxLineNumbers.h"
@@ -211,13 +213,18 @@ void TCustomSyntaxMemo::DeleteText(int Count)
     Count = std::min(Count, length - pos);
     if (Count <= 0)
         return;
-    // Never half a surrogate pair.
-    if (lines->GetDBCSCharKind(pos + 1) == 2) {
-        --pos;
-        ++Count;
-    }
-    if (pos + Count < length && lines->GetDBCSCharKind(pos + Count + 1) == 2)
-        ++Count;
+    // Never part of a grapheme cluster (nor so half a surrogate pair): both ends go out to the
+    // clusters' boundaries, read in a small window around each.
+    const auto boundary = [lines, length](int At, bool Forward) {
+        const int from = std::max(At - 64, 0);
+        const QString window = lines->GetSubText(from + 1, std::min(At + 64, length) - from);
+        return from + (Forward ? graphemes::BoundaryAtOrAfter(window, At - from)
+                               : graphemes::BoundaryAtOrBefore(window, At - from));
+    };
+    const int first = boundary(pos, false);
+    const int last = pos + Count < length ? boundary(pos + Count, true) : length;
+    Count = last - first;
+    pos = first;
     if (!CanDeleteText(pos, Count))
         return;
 

@@ -109,6 +109,11 @@ void TCustomSyntaxMemo::CheckMonoFont()
 {
     if (FDestroying || !FFont)
         return;
+    // The font asks for a fixed pitch in fixed mode only. A change of it examines the font again
+    // through the font's change; what follows then finds the state already decided.
+    const TFont::TFontPitch pitch = FMonoFontMode == mfFixed ? TFont::fpFixed : TFont::fpDefault;
+    if (FFont->Pitch() != pitch)
+        FFont->SetPitch(pitch);
     bool mono = false;
     FMonoLexersExamined = 0;
     TCanvas &canvas = MeasureCanvas();
@@ -122,7 +127,8 @@ void TCustomSyntaxMemo::CheckMonoFont()
         const auto compatible = [this](const TSyntaxFormat *style) {
             if (!style || !style->Enabled() || style->FormatType() != TSyntaxFormat::ftCustomFont)
                 return true;
-            return style->Font()->Height() == FFont->Height() && style->Font()->Name() == FFont->Name();
+            return style->Font()->Height() == FFont->Height() && style->Font()->Name() == FFont->Name()
+                && style->Font()->Pitch() != TFont::fpVariable;
         };
         const auto ruleStyles = [&](const TCollection *rules) {
             for (int i = 0; rules && i < rules->Count(); ++i) {

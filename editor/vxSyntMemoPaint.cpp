@@ -8,6 +8,7 @@
 
 #include "vxCaret.h"
 #include "vxCollapsedRanges.h"
+#include "vxGraphemes.h"
 #include "vxGutter.h"
 #include "vxHorzRuler.h"
 #include "vxMemoAppearance.h"
@@ -42,13 +43,6 @@ constexpr int kMaxRun = 256;
 int CodeLen(QStringView Text, int I)
 {
     return I + 1 < Text.size() && Text[I].isHighSurrogate() && Text[I + 1].isLowSurrogate() ? 2 : 1;
-}
-
-int PairSafeEnd(QStringView Text, int Start, int End)
-{
-    if (End > Start && End < Text.size() && Text[End].isLowSurrogate() && Text[End - 1].isHighSurrogate())
-        return End - 1 > Start ? End - 1 : End + 1;
-    return End;
 }
 
 bool IsBlank(QChar C) { return C == QLatin1Char(' ') || C == QLatin1Char('\t'); }
@@ -159,12 +153,12 @@ void TCustomSyntaxMemo::DrawLine(TCanvas &Canvas, TLineInfo *Info, int Line, QRe
     const bool own = IsOwnCanvas(Canvas);
     if (own)
         Canvas.SetPixelsPerInch(FMonoFont ? 96 : ZoomedPixelsPerInch());
-    const QString &all = GetLines()->GetTextStr();
     const int lineStart = LineIndex(Line);
     const int len = LineLength(Line);
     const int nextLineStart = Line + 1 < count ? LineIndex(Line + 1) : GetTextLength();
     const bool hasBreak = nextLineStart > lineStart + len;
-    const QString text = all.mid(lineStart, len);
+    // Read across the storage's gap: asking for the whole text would move the text behind an edit.
+    const QString text = GetLines()->GetSubText(lineStart + 1, len);
     const QStringView view(text);
     int from = std::max(StartChar, 0);
     int to = EndChar <= 0 ? len : std::min(EndChar, len);
@@ -351,7 +345,7 @@ void TCustomSyntaxMemo::DrawLine(TCanvas &Canvas, TLineInfo *Info, int Line, QRe
                                          pendingStaples.end());
                 }
             }
-            end = PairSafeEnd(view, pos, end);
+            end = graphemes::SafeEnd(view, pos, end);
             if (hidden) {
                 MeasureRun(Canvas, text, pos, end, column, true);
                 pos = end;
@@ -566,7 +560,7 @@ void TCustomSyntaxMemo::DrawLine(TCanvas &Canvas, TLineInfo *Info, int Line, QRe
             int mx = Run.X;
             for (int i = Run.From; i < Run.To;) {
                 const QChar c = view[i];
-                const int n = c == QLatin1Char('\t') ? 1 : CodeLen(view, i);
+                const int n = c == QLatin1Char('\t') ? 1 : graphemes::ClusterEnd(view, i) - i;
                 int colAfter = col;
                 const int w = MeasureRun(Canvas, text, i, i + n, colAfter, false);
                 if (c == QLatin1Char('\t'))

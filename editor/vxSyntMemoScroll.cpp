@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -148,6 +149,7 @@ bool TCustomSyntaxMemo::MakeVisible(QPoint Pos, int VertMode, int HorzMode)
     const int count = LineCount();
     if (count == 0 || !isVisible() || viewport()->width() <= 0 || viewport()->height() <= 0)
         return false;
+    const bool isCaret = Pos == FCaretPos;
     if (!FOptionsEx.testFlag(soVirtualCaretPos) && Pos.y() >= count)
         Pos.setY(count - 1);
     Pos.setY(std::max(Pos.y(), 0));
@@ -182,6 +184,7 @@ bool TCustomSyntaxMemo::MakeVisible(QPoint Pos, int VertMode, int HorzMode)
 
     int topLine = FTopLine;
     int topSub = FTopSubLine;
+    std::optional<QPoint> caretUp;
     int mode = VertMode;
     if (mode == 1)
         mode = y < 0 ? 2 : y + lineHeight > height ? 4 : 0;
@@ -197,6 +200,10 @@ bool TCustomSyntaxMemo::MakeVisible(QPoint Pos, int VertMode, int HorzMode)
                 topLine = count - 1;
                 topSub = 0;
                 walk = false;
+                // The view stops at the last line: a virtual caret further down comes up to the
+                // lowest line the view shows.
+                if (isCaret && !FOptionsEx.testFlag(soUnlimitedCaretPos))
+                    caretUp = QPoint(Pos.x(), count - 1 + space / std::max(DefaultLineHeight(), 1));
             } else {
                 space -= missing * DefaultLineHeight();
                 line = count - 1;
@@ -226,7 +233,10 @@ bool TCustomSyntaxMemo::MakeVisible(QPoint Pos, int VertMode, int HorzMode)
             sub = prevSub;
         }
     }
-    return ScrollTo(newX, topLine, topSub);
+    const bool scrolled = ScrollTo(newX, topLine, topSub);
+    if (caretUp)
+        SetCaretPos(*caretUp);
+    return scrolled;
 }
 
 int TCustomSyntaxMemo::LinesInWindow()

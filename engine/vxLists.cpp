@@ -371,14 +371,9 @@ void TRangeCollection::GrowSummary()
         return;
     // Twice the leaves, summaries worked out anew: a cost shared by all layers made so far.
     FLeaves = std::max<std::size_t>(FLeaves * 2, 16);
-    FSummary.assign(2 * FLeaves, TLast{INT_MIN, INT_MAX});
-    for (std::size_t i = 0; i < FLayers.size(); ++i) {
-        const TRangeList &list = *FLayers[i];
-        if (list.FRanges.empty())
-            FSummary[FLeaves + i] = TLast{};
-        else
-            FSummary[FLeaves + i] = TLast{list.FRanges.back()->StartPos, list.FRanges.back()->EndPos};
-    }
+    FSummary.assign(2 * FLeaves, TLast{INT_MIN, INT_MAX, INT_MAX, INT_MIN});
+    for (std::size_t i = 0; i < FLayers.size(); ++i)
+        FSummary[FLeaves + i] = LastOf(*FLayers[i]);
     for (std::size_t node = FLeaves - 1; node >= 1; --node)
         Resummarize(node);
 }
@@ -401,7 +396,7 @@ void TRangeCollection::DeleteLayersFrom(int Count)
         FLayers.pop_back();
         // The leaf stands for no layer again.
         std::size_t node = FLeaves + FLayers.size();
-        FSummary[node] = TLast{INT_MIN, INT_MAX};
+        FSummary[node] = TLast{INT_MIN, INT_MAX, INT_MAX, INT_MIN};
         for (node /= 2; node >= 1; node /= 2)
             Resummarize(node);
     }
@@ -420,9 +415,8 @@ void TRangeCollection::Swap(TRangeCollection &Other)
 
 void TRangeCollection::LayerChanged(int Layer)
 {
-    const TRangeList &list = *FLayers[std::size_t(Layer)];
     std::size_t node = FLeaves + std::size_t(Layer);
-    FSummary[node] = list.FRanges.empty() ? TLast{} : TLast{list.FRanges.back()->StartPos, list.FRanges.back()->EndPos};
+    FSummary[node] = LastOf(*FLayers[std::size_t(Layer)]);
     for (node /= 2; node >= 1; node /= 2)
         Resummarize(node);
 }
@@ -431,7 +425,17 @@ void TRangeCollection::Resummarize(std::size_t Node)
 {
     const TLast &a = FSummary[2 * Node];
     const TLast &b = FSummary[2 * Node + 1];
-    FSummary[Node] = TLast{std::max(a.Start, b.Start), std::min(a.End, b.End)};
+    FSummary[Node] = TLast{std::max(a.Start, b.Start), std::min(a.End, b.End), std::min(a.FirstStart, b.FirstStart),
+                           std::max(a.MaxEnd, b.MaxEnd)};
+}
+
+TRangeCollection::TLast TRangeCollection::LastOf(const TRangeList &List)
+{
+    if (List.FRanges.empty())
+        return TLast{};
+    // The ranges of a layer do not overlap: the last one ends last.
+    const TRange &last = *List.FRanges.back();
+    return TLast{last.StartPos, last.EndPos, List.FRanges.front()->StartPos, last.EndPos};
 }
 
 int TRangeCollection::NextCandidate(int From, int S) const
@@ -477,11 +481,47 @@ int TRangeCollection::GetRangesAtPos(QList<TRange *> &List, int APos) const
 
 void TRangeCollection::GetRangesInSpan(QList<TRange *> &List, int AStart, int AEnd) const
 {
-    for (const auto &layer : FLayers) {
-        const int i = layer->IndexAtOrAfter(AStart);
-        if (i == -1)
-            continue;
-        for (int k = i; k < layer->GetCount() && layer->GetItems(k)->StartPos < AEnd; ++k)
-            List.append(layer->GetItems(k));
+    if (!FLayers.empty())
+        RangesInSpan(1, 0, int(FLeaves) - 1, List, AStart, AEnd, nullptr);
+}
+
+int TRangeCollection::GetRangesInSpanBesideCovering(QList<TRange *> &List, int AStart, int AEnd) const
+{
+    int covering = 0;
+    if (!FLayers.empty())
+        RangesInSpan(1, 0, int(FLeaves) - 1, List, AStart, AEnd, &covering);
+    return covering;
+}
+
+void TRangeCollection::RangesInSpan(std::size_t Node, int Low, int High, QList<TRange *> &List, int AStart, int AEnd,
+                                    int *Covering) const
+{
+    const int count = GetCount();
+    if (Low >= count)
+        return;
+    const TLast &summary = FSummary[Node];
+    // No layer below has a range reaching past AStart, or one starting before AEnd.
+    if (summary.MaxEnd <= AStart || summary.FirstStart >= AEnd)
+        return;
+    // Each layer below ends in a range that covers the span, and so has no other range in it.
+    if (Covering && High < count && summary.Start < AStart && summary.End >= std::max(AEnd, AStart + 1)) {
+        *Covering += High - Low + 1;
+        ++FSpanWork;
+        return;
     }
+    if (Low == High) {
+        const TRangeList &layer = *FLayers[std::size_t(Low)];
+        ++FSpanWork;
+        const int i = layer.IndexAtOrAfter(AStart);
+        if (i == -1)
+            return;
+        for (int k = i; k < layer.GetCount() && layer.GetItems(k)->StartPos < AEnd; ++k) {
+            ++FSpanWork;
+            List.append(layer.GetItems(k));
+        }
+        return;
+    }
+    const int middle = Low + (High - Low) / 2;
+    RangesInSpan(2 * Node, Low, middle, List, AStart, AEnd, Covering);
+    RangesInSpan(2 * Node + 1, middle + 1, High, List, AStart, AEnd, Covering);
 }

@@ -237,6 +237,13 @@ public:
     // Appends, layer by layer and in text order, every range that contains AStart or starts
     // after it and before AEnd.
     void GetRangesInSpan(QList<TRange *> &List, int AStart, int AEnd) const;
+    // The same, except that a layer whose only range there starts before AStart and ends after it,
+    // at AEnd or beyond, is not read but counted; returns that count. Blocks left open to the end of a
+    // text cover every line after them: a line's query does not read each of them.
+    int GetRangesInSpanBesideCovering(QList<TRange *> &List, int AStart, int AEnd) const;
+    // Layers searched and ranges read by the span queries so far: their work, which must follow
+    // what lies in the span, not the number of layers.
+    std::int64_t SpanWork() const { return FSpanWork; }
 
     // The layers Add has offered a range to since the collection was made: the work of adding,
     // which must follow the number of ranges, not the number of layers.
@@ -251,10 +258,14 @@ private:
 
     // What a layer's last range tells about the layer: a range starting at S may fit only where
     // the last range ends at or before S or starts after S. An empty layer takes anything.
+    // FirstStart and MaxEnd bound where the layer has ranges at all, for the span queries.
     struct TLast {
         int Start = INT_MIN;
         int End = INT_MIN;
+        int FirstStart = INT_MAX;
+        int MaxEnd = INT_MIN;
     };
+    static TLast LastOf(const TRangeList &List);
     void LayerChanged(int Layer);
     // Room in the summary for one more layer than there are.
     void GrowSummary();
@@ -262,11 +273,16 @@ private:
     // The first layer from From on that may take a range starting at S, or -1.
     int NextCandidate(int From, int S) const;
     int NextCandidate(std::size_t Node, int Low, int High, int From, int S) const;
+    // The span queries over the layers below Node; Covering null reads covering layers too.
+    void RangesInSpan(std::size_t Node, int Low, int High, QList<TRange *> &List, int AStart, int AEnd,
+                      int *Covering) const;
 
     std::vector<std::unique_ptr<TRangeList>> FLayers;
     // A binary tree over the layers, leaves from FLeaves on: per node the smallest end and the
-    // largest start of the last ranges of the layers below it.
+    // largest start of the last ranges of the layers below it, the smallest first start and the
+    // largest end.
     std::vector<TLast> FSummary;
     std::size_t FLeaves = 0;
     std::int64_t FLayersTried = 0;
+    mutable std::int64_t FSpanWork = 0;
 };

@@ -210,8 +210,7 @@ int TClientSyntAnalyzer::GetLineFoldState(int Line) const
     if (!OldLineSpan(Line, start, end))
         return -3;
     QList<TRange *> found;
-    FCollections->Collapsible.GetRangesInSpan(found, start, end);
-    int state = -3;
+    int state = FCollections->Collapsible.GetRangesInSpanBesideCovering(found, start, end) > 0 ? -2 : -3;
     for (const TRange *range : found) {
         if (range->StartPos >= start && range->EndPos >= end)
             return 0;

@@ -14,6 +14,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QStyle>
 
 #include <gtest/gtest.h>
@@ -246,6 +247,33 @@ TEST_F(Templates, IncrementalSearch)
     QTest::keyClick(Memo, Qt::Key_Escape);
     EXPECT_FALSE(Popup->IsShowing());
     EXPECT_EQ(Popup->SearchText(), QString());
+}
+
+// Without its own search the popup hands typed characters to the list box; the editor still gets
+// none of them.
+TEST_F(Templates, WithoutSearchTypedCharactersReachTheList)
+{
+    struct TKeys : QObject {
+        QString Typed;
+        bool eventFilter(QObject *, QEvent *Event) override
+        {
+            if (Event->type() == QEvent::KeyPress)
+                Typed += static_cast<QKeyEvent *>(Event)->text();
+            return false;
+        }
+    } keys;
+    for (const char *name : {"Alpha", "beta"})
+        Own(name, {"x"});
+    Popup->SetOptions(Popup->Options() & ~TTemplatePopup::TCodeTemplateOptions(TTemplatePopup::ctEnableSearch));
+    Text("\n");
+    Memo->ExecuteCommand(701);
+    ASSERT_TRUE(Popup->IsShowing());
+    Popup->GetListBox()->installEventFilter(&keys);
+    QTest::keyClicks(Memo, QStringLiteral("be"));
+    EXPECT_EQ(keys.Typed, QStringLiteral("be"));
+    EXPECT_EQ(Popup->SearchText(), QString());
+    EXPECT_EQ(Text(), QStringLiteral("\n"));
+    Popup->GetListBox()->removeEventFilter(&keys);
 }
 
 } // namespace

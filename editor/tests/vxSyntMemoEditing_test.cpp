@@ -1,15 +1,17 @@
 // Typing, deleting, replacing and moving text through the control's editing operations, the
 // read-only checks and the OnBefore... events, and undo and redo of what they recorded.
 
-#include "SyntMemoTestSupport.h"
+#include "AnalysisTestSupport.h"
 
 #include "vxMemoStrings.h"
+#include "vxSyntAnalClient.h"
 #include "vxSyntAnalStyles.h"
 
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -393,6 +395,43 @@ TEST_F(SyntMemoEditing, RandomEditsUndoAndRedoExactly)
         ASSERT_EQ(Text(), edited) << "round " << round;
         EXPECT_EQ(Memo.GetModified(), Lines()->UndoCount() > 0);
     }
+}
+
+// An undo step costs what its edit cost: undoing and redoing one character typed in the middle of
+// a long PHP text re-reads about as many tokens as typing it did, and the records hold only that
+// character, however long the text.
+TEST(UndoWork, AnUndoStepCostsWhatItsEditCost)
+{
+    memotest::App();
+    synttest::ShippedLibrary library;
+    const auto work = [&](int Functions) {
+        TSyntaxMemo memo;
+        QString text = QStringLiteral("<?php\n");
+        for (int i = 0; i < Functions; ++i)
+            text += QStringLiteral("function f%1($a) {\n    return $a + %1; // note\n}\n").arg(i);
+        memo.GetLines()->SetTextStr(text);
+        memo.SetSyntaxAnalyzer(library.Lexer(QStringLiteral("SyntAnal16")));
+        EXPECT_TRUE(memotest::Analyzed(memo));
+        TClientSyntAnalyzer *client = memo.GetClientAnalyzer();
+        const auto tokensAfter = [&](const std::function<void()> &Edit) {
+            Edit();
+            EXPECT_TRUE(memotest::Analyzed(memo));
+            return client->RestartWork().TokensRead;
+        };
+        memo.SetCaretPos(QPoint(11, 1 + 3 * (Functions / 2) + 1)); // inside "return"
+        const int typed = tokensAfter([&] { memo.InsertText(QStringLiteral("q")); });
+        const TUndoRec &record = memo.GetLines()->UndoItem(memo.GetLines()->UndoCount() - 1);
+        EXPECT_EQ(record.InsertedText.size() + record.DeletedText.size(), 1);
+        const int undone = tokensAfter([&] { memo.Undo(); });
+        EXPECT_EQ(memo.GetLines()->GetTextStr(), text);
+        const int redone = tokensAfter([&] { memo.Redo(); });
+        EXPECT_LE(undone, 2 * typed + 8);
+        EXPECT_LE(redone, 2 * typed + 8);
+        return undone + redone;
+    };
+    const int small = work(100);
+    const int large = work(5000);
+    EXPECT_LE(large, 2 * small + 16) << "the work of a step follows the edit, not the text";
 }
 
 } // namespace

@@ -397,7 +397,8 @@ TEST_F(Folding, TheCaretLeavesTextThatGetsFolded)
 {
     Memo.SetCaretPos(QPoint(1, 7));
     ASSERT_TRUE(Memo.ToggleCollapse(5));
-    EXPECT_EQ(Memo.CaretPos(), QPoint(1, 5));
+    // The head's mark text starts at its column 0: nothing of the line shows before it.
+    EXPECT_EQ(Memo.CaretPos(), QPoint(0, 5));
     // Moving down from the head skips the folded lines.
     Memo.ExecuteCommand(4);
     EXPECT_EQ(Memo.CaretPos().y(), 10);
@@ -464,6 +465,68 @@ TEST_F(Folding, DrawingTheMarkAndTheSeparator)
     EXPECT_TRUE(Memo.DrawCollapsedLineSeparator(canvas, 5, QRect(0, 16, 200, 16)));
     EXPECT_FALSE(Memo.DrawCollapsedLineSeparator(canvas, 4, QRect(0, 0, 200, 16)));
     EXPECT_EQ(canvas.Drawing(), (QStringList{QStringLiteral("MoveTo(0,31)"), QStringLiteral("LineTo(200,31)")}));
+}
+
+// A caret placed beyond what a folded head line shows stops at the end of it; without a mark
+// text the whole line shows.
+TEST_F(Folding, TheCaretStopsAtTheEndOfAFoldedHeadsVisiblePart)
+{
+    Memo.SetOptions(Memo.Options() & ~soKeepCaretInText);
+    Memo.CollapseText(Memo.LineIndex(0) + 2, Memo.LineIndex(1) + 1); // "al" shows, then the mark
+    const struct {
+        TCollapseStyle Style;
+        QPoint Placed;
+        QPoint Result;
+    } rows[] = {
+        {csRegionName, QPoint(4, 0), QPoint(2, 0)},
+        {csRegionName, QPoint(1, 0), QPoint(1, 0)},
+        {csEndEllipsis, QPoint(9, 0), QPoint(5, 0)}, // the line shows whole, the mark after it
+        {csLineSeparator, QPoint(9, 0), QPoint(9, 0)},
+        {csRegionName, QPoint(9, 2), QPoint(9, 2)}, // not a folded line
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(int(row.Style));
+        Memo.SetCollapseStyle(row.Style);
+        Memo.SetCaretPos(QPoint(0, 3));
+        Memo.SetCaretPos(row.Placed);
+        EXPECT_EQ(Memo.CaretPos(), row.Result);
+    }
+}
+
+// Blocks left open to the end of the text cover every line after them. Painting the gutter finds
+// each line's fold state by search: the work follows the lines shown, not the open blocks.
+TEST(FoldingOpenBlocks, TheGutterDoesNotWalkEveryOpenBlock)
+{
+    memotest::App();
+    const auto paint = [](int Open, int &StateBelow) {
+        TFoldLexer fixture;
+        TSyntaxMemo memo;
+        layouttest::UseFixedMetrics(memo);
+        memo.resize(400, 300);
+        QString text;
+        for (int i = 0; i < Open; ++i)
+            text += QStringLiteral("begin %1\n").arg(i);
+        for (int i = 0; i < 40; ++i)
+            text += i % 4 == 0 ? QStringLiteral("begin x\n") : i % 4 == 2 ? QStringLiteral("y end\n") : QStringLiteral("z\n");
+        memo.SetText(text);
+        memo.SetSyntaxAnalyzer(fixture.Lexer);
+        Analyse(memo);
+        memo.SetTopLine(Open + 1);
+        StateBelow = memo.GetLineCollapseState(Open + 1);
+        memo.show();
+        QCoreApplication::processEvents();
+        const std::int64_t before = memo.GetClientAnalyzer()->CollapsibleRanges().SpanWork();
+        memo.viewport()->grab(); // one paint of the view, gutter included
+        return memo.GetClientAnalyzer()->CollapsibleRanges().SpanWork() - before;
+    };
+    int stateFew = 0;
+    int stateMany = 0;
+    const std::int64_t few = paint(10, stateFew);
+    const std::int64_t many = paint(2000, stateMany);
+    EXPECT_EQ(stateFew, -2) << "a line inside the open blocks";
+    EXPECT_EQ(stateMany, -2);
+    EXPECT_GT(few, 0);
+    EXPECT_LE(many, 2 * few) << few << " " << many;
 }
 
 // Random folding, edits and analyses: the hidden lines are always the union of the folds' spans,

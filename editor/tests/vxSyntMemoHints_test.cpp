@@ -400,6 +400,12 @@ TEST_F(Hints, PlacingKeepsAHintOnTheDesktop)
     ASSERT_NE(Window()->Render(), nullptr);
     EXPECT_EQ(Window()->Render()->GetCount(), 2);
     EXPECT_EQ(Window()->CalcHintRect(20, QStringLiteral("abcdef")).width(), 20);
+    // A picture of the hint settings' image list takes its room in a formatted hint.
+    TImageList images(12, 12);
+    Memo->HintProps()->SetImages(&images);
+    const int withImage = Window()->CalcHintRect(1000, QStringLiteral("\\I0\\ab")).width();
+    Memo->HintProps()->SetImages(nullptr);
+    EXPECT_EQ(withImage - Window()->CalcHintRect(1000, QStringLiteral("\\I0\\ab")).width(), 12 + 2);
     Window()->ClearContent();
     EXPECT_EQ(Window()->Render(), nullptr);
     // MaxWidth 0: the control's text width.

@@ -117,6 +117,21 @@ TEST_F(MonoFont, DecidedByTheFontsPitchAndEveryStyle)
     Memo.CheckMonoFont();
     EXPECT_TRUE(Memo.IsMonoFont()) << "a disabled style does not count";
     big->SetEnabled(true);
+    // Same name and size but asking for a variable pitch ends it too.
+    big->Font()->SetSize(10);
+    big->Font()->SetPitch(TFont::fpVariable);
+    Memo.CheckMonoFont();
+    EXPECT_FALSE(Memo.IsMonoFont());
+    big->Font()->SetPitch(TFont::fpFixed);
+    Memo.CheckMonoFont();
+    EXPECT_TRUE(Memo.IsMonoFont());
+    big->Font()->SetSize(14);
+    Memo.CheckMonoFont();
+
+    // The editor's font asks for a fixed pitch in fixed mode only.
+    EXPECT_EQ(Memo.Font()->Pitch(), TFont::fpDefault);
+    Memo.SetMonoFontMode(mfFixed);
+    EXPECT_EQ(Memo.Font()->Pitch(), TFont::fpFixed);
 
     // mfFixed examines no style; a zoom other than 100 turns it off.
     Memo.SetMonoFontMode(mfFixed);
@@ -127,6 +142,7 @@ TEST_F(MonoFont, DecidedByTheFontsPitchAndEveryStyle)
     EXPECT_TRUE(Memo.IsMonoFont());
     Memo.SetMonoFontMode(mfVariable);
     EXPECT_FALSE(Memo.IsMonoFont());
+    EXPECT_EQ(Memo.Font()->Pitch(), TFont::fpDefault);
 }
 
 TEST_F(MonoFont, EnteringCachesTheCellAndKeepsBreaks)

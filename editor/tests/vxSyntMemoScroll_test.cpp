@@ -138,6 +138,30 @@ TEST_F(Scroll, MakeVisibleInEachMode)
     }
 }
 
+// A virtual caret far below the text: the view stops with the last line at the top, and the caret
+// comes up to the lowest line that view shows, unless it may stay anywhere.
+TEST_F(Scroll, AVirtualCaretBelowWhatTheViewCanShow)
+{
+    const int shown = Area().height() / H(); // rows of the view from the last line down
+    Memo.SetOptionsEx(Memo.OptionsEx() | soVirtualCaretPos | soUnlimitedCaretPos);
+    Memo.SetCaretPos(QPoint(3, 400));
+    EXPECT_EQ(Memo.TopLine(), 99);
+    EXPECT_EQ(Memo.CaretPos(), QPoint(3, 400)) << "unlimited: it stays";
+
+    Memo.SetOptionsEx(Memo.OptionsEx() & ~TSyntaxMemoOptionsEx(soUnlimitedCaretPos));
+    Memo.MakeVisible(Memo.CaretPos(), 2, 0);
+    EXPECT_EQ(Memo.TopLine(), 99);
+    EXPECT_EQ(Memo.CaretPos(), QPoint(3, 99)) << "to stand at the top it comes up to the last line";
+
+    Memo.ScrollTo(0, 0, 0);
+    Memo.SetCaretPos(QPoint(3, 400));
+    EXPECT_EQ(Memo.TopLine(), 99);
+    EXPECT_EQ(Memo.CaretPos(), QPoint(3, 99 + shown - 1)) << "into view: the lowest row shown";
+    // A position that is not the caret's moves nothing.
+    Memo.MakeVisible(QPoint(3, 500), 4, 0);
+    EXPECT_EQ(Memo.CaretPos(), QPoint(3, 99 + shown - 1));
+}
+
 TEST_F(Scroll, TheHorizontalBar)
 {
     QScrollBar *bar = Memo.horizontalScrollBar();

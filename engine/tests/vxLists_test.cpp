@@ -511,6 +511,84 @@ TEST(RangeCollection, AddingCostsTheSameWhateverTheNesting)
     EXPECT_LE(n4, 5 * n) << n << " " << n4;
 }
 
+// The span queries skip layers by the summary: they must find what a walk over every layer finds,
+// after adds and after changes through the layers' own methods.
+TEST(RangeCollection, SpanQueriesEqualAWalkOverAllLayers)
+{
+    std::mt19937 rng(94);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        TRangeCollection c;
+        const int n = int(rng() % 150);
+        for (int i = 0; i < n; ++i) {
+            const int pos = int(rng() % 300);
+            const int end = rng() % 8 == 0 ? 400 : pos + int(rng() % (rng() % 4 == 0 ? 120 : 6));
+            c.Add(std::make_unique<TRange>(pos, end));
+            if (rng() % 40 == 0 && c.GetCount() > 0) {
+                TRangeList *list = c.GetItems(int(rng() % unsigned(c.GetCount())));
+                if (list->GetCount() > 0)
+                    list->Delete(int(rng() % unsigned(list->GetCount())));
+            }
+        }
+        for (int q = 0; q < 40; ++q) {
+            const int start = int(rng() % 420);
+            const int end = start + int(rng() % 30);
+            std::vector<const TRange *> walked;
+            std::vector<const TRange *> besideCovering;
+            int covering = 0;
+            for (int l = 0; l < c.GetCount(); ++l) {
+                const TRangeList &layer = *c.GetItems(l);
+                std::vector<const TRange *> inLayer;
+                for (int k = 0; k < layer.GetCount(); ++k) {
+                    const TRange *r = layer.GetItems(k);
+                    if (r->EndPos > start && r->StartPos < end)
+                        inLayer.push_back(r);
+                }
+                walked.insert(walked.end(), inLayer.begin(), inLayer.end());
+                const TRange *last = layer.GetCount() > 0 ? layer.GetItems(layer.GetCount() - 1) : nullptr;
+                if (last && last->StartPos < start && last->EndPos >= end && last->EndPos > start)
+                    ++covering;
+                else
+                    besideCovering.insert(besideCovering.end(), inLayer.begin(), inLayer.end());
+            }
+            QList<TRange *> found;
+            c.GetRangesInSpan(found, start, end);
+            EXPECT_EQ(std::vector<const TRange *>(found.begin(), found.end()), walked) << start << ".." << end;
+            found.clear();
+            EXPECT_EQ(c.GetRangesInSpanBesideCovering(found, start, end), covering) << start << ".." << end;
+            EXPECT_EQ(std::vector<const TRange *>(found.begin(), found.end()), besideCovering) << start << ".." << end;
+        }
+    }
+}
+
+// Blocks left open to the end of a text make a layer each; a query about a line after them reads
+// what lies on the line, not every open block.
+TEST(RangeCollection, SpanQueriesCostTheSameWhateverTheOpenBlocks)
+{
+    const auto work = [](int Open) {
+        TRangeCollection c;
+        for (int i = 0; i < Open; ++i) {
+            c.Add(std::make_unique<TRange>(i * 10, INT_MAX - i));
+            c.Add(std::make_unique<TRange>(i * 10 + 2, i * 10 + 5));
+        }
+        const int line = Open * 10 + 100; // closed blocks on the lines after the open ones
+        for (int i = 0; i < 50; ++i)
+            c.Add(std::make_unique<TRange>(line + i * 10 + 1, line + i * 10 + 25));
+        const std::int64_t before = c.SpanWork();
+        int covering = 0;
+        for (int i = 0; i < 50; ++i) {
+            QList<TRange *> found;
+            covering += c.GetRangesInSpanBesideCovering(found, line + i * 10, line + i * 10 + 10);
+            EXPECT_FALSE(found.isEmpty());
+        }
+        EXPECT_GE(covering, 50 * Open);
+        return c.SpanWork() - before;
+    };
+    const std::int64_t few = work(100);
+    const std::int64_t many = work(5000);
+    EXPECT_LE(many, 2 * few) << few << " " << many;
+}
+
 // The cached lookup must agree with a plain search whatever order the questions come in.
 TEST(RangeList, CachedLookupEqualsBinarySearch)
 {
