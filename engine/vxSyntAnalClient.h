@@ -106,6 +106,9 @@ public:
         int BlockSteps = 0;
         bool TokensTakenOver = false;
         bool BlocksTakenOver = false;
+        // Tokens the take-over tests looked at after the steps (walks back over the tokens that
+        // later steps could read).
+        int TakeOverReads = 0;
         // Of the block ranges the collections' snapshot looked at: how many it read afresh (their
         // tokens), and how many it copied from the previous snapshot (the rest yield nothing).
         int SnapshotRangesRead = 0;
