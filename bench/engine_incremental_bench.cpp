@@ -9,6 +9,9 @@
 //              samples joined). The first edit after loading also gets the memory its work needs
 //              for the first time: it is made in the middle and undone before the others, and
 //              reported on its own (first_edit_ms).
+//   ArrayEdit - one character typed into the middle of a 5 MB PHP array literal (generated maps,
+//              message catalogues): into an entry's key, and into a small function among the
+//              entries; the edit and its undo in percent of the full analysis.
 //   Typing   - 100 letters typed one by one in the middle, the analysis running in idle slices
 //              between keys: total idle work and the longest turn of the event loop, on the
 //              clock and in processor time of the GUI thread (on a loaded machine the clock also
@@ -30,7 +33,7 @@
 
 namespace {
 
-enum TTextKind { kPhp, kPhp30, kJs, kHtml };
+enum TTextKind { kPhp, kPhp30, kJs, kHtml, kArray, kClosures };
 
 QString Joined(const QString &Unit, qsizetype Length)
 {
@@ -47,6 +50,20 @@ QString Sample(const char *Name)
                                                      + QLatin1String(Name)));
 }
 
+// A PHP array literal of about Length characters; every Every-th entry a small function.
+QString ArrayLiteral(qsizetype Length, int Every)
+{
+    QString text = QStringLiteral("<?php\n$map = [\n");
+    text.reserve(Length + 100);
+    for (int i = 0; text.size() < Length; ++i) {
+        if (Every > 0 && i % Every == Every / 2)
+            text += QStringLiteral("    'call%1' => function () { return 1; },\n").arg(i);
+        else
+            text += QStringLiteral("    'key%1' => %1,\n").arg(i);
+    }
+    return text + QStringLiteral("];\n");
+}
+
 QString Text(TTextKind Kind)
 {
     switch (Kind) {
@@ -58,6 +75,10 @@ QString Text(TTextKind Kind)
         return Joined(Sample("larger.js") + u'\n', 8 * 1024 * 1024);
     case kHtml:
         return Joined(Sample("larger.html") + u'\n', 8 * 1024 * 1024);
+    case kArray:
+        return ArrayLiteral(5 * 1024 * 1024, 0);
+    case kClosures:
+        return ArrayLiteral(5 * 1024 * 1024, 200);
     }
     return {};
 }
@@ -223,6 +244,44 @@ void DollarRun(benchmark::State &State)
     }
 }
 BENCHMARK(DollarRun)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(80000)->Arg(10 * 1024 * 1024)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void ArrayEdit(benchmark::State &State)
+{
+    const auto kind = TTextKind(State.range(0));
+    TAnalysedText doc(kind);
+    const QString &text = doc.Lines.GetTextStr();
+    const int middle = int(text.size()) / 2;
+    // Into the key of the entry in the middle, or before the "1" of the function nearest to it.
+    const int pos = kind == kArray ? int(text.indexOf(QStringLiteral("'key"), middle)) + 4
+                                   : int(text.indexOf(QStringLiteral("return 1;"), middle)) + 7;
+    TCost edit, undo;
+    int edits = 0;
+    for (auto _ : State) {
+        doc.Lines.InsertText(QStringLiteral("x"), pos);
+        const TCost e = Analyse(doc, pos, 1);
+        doc.Lines.DeleteText(pos, 1);
+        const TCost u = Analyse(doc, pos, -1);
+        for (auto [sum, one] : {std::pair{&edit, e}, std::pair{&undo, u}}) {
+            sum->BlocksMs += one.BlocksMs;
+            sum->FinishedMs += one.FinishedMs;
+            sum->FinishedCpuMs += one.FinishedCpuMs;
+            sum->TokensRead += one.TokensRead;
+            sum->TakenOver += one.TakenOver;
+        }
+        ++edits;
+    }
+    const double n = edits;
+    State.counters["MB"] = double(doc.Lines.GetTextLength()) / (1024 * 1024);
+    State.counters["full_blocks_ms"] = doc.BlocksMs;
+    State.counters["full_finished_cpu_ms"] = doc.FinishedCpuMs;
+    State.counters["read_avg"] = edit.TokensRead / n;
+    State.counters["taken_over"] = edit.TakenOver / n;
+    State.counters["blocks_pct"] = 100.0 * edit.BlocksMs / n / doc.BlocksMs;
+    State.counters["finished_cpu_pct"] = 100.0 * edit.FinishedCpuMs / n / doc.FinishedCpuMs;
+    State.counters["undo_finished_cpu_pct"] = 100.0 * undo.FinishedCpuMs / n / doc.FinishedCpuMs;
+    State.counters["finished_cpu_ms"] = edit.FinishedCpuMs / n;
+}
+BENCHMARK(ArrayEdit)->Arg(kArray)->Arg(kClosures)->ArgName("text")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 QCoreApplication &App()
 {

@@ -336,6 +336,15 @@ void TCustomSyntaxMemo::Finished()
     FOnFinishAnalysis.Invoke<TMemoNotifyEvent>(this);
 }
 
+void TCustomSyntaxMemo::ViewReached()
+{
+    if (FDestroying)
+        return;
+    // The lines painted before their tokens were there are laid out and painted again with them.
+    MarkLinesDirty(false);
+    viewport()->update();
+}
+
 void TCustomSyntaxMemo::DoChange() { FOnChange.Invoke<TMemoNotifyEvent>(this); }
 
 void TCustomSyntaxMemo::DoSelectionChanged() { FOnSelectionChanged.Invoke<TMemoNotifyEvent>(this); }

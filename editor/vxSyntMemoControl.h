@@ -302,6 +302,7 @@ public:
     void TextChanged(TSyntMemoStrings *Sender, int Pos, int Count, int LineChange) override;
     void FormatChanged() override;
     void Finished() override;
+    void ViewReached() override;
     // Runs for every caret move; True when the whole control must be repainted.
     virtual bool DoCaretPosChanged();
     // Text up to Pos is about to be laid out or painted.

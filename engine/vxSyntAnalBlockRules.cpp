@@ -180,16 +180,9 @@ bool TSingleTagCondition::MatchesMask(QStringView TokenText) const
 
 bool TSingleTagCondition::CheckToken(const QString &Text, const TSyntToken &Token) const
 {
-    if (FTokenTypes != 0) {
-        const bool fits = TypeFits(Token.TokenType);
-        if (FCondType == tcSkip)
-            return fits;
-        if (!fits)
-            return FCondType == tcNotEqual;
-    }
     // One mask per list entry: no masks, no entries.
-    if (FMasks.empty())
-        return FCondType != tcNotEqual;
+    if (const int byType = CheckTokenType(Token.TokenType); byType >= 0)
+        return byType == 1;
     const int start = std::clamp(Token.StartPos, 0, int(Text.size()));
     const int end = std::clamp(Token.EndPos, start, int(Text.size()));
     const QStringView tokenText = QStringView(Text).mid(start, end - start);

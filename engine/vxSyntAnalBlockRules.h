@@ -78,6 +78,21 @@ public:
     // Whether the token passes this condition; Text is the whole document text.
     bool CheckToken(const QString &Text, const TSyntToken &Token) const;
     // The part of the test that looks at the type only: True when the mask is 0 or has the bit.
+    // What CheckToken answers for every token of type TokenType when the type alone decides it:
+    // 1 or 0; -1 when the token's text decides.
+    int CheckTokenType(int TokenType) const
+    {
+        if (FTokenTypes != 0) {
+            const bool fits = TypeFits(TokenType);
+            if (FCondType == tcSkip)
+                return fits;
+            if (!fits)
+                return FCondType == tcNotEqual;
+        }
+        if (FMasks.empty())
+            return FCondType != tcNotEqual;
+        return -1;
+    }
     bool TypeFits(int TokenType) const
     {
         return FTokenTypes == 0 || (FTokenTypes >> (std::uint32_t(TokenType) & 31u) & 1u) != 0;

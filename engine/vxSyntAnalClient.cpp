@@ -8,6 +8,7 @@
 #include "vxSyntAnalSnapshotPatch.h"
 #include "vxSyntAnalSubLexers.h"
 
+#include "Clock.h"
 #include "Collections.h"
 #include "TimeSlicedJob.h"
 
@@ -83,7 +84,8 @@ struct TDroppedResults {
 } // namespace
 
 TClientSyntAnalyzer::TClientSyntAnalyzer(TSyntAnalyzer *Lexer, IvxSyntClient *Client, TSrcProc SrcProc)
-    : TParserResults(Lexer, Client, std::move(SrcProc)), FTimerHost(std::make_unique<TFinishReceiver>())
+    : TParserResults(Lexer, Client, std::move(SrcProc)), FSliceBudgetMs(SliceBudgetMs),
+      FTimerHost(std::make_unique<TFinishReceiver>())
 {
     FIdleTimer = new QTimer(FTimerHost.get());
     FIdleTimer->setSingleShot(true);
@@ -146,6 +148,7 @@ void TClientSyntAnalyzer::Clear()
         dropped->Collections = std::exchange(FCollections, std::make_shared<TFinishCollections>());
         FLastAnalyzed = 0;
         FBlockPassDone = 0;
+        FViewPos = -1;
         FReportedLexers.clear();
         FActiveDynamic.clear();
         FTokenCache = -1;
@@ -188,6 +191,7 @@ void TClientSyntAnalyzer::SetSuspended(bool Value)
 void TClientSyntAnalyzer::SetIdleSliceBudget(int Milliseconds)
 {
     // The jobs take their budget when made: made again, running on where they stood.
+    FSliceBudgetMs = Milliseconds;
     const bool idleRunning = FIdleJob->IsRunning();
     const bool snapshotRunning = FSnapshotJob->IsRunning();
     delete FIdleJob;
@@ -225,9 +229,12 @@ bool TClientSyntAnalyzer::IdleStep()
     try {
         if (!FTextEndReached) {
             FIdlePos = std::max(FIdlePos, NextPos());
-            if (!StepToken(Lines()->GetTextStr(), FIdlePos))
+            if (!StepToken(Lines()->GetTextStr(), FIdlePos)) {
+                CheckViewReached();
                 return true;
+            }
             FTextEndReached = true;
+            CheckViewReached();
             if (Owner() && Owner()->Deferred()) {
                 // The block pass follows, one token count per step.
                 FBlockPassNext = std::max(FLastAnalyzed + 1, 1);
@@ -249,13 +256,20 @@ bool TClientSyntAnalyzer::IdleStep()
     return false;
 }
 
-void TClientSyntAnalyzer::AnalyzeToPos(int APos)
+void TClientSyntAnalyzer::AnalyzeToPos(int APos) { TokenizeTo(APos, false); }
+
+bool TClientSyntAnalyzer::TokenizeTo(int APos, bool InSlice)
 {
     if (IsFinished() || !Owner())
-        return;
+        return true;
     const QString &text = Lines()->GetTextStr();
     if (text.isEmpty())
-        return;
+        return true;
+    if (InSlice && ViewSliceSpent())
+        return NextPos() > APos + 2;
+    // Reading the clock costs about what a short token does.
+    constexpr int TokensBetweenClockReads = 32;
+    int sinceClock = 0;
     int pos = NextPos();
     while (pos <= APos + 2) {
         if (StepToken(text, pos)) {
@@ -264,24 +278,64 @@ void TClientSyntAnalyzer::AnalyzeToPos(int APos)
                 Finished();
             else if (!FBusy)
                 RestartTimer();
-            return;
+            return true;
+        }
+        if (InSlice && ++sinceClock == TokensBetweenClockReads) {
+            sinceClock = 0;
+            if (ViewSliceSpent())
+                return NextPos() > APos + 2;
         }
     }
+    return true;
+}
+
+bool TClientSyntAnalyzer::ViewSliceSpent()
+{
+    if (!FViewSliceOpen) {
+        // The slice ends when the event loop turns: the next turn's paint starts a new one.
+        FViewSliceOpen = true;
+        FViewSliceSpent = false;
+        FViewSliceStart = platform::GetTickCount();
+        QTimer::singleShot(0, FTimerHost.get(), [this] { FViewSliceOpen = false; });
+        return false;
+    }
+    if (!FViewSliceSpent)
+        FViewSliceSpent = platform::TicksBetween(FViewSliceStart, platform::GetTickCount()) >= std::uint32_t(FSliceBudgetMs);
+    return FViewSliceSpent;
+}
+
+void TClientSyntAnalyzer::CheckViewReached()
+{
+    if (FViewPos < 0 || (!FTextEndReached && NextPos() <= FViewPos + 2))
+        return;
+    FViewPos = -1;
+    if (Client())
+        Client()->ViewReached();
 }
 
 void TClientSyntAnalyzer::AnalyzeToPosEx(int APos)
 {
     // Old tokens being moved in are missing from the old tokens: move them in as far as painted.
-    if (FResync && FResync->Copying()) {
-        AnalyzeToPos(APos);
-        return;
-    }
-    if (FOldTokens.GetCount() > 0) {
+    if (!(FResync && FResync->Copying()) && FOldTokens.GetCount() > 0) {
         const int limit = std::max(FChangeFixer.OldToCur(FOldTokens.GetItems(0)->StartPos), FChangeFixer.ChangedEnd());
         if (limit != 0 && APos > limit)
             APos = limit;
     }
-    AnalyzeToPos(APos);
+    // A few screens behind cost less than a slice: read at once, as without an event loop.
+    constexpr int CatchUpAtOnce = 16384;
+    if (!CanUseTimers() || APos - NextPos() < CatchUpAtOnce) {
+        TokenizeTo(APos, false);
+        return;
+    }
+    if (TokenizeTo(APos, true)) {
+        if (FViewPos <= APos)
+            FViewPos = -1;
+        return;
+    }
+    // The idle job reads on to the view at once; the rest of the text comes after.
+    FViewPos = std::max(FViewPos, APos);
+    if (!FBusy)
+        IdleAnalyze();
 }
 
 void TClientSyntAnalyzer::Analyze(bool ResetContent)

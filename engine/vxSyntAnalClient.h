@@ -43,6 +43,7 @@
 #include <QPoint>
 #include <QString>
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -97,8 +98,14 @@ public:
     // Tokenizes synchronously until tokens cover one character beyond 0-based APos. At the text
     // end the analysis finishes, or, for a deferred lexer, the idle job runs the block pass.
     void AnalyzeToPos(int APos);
-    // For painting: with pending edits, no further than where the old tokens can take over.
+    // For painting: with pending edits, no further than where the old tokens can take over. With
+    // an event loop, a view far ahead of the tokens (a view jumped into the middle of a large
+    // text must not wait for everything before it) gets one slice budget per turn of the event
+    // loop for all such calls: what they cannot reach the idle job reads next, without the idle
+    // delay and before the rest of the text, and the client hears ViewReached once tokens cover it.
     void AnalyzeToPosEx(int APos);
+    // Where the idle job is to catch up with a view, -1 when no view waits.
+    int PendingViewPos() const { return FViewPos; }
     // The work since the last restart: tokens the tokenizer read, steps of the block pass, and
     // whether the rest of the previous analysis was taken over (see vxSyntAnalResync.h).
     struct TRestartWork {
@@ -106,6 +113,9 @@ public:
         int BlockSteps = 0;
         bool TokensTakenOver = false;
         bool BlocksTakenOver = false;
+        // Tokens the take-over tests looked at after the steps (walks back over the tokens that
+        // later steps could read).
+        int TakeOverReads = 0;
         // Of the block ranges the collections' snapshot looked at: how many it read afresh (their
         // tokens), and how many it copied from the previous snapshot (the rest yield nothing).
         int SnapshotRangesRead = 0;
@@ -303,6 +313,13 @@ private:
     // One tokenizer step, or moving the old tokens in once the tokenizer fell back in step
     // with the previous analysis; true when the tokens reach the text end.
     bool StepToken(const QString &Text, int &Pos);
+    // AnalyzeToPos; InSlice: within what is left of this event-loop turn's slice, false when
+    // that ran out before tokens covered APos.
+    bool TokenizeTo(int APos, bool InSlice);
+    // Whether the slice of the paint path's calls in this turn of the event loop is used up.
+    bool ViewSliceSpent();
+    // The idle job's tokens cover the position a view waits for: the client is told.
+    void CheckViewReached();
     // CutBlocksAt, handing what it drops or opens again to Keep.
     void CutBlocksAt(int TokenCount, TSyntResync *Keep);
     // Old tokens moved into the tokens from index FirstIndex on, shifted by Shift; a restart that
@@ -376,6 +393,12 @@ private:
     bool FBusy = false;
     bool FTextEndReached = false; // tokenizing reached the end; a deferred block pass may remain
     int FIdlePos = 0;
+    int FViewPos = -1; // a view waits for tokens up to here (AnalyzeToPosEx ran out of time)
+    // The slice the paint path's calls share until the event loop turns again.
+    bool FViewSliceOpen = false;
+    bool FViewSliceSpent = false;
+    std::uint32_t FViewSliceStart = 0;
+    int FSliceBudgetMs; // of the idle job and of the paint path's calls
     int FBlockPassNext = 1; // the token count the idle job's block pass handles next
     std::shared_ptr<TFinishCollections> FCollections = std::make_shared<TFinishCollections>();
     std::unique_ptr<TFinishSnapshotTaker> FSnapshotTaker; // while the snapshot is taken in slices

@@ -589,12 +589,48 @@ int TSyntResync::LowestReach(TClientSyntAnalyzer &Client, int Count)
     if (Count >= Client.GetTokenCount())
         return Count; // no later step
     return Reach(Client, Count, [](const TTagBlockCondition *) { return true; }, [&](int x) { return SameToken(Client, x); },
-                 &FReachMemo);
+                 &FReachMemo, true);
+}
+
+TSyntResync::TStretchWalk TSyntResync::WalkThroughStretch(const TClientSyntAnalyzer &Client, const TSingleTagCondition &Skip,
+                                                          const TSingleTagCondition &Next) const
+{
+    // The new tokens from the cut up to the first one known to equal the old one shifted, and the
+    // old ones in their place.
+    const int newEnd = FSameFrom;
+    const int oldEnd = FSameFrom - FDk;
+    if (FSameFrom > FSyncCount || newEnd < FT0 || oldEnd < FT0 || oldEnd > FOldTokenCount)
+        return TStretchWalk::Unknown;
+    // An old token that a later step retagged read otherwise to the walks before that step.
+    if (const auto retag = RetagsFrom(FT0); retag != FRetags.end() && retag->Index < oldEnd)
+        return TStretchWalk::Unknown;
+    // What the walk does at a token, by its type alone: on, or the rule fails there; else unknown
+    // (the next condition may take it, and then the walk's end is a token whose text may differ).
+    const auto walk = [&](auto TokenAt, int End) {
+        for (int x = End - 1; x >= FT0; --x) {
+            const int type = TokenAt(x)->TokenType;
+            if (Next.CheckTokenType(type) != 0)
+                return TStretchWalk::Unknown;
+            const int skip = Skip.CheckTokenType(type);
+            if (skip == 0)
+                return TStretchWalk::Fails;
+            if (skip < 0)
+                return TStretchWalk::Unknown;
+        }
+        return TStretchWalk::Passes;
+    };
+    const TStretchWalk now = walk([&](int x) { return Client.GetTokens(x); }, newEnd);
+    const TStretchWalk old = walk([&](int x) { return OldToken(x); }, oldEnd);
+    return now == old ? now : TStretchWalk::Unknown;
 }
 
 template <class TSame>
-int TSyntResync::RuleReach(TClientSyntAnalyzer &Client, const TTagBlockCondition &Rule, int Count, TSame Same, TReachMemo *Memo)
+int TSyntResync::RuleReach(TClientSyntAnalyzer &Client, const TTagBlockCondition &Rule, int Count, TSame Same, TReachMemo *Memo,
+                           bool Stretch)
 {
+    // The walk went through the tokens read again: all it reads from there on are the tokens before
+    // the cut, the old ones, and it ends where the old one ended.
+    bool belowCut = false;
     const QString &text = Client.Lines()->GetTextStr();
     const int last = Client.GetTokenCount() - 1;
     const TConditionCollection &conds = *Rule.ConditionList();
@@ -623,28 +659,49 @@ int TSyntResync::RuleReach(TClientSyntAnalyzer &Client, const TTagBlockCondition
                 return -1;
             }
             if (!Same(p)) {
+                if (Stretch && !belowCut && p >= FT0) {
+                    const TStretchWalk walk = WalkThroughStretch(Client, *skip, *next);
+                    if (walk == TStretchWalk::Fails) {
+                        // Every walk that gets here fails: the walks that make something end
+                        // above From.
+                        p = from + 1;
+                        break;
+                    }
+                    // A tag-detect rule whose walk ends below the cut retags nothing there: a
+                    // token that a later step retagged was cut with that step.
+                    if (walk == TStretchWalk::Passes) {
+                        belowCut = true;
+                        p = -2; // somewhere below the cut: all it reads there is old
+                        break;
+                    }
+                }
                 if (failed)
                     *failed = {p, from};
                 return -1;
             }
             const TSyntToken &token = *Client.GetTokens(p);
+            ++Client.FRestartWork.TakeOverReads;
             if (next->CheckToken(text, token) || !skip->CheckToken(text, token))
                 break;
             --p;
         }
+        if (belowCut)
+            break;
     }
     const int refIdx = p + 1;
     const int refPos = Rule.RefToCondEnd() ? refIdx : start;
-    int low = std::min(refIdx, refPos);
-    low = std::min(low, refPos - std::max(0, Rule.IdentIndex()));
-    // A range's bound token, one lower when a rule closes its own range.
-    low = std::min(low, refPos - std::max(0, Rule.BlockOffset()) - 1);
-    low = std::min(low, refIdx - std::max(0, Rule.BlockOffset()));
-    return std::max(low, 0);
+    // A range's bound and identifying tokens; a bound one lower when a rule closes its own range.
+    const int reads[] = {refIdx, refPos, refPos - std::max(0, Rule.IdentIndex()), refPos - std::max(0, Rule.BlockOffset()) - 1,
+                         refIdx - std::max(0, Rule.BlockOffset())};
+    int low = INT_MAX;
+    for (const int x : reads)
+        if (x >= FT0 || !belowCut)
+            low = std::min(low, x);
+    return low == INT_MAX ? Count : std::max(low, 0);
 }
 
 template <class TTake, class TSame>
-int TSyntResync::Reach(TClientSyntAnalyzer &Client, int Count, TTake Take, TSame Same, TReachMemo *Memo)
+int TSyntResync::Reach(TClientSyntAnalyzer &Client, int Count, TTake Take, TSame Same, TReachMemo *Memo, bool Stretch)
 {
     if (FReachRules.empty())
         for (TSyntAnalyzer *lexer : Family(Client.Owner())) {
@@ -659,7 +716,7 @@ int TSyntResync::Reach(TClientSyntAnalyzer &Client, int Count, TTake Take, TSame
     // The rule whose walk failed last time is likely to fail again: tried first.
     const TTagBlockCondition *blocker = Memo ? Memo->Blocker : nullptr;
     if (blocker && taken(blocker)) {
-        const int low = RuleReach(Client, *blocker, Count, Same, Memo);
+        const int low = RuleReach(Client, *blocker, Count, Same, Memo, Stretch);
         if (low < 0)
             return -1;
         lowest = std::min(lowest, low);
@@ -667,7 +724,7 @@ int TSyntResync::Reach(TClientSyntAnalyzer &Client, int Count, TTake Take, TSame
     for (const TTagBlockCondition *rule : FReachRules) {
         if (rule == blocker || !taken(rule))
             continue;
-        const int low = RuleReach(Client, *rule, Count, Same, Memo);
+        const int low = RuleReach(Client, *rule, Count, Same, Memo, Stretch);
         if (low < 0) {
             if (Memo)
                 Memo->Blocker = rule;

@@ -47,6 +47,7 @@
 #include <vector>
 
 class TClientSyntAnalyzer;
+class TSingleTagCondition;
 class TSyntAnalyzer;
 
 class TSyntResync {
@@ -158,10 +159,24 @@ private:
     // The same over the rules Take accepts, with Same telling which tokens equal the old ones;
     // tokens from index Count on need not exist yet. Memo, when given, is consulted and kept.
     template <class TTake, class TSame>
-    int Reach(TClientSyntAnalyzer &Client, int Count, TTake Take, TSame Same, TReachMemo *Memo = nullptr);
-    // The lowest token the block pass of one rule can read for a count above Count, or -1.
+    int Reach(TClientSyntAnalyzer &Client, int Count, TTake Take, TSame Same, TReachMemo *Memo = nullptr, bool Stretch = false);
+    // The lowest token the block pass of one rule can read for a count above Count, or -1. With
+    // Stretch, a skip's walk may get past the tokens read again since the cut (see
+    // WalkThroughStretch); it then goes on among the tokens before the cut, which are the old ones.
     template <class TSame>
-    static int RuleReach(TClientSyntAnalyzer &Client, const TTagBlockCondition &Rule, int Count, TSame Same, TReachMemo *Memo);
+    int RuleReach(TClientSyntAnalyzer &Client, const TTagBlockCondition &Rule, int Count, TSame Same, TReachMemo *Memo,
+                  bool Stretch = false);
+    // How a walk of Skip (ended by Next) that comes down to the tokens read again since the cut
+    // goes on, in the old analysis and in the new one alike, whatever the tokens' text: through
+    // all of them (each lets the walk on by its type), or ending with the rule failing at one of
+    // them by its type; otherwise unknown. A walk that goes through ends below the cut where the
+    // old one ended, and what it read between tells the later steps nothing the old analysis did
+    // not; one that fails makes nothing. Typing into one entry of a long literal leaves nothing
+    // there that ends a skip: without this, every later walk would seem to read the changed
+    // entry, and nothing after the edit could be taken over.
+    enum class TStretchWalk { Unknown, Passes, Fails };
+    TStretchWalk WalkThroughStretch(const TClientSyntAnalyzer &Client, const TSingleTagCondition &Skip,
+                                    const TSingleTagCondition &Next) const;
     // The first retag record of a token from Index on (they are in order of the retagged token).
     std::vector<TRetagRecord>::const_iterator RetagsFrom(int Index) const;
     // A later step of the old analysis (newest token above Last) retagged a token up to Last.

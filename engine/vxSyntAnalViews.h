@@ -16,6 +16,9 @@ public:
     virtual void FormatChanged() = 0;
     // The whole text is analysed and the new range collections are in place: repaint.
     virtual void Finished() = 0;
+    // Tokens now reach the place the view asked for while painting, which the analysis could
+    // not reach in time then: repaint with them.
+    virtual void ViewReached() {}
 };
 
 class IvxTextClient {

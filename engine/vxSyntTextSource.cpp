@@ -232,6 +232,11 @@ void TSyntTextSource::Finished()
     ForEachSyntClient([](IvxSyntClient &Client) { Client.Finished(); });
 }
 
+void TSyntTextSource::ViewReached()
+{
+    ForEachSyntClient([](IvxSyntClient &Client) { Client.ViewReached(); });
+}
+
 // ---- Notifications ----------------------------------------------------------------------------
 
 void TSyntTextSource::Notification(QObject *AComponent, TOperation Operation)

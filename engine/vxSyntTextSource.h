@@ -108,6 +108,7 @@ public:
     // ---- IvxSyntClient: passed on to the views, first to last ---------------------------------------
     void FormatChanged() override;
     void Finished() override;
+    void ViewReached() override;
 
 protected:
     void Notification(QObject *AComponent, TOperation Operation) override;

@@ -227,3 +227,45 @@ TEST(LexerLibraryResync, TypingWhileTheCollectionsAreTakenEndsLikeFresh)
         EXPECT_GT(patched, 0);
     }
 }
+
+// Long array literals (generated maps, message catalogues, class maps): a character typed into
+// an entry changes no block structure, so the block pass and the take-over test must cost what
+// the neighbourhood of the edit costs, not what the rest of the literal does.
+TEST(LexerLibraryResync, ALetterInsideALongArrayLiteralCostsItsNeighbourhood)
+{
+    ShippedLibrary lib;
+    TLibSyntAnalyzer *php = lib.Lexer(QStringLiteral("SyntAnal16"));
+    ASSERT_NE(php, nullptr);
+    php->CanDeferBlocks();
+    const QString entry = QStringLiteral("    'key' => 1,");
+    const struct {
+        const char *Name;
+        QString Text;
+        QString Anchor; // the edit goes into the middle occurrence of it, at Offset
+        int Offset;
+    } cases[] = {
+        {"array()", QStringLiteral("<?php\n$map = array(\n") + Large(entry, 12000) + QStringLiteral(");\n"), entry, 6},
+        {"[]", QStringLiteral("<?php\nreturn [\n") + Large(entry, 12000) + QStringLiteral("];\n"), entry, 6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDocument doc(php, c.Text);
+        CompleteNow(doc.Client());
+        QList<int> at;
+        for (qsizetype i = c.Text.indexOf(c.Anchor); i >= 0; i = c.Text.indexOf(c.Anchor, i + 1))
+            at << int(i);
+        ASSERT_FALSE(at.isEmpty());
+        const int pos = at[at.size() / 2] + c.Offset;
+        const TEditCost cost = InsertAndComplete(doc, pos, QStringLiteral("x"));
+        std::printf("%-8s %8d tokens: read %d, block steps %d, taken over %d/%d, take-over tests looked at %d\n", c.Name,
+                    cost.Tokens, cost.Work.TokensRead, cost.Work.BlockSteps, cost.Work.TokensTakenOver, cost.Work.BlocksTakenOver,
+                    cost.Work.TakeOverReads);
+        EXPECT_TRUE(cost.Work.TokensTakenOver);
+        EXPECT_TRUE(cost.Work.BlocksTakenOver);
+        EXPECT_LE(cost.Work.TokensRead, 40);
+        EXPECT_LE(cost.Work.BlockSteps, 60);
+        // Not the tokens of the literal before or after the edit, again and again.
+        EXPECT_LE(cost.Work.TakeOverReads, 400);
+        EXPECT_LIKE_FRESH(doc.Client(), php, doc.Text());
+    }
+}
