@@ -75,6 +75,7 @@ void TCustomSyntaxMemo::Undo()
     TSyntMemoStrings *lines = GetLines();
     TMemoUpdateBracket bracket(this);
     int caret = GetCaretOffset();
+    TUndoRec first; // the step's earliest record, undone last
     for (;;) {
         const int index = lines->UndoCount() - lines->RedoCount() - 1;
         bool chain = false;
@@ -84,11 +85,16 @@ void TCustomSyntaxMemo::Undo()
             chain = SameGroup(earlier, later)
                 || (FOptions.testFlag(soGroupUndo) && UndoRecordsAdjacent(earlier, later));
         }
+        first = lines->UndoItem(index);
         UndoOne(caret);
         if (!chain)
             break;
     }
     SetCaretOffset(caret);
+    // A step that began by replacing a stretch of text (typing over a selection, wrapping it in
+    // markup) gives the stretch back selected, as the user had it before the edit.
+    if (first.Kind == 0 && !first.InsertedText.isEmpty() && !first.DeletedText.isEmpty())
+        SetSelection(first.Position, int(first.DeletedText.size()));
 }
 
 void TCustomSyntaxMemo::Redo()

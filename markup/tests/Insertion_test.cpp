@@ -263,8 +263,7 @@ TEST(Insertion, OneUndoTakesAWholeInsertionBack)
         ASSERT_NE(shell.DocumentText(), S(c.Text));
         shell.Trigger("vxUndo1");
         EXPECT_EQ(shell.DocumentText(), S(c.Text));
-        // The editor's undo puts the caret back at the end of the replaced text (it does not
-        // select that text again).
+        EXPECT_EQ(shell.Memo()->GetSelText(), S(c.Text).mid(c.Start, c.Length));
         EXPECT_EQ(shell.Caret(), c.Start + c.Length);
         EXPECT_FALSE(shell.Memo()->CanUndo());
     }
