@@ -313,6 +313,7 @@ const TActionEntry kCatalog[] = {
     {"Clipboard1", "Clipboard", "", "Toolpanels1", "3.111", S},
     {"CodeCompletion1", "Code Completion", "Ctrl+Space", "View1", "3.108", S},
     {"Codetemplates1", "Code Templates", "Ctrl+J", "View1", "3.108", S},
+    {"oDoList1", "ToDo List", "", "View1", "4.106", S},
 
     // ---- Tools ---------------------------------------------------------------------------------
     {"vxCustomizeSyntaxHighlightingAction1", "Syntax-Highlighting...", "", "tools1", "editor", E,

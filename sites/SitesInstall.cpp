@@ -3,6 +3,7 @@
 #include "FileFilters.h"
 #include "Projects.h"
 #include "ShellFolder.h"
+#include "TodoList.h"
 
 #include "Guard.h"
 #include "OrvishMain.h"
@@ -128,6 +129,9 @@ void InstallSites(TOrvishMain &Main)
     if (auto *box = Main.cbprojects)
         QObject::connect(box, &QComboBox::activated, projects,
                          [projects] { app::Guarded("cbprojectsChange", [projects] { projects->cbprojectsChange(); }); });
+
+    auto *todo = new TTodoList(Main);
+    Main.BindAction(QStringLiteral("oDoList1"), [todo] { todo->oDoList1Click(); });
 
     projects->Restore();
     QObject::connect(&Main, &TOrvishMain::Closed, projects,

@@ -1,6 +1,6 @@
 #pragma once
 // Sites and projects join the main window: the project actions and box, the local folder views
-// of the Local disc and Computer pages with their filter boxes and toolbar.
+// of the Local disc and Computer pages with their filter boxes and toolbar, and the to-do page.
 
 #include "ProgramBlock.h"
 
