@@ -25,7 +25,7 @@ struct TActionEntry {
     const char *Caption;  // as the menu shows it
     const char *ShortCut; // portable text ("Ctrl+N"), empty for none
     const char *Menu;     // objectName of the menu it sits in
-    const char *Owner;    // the area that owns the handler ("3.102", "6.101" ...)
+    const char *Owner;    // the area that owns the handler ("documents", "markup" ...)
     TActionKind Kind = TActionKind::Shell;
     TvxBaseAction *(*Make)(QObject *Owner) = nullptr;
 };
