@@ -58,7 +58,7 @@ void TFtpDataChannel::Adopt(QTcpSocket *Socket)
     FSocket = Socket;
     // Bounded: a slow disk makes the server wait instead of the client's memory grow.
     Socket->setReadBufferSize(QueuedBytes);
-    connect(Socket, &QTcpSocket::readyRead, this, &TFtpDataChannel::ReadSome);
+    connect(Socket, &QTcpSocket::readyRead, this, [this] { ReadSome(); });
     connect(Socket, &QTcpSocket::bytesWritten, this, &TFtpDataChannel::Pump);
     connect(Socket, &QTcpSocket::disconnected, this, &TFtpDataChannel::Finish);
     connect(Socket, &QTcpSocket::errorOccurred, this, &TFtpDataChannel::SocketError);
@@ -68,6 +68,8 @@ void TFtpDataChannel::Receive(QIODevice *Sink, bool Ascii)
 {
     FSink = Sink;
     FAscii = Ascii;
+    // A sink that writes behind our back says when it has room again.
+    connect(Sink, &QIODevice::bytesWritten, this, [this] { ReadSome(); });
     if (IsConnected())
         ReadSome();
 }
@@ -79,9 +81,13 @@ void TFtpDataChannel::Send(QIODevice *Source, bool Ascii)
     Pump();
 }
 
-void TFtpDataChannel::ReadSome()
+void TFtpDataChannel::ReadSome(bool All)
 {
     if (!FSink || !FSocket || FDone)
+        return;
+    // While the sink holds enough unwritten, the socket's bounded buffer fills and the server
+    // waits: memory stays flat however slow the disk.
+    if (!All && FSink->bytesToWrite() >= QueuedBytes)
         return;
     const QByteArray piece = FSocket->readAll();
     if (piece.isEmpty())
@@ -122,7 +128,7 @@ void TFtpDataChannel::Finish()
     if (FDone)
         return;
     if (FSink) {
-        ReadSome();
+        ReadSome(true);
         if (FDone || !FSocket)
             return;
         if (FAscii)

@@ -6,7 +6,8 @@
 // on the control connection's local address and takes one connection, from the control peer's
 // address only; any other caller is closed and reported.
 //
-// Receiving writes into a device (a listing buffer or a download file) as data comes; sending
+// Receiving writes into a device (a listing buffer or a download file) as data comes, pausing
+// while the device holds QueuedBytes not yet written (bytesToWrite); sending
 // reads the device in slices and writes the next slice only when the socket has room, so memory
 // stays flat for any file size. With Ascii, line ends are converted on the way.
 
@@ -62,7 +63,8 @@ private:
     void Accept();
     void Adopt(QTcpSocket *Socket);
     void Pump();
-    void ReadSome();
+    // All: also when the sink is full (the peer closed, nothing more will come).
+    void ReadSome(bool All = false);
     void Finish();
     void SocketError();
     static bool SameHost(const QHostAddress &A, const QHostAddress &B);
