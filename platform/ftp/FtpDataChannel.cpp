@@ -1,5 +1,12 @@
 #include "FtpDataChannel.h"
 
+#include "FtpFileWriter.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <sys/sendfile.h>
+
 namespace platform::ftp {
 
 TFtpDataChannel::TFtpDataChannel(QObject *Parent) : QObject(Parent) {}
@@ -56,8 +63,9 @@ void TFtpDataChannel::Accept()
 void TFtpDataChannel::Adopt(QTcpSocket *Socket)
 {
     FSocket = Socket;
-    // Bounded: a slow disk makes the server wait instead of the client's memory grow.
-    Socket->setReadBufferSize(QueuedBytes);
+    // Bounded: a slow disk makes the server wait instead of the client's memory grow. Small, so
+    // that each piece is still in the cache when the writer's thread copies it to the file.
+    Socket->setReadBufferSize(ReadBytes);
     connect(Socket, &QTcpSocket::readyRead, this, [this] { ReadSome(); });
     connect(Socket, &QTcpSocket::bytesWritten, this, &TFtpDataChannel::Pump);
     connect(Socket, &QTcpSocket::disconnected, this, &TFtpDataChannel::Finish);
@@ -78,7 +86,62 @@ void TFtpDataChannel::Send(QIODevice *Source, bool Ascii)
 {
     FSource = Source;
     FAscii = Ascii;
+    // A file sent as it is goes from the page cache to the socket in the kernel: no copy
+    // through this thread, which then costs next to nothing on a busy machine.
+    if (auto *file = qobject_cast<QFile *>(Source); file && !Ascii && file->handle() >= 0) {
+        FSendFile = file->handle();
+        FSendOffset = file->pos();
+    }
     Pump();
+}
+
+void TFtpDataChannel::SendFromFile()
+{
+    const int socket = int(FSocket->socketDescriptor());
+    const auto waitForRoom = [this, socket] {
+        // Qt's own notifier for writing stays off, since nothing is written through the socket
+        // object: this one says when to go on.
+        if (!FWritable) {
+            FWritable = new QSocketNotifier(qintptr(socket), QSocketNotifier::Write, this);
+            connect(FWritable, &QSocketNotifier::activated, this, [this] {
+                FWritable->setEnabled(false);
+                Pump();
+            });
+        }
+        FWritable->setEnabled(true);
+    };
+    for (qint64 sent = 0;;) {
+        if (sent >= QueuedBytes) {
+            waitForRoom();   // back to the event loop now and then, even if the socket never fills
+            return;
+        }
+        const ssize_t n = ::sendfile(socket, FSendFile, &FSendOffset, std::size_t(SliceBytes));
+        if (n > 0) {
+            sent += n;
+            FBytes += n;
+            emit Progress(FBytes);
+            if (!FSocket || FDone)   // a handler closed the channel
+                return;
+            continue;
+        }
+        if (n == 0) {
+            FSourceEnded = true;
+            if (FWritable)
+                FWritable->setEnabled(false);
+            FSocket->disconnectFromHost();
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            waitForRoom();
+            return;
+        }
+        const QString reason = qt_error_string(errno);
+        Close();
+        emit Failed(reason);
+        return;
+    }
 }
 
 void TFtpDataChannel::ReadSome(bool All)
@@ -87,26 +150,40 @@ void TFtpDataChannel::ReadSome(bool All)
         return;
     // While the sink holds enough unwritten, the socket's bounded buffer fills and the server
     // waits: memory stays flat however slow the disk.
-    if (!All && FSink->bytesToWrite() >= QueuedBytes)
+    if (!All && FSink->bytesToWrite() >= SinkBytes)
         return;
-    const QByteArray piece = FSocket->readAll();
-    if (piece.isEmpty())
-        return;
-    FBytes += piece.size();
-    const QByteArray out = FAscii ? FInbound.Convert(piece) : piece;
-    if (FSink->write(out) != out.size()) {
-        const QString reason = FSink->errorString();
-        Close();
-        emit Failed(reason);
-        return;
+    // Pieces small enough for the allocator to reuse the memory of those already written, instead
+    // of mapping (and faulting in) fresh pages for each.
+    constexpr qint64 pieceBytes = 64 * 1024;
+    auto *writer = qobject_cast<TFtpFileWriter *>(FSink);
+    bool any = false;
+    while (FSocket->bytesAvailable() > 0 && (All || FSink->bytesToWrite() < SinkBytes)) {
+        const QByteArray piece = FSocket->read(pieceBytes);
+        if (piece.isEmpty())
+            break;
+        any = true;
+        FBytes += piece.size();
+        const QByteArray out = FAscii ? FInbound.Convert(piece) : piece;
+        // The download's writer takes the piece as it is; other sinks copy it.
+        if (writer ? !writer->Append(out) : FSink->write(out) != out.size()) {
+            const QString reason = FSink->errorString();
+            Close();
+            emit Failed(reason);
+            return;
+        }
     }
-    emit Progress(FBytes);
+    if (any)
+        emit Progress(FBytes);
 }
 
 void TFtpDataChannel::Pump()
 {
     if (!FSource || !IsConnected() || FSourceEnded || FDone)
         return;
+    if (FSendFile >= 0) {
+        SendFromFile();
+        return;
+    }
     while (FSocket && FSocket->bytesToWrite() < QueuedBytes) {
         const QByteArray piece = FSource->read(SliceBytes);
         if (piece.isEmpty()) {
@@ -157,6 +234,12 @@ void TFtpDataChannel::SocketError()
 void TFtpDataChannel::Close()
 {
     FDone = true;
+    if (FWritable) {
+        // Off before the socket it watches closes; deleted later, as this may run in its signal.
+        FWritable->setEnabled(false);
+        FWritable->deleteLater();
+        FWritable = nullptr;
+    }
     if (FServer) {
         FServer->close();
         FServer->deleteLater();

@@ -9,17 +9,20 @@
 // Receiving writes into a device (a listing buffer or a download file) as data comes, pausing
 // while the device holds QueuedBytes not yet written (bytesToWrite); sending
 // reads the device in slices and writes the next slice only when the socket has room, so memory
-// stays flat for any file size. With Ascii, line ends are converted on the way.
+// stays flat for any file size; a file sent in binary goes by sendfile(2), with no copy here.
+// With Ascii, line ends are converted on the way.
 
 #include "FtpLineEnds.h"
 
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <memory>
+#include <sys/types.h>
 
 namespace platform::ftp {
 
@@ -48,6 +51,10 @@ public:
     // machine need not wake the client often, little enough that memory stays flat.
     static constexpr qint64 SliceBytes = 1024 * 1024;
     static constexpr qint64 QueuedBytes = 4 * SliceBytes;
+    static constexpr qint64 ReadBytes = SliceBytes / 4;
+    // How much a download's file may hold unwritten before the socket is left to fill: room for
+    // the disk to stall a while without the transfer stopping.
+    static constexpr qint64 SinkBytes = 16 * SliceBytes;
 
 signals:
     void Connected();
@@ -63,6 +70,7 @@ private:
     void Accept();
     void Adopt(QTcpSocket *Socket);
     void Pump();
+    void SendFromFile();
     // All: also when the sink is full (the peer closed, nothing more will come).
     void ReadSome(bool All = false);
     void Finish();
@@ -74,6 +82,9 @@ private:
     QHostAddress FExpectedPeer;
     QIODevice *FSink = nullptr;
     QIODevice *FSource = nullptr;
+    int FSendFile = -1;                 // the source's descriptor when sent without a copy
+    off_t FSendOffset = 0;
+    QSocketNotifier *FWritable = nullptr;
     bool FAscii = false;
     bool FSourceEnded = false;
     bool FDone = false;

@@ -55,20 +55,25 @@ qint64 TFtpFileWriter::readData(char *, qint64) { return -1; }
 
 qint64 TFtpFileWriter::writeData(const char *Data, qint64 Size)
 {
+    return Append(QByteArray(Data, Size)) ? Size : -1;
+}
+
+bool TFtpFileWriter::Append(const QByteArray &Bytes)
+{
     {
         std::lock_guard lock(FMutex);
         if (FFailed || FFinishing) {
             if (FFailed)
                 FPending = 0;   // dropped
             setErrorString(FFailed ? FError : QStringLiteral("The file is already complete"));
-            return -1;
+            return false;
         }
-        if (Size > 0)
-            FQueue.emplace_back(Data, Size);
+        if (!Bytes.isEmpty())
+            FQueue.push_back(Bytes);
     }
-    FPending += Size;
+    FPending += Bytes.size();
     FWake.notify_one();
-    return Size;
+    return true;
 }
 
 void TFtpFileWriter::Finish(TLastStep LastStep)

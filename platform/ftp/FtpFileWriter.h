@@ -35,6 +35,10 @@ public:
     bool isSequential() const override { return true; }
     qint64 bytesToWrite() const override { return FPending; }
 
+    // As write(), without copying the bytes: false when the writing has failed or finished
+    // (errorString tells why).
+    bool Append(const QByteArray &Bytes);
+
     // The last step, run after the file is closed when nothing failed; it answers an error text,
     // empty for success.
     using TLastStep = std::function<QString()>;

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <csignal>
+#include <memory>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -32,6 +34,7 @@ QByteArray Piece(int Index, int Size)
 
 TEST(FtpFileWriter, WritesInOrderAndRunsTheLastStepAfterTheLastByte)
 {
+    App();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.bin"));
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -66,11 +69,19 @@ TEST(FtpFileWriter, WritesInOrderAndRunsTheLastStepAfterTheLastByte)
 // return at once, bytesToWrite tells it to stop, and room is reported once the pipe drains.
 TEST(FtpFileWriter, TheFeederNeverWaitsForABlockedFile)
 {
+    App();
     int pipe[2];
     ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
     // Our end never blocks: the writer's progress reaches this thread only through its events.
     ::fcntl(pipe[0], F_SETFL, O_NONBLOCK);
     TFtpFileWriter writer(pipe[1]);
+    // Should a check fail half-way, our end closes first, so that the stuck writer gets EPIPE
+    // and lets the test end.
+    ::signal(SIGPIPE, SIG_IGN);
+    const std::unique_ptr<int, void (*)(int *)> readEnd(&pipe[0], [](int *Fd) {
+        if (*Fd >= 0)
+            ::close(*Fd);
+    });
     const QByteArray piece = Piece(0, 256 * 1024);
     constexpr int pieces = 16;   // far more than a pipe holds
     for (int i = 0; i < pieces; ++i)
@@ -103,12 +114,12 @@ TEST(FtpFileWriter, TheFeederNeverWaitsForABlockedFile)
     ssize_t n;
     while ((n = ::read(pipe[0], buffer.data(), std::size_t(buffer.size()))) > 0)
         drained.append(buffer.constData(), n);
-    ::close(pipe[0]);
     EXPECT_EQ(drained, piece.repeated(pieces));
 }
 
 TEST(FtpFileWriter, AFailedWriteEndsTheWritingWithItsReason)
 {
+    App();
     const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     TFtpFileWriter writer(fd);
@@ -133,6 +144,7 @@ TEST(FtpFileWriter, AFailedWriteEndsTheWritingWithItsReason)
 // download given up or failing to be put in place leaves no temporary file.
 TEST(FtpDownloadFile, ReplacesTheTargetOnlyWhenCommitted)
 {
+    App();
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("page.php"));
     WriteFile(target, "old");
