@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <sys/mman.h>
 
 namespace platform::ftp {
 
@@ -332,6 +333,20 @@ void DecodeLine(QByteArrayView Bytes, bool Utf8, int CodePage, QString &Line)
         *out++ = QChar(uchar(c));
 }
 
+// A big listing's entries fill megabytes of fresh memory; in large pages that is a few page faults
+// instead of thousands, which on a busy or virtual machine cost more than the parsing. Advice
+// only: without it (or without the kernel's support) nothing changes but the speed.
+void PreferLargePages(void *Start, qsizetype Bytes)
+{
+    constexpr quintptr large = 2 * 1024 * 1024;
+    if (Bytes < qsizetype(4 * large))
+        return;
+    const quintptr from = (quintptr(Start) + large - 1) & ~(large - 1);
+    const quintptr to = (quintptr(Start) + quintptr(Bytes)) & ~(large - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+}
+
 } // namespace
 
 int ModeFromAttributes(QStringView a)
@@ -462,6 +477,7 @@ TFtpListing ParseListing(const QByteArray &Data, bool Mlsd, bool Utf8, int CodeP
     QString line;
     const QDate today = platform::Now().date();
     listing.Files.reserve(Data.count('\n') + 1);
+    PreferLargePages(listing.Files.data(), listing.Files.capacity() * qsizetype(sizeof(TFtpListingEntry)));
     qsizetype pos = 0;
     const qsizetype size = Data.size();
     while (pos < size) {
