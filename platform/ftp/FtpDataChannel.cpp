@@ -152,13 +152,10 @@ void TFtpDataChannel::ReadSome(bool All)
     // waits: memory stays flat however slow the disk.
     if (!All && FSink->bytesToWrite() >= SinkBytes)
         return;
-    // Pieces small enough for the allocator to reuse the memory of those already written, instead
-    // of mapping (and faulting in) fresh pages for each.
-    constexpr qint64 pieceBytes = 64 * 1024;
     auto *writer = qobject_cast<TFtpFileWriter *>(FSink);
     bool any = false;
     while (FSocket->bytesAvailable() > 0 && (All || FSink->bytesToWrite() < SinkBytes)) {
-        const QByteArray piece = FSocket->read(pieceBytes);
+        const QByteArray piece = NextPiece();
         if (piece.isEmpty())
             break;
         any = true;
@@ -174,6 +171,25 @@ void TFtpDataChannel::ReadSome(bool All)
     }
     if (any)
         emit Progress(FBytes);
+}
+
+QByteArray TFtpDataChannel::NextPiece()
+{
+    // The sink lets go of pieces in the order it got them: the oldest is reused as soon as it
+    // is written. Fresh memory would cost a page fault every few kilobytes, more than the copy.
+    constexpr qint64 pieceBytes = 64 * 1024;
+    QByteArray piece;
+    if (!FPieces.empty() && FPieces.front().isDetached()) {
+        piece = std::move(FPieces.front());
+        FPieces.pop_front();
+    }
+    piece.resize(pieceBytes);
+    const qint64 n = FSocket->read(piece.data(), pieceBytes);
+    if (n <= 0)
+        return QByteArray();
+    piece.resize(n);
+    FPieces.push_back(piece);
+    return piece;
 }
 
 void TFtpDataChannel::Pump()

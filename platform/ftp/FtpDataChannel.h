@@ -21,6 +21,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <deque>
 #include <memory>
 #include <sys/types.h>
 
@@ -71,6 +72,8 @@ private:
     void Adopt(QTcpSocket *Socket);
     void Pump();
     void SendFromFile();
+    // The next piece of received data, in a buffer the sink has let go of when there is one.
+    QByteArray NextPiece();
     // All: also when the sink is full (the peer closed, nothing more will come).
     void ReadSome(bool All = false);
     void Finish();
@@ -82,6 +85,7 @@ private:
     QHostAddress FExpectedPeer;
     QIODevice *FSink = nullptr;
     QIODevice *FSource = nullptr;
+    std::deque<QByteArray> FPieces;     // handed to the sink, oldest first
     int FSendFile = -1;                 // the source's descriptor when sent without a copy
     off_t FSendOffset = 0;
     QSocketNotifier *FWritable = nullptr;
