@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
 
@@ -169,6 +170,28 @@ TRun OurTransfer(bool Upload)
     return run;
 }
 
+// The same timer with nothing to do for Ms: the gaps the machine's load alone makes, to read
+// max_gap_ms against.
+double IdleGap(int Ms)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    double maxGap = 0;
+    qint64 last = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        maxGap = std::max(maxGap, double(now - last) / 1e6);
+        last = now;
+    });
+    QTimer::singleShot(Ms, &loop, &QEventLoop::quit);
+    clock.start();
+    ticker.start();
+    loop.exec();
+    return maxGap;
+}
+
 double CurlTransfer(bool Upload)
 {
     TServer &server = Server();
@@ -194,7 +217,11 @@ void Transfer(benchmark::State &State, bool Upload)
     for (auto _ : State) {
         // Alternate, and keep each client's best, so the machine's load weighs on both alike.
         for (int round = 0; round < 2; ++round) {
+            // Each starts with the disk's backlog written out: otherwise the second of a pair
+            // pays for writing back the first one's gigabyte.
+            ::sync();
             const double c = CurlTransfer(Upload);
+            ::sync();
             const TRun o = OurTransfer(Upload);
             if (c < 0 || !o.Ok) {
                 State.SkipWithError("a transfer failed");
@@ -211,6 +238,7 @@ void Transfer(benchmark::State &State, bool Upload)
     State.counters["curl_MBps"] = double(FileBytes) / (1 << 20) / curl;
     State.counters["ratio"] = curl / ours;
     State.counters["max_gap_ms"] = gap;
+    State.counters["idle_gap_ms"] = IdleGap(3000);
     State.counters["rss_growth_MB"] = rss;
 }
 
@@ -249,5 +277,9 @@ void BM_ParseMlsd100k(benchmark::State &State) { Parse(State, true); }
 void BM_ParseUnixList100k(benchmark::State &State) { Parse(State, false); }
 BENCHMARK(BM_ParseMlsd100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseUnixList100k)->Unit(benchmark::kMillisecond);
+// One parse each, for the figure of a program that lists a big folder once: run alone
+// (--benchmark_filter=First) so that the memory it gets is fresh from the system.
+BENCHMARK(BM_ParseMlsd100k)->Name("BM_ParseMlsd100kFirst")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseUnixList100k)->Name("BM_ParseUnixList100kFirst")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

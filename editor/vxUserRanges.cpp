@@ -462,13 +462,9 @@ QString TUserRange::AsString() const
         flags |= 8;
     QString style = FStyle;
     style.replace(u'"', QStringLiteral("\"\""));
-    return QStringLiteral("%1;%2;%3;\"%4\";%5;%6")
-        .arg(FStartPos)
-        .arg(FEndPos)
-        .arg(flags)
-        .arg(style)
-        .arg(int(FLineBreakColor))
-        .arg(FTag);
+    // Joined, not formatted: a style holding "%1" would otherwise take the numbers after it.
+    return QString::number(FStartPos) + u';' + QString::number(FEndPos) + u';' + QString::number(flags) + u';' + u'"'
+        + style + u'"' + u';' + QString::number(int(FLineBreakColor)) + u';' + QString::number(FTag);
 }
 
 void TUserRange::SetAsString(const QString &Value)

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int ItemRole = Qt::UserRole;
-
 // Draws a disabled item silver, an invalid one red, the selection in the highlight text colour;
 // the text starts one pixel from the left edge.
 class TItemDelegate : public QStyledItemDelegate {

@@ -45,6 +45,20 @@ public:
     static inline QStringList LoadedOrder;
 };
 
+// Counts how often its name is read: checking a name against the collection's must not read
+// every other item's.
+class TNameReadCountingItem : public TSyntCollectionItem {
+    Q_OBJECT
+public:
+    using TSyntCollectionItem::TSyntCollectionItem;
+    QString DisplayName() const override
+    {
+        ++Reads;
+        return TSyntCollectionItem::DisplayName();
+    }
+    static inline qint64 Reads = 0;
+};
+
 // Not an item of the lexer model at all.
 class TForeignItem : public TCollectionItem {
     Q_OBJECT
@@ -70,6 +84,26 @@ TEST(SyntCollectionNames, NewStylesTakeTheFirstFreeDefaultName)
     EXPECT_EQ(Names(styles), (QStringList{"Comment", "Style 3", "Style 1"}));
     styles.Add();
     EXPECT_EQ(Names(styles).last(), "Style 2");
+}
+
+// A library with many styles: each new style's default name and each name read from the file is
+// checked against the others by a look-up, not by reading every other style's name (which made
+// 20,000 styles load in about a minute). Counted, so no machine is too fast to show it.
+TEST(SyntCollectionNames, NameChecksDoNotReadTheOtherItems)
+{
+    constexpr int count = 3000;
+    TSyntCollection items(TCollection::ItemClassOf<TNameReadCountingItem>());
+    TNameReadCountingItem::Reads = 0;
+    for (int i = 0; i < count; ++i)
+        items.Add();
+    for (int i = 0; i < count; ++i)   // "Name 2", "Name 2", "Name 4", ...: every other one is refused
+        items.GetItems(i)->SetDisplayName(QStringLiteral("Name %1").arg(i % 2 == 0 ? i + 2 : i + 1));
+    items.Add();
+    EXPECT_LE(TNameReadCountingItem::Reads, 4 * qint64(count));
+    // And the names are still right.
+    EXPECT_EQ(items.GetItems(0)->DisplayName(), QStringLiteral("Name 2"));
+    EXPECT_EQ(items.GetItems(1)->DisplayName(), QStringLiteral("Item 2"));
+    EXPECT_EQ(items.GetItems(count)->DisplayName(), QStringLiteral("Item 1"));
 }
 
 TEST(SyntCollectionNames, ItemClassGivesTheBaseName)

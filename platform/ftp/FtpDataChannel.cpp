@@ -1,5 +1,12 @@
 #include "FtpDataChannel.h"
 
+#include "FtpFileWriter.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <sys/sendfile.h>
+
 namespace platform::ftp {
 
 TFtpDataChannel::TFtpDataChannel(QObject *Parent) : QObject(Parent) {}
@@ -56,9 +63,10 @@ void TFtpDataChannel::Accept()
 void TFtpDataChannel::Adopt(QTcpSocket *Socket)
 {
     FSocket = Socket;
-    // Bounded: a slow disk makes the server wait instead of the client's memory grow.
-    Socket->setReadBufferSize(QueuedBytes);
-    connect(Socket, &QTcpSocket::readyRead, this, &TFtpDataChannel::ReadSome);
+    // Bounded: a slow disk makes the server wait instead of the client's memory grow. Small, so
+    // that each piece is still in the cache when the writer's thread copies it to the file.
+    Socket->setReadBufferSize(ReadBytes);
+    connect(Socket, &QTcpSocket::readyRead, this, [this] { ReadSome(); });
     connect(Socket, &QTcpSocket::bytesWritten, this, &TFtpDataChannel::Pump);
     connect(Socket, &QTcpSocket::disconnected, this, &TFtpDataChannel::Finish);
     connect(Socket, &QTcpSocket::errorOccurred, this, &TFtpDataChannel::SocketError);
@@ -68,6 +76,8 @@ void TFtpDataChannel::Receive(QIODevice *Sink, bool Ascii)
 {
     FSink = Sink;
     FAscii = Ascii;
+    // A sink that writes behind our back says when it has room again.
+    connect(Sink, &QIODevice::bytesWritten, this, [this] { ReadSome(); });
     if (IsConnected())
         ReadSome();
 }
@@ -76,31 +86,120 @@ void TFtpDataChannel::Send(QIODevice *Source, bool Ascii)
 {
     FSource = Source;
     FAscii = Ascii;
+    // A file sent as it is goes from the page cache to the socket in the kernel: no copy
+    // through this thread, which then costs next to nothing on a busy machine.
+    if (auto *file = qobject_cast<QFile *>(Source); file && !Ascii && file->handle() >= 0) {
+        FSendFile = file->handle();
+        FSendOffset = file->pos();
+    }
     Pump();
 }
 
-void TFtpDataChannel::ReadSome()
+void TFtpDataChannel::SendFromFile()
 {
-    if (!FSink || !FSocket || FDone)
-        return;
-    const QByteArray piece = FSocket->readAll();
-    if (piece.isEmpty())
-        return;
-    FBytes += piece.size();
-    const QByteArray out = FAscii ? FInbound.Convert(piece) : piece;
-    if (FSink->write(out) != out.size()) {
-        const QString reason = FSink->errorString();
+    const int socket = int(FSocket->socketDescriptor());
+    const auto waitForRoom = [this, socket] {
+        // Qt's own notifier for writing stays off, since nothing is written through the socket
+        // object: this one says when to go on.
+        if (!FWritable) {
+            FWritable = new QSocketNotifier(qintptr(socket), QSocketNotifier::Write, this);
+            connect(FWritable, &QSocketNotifier::activated, this, [this] {
+                FWritable->setEnabled(false);
+                Pump();
+            });
+        }
+        FWritable->setEnabled(true);
+    };
+    for (qint64 sent = 0;;) {
+        if (sent >= QueuedBytes) {
+            waitForRoom();   // back to the event loop now and then, even if the socket never fills
+            return;
+        }
+        const ssize_t n = ::sendfile(socket, FSendFile, &FSendOffset, std::size_t(SliceBytes));
+        if (n > 0) {
+            sent += n;
+            FBytes += n;
+            emit Progress(FBytes);
+            if (!FSocket || FDone)   // a handler closed the channel
+                return;
+            continue;
+        }
+        if (n == 0) {
+            FSourceEnded = true;
+            if (FWritable)
+                FWritable->setEnabled(false);
+            FSocket->disconnectFromHost();
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            waitForRoom();
+            return;
+        }
+        const QString reason = qt_error_string(errno);
         Close();
         emit Failed(reason);
         return;
     }
-    emit Progress(FBytes);
+}
+
+void TFtpDataChannel::ReadSome(bool All)
+{
+    if (!FSink || !FSocket || FDone)
+        return;
+    // While the sink holds enough unwritten, the socket's bounded buffer fills and the server
+    // waits: memory stays flat however slow the disk.
+    if (!All && FSink->bytesToWrite() >= SinkBytes)
+        return;
+    auto *writer = qobject_cast<TFtpFileWriter *>(FSink);
+    bool any = false;
+    while (FSocket->bytesAvailable() > 0 && (All || FSink->bytesToWrite() < SinkBytes)) {
+        const QByteArray piece = NextPiece();
+        if (piece.isEmpty())
+            break;
+        any = true;
+        FBytes += piece.size();
+        const QByteArray out = FAscii ? FInbound.Convert(piece) : piece;
+        // The download's writer takes the piece as it is; other sinks copy it.
+        if (writer ? !writer->Append(out) : FSink->write(out) != out.size()) {
+            const QString reason = FSink->errorString();
+            Close();
+            emit Failed(reason);
+            return;
+        }
+    }
+    if (any)
+        emit Progress(FBytes);
+}
+
+QByteArray TFtpDataChannel::NextPiece()
+{
+    // The sink lets go of pieces in the order it got them: the oldest is reused as soon as it
+    // is written. Fresh memory would cost a page fault every few kilobytes, more than the copy.
+    constexpr qint64 pieceBytes = 64 * 1024;
+    QByteArray piece;
+    if (!FPieces.empty() && FPieces.front().isDetached()) {
+        piece = std::move(FPieces.front());
+        FPieces.pop_front();
+    }
+    piece.resize(pieceBytes);
+    const qint64 n = FSocket->read(piece.data(), pieceBytes);
+    if (n <= 0)
+        return QByteArray();
+    piece.resize(n);
+    FPieces.push_back(piece);
+    return piece;
 }
 
 void TFtpDataChannel::Pump()
 {
     if (!FSource || !IsConnected() || FSourceEnded || FDone)
         return;
+    if (FSendFile >= 0) {
+        SendFromFile();
+        return;
+    }
     while (FSocket && FSocket->bytesToWrite() < QueuedBytes) {
         const QByteArray piece = FSource->read(SliceBytes);
         if (piece.isEmpty()) {
@@ -122,7 +221,7 @@ void TFtpDataChannel::Finish()
     if (FDone)
         return;
     if (FSink) {
-        ReadSome();
+        ReadSome(true);
         if (FDone || !FSocket)
             return;
         if (FAscii)
@@ -151,6 +250,12 @@ void TFtpDataChannel::SocketError()
 void TFtpDataChannel::Close()
 {
     FDone = true;
+    if (FWritable) {
+        // Off before the socket it watches closes; deleted later, as this may run in its signal.
+        FWritable->setEnabled(false);
+        FWritable->deleteLater();
+        FWritable = nullptr;
+    }
     if (FServer) {
         FServer->close();
         FServer->deleteLater();

@@ -6,19 +6,24 @@
 // on the control connection's local address and takes one connection, from the control peer's
 // address only; any other caller is closed and reported.
 //
-// Receiving writes into a device (a listing buffer or a download file) as data comes; sending
+// Receiving writes into a device (a listing buffer or a download file) as data comes, pausing
+// while the device holds QueuedBytes not yet written (bytesToWrite); sending
 // reads the device in slices and writes the next slice only when the socket has room, so memory
-// stays flat for any file size. With Ascii, line ends are converted on the way.
+// stays flat for any file size; a file sent in binary goes by sendfile(2), with no copy here.
+// With Ascii, line ends are converted on the way.
 
 #include "FtpLineEnds.h"
 
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <deque>
 #include <memory>
+#include <sys/types.h>
 
 namespace platform::ftp {
 
@@ -47,6 +52,10 @@ public:
     // machine need not wake the client often, little enough that memory stays flat.
     static constexpr qint64 SliceBytes = 1024 * 1024;
     static constexpr qint64 QueuedBytes = 4 * SliceBytes;
+    static constexpr qint64 ReadBytes = SliceBytes / 4;
+    // How much a download's file may hold unwritten before the socket is left to fill: room for
+    // the disk to stall a while without the transfer stopping.
+    static constexpr qint64 SinkBytes = 16 * SliceBytes;
 
 signals:
     void Connected();
@@ -62,7 +71,11 @@ private:
     void Accept();
     void Adopt(QTcpSocket *Socket);
     void Pump();
-    void ReadSome();
+    void SendFromFile();
+    // The next piece of received data, in a buffer the sink has let go of when there is one.
+    QByteArray NextPiece();
+    // All: also when the sink is full (the peer closed, nothing more will come).
+    void ReadSome(bool All = false);
     void Finish();
     void SocketError();
     static bool SameHost(const QHostAddress &A, const QHostAddress &B);
@@ -72,6 +85,10 @@ private:
     QHostAddress FExpectedPeer;
     QIODevice *FSink = nullptr;
     QIODevice *FSource = nullptr;
+    std::deque<QByteArray> FPieces;     // handed to the sink, oldest first
+    int FSendFile = -1;                 // the source's descriptor when sent without a copy
+    off_t FSendOffset = 0;
+    QSocketNotifier *FWritable = nullptr;
     bool FAscii = false;
     bool FSourceEnded = false;
     bool FDone = false;

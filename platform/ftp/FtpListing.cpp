@@ -5,11 +5,27 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
 #include <array>
+#include <sys/mman.h>
 
 namespace platform::ftp {
 
 namespace {
+
+// The texts that most lines of a listing repeat (attributes, owner, group, often the date): a
+// line that repeats the previous one's shares its string instead of allocating another. A big
+// listing then costs two allocations a line (name and size) rather than seven.
+struct TRecentTexts {
+    QString Attributes, Owner, Group, Date;
+
+    static QString Shared(QString &Last, QStringView Text)
+    {
+        if (Last != Text)
+            Last = Text.toString();
+        return Last;
+    }
+};
 
 struct TToken {
     qsizetype Start;
@@ -82,7 +98,7 @@ bool ParseClock(QStringView s, int &Hour, int &Minute)
 }
 
 // "yyyy-MM-dd hh:mm", written by hand: formatting through QDateTime costs more than parsing a line.
-QString DateText(const QDate &Day, int Hour, int Minute)
+QString DateText(const QDate &Day, int Hour, int Minute, QString &Last)
 {
     char16_t text[16];
     const auto put = [&](int at, int value, int digits) {
@@ -98,10 +114,10 @@ QString DateText(const QDate &Day, int Hour, int Minute)
     put(11, Hour, 2);
     text[13] = u':';
     put(14, Minute, 2);
-    return QString(reinterpret_cast<const QChar *>(text), 16);
+    return TRecentTexts::Shared(Last, QStringView(text, 16));
 }
 
-QString DateText(const QDateTime &When) { return DateText(When.date(), When.time().hour(), When.time().minute()); }
+QString DateText(const QDateTime &When, QString &Last) { return DateText(When.date(), When.time().hour(), When.time().minute(), Last); }
 
 // Listed wall-clock times carry no zone; they are kept with the UTC spec, which also spares the
 // local-time conversion a hundred thousand lines would otherwise pay for.
@@ -114,7 +130,7 @@ bool IsTypeChar(QChar c)
 
 bool SkippedName(QStringView Name) { return Name.isEmpty() || Name == u"." || Name == u".."; }
 
-bool ParseUnix(QStringView Line, TFtpListingEntry &Entry, const QDate &Today)
+bool ParseUnix(QStringView Line, TFtpListingEntry &Entry, const QDate &Today, TRecentTexts &Recent)
 {
     if (Line.size() < 10 || !IsTypeChar(Line[0]))
         return false;
@@ -156,7 +172,7 @@ bool ParseUnix(QStringView Line, TFtpListingEntry &Entry, const QDate &Today)
         if (!date.isValid())
             date = QDate(year, month, 1);
         Entry.Modified = WallClock(date, hour, minute);
-        Entry.Date = DateText(date, hour, minute);
+        Entry.Date = DateText(date, hour, minute, Recent.Date);
         break;
     }
     if (at < 0)
@@ -165,7 +181,7 @@ bool ParseUnix(QStringView Line, TFtpListingEntry &Entry, const QDate &Today)
     while (!name.isEmpty() && (name.back() == u'\r' || name.back() == u'\n'))
         name.chop(1);
     const QChar type = Line[0];
-    Entry.Attributes = t[0].Text.toString();
+    Entry.Attributes = TRecentTexts::Shared(Recent.Attributes, t[0].Text);
     Entry.Mode = ModeFromAttributes(t[0].Text);
     Entry.IsFolder = type == u'd';
     Entry.IsLink = type == u'l';
@@ -193,14 +209,14 @@ bool ParseUnix(QStringView Line, TFtpListingEntry &Entry, const QDate &Today)
     if (first <= last && AllDigits(t[first].Text) && last - first >= 1)
         ++first;   // the link count
     if (first <= last)
-        Entry.Owner = t[first].Text.toString();
+        Entry.Owner = TRecentTexts::Shared(Recent.Owner, t[first].Text);
     if (first + 1 <= last)
-        Entry.Group = t[first + 1].Text.toString();
+        Entry.Group = TRecentTexts::Shared(Recent.Group, t[first + 1].Text);
     return true;
 }
 
 // "01-15-20  09:05AM  <DIR>  name" and "01-15-2020  21:05  1234 name".
-bool ParseDos(QStringView Line, TFtpListingEntry &Entry)
+bool ParseDos(QStringView Line, TFtpListingEntry &Entry, TRecentTexts &Recent)
 {
     std::array<TToken, 4> t{};
     if (Tokenize(Line, t.data(), 4) < 4)
@@ -244,12 +260,12 @@ bool ParseDos(QStringView Line, TFtpListingEntry &Entry)
         return false;
     Entry.Name = name.toString();
     Entry.Modified = WallClock(date, hour, minute);
-    Entry.Date = DateText(date, hour, minute);
+    Entry.Date = DateText(date, hour, minute, Recent.Date);
     return true;
 }
 
 // "+i8388621.29609,m824255902,/,\tname": facts up to a TAB.
-bool ParseEplf(QStringView Line, TFtpListingEntry &Entry)
+bool ParseEplf(QStringView Line, TFtpListingEntry &Entry, TRecentTexts &Recent)
 {
     const qsizetype tab = Line.indexOf(u'\t');
     if (tab < 1)
@@ -266,7 +282,7 @@ bool ParseEplf(QStringView Line, TFtpListingEntry &Entry)
         case u'm':
             if (AllDigits(fact.mid(1))) {
                 Entry.Modified = QDateTime::fromSecsSinceEpoch(fact.mid(1).toLongLong(), Qt::UTC);
-                Entry.Date = DateText(Entry.Modified.toLocalTime());
+                Entry.Date = DateText(Entry.Modified.toLocalTime(), Recent.Date);
             }
             break;
         case u'u':
@@ -282,6 +298,53 @@ bool ParseEplf(QStringView Line, TFtpListingEntry &Entry)
         return false;
     Entry.Name = name.toString();
     return true;
+}
+
+bool ListLine(QStringView Line, TFtpListingEntry &Entry, const QDate &Today, TRecentTexts &Recent)
+{
+    Entry = TFtpListingEntry();
+    while (!Line.isEmpty() && (Line.back() == u'\r' || Line.back() == u'\n'))
+        Line.chop(1);
+    if (Line.isEmpty())
+        return false;
+    if (Line.startsWith(u"total", Qt::CaseInsensitive) && (Line.size() == 5 || IsBlank(Line[5])))
+        return false;
+    if (Line[0] == u'+')
+        return ParseEplf(Line, Entry, Recent);
+    if (Line[0].isDigit())
+        return ParseDos(Line, Entry, Recent);
+    return ParseUnix(Line, Entry, Today, Recent);
+}
+
+bool MlsdLine(QStringView Line, TFtpListingEntry &Entry, TRecentTexts &Recent);
+
+// One line's bytes as text, into Line: a line of ASCII (nearly every line of a listing) is copied
+// into the same buffer each time instead of being decoded into a new string.
+void DecodeLine(QByteArrayView Bytes, bool Utf8, int CodePage, QString &Line)
+{
+    const bool ascii = std::all_of(Bytes.begin(), Bytes.end(), [](char c) { return uchar(c) < 0x80; });
+    if (!ascii || !Utf8) {
+        Line = Utf8 ? DecodeUtf8Lossless(Bytes) : DecodeCodePage(Bytes, CodePage);
+        return;
+    }
+    Line.resize(Bytes.size());
+    QChar *out = Line.data();
+    for (char c : Bytes)
+        *out++ = QChar(uchar(c));
+}
+
+// A big listing's entries fill megabytes of fresh memory; in large pages that is a few page faults
+// instead of thousands, which on a busy or virtual machine cost more than the parsing. Advice
+// only: without it (or without the kernel's support) nothing changes but the speed.
+void PreferLargePages(void *Start, qsizetype Bytes)
+{
+    constexpr quintptr large = 2 * 1024 * 1024;
+    if (Bytes < qsizetype(4 * large))
+        return;
+    const quintptr from = (quintptr(Start) + large - 1) & ~(large - 1);
+    const quintptr to = (quintptr(Start) + quintptr(Bytes)) & ~(large - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
 }
 
 } // namespace
@@ -319,21 +382,19 @@ bool ParseListLine(QStringView Line, TFtpListingEntry &Entry) { return ParseList
 
 bool ParseListLine(QStringView Line, TFtpListingEntry &Entry, const QDate &Today)
 {
-    Entry = TFtpListingEntry();
-    while (!Line.isEmpty() && (Line.back() == u'\r' || Line.back() == u'\n'))
-        Line.chop(1);
-    if (Line.isEmpty())
-        return false;
-    if (Line.startsWith(u"total", Qt::CaseInsensitive) && (Line.size() == 5 || IsBlank(Line[5])))
-        return false;
-    if (Line[0] == u'+')
-        return ParseEplf(Line, Entry);
-    if (Line[0].isDigit())
-        return ParseDos(Line, Entry);
-    return ParseUnix(Line, Entry, Today);
+    TRecentTexts recent;
+    return ListLine(Line, Entry, Today, recent);
 }
 
 bool ParseMlsdLine(QStringView Line, TFtpListingEntry &Entry)
+{
+    TRecentTexts recent;
+    return MlsdLine(Line, Entry, recent);
+}
+
+namespace {
+
+bool MlsdLine(QStringView Line, TFtpListingEntry &Entry, TRecentTexts &Recent)
 {
     Entry = TFtpListingEntry();
     while (!Line.isEmpty() && (Line.back() == u'\r' || Line.back() == u'\n'))
@@ -378,11 +439,11 @@ bool ParseMlsdLine(QStringView Line, TFtpListingEntry &Entry)
                 const QTime time(Number(value.mid(8, 2)), Number(value.mid(10, 2)), Number(value.mid(12, 2)));
                 if (date.isValid() && time.isValid()) {
                     Entry.Modified = QDateTime(date, time, Qt::UTC);
-                    Entry.Date = DateText(date, time.hour(), time.minute());
+                    Entry.Date = DateText(date, time.hour(), time.minute(), Recent.Date);
                 }
             }
         } else if (key.compare(u"perm", Qt::CaseInsensitive) == 0) {
-            Entry.Attributes = value.toString();
+            Entry.Attributes = TRecentTexts::Shared(Recent.Attributes, value);
         } else if (key.compare(u"UNIX.mode", Qt::CaseInsensitive) == 0) {
             bool ok = false;
             // Some servers write the octal number with a "0o" prefix.
@@ -392,10 +453,10 @@ bool ParseMlsdLine(QStringView Line, TFtpListingEntry &Entry)
                 Entry.Mode = mode;
         } else if (key.compare(u"UNIX.owner", Qt::CaseInsensitive) == 0 || key.compare(u"UNIX.uid", Qt::CaseInsensitive) == 0) {
             if (Entry.Owner.isEmpty() || key.size() > 8)
-                Entry.Owner = value.toString();
+                Entry.Owner = TRecentTexts::Shared(Recent.Owner, value);
         } else if (key.compare(u"UNIX.group", Qt::CaseInsensitive) == 0 || key.compare(u"UNIX.gid", Qt::CaseInsensitive) == 0) {
             if (Entry.Group.isEmpty() || key.size() > 8)
-                Entry.Group = value.toString();
+                Entry.Group = TRecentTexts::Shared(Recent.Group, value);
         }
     }
     if (!typed)
@@ -406,12 +467,17 @@ bool ParseMlsdLine(QStringView Line, TFtpListingEntry &Entry)
     return true;
 }
 
+} // namespace
+
 TFtpListing ParseListing(const QByteArray &Data, bool Mlsd, bool Utf8, int CodePage)
 {
     TFtpListing listing;
     TFtpListingEntry entry;
+    TRecentTexts recent;
+    QString line;
     const QDate today = platform::Now().date();
     listing.Files.reserve(Data.count('\n') + 1);
+    PreferLargePages(listing.Files.data(), listing.Files.capacity() * qsizetype(sizeof(TFtpListingEntry)));
     qsizetype pos = 0;
     const qsizetype size = Data.size();
     while (pos < size) {
@@ -425,13 +491,15 @@ TFtpListing ParseListing(const QByteArray &Data, bool Mlsd, bool Utf8, int CodeP
         pos = end + 1;
         if (bytes.isEmpty())
             continue;
-        const QString line = Utf8 ? DecodeUtf8Lossless(bytes) : DecodeCodePage(bytes, CodePage);
-        const bool ok = Mlsd ? ParseMlsdLine(line, entry) : ParseListLine(line, entry, today);
+        DecodeLine(bytes, Utf8, CodePage, line);
+        const bool ok = Mlsd ? MlsdLine(line, entry, recent) : ListLine(line, entry, today, recent);
         if (!ok)
             continue;
         (entry.IsFolder ? listing.Folders : listing.Files).append(std::move(entry));
     }
-    listing.Files.squeeze();
+    // Only when much was reserved for nothing: squeezing copies every entry into fresh memory.
+    if (listing.Files.capacity() - listing.Files.size() > listing.Files.size() / 4)
+        listing.Files.squeeze();
     return listing;
 }
 

@@ -1048,11 +1048,15 @@ bool TMFtp::Download(const QString &RemoteName, const QString &LocalPath)
 
 void TMFtp::DownloadDone()
 {
-    if (!FDownload->Commit()) {
-        Fail(0, QStringLiteral("Cannot write %1: %2").arg(FDownload->FileName(), FDownload->ErrorString()));
-        return;
-    }
-    Complete(FOnFileReceived);
+    // The last bytes may still be on their way to the disk: the event waits for the file to be
+    // in place. An abort meanwhile drops FDownload, and this callback with it.
+    FDownload->Commit([this](const QString &Error) {
+        if (!Error.isEmpty()) {
+            Fail(0, QStringLiteral("Cannot write %1: %2").arg(FDownload->FileName(), Error));
+            return;
+        }
+        Complete(FOnFileReceived);
+    });
 }
 
 // ---------------------------------------------------------------- uploads

@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 class TNamedItem : public TCollectionItem {
@@ -173,6 +176,66 @@ TEST(Collections, ItemsMoveBetweenCollectionsAndKnowTheirPlace)
     EXPECT_EQ(second.Names(), QStringList({"b"}));
     EXPECT_EQ(b->Collection(), &second);
     EXPECT_EQ(b->parent(), &second);
+}
+
+// Freeing a big collection (a key-mapping text replaced, a library unloaded) costs one short
+// look-up per item: every taken-out item is found where the search starts. Freed from the back,
+// each search walked all the items before it, and 150,000 keystrokes took minutes. The work is
+// counted as the position each item is found at, whatever the machine's speed.
+class TWalkCountingItem : public TCollectionItem {
+public:
+    explicit TWalkCountingItem(TCollection *Collection) : TCollectionItem(Collection) {}
+    ~TWalkCountingItem() override
+    {
+        // Still in the collection here when the collection itself is being destroyed.
+        if (Walk && Collection())
+            *Walk += Index() + 1;
+    }
+    qint64 *Walk = nullptr;
+};
+
+class TWalkCountingCollection : public TCollection {
+public:
+    TWalkCountingCollection() : TCollection(ItemClassOf<TWalkCountingItem>()) {}
+    qint64 Walk = 0;
+
+protected:
+    void Notify(TCollectionItem *Item, TCollectionNotification Action) override
+    {
+        if (Action == cnExtracting)
+            Walk += Item->Index() + 1;
+    }
+};
+
+TEST(Collections, FreeingManyItemsFindsEachAtOnce)
+{
+    constexpr int count = 5000;
+    struct TCase {
+        const char *Way;
+        std::function<qint64()> Free;
+    };
+    const TCase cases[] = {
+        {"Clear",
+         [] {
+             TWalkCountingCollection collection;
+             for (int i = 0; i < count; ++i)
+                 collection.Add();
+             collection.Clear();
+             EXPECT_EQ(collection.Count(), 0);
+             return collection.Walk;
+         }},
+        {"the destructor",
+         [] {
+             qint64 walk = 0;
+             auto collection = std::make_unique<TWalkCountingCollection>();
+             for (int i = 0; i < count; ++i)
+                 static_cast<TWalkCountingItem *>(collection->Add())->Walk = &walk;
+             collection.reset();
+             return walk;
+         }},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(c.Free(), count) << c.Way << ": every item is found first in line";
 }
 
 } // namespace
