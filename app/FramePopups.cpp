@@ -25,6 +25,18 @@
 namespace {
 
 constexpr int kDelay = 200;
+
+// A popup of the frame's editor with its pictures, opening kDelay ms after its start is typed.
+template <class TMemo, class TImages>
+TAutoCompletePopup *NewPopup(QObject *Owner, const char *Name, TMemo *Memo, TImages *Images)
+{
+    auto *popup = new TAutoCompletePopup(Owner);
+    popup->setObjectName(QLatin1String(Name));
+    popup->SetSyntMemo(Memo);
+    popup->SetImages(Images);
+    popup->SetDelay(kDelay);
+    return popup;
+}
 constexpr int kStatusPanelWidth = 150;
 
 // The superglobals after "$_": the item inserted and the row shown.
@@ -173,12 +185,8 @@ void TFramePopups::CreateParamCompletion()
 
 void TFramePopups::CreateFunctionPopup()
 {
-    AutoCompletePopup1 = new TAutoCompletePopup(this);
-    AutoCompletePopup1->setObjectName(QStringLiteral("AutoCompletePopup1"));
-    AutoCompletePopup1->SetSyntMemo(FFrame->EditorMaster);
-    AutoCompletePopup1->SetImages(ImageListfunctions);
+    AutoCompletePopup1 = NewPopup(this, "AutoCompletePopup1", FFrame->EditorMaster, ImageListfunctions);
     AutoCompletePopup1->SetStyles(SyntStyles1);
-    AutoCompletePopup1->SetDelay(kDelay);
     AutoCompletePopup1->SetAutoSize(true);
     const TPhpCompletionList &functions = PhpCompletionList();
     SetLists(AutoCompletePopup1, functions.Items, functions.DisplayItems);
@@ -206,12 +214,8 @@ void TFramePopups::CreateFunctionPopup()
 
 void TFramePopups::CreateGlobalsPopups()
 {
-    AutoCompletePopup2 = new TAutoCompletePopup(this);
-    AutoCompletePopup2->setObjectName(QStringLiteral("AutoCompletePopup2"));
-    AutoCompletePopup2->SetSyntMemo(FFrame->EditorMaster);
+    AutoCompletePopup2 = NewPopup(this, "AutoCompletePopup2", FFrame->EditorMaster, ImageListgetpost);
     AutoCompletePopup2->SetStartString(QStringLiteral("$_"));
-    AutoCompletePopup2->SetImages(ImageListgetpost);
-    AutoCompletePopup2->SetDelay(kDelay);
     // Ctrl+Space belongs to the function list; these open as they are typed.
     AutoCompletePopup2->SetCommandID(0);
     QStringList items, display;
@@ -221,12 +225,8 @@ void TFramePopups::CreateGlobalsPopups()
     }
     SetLists(AutoCompletePopup2, items, display);
 
-    AutoCompletePopup3 = new TAutoCompletePopup(this);
-    AutoCompletePopup3->setObjectName(QStringLiteral("AutoCompletePopup3"));
-    AutoCompletePopup3->SetSyntMemo(FFrame->EditorMaster);
+    AutoCompletePopup3 = NewPopup(this, "AutoCompletePopup3", FFrame->EditorMaster, ImageListgetpost);
     AutoCompletePopup3->SetStartString(QStringLiteral("$_SERVER["));
-    AutoCompletePopup3->SetImages(ImageListgetpost);
-    AutoCompletePopup3->SetDelay(kDelay);
     AutoCompletePopup3->SetCommandID(0);
     items.clear();
     display.clear();
@@ -239,14 +239,10 @@ void TFramePopups::CreateGlobalsPopups()
 
 void TFramePopups::CreateVariablePopup()
 {
-    AutoCompletePopup4 = new TAutoCompletePopup(this);
-    AutoCompletePopup4->setObjectName(QStringLiteral("AutoCompletePopup4"));
-    AutoCompletePopup4->SetSyntMemo(FFrame->EditorMaster);
+    AutoCompletePopup4 = NewPopup(this, "AutoCompletePopup4", FFrame->EditorMaster, ImageListfunctions);
     AutoCompletePopup4->SetStartExpr(QStringLiteral("\\$\\w*(->?\\w*)*"));
-    AutoCompletePopup4->SetImages(ImageListfunctions);
     AutoCompletePopup4->SetStyles(SyntStyles1);
     AutoCompletePopup4->SetSortType(TAutoCompletePopup::asItems);
-    AutoCompletePopup4->SetDelay(kDelay);
     AutoCompletePopup4->SetCommandID(0);
     AutoCompletePopup4->OnGetAutoCompleteList = [this](QObject *, QPoint, TStrings *, TStrings *) {
         AutoCompletePopup4GetAutoCompleteList();

@@ -44,18 +44,24 @@ struct ProjectsShell : shelltest::Shell {
         QApplication::processEvents();
     }
 
-    // The project dialog answers: the test's Fill types into it, then Button is clicked.
-    void AnswerDialog(std::function<void(Tfrmproject &)> Fill, const char *Button)
+    // The next modal dialog of that class answers: the test's Fill types into it, then Button is
+    // clicked.
+    template <class TDialog>
+    void AnswerWith(std::function<void(TDialog &)> Fill, const char *Button)
     {
         Prompts.Add(TScriptedAnswer::Act([Fill, Button](QObject *Dialog) -> TModalResult {
-            auto *dialog = qobject_cast<Tfrmproject *>(Dialog);
+            auto *dialog = qobject_cast<TDialog *>(Dialog);
             if (!dialog)
                 return mrCancel;
             if (Fill)
                 Fill(*dialog);
-            QTest::mouseClick(dialog->findChild<QPushButton *>(QLatin1String(Button)), Qt::LeftButton);
+            QTest::mouseClick(dialog->template findChild<QPushButton *>(QLatin1String(Button)), Qt::LeftButton);
             return dialog->result() == 0 ? mrCancel : dialog->result();
         }));
+    }
+    void AnswerDialog(std::function<void(Tfrmproject &)> Fill, const char *Button)
+    {
+        AnswerWith<Tfrmproject>(std::move(Fill), Button);
     }
     static void TypeInto(QLineEdit *Edit, const QString &Text)
     {

@@ -33,15 +33,7 @@ struct TodoShell : ProjectsShell {
     // The entry dialog answers: Fill types into it, then Button is clicked.
     void AnswerEntry(std::function<void(TForm3 &)> Fill, const char *Button)
     {
-        Prompts.Add(TScriptedAnswer::Act([Fill, Button](QObject *Dialog) -> TModalResult {
-            auto *dialog = qobject_cast<TForm3 *>(Dialog);
-            if (!dialog)
-                return mrCancel;
-            if (Fill)
-                Fill(*dialog);
-            QTest::mouseClick(dialog->findChild<QPushButton *>(QLatin1String(Button)), Qt::LeftButton);
-            return dialog->result() == 0 ? mrCancel : dialog->result();
-        }));
+        AnswerWith<TForm3>(std::move(Fill), Button);
     }
     static void TypeIntoCombo(QComboBox *Box, const QString &Text)
     {
