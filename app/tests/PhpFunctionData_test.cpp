@@ -1,6 +1,7 @@
 // The PHP function data: the generator run by the real PHP gives the committed files byte for
 // byte, refuses to run without its extensions, and the lookups of the loaded lists.
 
+#include "RequirePackage.h"
 #include "PhpCompletionList.h"
 #include "PhpFunctionList.h"
 
@@ -28,15 +29,10 @@ QByteArray ReadBytes(const QString &FileName)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The php command line program; a missing one fails under CI, where scripts/deps/tests.txt
-// installs it, and skips elsewhere.
-#define REQUIRE_PHP(Php)                                                                                    \
-    const QString Php = QStandardPaths::findExecutable(QStringLiteral("php"));                             \
-    if (Php.isEmpty()) {                                                                                    \
-        if (!qEnvironmentVariableIsEmpty("CI"))                                                             \
-            FAIL() << "php (php8.2-cli and the extension packages of scripts/deps/tests.txt) is missing";  \
-        GTEST_SKIP() << "php is not installed";                                                             \
-    }
+// The php command line program (php8.2-cli and the extension packages of scripts/deps/tests.txt).
+#define REQUIRE_PHP(Php)                                                                            \
+    const QString Php = QStandardPaths::findExecutable(QStringLiteral("php"));                     \
+    REQUIRE_PACKAGE(!Php.isEmpty(), "php (php8.2-cli and the extension packages of scripts/deps/tests.txt)")
 
 struct TRun {
     int ExitCode = -1;

@@ -2,6 +2,7 @@
 // Test support: the shipped lexer library "123.lxl" from the source tree, loaded as the main
 // form holds it, with every message box answered by a script (a read error would show one).
 
+#include "RequirePackage.h"
 #include "vxSyntAnalLibrary.h"
 
 #include "AtomicFile.h"
@@ -66,19 +67,11 @@ inline QStringList PhpCorpusFiles()
     return files;
 }
 
-// Whether the tests run under continuous integration, which installs every package the tests
-// read: a missing one is a failure there, not a reason to skip.
-inline bool UnderCi() { return !qEnvironmentVariableIsEmpty("CI"); }
-
 // In a test body: fails under CI and skips elsewhere when Files (of PhpCorpusFiles) is empty.
-#define REQUIRE_PHP_CORPUS(Files)                                                                                            \
-    do {                                                                                                                     \
-        if ((Files).isEmpty()) {                                                                                             \
-            if (synttest::UnderCi())                                                                                         \
-                FAIL() << "no PHP corpus under " << synttest::PhpCorpusRoot().toStdString() << " (Debian package php-symfony)"; \
-            GTEST_SKIP() << "no PHP corpus under " << synttest::PhpCorpusRoot().toStdString() << " (Debian package php-symfony)"; \
-        }                                                                                                                    \
-    } while (0)
+#define REQUIRE_PHP_CORPUS(Files)                                                                   \
+    REQUIRE_PACKAGE(!(Files).isEmpty(),                                                             \
+                    "the PHP corpus under " << synttest::PhpCorpusRoot().toStdString()              \
+                                            << " (Debian package php-symfony)")
 
 struct ShippedLibrary {
     TComponent Form;

@@ -4,6 +4,7 @@
 // for replies no real server gives; a recorder of the client's events; and waiting on events.
 // Waits end when what they wait for happens; the limit only keeps a broken run from hanging.
 
+#include "RequirePackage.h"
 #include "Clock.h"
 #include "MFtp.h"
 
@@ -72,14 +73,7 @@ inline bool HavePyftpdlib()
 }
 
 // Skips the test without pyftpdlib, but fails it under CI, where the package must be installed.
-#define FTP_REQUIRE_SERVER()                                                                        \
-    do {                                                                                            \
-        if (!ftptest::HavePyftpdlib()) {                                                            \
-            if (std::getenv("CI"))                                                                  \
-                FAIL() << "python3-pyftpdlib is missing (scripts/deps/tests.txt)";                  \
-            GTEST_SKIP() << "python3-pyftpdlib is not installed";                                   \
-        }                                                                                           \
-    } while (0)
+#define FTP_REQUIRE_SERVER() REQUIRE_PACKAGE(ftptest::HavePyftpdlib(), "python3-pyftpdlib (scripts/deps/tests.txt)")
 
 // A helper process that prints "PORT n" when it listens.
 class TPeerProcess {
