@@ -152,6 +152,41 @@ QStringList MySqlConnection::TableNames(const QString &database)
     return FirstColumn(QStringLiteral("SHOW TABLES FROM ") + QuoteName(database));
 }
 
+QStringList MySqlConnection::FieldNames(const QString &table)
+{
+    return FirstColumn(QStringLiteral("SHOW COLUMNS FROM ") + QuoteName(table));
+}
+
+QString MySqlConnection::QuoteText(const QString &text)
+{
+    MYSQL *handle = Handle();
+    const QByteArray bytes = text.toUtf8();
+    QByteArray escaped(bytes.size() * 2 + 1, Qt::Uninitialized);
+    const unsigned long length =
+        mysql_real_escape_string(handle, escaped.data(), bytes.constData(), static_cast<unsigned long>(bytes.size()));
+    escaped.truncate(static_cast<qsizetype>(length));
+    return QLatin1Char('\'') + QString::fromUtf8(escaped) + QLatin1Char('\'');
+}
+
+QVector<MySqlTableColumns> MySqlConnection::TablesWithColumns(const QString &database)
+{
+    // The names are compared in binary so that the order stays the server's whatever the
+    // catalogue's collation; a table without columns cannot exist, so the join loses nothing.
+    const MySqlResult result = Query(
+        QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = %1 "
+                       "ORDER BY BINARY TABLE_NAME, ORDINAL_POSITION")
+            .arg(QuoteText(database)));
+    QVector<MySqlTableColumns> tables;
+    for (const MySqlRow &row : result.Rows) {
+        if (row.size() < 2 || !row[0] || !row[1])
+            continue;
+        if (tables.isEmpty() || tables.constLast().Table != *row[0])
+            tables.append(MySqlTableColumns{*row[0], {}});
+        tables.last().Columns.append(*row[1]);
+    }
+    return tables;
+}
+
 st_mysql *MySqlConnection::Handle()
 {
     if (!FHandle)

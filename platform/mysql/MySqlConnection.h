@@ -38,6 +38,13 @@ struct MySqlConnectionParams {
 // A NULL field is an empty optional.
 using MySqlRow = QVector<std::optional<QString>>;
 
+// One table (or view) of a database with its column names in the server's order.
+struct MySqlTableColumns {
+    QString Table;
+    QStringList Columns;
+    bool operator==(const MySqlTableColumns &) const = default;
+};
+
 struct MySqlResult {
     QStringList FieldNames;
     QVector<MySqlRow> Rows;
@@ -78,8 +85,15 @@ public:
     // The names of the databases the server shows this user, and of the tables of one database.
     QStringList DatabaseNames();
     QStringList TableNames(const QString &database);
+    // The column names of one table (or view) of the current database, in the server's order.
+    QStringList FieldNames(const QString &table);
+    // Every table and view of a database with its columns, read in one catalogue query: tables
+    // ordered by name, columns by position.
+    QVector<MySqlTableColumns> TablesWithColumns(const QString &database);
     // A name in backquotes, for a statement.
     static QString QuoteName(const QString &name);
+    // A text as a string literal for a statement on this connection, escaped by the client library.
+    QString QuoteText(const QString &text);
 
     // Runs one statement; a statement without a result set gives empty field names and rows.
     MySqlResult Query(const QString &sql);
