@@ -293,3 +293,36 @@ TEST(MysqlChoose, ADroppedDatabaseShowsTheServersMessageOnceAndAnEmptyTree)
     EXPECT_EQ(shell.Main->cbsql->currentText(), QStringLiteral("gone"));
     EXPECT_TRUE(shell.Prompts.Problems().isEmpty()) << shell.ProblemText().toStdString();
 }
+
+TEST(MysqlPanelLayout, OneTreeOnTheMySqlPageAndAConnectionMenuThatFollowsItsCommands)
+{
+    MysqlShell shell;
+    const auto trees = shell.Main->findChildren<QTreeWidget *>(QStringLiteral("treesql"));
+    ASSERT_EQ(trees.size(), 1);
+    EXPECT_EQ(trees[0], shell.Tree());
+    EXPECT_TRUE(shell.Tree()->isVisible());
+    EXPECT_EQ(shell.Tree()->parentWidget()->objectName(), QStringLiteral("AdvOfficePage1"));
+
+    auto *button = shell.Main->findChild<QToolButton *>(QStringLiteral("sqlnewButton"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->menu(), nullptr);
+    QStringList captions;
+    for (QAction *item : button->menu()->actions())
+        captions << item->text();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("New Connection"), QStringLiteral("Edit or delete connection"),
+                                     QStringLiteral("Open Query Builder"), QStringLiteral("Execute Query")}));
+    QAction *edit = button->menu()->actions().at(1);
+    shell.Main->updateActions();
+    EXPECT_FALSE(edit->isEnabled());
+    shell.NewConnection();
+    shell.Main->updateActions();
+    EXPECT_TRUE(edit->isEnabled());
+
+    // The menu's item runs its command: Edit or delete connection opens the dialog on the record.
+    QString name;
+    shell.AnswerDialog([&](TfrmSQL &Dialog) { name = Dialog.edName->text(); }, "btCancel");
+    edit->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(name, QStringLiteral("shop"));
+    EXPECT_TRUE(shell.Prompts.Problems().isEmpty()) << shell.ProblemText().toStdString();
+}
