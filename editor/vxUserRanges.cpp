@@ -227,6 +227,7 @@ void TUserRanges::EnsureLists() const
     FCollapsible.clear();
     FLineBreakRanges.clear();
     // Collection order, as the lists promise.
+    FListWork += Count();
     for (int i = 0; i < Count(); ++i) {
         TUserRange *range = Items(i);
         if (!range->Style().isEmpty())

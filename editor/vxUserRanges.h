@@ -164,6 +164,8 @@ public:
     const QList<TUserRange *> &StyledRanges() const { EnsureLists(); return FStyled; }
     const QList<TUserRange *> &CollapsibleRanges() const { EnsureLists(); return FCollapsible; }
     const QList<TUserRange *> &LineBreakRanges() const { EnsureLists(); return FLineBreakRanges; }
+    // Ranges visited so far to keep those three lists: the work a load of many ranges costs.
+    qint64 ListWork() const { return FListWork; }
 
 protected:
     void Update(TCollectionItem *Item) override;
@@ -191,6 +193,7 @@ private:
     bool FActive = true;
     bool FDestroying = false;
     mutable bool FListsValid = true;
+    mutable qint64 FListWork = 0;
     mutable QList<TUserRange *> FStyled;
     mutable QList<TUserRange *> FCollapsible;
     mutable QList<TUserRange *> FLineBreakRanges;

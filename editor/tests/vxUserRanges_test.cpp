@@ -434,4 +434,28 @@ TEST_F(UserRanges, AHugeStateFileLoadsWithItsListsInOrder)
     EXPECT_EQ(Ranges.StyledRanges().size(), (count + 2) / 3 - 2);
 }
 
+// What loading many ranges costs, counted rather than timed: setting the fields of every range
+// does no list work at all, the first look at the lists builds them in one pass over the ranges,
+// and any number of changes before the next look costs one more pass. (Lists kept sorted on
+// every setter cost the square of the ranges, each step asking a range for its place.)
+TEST_F(UserRanges, ListWorkIsOnePassPerLookAfterChanges)
+{
+    constexpr int count = 20000;
+    TMemIniFile ini(QStringLiteral("unsaved.ini"));
+    for (int i = 0; i < count; ++i)
+        ini.WriteString(QStringLiteral("USER_RANGES"), QString::number(i),
+                        QStringLiteral("%1;%2;%3;\"%4\"").arg(i % 70).arg(i % 70 + 5).arg(i % 2 ? 5 : 0).arg(i % 3 ? QString() : QStringLiteral("Note")));
+    Ranges.LoadFromIni(ini);
+    ASSERT_EQ(Ranges.Count(), count);
+    EXPECT_EQ(Ranges.ListWork(), 0) << "loading keeps no lists";
+    EXPECT_EQ(Ranges.StyledRanges().size(), (count + 2) / 3);
+    EXPECT_EQ(Ranges.CollapsibleRanges().size(), count / 2);
+    EXPECT_EQ(Ranges.ListWork(), count);
+    for (int i = 0; i < count; i += 10)
+        Ranges.Items(i)->SetStyle(QStringLiteral("Other"));
+    EXPECT_EQ(Ranges.ListWork(), count);
+    EXPECT_EQ(Ranges.StyledRanges().size(), (count + 2) / 3 + count / 10 - (count + 29) / 30);
+    EXPECT_EQ(Ranges.ListWork(), 2 * count);
+}
+
 } // namespace
