@@ -2,9 +2,10 @@
 #include "ProgramBlock.h"
 
 #include "MarkupInstall.h"
+#include "RunInstall.h"
 #include "SitesInstall.h"
 
 int main(int argc, char **argv)
 {
-    return RunProgram(argc, argv, {MarkupInstall(), SitesInstall()});
+    return RunProgram(argc, argv, {MarkupInstall(), SitesInstall(), RunInstall()});
 }
