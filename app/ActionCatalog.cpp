@@ -295,8 +295,8 @@ const TActionEntry kCatalog[] = {
     {"RunIE", "Run in Internet Explorer", "", "Run1", "run", S},
     {"RunFF", "Run in Firefox", "", "Run1", "run", S},
     {"RunOP", "Run in Opera", "", "Run1", "run", S},
-    {"syntaxcheck", "Syntax check", "Ctrl+F9", "Run1", "debug", S},
-    {"Debug", "Debug", "", "Run1", "debug", S},
+    {"syntaxcheck", "PHP Syntax Check ", "F7", "Run1", "debug", S},
+    {"Debug", "Debug", "F8", "Run1", "debug", S},
 
     // ---- View ----------------------------------------------------------------------------------
     {"Toolbars1", "Toolbars", "", "View1", "help", M},

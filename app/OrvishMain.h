@@ -42,6 +42,7 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QTreeWidget;
+class TConsoleIO;
 class TCustomSyntaxMemo;
 class TEditorFrame;
 class TRecentFiles;
@@ -224,6 +225,18 @@ public:
     // Wraps the selection of the active document in Before and After, the caret left in front of
     // After; nothing without a document. Its body is the markup module's (markup/InsertAround.cpp).
     void InsertAround(const QString &Before, const QString &After);
+
+    // ---- Syntax check and debug run (their bodies are the run module's, run/shell) -------------
+    TConsoleIO *checksyntax = nullptr;
+    TConsoleIO *dbg = nullptr;
+    void syntaxcheckExecute();
+    void lvsyntaxDblClick();
+    // Marker 1: started by the user (toolbar button or menu item); 0: started by Run Script.
+    void DebugExecute(int Marker);
+    void debubtClick();
+    void Debug1Click();
+    void lvDebugDblClick();
+    void debughelpExecute();
 
     // ---- Start and end ------------------------------------------------------------------------
     void FormCreate();

@@ -81,6 +81,7 @@ void TConsoleIO::Start(const QString &Program, const QStringList &Arguments, con
     }
     FProcess = p;
     FPid = p->processId();
+    FLastExitCode = 0;
     FReceiveBuffer.clear();
     FOutputDecoder = run::TUtf8StreamDecoder();
     FErrorDecoder = run::TUtf8StreamDecoder();
@@ -275,6 +276,7 @@ void TConsoleIO::ProcessEnded()
         return;
     if (FProcess != run)
         return;
+    FLastExitCode = FProcess->exitStatus() == QProcess::NormalExit ? FProcess->exitCode() : -1;
     ReleaseProcess();
     RaiseStatus(false);
 }

@@ -88,6 +88,8 @@ public:
     bool GetIsRunning() const { return FProcess != nullptr; }
     // The running child's process id, or 0.
     qint64 ProcessId() const;
+    // The exit code of the last program that ended; -1 when a signal ended it (a crash or a kill).
+    int LastExitCode() const { return FLastExitCode; }
 
     QString TerminateCommand() const { return FTerminateCommand; }
     void SetTerminateCommand(const QString &Value) { FTerminateCommand = Value; }
@@ -151,6 +153,7 @@ private:
 
     QProcess *FProcess = nullptr;     // non-null while a program is registered
     qint64 FPid = 0;
+    int FLastExitCode = 0;
     QString FReceiveBuffer;           // output received but not reported yet
     run::TUtf8StreamDecoder FOutputDecoder;
     run::TUtf8StreamDecoder FErrorDecoder;

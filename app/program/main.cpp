@@ -3,9 +3,10 @@
 
 #include "MarkupInstall.h"
 #include "MysqlInstall.h"
+#include "RunInstall.h"
 #include "SitesInstall.h"
 
 int main(int argc, char **argv)
 {
-    return RunProgram(argc, argv, {MarkupInstall(), SitesInstall(), MysqlInstall()});
+    return RunProgram(argc, argv, {MarkupInstall(), SitesInstall(), RunInstall(), MysqlInstall()});
 }
