@@ -22,6 +22,7 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QStatusBar>
@@ -577,4 +578,26 @@ TEST(Lexers, OkInTheLexerPropertiesMarksTheLibraryForSaving)
     ASSERT_TRUE(doc.Exit());
     EXPECT_TRUE(QFile::exists(library));
     EXPECT_TRUE(doc.Prompts.Problems().isEmpty()) << doc.Prompts.Problems().join(QLatin1Char('\n')).toStdString();
+}
+
+// ---- Activation ---------------------------------------------------------------------------------
+
+TEST(Activation, TheCurrentEditorTakesTheFocusBackUnlessTheBuiltInServerRuns)
+{
+    Document doc;
+    doc.Start();
+    doc.Open("<?php\n");
+    doc.Main->activateWindow();
+    auto *elsewhere = new QLineEdit(doc.Main->statusBar());
+    elsewhere->show();
+    for (const bool serverRuns : {false, true}) {
+        SCOPED_TRACE(serverRuns);
+        elsewhere->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), elsewhere);
+        doc.Main->BuiltInServerActive = [serverRuns] { return serverRuns; };
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget() == doc.Memo(), !serverRuns);
+    }
 }
