@@ -10,8 +10,12 @@
 
 #include "vxSyntMemo.h"
 
+#include "vxMemoStrings.h"
+#include "vxSyntAnalClient.h"
+
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
@@ -49,6 +53,8 @@ struct TRun {
         out.write(bytes);
         out.close();
         Frame = Main->OpenFile(file);
+        // The analysis of the whole text would otherwise take its slices inside the timed turns.
+        Frame->EditorMaster->GetClientAnalyzer()->CompleteAnalysis();
         for (int i = 0; i < 50; ++i)
             QApplication::processEvents();
     }
@@ -60,7 +66,7 @@ TRun &Run()
     return *run;
 }
 
-// One caret move and the refresh it asks for.
+// One caret move and the refresh it asks for: the turn of the event loop that runs it.
 void BM_StatusBarOnCaretMove(benchmark::State &State)
 {
     TRun &run = Run();
@@ -76,6 +82,37 @@ void BM_StatusBarOnCaretMove(benchmark::State &State)
     benchmark::DoNotOptimize(run.Main->SBPanels[0]->text());
 }
 BENCHMARK(BM_StatusBarOnCaretMove)->Unit(benchmark::kMicrosecond);
+
+// The same within the shown lines: no scrolling, so the turn repaints little besides the caret.
+void BM_StatusBarOnCaretMoveOnScreen(benchmark::State &State)
+{
+    TRun &run = Run();
+    TCustomSyntaxMemo *memo = run.Frame->EditorMaster;
+    memo->SetCaretPos(QPoint(0, 0));
+    QApplication::processEvents();
+    int step = 0;
+    for (auto _ : State) {
+        step = (step + 1) % 8;
+        memo->SetCaretPos(QPoint(step % 4, step / 4));
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_StatusBarOnCaretMoveOnScreen)->Unit(benchmark::kMicrosecond);
+
+// The caret move alone, no turn of the event loop (nothing repainted or refreshed yet).
+void BM_CaretMoveOnly(benchmark::State &State)
+{
+    TRun &run = Run();
+    TCustomSyntaxMemo *memo = run.Frame->EditorMaster;
+    const int lines = memo->GetLines()->GetCount();
+    int line = lines / 2;
+    for (auto _ : State) {
+        line = line + 7 < lines ? line + 7 : 1;
+        memo->SetCaretPos(QPoint(3, line));
+    }
+    QApplication::processEvents();
+}
+BENCHMARK(BM_CaretMoveOnly)->Unit(benchmark::kMicrosecond);
 
 // UpdateStatusBar alone.
 void BM_UpdateStatusBar(benchmark::State &State)
