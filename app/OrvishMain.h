@@ -201,6 +201,8 @@ public:
     static QString ApplicationTitle();
     // The FTP side of documents from a site (FtpDocuments.h); installed by the FTP panel.
     IFtpDocuments *FtpDocuments = nullptr;
+    // Whether the built-in web server is running (installed by the run module; none: it is not).
+    std::function<bool()> BuiltInServerActive;
     // The recent files of File > Reopen (RecentFiles.h).
     TRecentFiles *LMDMRUList1 = nullptr;
     // The start options that reopen recent files ("rbopenlast", "rbReopenall"); false for the

@@ -2,6 +2,7 @@
 #include "OrvishMain.h"
 
 #include "ActionCatalog.h"
+#include "ActiveEditorCommands.h"
 #include "CompletionActions.h"
 #include "EditorFrame.h"
 #include "Guard.h"
@@ -216,6 +217,7 @@ void TOrvishMain::BindShellHandlers()
     BindAction(QStringLiteral("actEditMacros"), [this] { vxMacroRecorder1->Customize(); });
     BindAction(QStringLiteral("actMultiReplConfig"), [this] { vxMultiReplace1->Customize(); });
     InstallCompletionActions(*this);
+    InstallActiveEditorCommands(*this);
 }
 
 QAction *TOrvishMain::Action(const QString &Name) const
@@ -262,6 +264,7 @@ void TOrvishMain::updateActions()
         action->setEnabled((documentOpen || !documentSet.contains(it.key())) && (!when || when()));
     }
     ActionList1->UpdateActions();
+    UpdateActiveEditorCommands(*this);
     if (TEditorFrame *frame = GetActiveFrame())
         PageControl1->setTabText(PageControl1->currentIndex(),
                                  frame->FFtpRemoteFile.isEmpty() ? frame->GetDisplayName() : frame->FFtpRemoteFile);

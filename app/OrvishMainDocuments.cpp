@@ -2,6 +2,7 @@
 // shared tools, the current lexer, the caption and the status bar in step with the active one.
 #include "OrvishMain.h"
 
+#include "ActiveEditorCommands.h"
 #include "EditorFrame.h"
 #include "EditorSettings.h"
 #include "FrameGutterMarks.h"
@@ -265,6 +266,7 @@ TEditorFrame *TOrvishMain::NewFrame()
     frame->EditorMaster->SetUserStyles(SharedStyles);
     ApplyEditorDefaults(frame->EditorMaster);
     AttachFramePopups(frame, *this);
+    AttachActiveEditorCommands(*this, *frame);
     connect(frame, &TEditorFrame::ModifiedChanged, this, [this](TEditorFrame *Frame) { FrameModifiedChanged(Frame); });
     connect(frame, &TEditorFrame::EditorEntered, this,
             [this](TEditorFrame *Frame) { app::Guarded("EditorMasterEnter", [&] { SetCurrentMemo(Frame->EditorMaster); }); });
@@ -463,6 +465,8 @@ void TOrvishMain::UpdateStatusBar(TCustomSyntaxMemo *Memo)
     const int breaks = Memo->GetLines()->LineBreakStyle();
     if (breaks >= 0 && breaks <= 3)
         SBPanels[3]->setText(QLatin1String(kLineBreakNames[breaks]));
+    if (vxMacroRecorder1->IsRecording())
+        SBPanels[3]->setText(QStringLiteral("Recording"));
 }
 
 void TOrvishMain::actOpenExecute()

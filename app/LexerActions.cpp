@@ -1,0 +1,23 @@
+// The lexer-properties action of the main window.
+#include "LexerActions.h"
+
+#include "OrvishMain.h"
+
+#include "vxActns.h"
+#include "vxSyntLexFm.h"
+
+#include "vxSyntAnalLibrary.h"
+
+#include "Methods.h"
+
+#include <functional>
+
+void InstallLexerActions(TOrvishMain &Main)
+{
+    InstallCustomizeLexerHook();
+    auto *action = qobject_cast<TvxBaseAction *>(Main.Action(QStringLiteral("vxCustomizeLexerPropertiesAction1")));
+    if (!action)
+        return;
+    action->SetOnExecuteOK(TMethod(QStringLiteral("vxCustomizeLexerPropertiesAction1ExecuteOK"),
+                                   std::function<TActionNotifyEvent>([&Main](QObject *) { Main.SyntaxManager1->SetModified(true); })));
+}
