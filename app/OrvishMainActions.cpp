@@ -3,6 +3,7 @@
 
 #include "ActionCatalog.h"
 #include "CompletionActions.h"
+#include "FindInFilesCommands.h"
 #include "EditorFrame.h"
 #include "Guard.h"
 #include "MenuAction.h"
@@ -216,6 +217,7 @@ void TOrvishMain::BindShellHandlers()
     BindAction(QStringLiteral("actEditMacros"), [this] { vxMacroRecorder1->Customize(); });
     BindAction(QStringLiteral("actMultiReplConfig"), [this] { vxMultiReplace1->Customize(); });
     InstallCompletionActions(*this);
+    InstallFindInFiles(*this);
 }
 
 QAction *TOrvishMain::Action(const QString &Name) const
