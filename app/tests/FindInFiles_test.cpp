@@ -370,3 +370,26 @@ TEST(FindInFiles, TheCommandsNeedAnOpenDocumentAndTheContextMenuOffersFind)
     EXPECT_FALSE(main.Action(QStringLiteral("Findinfiles1"))->isEnabled());
     EXPECT_FALSE(main.Action(QStringLiteral("ReplaceInFiles"))->isEnabled());
 }
+
+TEST(FindInFiles, AHistoryKeepsTheLastTenTextsNewestFirst)
+{
+    GrepShell shell;
+    shell.Start();
+    {
+        THistoryCombo combo(QStringLiteral("edit3"));
+        for (int i = 1; i <= 12; ++i) {
+            combo.setEditText(QStringLiteral("text %1").arg(i));
+            combo.AddCurrentText();
+        }
+        combo.setEditText(QStringLiteral("text 5")); // again: moves to the top
+        combo.AddCurrentText();
+        combo.setEditText(QString());
+        combo.AddCurrentText(); // an empty text is not kept
+    }
+    THistoryCombo again(QStringLiteral("edit3"));
+    again.LoadHistory();
+    EXPECT_EQ(again.History(), (QStringList{"text 5", "text 12", "text 11", "text 10", "text 9", "text 8", "text 7",
+                                            "text 6", "text 4", "text 3"}));
+    EXPECT_TRUE(again.currentText().isEmpty());
+    EXPECT_TRUE(shell.Exit());
+}
