@@ -23,18 +23,20 @@ namespace {
 
 constexpr qsizetype kReadChunk = 64 * 1024;
 
+// In UTC: a conversion to local time reads the zone file each time, which would cost more than
+// the search of a small file. The dialog shows the times in local time.
 QDateTime TimeOf(const struct statx_timestamp &Stamp)
 {
-    return QDateTime::fromMSecsSinceEpoch(qint64(Stamp.tv_sec) * 1000 + Stamp.tv_nsec / 1000000);
+    return QDateTime::fromMSecsSinceEpoch(qint64(Stamp.tv_sec) * 1000 + Stamp.tv_nsec / 1000000, Qt::UTC);
 }
 
 // Whether we may not write the file, judged by its mode bits as the owner, group or others we
 // are (so that a file without write bits counts as read-only for the superuser too).
-bool ReadOnlyForUs(const struct statx &St)
+bool ReadOnlyForUs(const struct statx &St, uid_t User, gid_t Group)
 {
-    if (St.stx_uid == ::geteuid())
+    if (St.stx_uid == User)
         return !(St.stx_mode & S_IWUSR);
-    if (St.stx_gid == ::getegid())
+    if (St.stx_gid == Group)
         return !(St.stx_mode & S_IWGRP);
     return !(St.stx_mode & S_IWOTH);
 }
@@ -165,6 +167,8 @@ void TFileGrep::Run(const TFileGrepSettings &Settings)
         }
     }
 
+    const uid_t user = ::geteuid();
+    const gid_t group = ::getegid();
     QByteArray bytes;
     std::vector<std::string> names;
     std::vector<std::string> subdirs;
@@ -219,7 +223,7 @@ void TFileGrep::Run(const TFileGrepSettings &Settings)
             if (!S_ISREG(st.stx_mode))
                 continue;
             const QString fileName = QFile::decodeName(QByteArray::fromStdString(name));
-            if (!masks.Matches(fileName) || fileName.startsWith(QLatin1Char('.')) || ReadOnlyForUs(st))
+            if (!masks.Matches(fileName) || fileName.startsWith(QLatin1Char('.')) || ReadOnlyForUs(st, user, group))
                 continue;
             const qint64 size = qint64(st.stx_size);
             if ((Settings.MinSize > 0 && size < Settings.MinSize) || (Settings.MaxSize > 0 && size > Settings.MaxSize))
@@ -245,6 +249,7 @@ void TFileGrep::Run(const TFileGrepSettings &Settings)
             if (fd < 0)
                 continue;
             bytes.resize(0);
+            bytes.reserve(qsizetype(size) + kReadChunk);
             bool readOk = true;
             for (;;) {
                 if (Cancelling())
@@ -258,6 +263,9 @@ void TFileGrep::Run(const TFileGrepSettings &Settings)
                     break;
                 }
                 bytes.resize(at + got);
+                // A short read that reaches the size the file had is its end (saves a call).
+                if (got < kReadChunk && bytes.size() >= size)
+                    break;
             }
             ::close(fd);
             if (Cancelling())

@@ -25,7 +25,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QElapsedTimer>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -46,8 +48,9 @@ W *Named(W *Widget, const char *Name)
 QString DateTimeText(const QDateTime &Time)
 {
     const QLocale locale;
-    return locale.toString(Time.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-           + locale.toString(Time.time(), QLocale::LongFormat);
+    const QDateTime local = Time.toLocalTime();
+    return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+           + locale.toString(local.time(), QLocale::LongFormat);
 }
 
 QDateTime Bound(const QDateEdit *Date, const QTimeEdit *Time)
@@ -247,8 +250,10 @@ QWidget *TfrmTLMDFileGrep::CreateDatePage()
     group("Modified", "cbModified", "gbModified", cbModified, gbModified, {"MinM", "MinMT", "MaxM", "MaxMT"}, MinM,
           MinMT, MaxM, MaxMT);
     // Without a birth time in the file system, the status-change time stands in for it.
-    cbCreated->setToolTip(QStringLiteral(
-        "The time the file was created where the file system records it; otherwise the time its status last changed"));
+    const QString createdTip = QStringLiteral(
+        "The time the file was created where the file system records it; otherwise the time its status last changed");
+    cbCreated->setToolTip(createdTip);
+    gbCreated->setToolTip(createdTip);
 
     // The attribute and size limits apply with their fixed values and are not shown.
     auto *hidden = new QWidget(page);
@@ -273,11 +278,28 @@ QWidget *TfrmTLMDFileGrep::CreateDatePage()
 
 void TfrmTLMDFileGrep::FormCreate()
 {
-    connect(lf, &TFileGrep::Found, this, [this](const TGrepFoundFile &File) { lfFound(File); });
+    FRowTimer = new QTimer(this);
+    FRowTimer->setSingleShot(true);
+    FRowTimer->setInterval(0);
+    connect(FRowTimer, &QTimer::timeout, this, [this] { app::Guarded("lfFound", [this] { AddPendingRows(); }); });
+    connect(lf, &TFileGrep::Found, this, [this](const TGrepFoundFile &File) {
+        if (!Searching())
+            return;
+        FPending.push_back(File);
+        if (!FRowTimer->isActive())
+            FRowTimer->start();
+    });
     connect(lf, &TFileGrep::FolderChanged, this, [this](const QString &Dir) { lfDirChange(Dir); });
-    connect(lf, &TFileGrep::Finished, this,
-            [this](const TGrepSummary &Summary) { app::Guarded("lfFinished", [this, &Summary] { lfFinished(Summary); }); });
-    connect(lf, &TFileGrep::Cancelled, this, [this] { lfCancel(); });
+    connect(lf, &TFileGrep::Finished, this, [this](const TGrepSummary &Summary) {
+        FFinished = Summary;
+        if (!FRowTimer->isActive())
+            FRowTimer->start();
+    });
+    connect(lf, &TFileGrep::Cancelled, this, [this] {
+        FCancelled = true;
+        if (!FRowTimer->isActive())
+            FRowTimer->start();
+    });
     dirlabel->clear();
     for (QGroupBox *group : {gbCreated, gbAccessed, gbModified})
         SetChildrenEnabled(group, false);
@@ -366,6 +388,10 @@ void TfrmTLMDFileGrep::StartSearch(int Page)
         return;
 
     FSearchPage = Page;
+    FPending.clear();
+    FPendingAt = 0;
+    FFinished.reset();
+    FCancelled = false;
     FSearchText = content->currentText();
     FSearchMatchCase = (find ? cs : cs2)->isChecked();
     SetButtons(Page, true);
@@ -453,6 +479,28 @@ void TfrmTLMDFileGrep::reject()
 void TfrmTLMDFileGrep::Button2Click()
 {
     lf->Cancel();
+}
+
+void TfrmTLMDFileGrep::AddPendingRows()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (FPendingAt < FPending.size() && slice.elapsed() < 8)
+        lfFound(FPending[FPendingAt++]);
+    if (FPendingAt < FPending.size()) {
+        FRowTimer->start();
+        return;
+    }
+    FPending.clear();
+    FPendingAt = 0;
+    if (FFinished) {
+        const TGrepSummary summary = *FFinished;
+        FFinished.reset();
+        lfFinished(summary);
+    } else if (FCancelled) {
+        FCancelled = false;
+        lfCancel();
+    }
 }
 
 void TfrmTLMDFileGrep::lfFound(const TGrepFoundFile &File)

@@ -12,6 +12,9 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <optional>
+#include <vector>
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -23,6 +26,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTimeEdit;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class THistoryCombo;
@@ -106,6 +110,9 @@ private:
     void SetButtons(int Page, bool Running);
 
     void lfFound(const TGrepFoundFile &File);
+    // Lists the reported files a slice of time at a time, so that a burst of reports never holds
+    // the window; the end of the walk is handled once every row is listed.
+    void AddPendingRows();
     void lfDirChange(const QString &Dir);
     void lfFinished(const TGrepSummary &Summary);
     void lfCancel();
@@ -114,5 +121,11 @@ private:
     int FSearchPage = -1;
     QString FSearchText;
     bool FSearchMatchCase = false;
+    std::vector<TGrepFoundFile> FPending;
+    std::size_t FPendingAt = 0;
+    QTimer *FRowTimer = nullptr;
+    // The end of the walk, waiting for the last rows.
+    std::optional<TGrepSummary> FFinished;
+    bool FCancelled = false;
 };
 
