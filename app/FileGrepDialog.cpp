@@ -289,7 +289,11 @@ void TfrmTLMDFileGrep::FormCreate()
         if (!FRowTimer->isActive())
             FRowTimer->start();
     });
-    connect(lf, &TFileGrep::FolderChanged, this, [this](const QString &Dir) { lfDirChange(Dir); });
+    connect(lf, &TFileGrep::FolderChanged, this, [this](const QString &Dir) {
+        FPendingDir = Dir;
+        if (!FRowTimer->isActive())
+            FRowTimer->start();
+    });
     connect(lf, &TFileGrep::Finished, this, [this](const TGrepSummary &Summary) {
         FFinished = Summary;
         if (!FRowTimer->isActive())
@@ -390,6 +394,7 @@ void TfrmTLMDFileGrep::StartSearch(int Page)
     FSearchPage = Page;
     FPending.clear();
     FPendingAt = 0;
+    FPendingDir.clear();
     FFinished.reset();
     FCancelled = false;
     FSearchText = content->currentText();
@@ -485,8 +490,13 @@ void TfrmTLMDFileGrep::AddPendingRows()
 {
     QElapsedTimer slice;
     slice.start();
+    if (!FPendingDir.isEmpty()) {
+        lfDirChange(FPendingDir);
+        FPendingDir.clear();
+    }
     while (FPendingAt < FPending.size() && slice.elapsed() < 8)
         lfFound(FPending[FPendingAt++]);
+    UpdateCounter();
     if (FPendingAt < FPending.size()) {
         FRowTimer->start();
         return;
@@ -519,6 +529,12 @@ void TfrmTLMDFileGrep::lfFound(const TGrepFoundFile &File)
     row->setData(0, srFileName, File.Dir + File.Name);
     row->setData(0, srMatchCase, FSearchMatchCase);
     fl->addTopLevelItem(row);
+}
+
+void TfrmTLMDFileGrep::UpdateCounter()
+{
+    if (!Searching())
+        return;
     const int rows = fl->topLevelItemCount();
     if (FSearchPage == ReplacePage)
         LMDSimpleLabel1->setText(QStringLiteral("Search string '") + FSearchText + QStringLiteral("' ")

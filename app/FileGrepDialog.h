@@ -113,6 +113,8 @@ private:
     // Lists the reported files a slice of time at a time, so that a burst of reports never holds
     // the window; the end of the walk is handled once every row is listed.
     void AddPendingRows();
+    // The counter label for the rows listed so far.
+    void UpdateCounter();
     void lfDirChange(const QString &Dir);
     void lfFinished(const TGrepSummary &Summary);
     void lfCancel();
@@ -123,6 +125,7 @@ private:
     bool FSearchMatchCase = false;
     std::vector<TGrepFoundFile> FPending;
     std::size_t FPendingAt = 0;
+    QString FPendingDir;
     QTimer *FRowTimer = nullptr;
     // The end of the walk, waiting for the last rows.
     std::optional<TGrepSummary> FFinished;
