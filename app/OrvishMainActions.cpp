@@ -4,6 +4,7 @@
 #include "ActionCatalog.h"
 #include "ActiveEditorCommands.h"
 #include "CompletionActions.h"
+#include "FindInFilesCommands.h"
 #include "EditorFrame.h"
 #include "Guard.h"
 #include "MenuAction.h"
@@ -218,6 +219,7 @@ void TOrvishMain::BindShellHandlers()
     BindAction(QStringLiteral("actMultiReplConfig"), [this] { vxMultiReplace1->Customize(); });
     InstallCompletionActions(*this);
     InstallActiveEditorCommands(*this);
+    InstallFindInFiles(*this);
 }
 
 QAction *TOrvishMain::Action(const QString &Name) const
