@@ -93,7 +93,7 @@ void BM_RemoteList50000Entries(benchmark::State &State)
     view.show();
     view.SetClient(&client);
     const int handle = client.RegisterView({nullptr, [&] { listed = true; }, nullptr});
-    if (!client.Login() || !RunUntil([&] { return listed; }) || view.Count() != kFiles + kFolders + 1) {
+    if (!client.Login() || !RunUntil([&] { return listed; }) || view.Count() != kFiles + kFolders) {
         State.SkipWithError("the listing did not arrive");
         return;
     }

@@ -5,7 +5,11 @@
 
 #include "../../editor/tests/SyntMemoTestSupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QSet>
@@ -118,4 +122,32 @@ TEST(RemoteCopyFile, RefusesNamesThatAreNoPlainComponentAndNeverReusesAName)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(QFile::encodeName(tmp).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(FtpListView, AcceptingCollectsTheDroppedNames)
+{
+    memotest::WithApp app;
+    TMFtpListView view;
+    view.resize(400, 300);
+    view.show();
+    int dropped = 0;
+    view.OnFileDropped = [&] { ++dropped; };
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/one.php")), QUrl::fromLocalFile(QStringLiteral("/tmp/two.css"))});
+    const auto drop = [&] {
+        QWidget *target = view.ReportView()->viewport();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    // Not accepting (the form's setting): nothing is collected.
+    drop();
+    EXPECT_EQ(dropped, 0);
+    EXPECT_TRUE(view.DroppedFiles.isEmpty());
+
+    view.SetAccept(true);
+    drop();
+    EXPECT_EQ(dropped, 1);
+    EXPECT_EQ(view.DroppedFiles, (QStringList{QStringLiteral("/tmp/one.php"), QStringLiteral("/tmp/two.css")}));
 }

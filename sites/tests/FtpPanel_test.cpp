@@ -10,6 +10,7 @@
 #include "IniFile.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QProgressBar>
 
 using namespace ftppaneltest;
@@ -336,4 +337,24 @@ TEST(FtpPanel, UploadSelectedSendsTheRegularFilesInListOrder)
     EXPECT_TRUE(log.contains(QStringLiteral("Skipped 123temp.php")));
     EXPECT_EQ(prompts.Problems(), QStringList());
     EXPECT_TRUE(shell.Exit());
+}
+
+TEST(FtpPanel, TheFilterChoiceMasksAndViewStyleComeBackAfterARestart)
+{
+    QTemporaryDir profile;
+    {
+        FtpShell shell;
+        shell.Profile = profile.path();
+        shell.StartShown();
+        shell.Choose(shell.Box("cbFTPfilter"), 2);
+        shell.List().SetViewStyle(TMFtpListView::vsList);
+        ASSERT_TRUE(shell.Exit());
+    }
+    FtpShell shell;
+    shell.Profile = profile.path();
+    shell.StartShown();
+    EXPECT_EQ(shell.Box("cbFTPfilter")->currentIndex(), 2);
+    EXPECT_EQ(shell.List().Filter(), (QStringList{QStringLiteral("*.html"), QStringLiteral("*.htm")}));
+    EXPECT_EQ(shell.List().ViewStyle(), TMFtpListView::vsList);
+    EXPECT_EQ(shell.List().ActiveView(), static_cast<QAbstractItemView *>(shell.List().IconView()));
 }
