@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 using platform::ftp::TFtpListingEntry;
 
@@ -190,18 +191,15 @@ void TMFtpListView::Clear()
     FModel->Clear();
 }
 
-void TMFtpListView::Sort(QList<TFtpListingEntry> &Entries) const
+void TMFtpListView::SortOrder(const QList<TFtpListingEntry> &Entries, std::vector<int> &Order) const
 {
-    if (SortType == stNone || Entries.size() < 2)
+    if (SortType == stNone || Order.size() < 2)
         return;
-    std::vector<int> order(size_t(Entries.size()));
-    std::iota(order.begin(), order.end(), 0);
     // Sort keys are made once per entry: comparing through the collator itself costs far more.
     // Case is folded first, since not every collation backend can ignore it.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(false);
-    std::vector<QCollatorSortKey> keys;
     const auto textOf = [this](const TFtpListingEntry &Entry) -> QString {
         switch (SortType) {
         case stAttributes: return Entry.Attributes;
@@ -213,11 +211,11 @@ void TMFtpListView::Sort(QList<TFtpListingEntry> &Entries) const
         }
     };
     const bool byText = SortType != stDateTime && SortType != stSize && SortType != stSymbolicLink;
-    if (byText) {
-        keys.reserve(order.size());
-        for (const TFtpListingEntry &entry : std::as_const(Entries))
-            keys.push_back(collator.sortKey(textOf(entry).toCaseFolded()));
-    }
+    // Keys by position in Entries (only the positions in Order get one).
+    std::vector<std::optional<QCollatorSortKey>> keys(byText ? size_t(Entries.size()) : 0);
+    if (byText)
+        for (int index : Order)
+            keys[size_t(index)].emplace(collator.sortKey(textOf(Entries[index]).toCaseFolded()));
     const auto less = [&](int A, int B) {
         const TFtpListingEntry &a = Entries[A];
         const TFtpListingEntry &b = Entries[B];
@@ -228,18 +226,13 @@ void TMFtpListView::Sort(QList<TFtpListingEntry> &Entries) const
         default: break;
         }
         // Names equal but for case keep one order, whatever order the server listed them in.
-        const int order = keys[size_t(A)].compare(keys[size_t(B)]);
+        const int order = keys[size_t(A)]->compare(*keys[size_t(B)]);
         return order != 0 ? order < 0 : SortType == stName && a.Name < b.Name;
     };
     if (Ascending)
-        std::stable_sort(order.begin(), order.end(), less);
+        std::stable_sort(Order.begin(), Order.end(), less);
     else
-        std::stable_sort(order.begin(), order.end(), [&](int A, int B) { return less(B, A); });
-    QList<TFtpListingEntry> sorted;
-    sorted.reserve(Entries.size());
-    for (int index : order)
-        sorted.push_back(std::move(Entries[index]));
-    Entries = std::move(sorted);
+        std::stable_sort(Order.begin(), Order.end(), [&](int A, int B) { return less(B, A); });
 }
 
 void TMFtpListView::ListingDone()
@@ -249,26 +242,39 @@ void TMFtpListView::ListingDone()
         Clear();
         return;
     }
-    FModel->FFolders = FClient->Folders();
-    FModel->FFiles.clear();
+    const QList<TFtpListingEntry> &folders = FClient->Folders();
     const QList<TFtpListingEntry> &files = FClient->Files();
+    std::vector<int> folderOrder(size_t(folders.size()));
+    std::iota(folderOrder.begin(), folderOrder.end(), 0);
+    std::vector<int> fileOrder;
     if (FFilter.isEmpty()) {
-        FModel->FFiles = files;
+        fileOrder.resize(size_t(files.size()));
+        std::iota(fileOrder.begin(), fileOrder.end(), 0);
     } else {
         // A file that two masks match is listed once, under the first. Names are compared as the
         // server does: "INDEX.PHP" beside "index.php" is another file, not a second match.
-        QSet<QString> taken;
+        std::vector<bool> taken(size_t(files.size()), false);
         for (const QString &mask : std::as_const(FFilter)) {
-            for (const TFtpListingEntry &entry : files) {
-                if (taken.contains(entry.Name) || !MatchesMask(entry.Name, mask, Qt::CaseSensitive))
+            for (int i = 0; i < files.size(); ++i) {
+                const TFtpListingEntry &entry = files[i];
+                if (taken[size_t(i)] || !MatchesMask(entry.Name, mask, Qt::CaseSensitive))
                     continue;
-                taken.insert(entry.Name);
-                FModel->FFiles.push_back(entry);
+                taken[size_t(i)] = true;
+                fileOrder.push_back(i);
             }
         }
     }
-    Sort(FModel->FFolders);
-    Sort(FModel->FFiles);
+    SortOrder(folders, folderOrder);
+    SortOrder(files, fileOrder);
+    const auto gather = [](const QList<TFtpListingEntry> &Source, const std::vector<int> &Order) {
+        QList<TFtpListingEntry> rows;
+        rows.reserve(qsizetype(Order.size()));
+        for (int index : Order)
+            rows.push_back(Source[index]);
+        return rows;
+    };
+    FModel->FFolders = gather(folders, folderOrder);
+    FModel->FFiles = gather(files, fileOrder);
     FModel->Rebuild(FClient->CurrentDirectory() != QLatin1String("/"));
 }
 

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QAbstractItemView;
 class QItemSelectionModel;
@@ -94,7 +95,9 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
-    void Sort(QList<platform::ftp::TFtpListingEntry> &Entries) const;
+    // Sorts the positions Order of Entries on the sort key; the entries themselves stay put, so
+    // a listing of tens of thousands is copied once, into the list's own rows.
+    void SortOrder(const QList<platform::ftp::TFtpListingEntry> &Entries, std::vector<int> &Order) const;
 
     TFtpListModel *FModel = nullptr;
     QTreeView *FReport = nullptr;
