@@ -1,6 +1,7 @@
 #include "SitesInstall.h"
 
 #include "FileFilters.h"
+#include "FtpPanel.h"
 #include "Projects.h"
 #include "ShellFolder.h"
 #include "TodoList.h"
@@ -106,6 +107,28 @@ void AddComputerToolbar(TOrvishMain &Main, TProjects &Projects)
     layout->insertWidget(0, bar);
 }
 
+// The Remote view: the client, the list and its handlers, the connect button beside the box.
+void InstallFtpPanel(TOrvishMain &Main, TProjects &Projects)
+{
+    auto *panel = new TFtpPanel(Main, Projects);
+    if (QAction *connect = Main.Action(QStringLiteral("actConnectDisconnect"))) {
+        connect->setToolTip(QStringLiteral("Connect to FTP server"));
+        connect->setStatusTip(QStringLiteral("Connect to FTP server"));
+        if (auto *bar = Main.findChild<QToolBar *>(QStringLiteral("AdvToolBar1")))
+            bar->addAction(connect);
+    }
+    Main.BindAction(QStringLiteral("actConnectDisconnect"), [panel] { panel->actConnectDisconnectExecute(); });
+    const auto connected = [panel] { return panel->FtpActionsEnabled(); };
+    Main.BindAction(QStringLiteral("ftpOpen"), [panel] { panel->ftpOpenExecute(); }, connected);
+    Main.BindAction(QStringLiteral("ftpNewFolder"), [panel] { panel->ftpNewFolderExecute(); }, connected);
+    Main.BindAction(QStringLiteral("ftpRename"), [panel] { panel->ftpRenameExecute(); }, connected);
+    Main.BindAction(QStringLiteral("ftpDelete"), [panel] { panel->ftpDeleteExecute(); }, connected);
+    Main.BindAction(QStringLiteral("ftpDisconect"), [panel] { panel->ftpDisconectExecute(); }, connected);
+    Main.BindAction(
+        QStringLiteral("prUploadSel"), [panel] { panel->prUploadSelExecute(); },
+        [&Projects] { return Projects.ProjectActionsEnabled(); });
+}
+
 } // namespace
 
 void InstallSites(TOrvishMain &Main)
@@ -129,6 +152,8 @@ void InstallSites(TOrvishMain &Main)
     if (auto *box = Main.cbprojects)
         QObject::connect(box, &QComboBox::activated, projects,
                          [projects] { app::Guarded("cbprojectsChange", [projects] { projects->cbprojectsChange(); }); });
+
+    InstallFtpPanel(Main, *projects);
 
     auto *todo = new TTodoList(Main);
     Main.BindAction(QStringLiteral("oDoList1"), [todo] { todo->oDoList1Click(); });

@@ -4,6 +4,7 @@
 Prints "PORT <n>" once it listens. Every command line it receives is appended to --log.
 --no-new-files DIR (relative to the root, repeatable) refuses STOR of files that do not exist
 yet in DIR, as a folder does where the user may only overwrite what is there.
+--read-only DIR (relative to the root, repeatable) refuses every STOR and rename in DIR.
 """
 import argparse
 import logging
@@ -23,12 +24,14 @@ def main():
     parser.add_argument("--log", required=True)
     parser.add_argument("--address", default="127.0.0.1")
     parser.add_argument("--no-new-files", action="append", default=[])
+    parser.add_argument("--read-only", action="append", default=[])
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.CRITICAL)
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
     refused = [os.path.realpath(os.path.join(args.root, d)) for d in args.no_new_files]
+    read_only = [os.path.realpath(os.path.join(args.root, d)) for d in args.read_only]
     log = open(args.log, "a", buffering=1, encoding="utf-8", errors="surrogateescape")
 
     class Handler(FTPHandler):
@@ -41,7 +44,16 @@ def main():
             if folder in refused and not os.path.exists(file):
                 self.respond("550 No new files may be made here.")
                 return
+            if folder in read_only:
+                self.respond("553 Permission denied: read-only folder.")
+                return
             return super().ftp_STOR(file, mode)
+
+        def ftp_RNFR(self, path):
+            if os.path.realpath(os.path.dirname(path)) in read_only:
+                self.respond("553 Permission denied: read-only folder.")
+                return
+            return super().ftp_RNFR(path)
 
     Handler.authorizer = authorizer
     Handler.permit_foreign_addresses = False
