@@ -1,6 +1,7 @@
 #include "ProgramBlock.h"
 
 #include "Guard.h"
+#include "GuardedApplication.h"
 #include "OrvishMain.h"
 #include "SettingsForms.h"
 #include "Splash.h"
@@ -75,7 +76,7 @@ void OnTerminateSignal(int)
 
 int RunProgram(int argc, char **argv, std::vector<TFeatureInstall> Installs)
 {
-    QApplication application(argc, argv);
+    app::TGuardedApplication application(argc, argv);
     TWidgetPrompts prompts;
     platform::TPromptsGuard promptsGuard(prompts);
     TDesktopOpener opener;

@@ -6,6 +6,7 @@
 #include "WindowState.h"
 
 #include "vxCustDlg.h"
+#include "vxToolDialogs.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -61,6 +62,8 @@ void CreateSettingsForms(TOrvishMain &Main)
 {
     // The syntax-highlighting dialog that the options' syntax page and the Tools menu open.
     InstallCustomizeStylesHook();
+    // The dialogs of the editor's tools: key mapping, auto-replace items, macros, multi-replace sets.
+    InstallToolDialogs();
     new TDataModule1(&Main);
     new TfrmRunOptions(Main);
     CreateMainWindowState(Main);

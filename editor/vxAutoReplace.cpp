@@ -1,6 +1,6 @@
 #include "vxAutoReplace.h"
 
-#include "vxAutoReplDlg.h"
+#include "vxToolDialogHooks.h"
 #include "vxMemoStrings.h"
 #include "vxStrUtils.h"
 #include "vxSyntMemoUpdateBracket.h"
@@ -234,7 +234,11 @@ int TSyntAutoReplace::CorrectAll()
     return count;
 }
 
-bool TSyntAutoReplace::Customize() { return ShowAutoReplaceDlg(this); }
+bool TSyntAutoReplace::Customize()
+{
+    const auto &dialog = ToolDialogHooks().CustomizeAutoReplace;
+    return dialog && dialog(this);
+}
 
 // ---- Command hook ------------------------------------------------------------------------------------
 

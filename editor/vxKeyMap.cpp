@@ -1,6 +1,6 @@
 #include "vxKeyMap.h"
 
-#include "vxKeyMapDlg.h"
+#include "vxToolDialogHooks.h"
 
 #include "Clock.h"
 #include "vxLists.h"
@@ -504,7 +504,8 @@ void TSyntKeyMapping::Assign(const TPersistent *Source)
 
 bool TSyntKeyMapping::Customize()
 {
-    return ShowKeyMappingDlg(this);
+    const auto &dialog = ToolDialogHooks().CustomizeKeyMapping;
+    return dialog && dialog(this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -541,7 +542,8 @@ std::vector<TDefaultRow> ReadDefaultRows()
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         const QStringList cells = line.split(QLatin1Char('\t'));
-        bool ok = cells.size() == 7;
+        // The eighth cell, the command's name in the code, is for the build only.
+        bool ok = cells.size() == 8;
         TDefaultRow row{};
         if (ok) {
             row.Command = cells[0].toInt(&ok);

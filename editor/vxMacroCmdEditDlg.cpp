@@ -1,5 +1,6 @@
 #include "vxMacroCmdEditDlg.h"
 
+#include "vxCommands.h"
 #include "vxKeyMap.h"
 #include "vxMacroRec.h"
 
@@ -19,15 +20,15 @@ QString MacroCommandDataError(int Command, const QString &Data)
     switch (Command) {
     case 0:
         return QStringLiteral("Command is not selected");
-    case 17:
-    case 430:
+    case cmdGotoXY:
+    case cmdDropMarker:
         if (vxmacro::IsPointData(Data) || (Command == 430 && Data.isEmpty()))
             return {};
         return vxmacro::InvalidPointDataMessage();
-    case 341:
+    case cmdChar:
         return vxmacro::IsOneCodePoint(Data) ? QString() : QStringLiteral("Data must be of one character");
-    case 342:
-    case 573:
+    case cmdString:
+    case cmdPlayMacro:
         return {};
     default:
         return Data.isEmpty() ? QString() : QStringLiteral("This command does not support data");

@@ -1,6 +1,7 @@
 #include "vxMacroRec.h"
 
-#include "vxMacroEditDlg.h"
+#include "vxCommands.h"
+#include "vxToolDialogHooks.h"
 
 #include "AtomicFile.h"
 #include "Collections.h"
@@ -339,7 +340,8 @@ void TvxMacroRecorder::Assign(const TPersistent *Source)
 
 bool TvxMacroRecorder::Customize()
 {
-    return ShowMacrosEditDlg(this, true);
+    const auto &dialog = ToolDialogHooks().EditMacros;
+    return dialog && dialog(this, true);
 }
 
 QStringList TvxMacroRecorder::DefinedBinaryProperties() const
@@ -383,17 +385,17 @@ static QString CharacterText(const QVariant &Data)
 QString TvxMacroRecorder::RecordedData(int Command, const QVariant &Data) const
 {
     switch (Command) {
-    case 17:
-    case 430: {
+    case cmdGotoXY:
+    case cmdDropMarker: {
         if (Data.typeId() != QMetaType::QPoint)
             return {};
         const QPoint target = Data.toPoint();
         const QPoint caret = SyntMemo()->CaretPos();
         return QStringLiteral("%1;%2").arg(target.x() - caret.x()).arg(target.y() - caret.y());
     }
-    case 341:
+    case cmdChar:
         return CharacterText(Data);
-    case 342:
+    case cmdString:
         return Data.toString();
     default:
         return {};
@@ -403,16 +405,16 @@ QString TvxMacroRecorder::RecordedData(int Command, const QVariant &Data) const
 QVariant TvxMacroRecorder::PlayedData(const TMacroEvent &Event) const
 {
     switch (Event.Command) {
-    case 17:
-    case 430:
+    case cmdGotoXY:
+    case cmdDropMarker:
         return SyntMemo()->CaretPos() + vxmacro::PointOffset(Event.Data);
-    case 341:
+    case cmdChar:
         // A typed character travels as its code point.
         if (vxmacro::IsOneCodePoint(Event.Data))
             return QVariant::fromValue(uint(Event.Data.toUcs4().value(0)));
         return Event.Data;
-    case 342:
-    case 573:
+    case cmdString:
+    case cmdPlayMacro:
         return Event.Data;
     default:
         return {};

@@ -1,7 +1,6 @@
 #include "vxMultRepl.h"
 
-#include "vxMultReplDlg.h"
-#include "vxMultReplSelectDlg.h"
+#include "vxToolDialogHooks.h"
 #include "vxReplaceBuffer.h"
 #include "vxMemoStrings.h"
 #include "vxStrUtils.h"
@@ -392,9 +391,17 @@ void TvxMultiReplace::GetCursor(int X, int Y, Qt::KeyboardModifiers Shift, Qt::C
     Q_UNUSED(Cursor);
 }
 
-bool TvxMultiReplace::Customize() { return ShowMultiReplaceDlg(this); }
+bool TvxMultiReplace::Customize()
+{
+    const auto &dialog = ToolDialogHooks().CustomizeMultiReplace;
+    return dialog && dialog(this);
+}
 
-bool TvxMultiReplace::SelectAndExecute(TCustomSyntaxMemo *Memo) { return ShowMultiReplaceSelectDlg(this, Memo); }
+bool TvxMultiReplace::SelectAndExecute(TCustomSyntaxMemo *Memo)
+{
+    const auto &dialog = ToolDialogHooks().SelectMultiReplace;
+    return dialog && dialog(this, Memo);
+}
 
 void TvxMultiReplace::LoadFromText(const QByteArray &Text)
 {

@@ -2,40 +2,41 @@
 // end or start, in front of itself or behind it. The clipboard holds the block afterwards.
 
 #include "vxSyntMemoControl.h"
+#include "vxCommands.h"
 #include "vxSyntMemoUpdateBracket.h"
 
 bool TCustomSyntaxMemo::RunBlockCommand(int Command)
 {
-    if (Command < 620 || Command > 625)
+    if (Command < cmdBlockCopyToEnd || Command > cmdBlockCopyBelowTop)
         return false;
     if (!HasSelection())
         return true;
     const bool column = FSelectionMode == msColumn;
     // Where the copy goes, worked out before the selection is dropped.
     int target = 0;
-    if (Command == 624) {
+    if (Command == cmdBlockCopyAbove) {
         target = column ? CaretToPos(ColumnToCaretPos(QPoint(FSelRect.left(), FSelRect.top()))) : FSelStart;
-    } else if (Command == 625 && !column) {
+    } else if (Command == cmdBlockCopyBelowTop && !column) {
         target = FSelStart + FSelLength;
     }
     const QPoint below = ColumnToCaretPos(QPoint(FSelRect.left(), FSelRect.bottom() + 1));
 
     TMemoUpdateBracket bracket(this);
-    if (Command == 622 || Command == 623)
+    if (Command == cmdBlockMoveToEnd || Command == cmdBlockMoveToStart)
         CutToClipboard();
     else
         CopyToClipboard();
     ResetSelection();
     switch (Command) {
-    case 620:
-    case 622:
+    case cmdBlockCopyToEnd:
+    case cmdBlockMoveToEnd:
         SetCaretOffset(GetTextLength());
         break;
-    case 621:
-    case 623:
+    case cmdBlockCopyToStart:
+    case cmdBlockMoveToStart:
         SetCaretOffset(0);
         break;
-    case 624:
+    case cmdBlockCopyAbove:
         SetCaretOffset(target);
         break;
     default:
@@ -51,6 +52,6 @@ bool TCustomSyntaxMemo::RunBlockCommand(int Command)
 
 bool TCustomSyntaxMemo::BlockCommandEnabled(int Command, bool &Known)
 {
-    Known = Command >= 620 && Command <= 625;
+    Known = Command >= cmdBlockCopyToEnd && Command <= cmdBlockCopyBelowTop;
     return !Known || (HasSelection() && !ReadOnly());
 }

@@ -2,6 +2,7 @@
 
 #include "vxSyntMemoControl.h"
 
+#include "vxCommands.h"
 #include "vxUserRanges.h"
 
 #include "vxSyntAnalClient.h"
@@ -204,28 +205,28 @@ bool TCustomSyntaxMemo::JumpToMatchingRangeSide()
 
 bool TCustomSyntaxMemo::RunBookmarkCommand(int Command, const QVariant &Data)
 {
-    if (Command >= 401 && Command <= 410) {
-        GotoBookmark(Command - 401);
+    if (Command >= cmdGotoBookmark0 && Command <= cmdGotoBookmark9) {
+        GotoBookmark(Command - cmdGotoBookmark0);
         return true;
     }
-    if (Command >= 411 && Command <= 420) {
-        ToggleBookmark(Command - 411);
+    if (Command >= cmdToggleBookmark0 && Command <= cmdToggleBookmark9) {
+        ToggleBookmark(Command - cmdToggleBookmark0);
         return true;
     }
     switch (Command) {
-    case 430:
+    case cmdDropMarker:
         PlaceMarker(Data.canConvert<QPoint>() && Data.userType() == QMetaType::QPoint ? Data.toPoint() : FCaretPos);
         return true;
-    case 431:
+    case cmdCollectMarker:
         CollectMarker();
         return true;
-    case 432:
+    case cmdSwapMarker:
         SwapMarker();
         return true;
-    case 433:
+    case cmdMatchBracket:
         JumpToMatchingRangeSide();
         return true;
-    case 550:
+    case cmdIncrementalSearch:
         StartIncSearch(-1);
         return true;
     default:
@@ -236,9 +237,9 @@ bool TCustomSyntaxMemo::RunBookmarkCommand(int Command, const QVariant &Data)
 bool TCustomSyntaxMemo::BookmarkCommandEnabled(int Command, bool &Known)
 {
     Known = true;
-    if (Command >= 401 && Command <= 410)
-        return FindBookmark(Command - 401) != nullptr;
-    if (Command == 431 || Command == 432)
+    if (Command >= cmdGotoBookmark0 && Command <= cmdGotoBookmark9)
+        return FindBookmark(Command - cmdGotoBookmark0) != nullptr;
+    if (Command == cmdCollectMarker || Command == cmdSwapMarker)
         return !FMarkers.empty();
     Known = false;
     return false;

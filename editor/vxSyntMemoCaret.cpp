@@ -3,6 +3,7 @@
 
 #include "vxSyntMemoControl.h"
 
+#include "vxCaret.h"
 #include "vxGraphemes.h"
 #include "vxSyntMemoUpdateBracket.h"
 
@@ -299,4 +300,53 @@ bool TCustomSyntaxMemo::IsInSelection(int Offset) const
     if (FSelectionMode == msColumn)
         return IsInSelection(PosToCaret(Offset));
     return FSelStart <= Offset && Offset < FSelStart + FSelLength;
+}
+
+// ---- The caret's place ----------------------------------------------------------------------------------
+
+void TCustomSyntaxMemo::UpdateCaret()
+{
+    if (FUpdateCount > 0 || FDestroying || !FCaret)
+        return;
+    if (!isVisible()) {
+        FCaret->Hide();
+        return;
+    }
+    const int count = LineCount();
+    const QPoint caret = FCaretPos;
+    const bool shown = caret.y() >= count || IsLineShown(caret.y());
+    const int firstVisible = count > 0 ? NextShownLine(std::min(FTopLine, count - 1), true) : 0;
+    if (!shown || caret.y() < firstVisible) {
+        FCaret->Hide();
+        return;
+    }
+    const QRect client = viewport()->rect();
+    // Far below the view the caret cannot show (every visual line is at least a pixel high);
+    // that is known without measuring the lines in between.
+    if (caret.y() < count && VisualIndexOf(caret.y(), 0) - GetTopVisualLine() > client.height()) {
+        FCaret->Hide();
+        return;
+    }
+    const QPoint pixel = CaretPosToPixel(caret);
+    if (pixel.x() < FTextLeft || pixel.y() >= client.height() || pixel.x() >= client.width()) {
+        FCaret->Hide();
+        return;
+    }
+    TCaretPlace place;
+    place.Pixel = pixel;
+    place.DefaultWidth = std::max(DefTextExt().width(), 1);
+    place.DefaultHeight = std::max(DefTextExt().height(), 1);
+    const int length = caret.y() < count ? LineLength(caret.y()) : 0;
+    if (caret.x() < length) {
+        // The cell of the character under the caret, as laid out (a tab is its expanded width).
+        const QPoint next = CaretPosToPixel(QPoint(caret.x() + 1, caret.y()));
+        if (next.y() == pixel.y() && next.x() > pixel.x())
+            place.CharWidth = next.x() - pixel.x();
+    }
+    place.LineHeight = GetSubLineHeightAt(caret);
+    place.ReadOnly = ReadOnly();
+    place.AlwaysShow = FOptions.testFlag(soAlwaysShowCaret);
+    place.Overwrite = FReplaceMode && caret.x() < length;
+    place.Focused = hasFocus();
+    FCaret->ShowAt(place);
 }

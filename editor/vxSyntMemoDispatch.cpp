@@ -3,6 +3,7 @@
 #include "vxSyntMemoControl.h"
 #include "vxSyntMemoPluginBase.h"
 
+#include "vxCommands.h"
 #include "vxKeyMap.h"
 
 // ---- Plug-ins -----------------------------------------------------------------------------------------
@@ -75,8 +76,8 @@ void TSyntMemoPlugin::Notification(QObject *AComponent, TOperation Operation)
 
 // ---- Commands -----------------------------------------------------------------------------------------
 
-// Commands from this number up run only while enabled.
-static constexpr int FirstCheckedCommand = 600;
+// Commands from the find dialog up run only while enabled.
+static constexpr int FirstCheckedCommand = cmdFindDialog;
 
 void TCustomSyntaxMemo::ExecuteCommand(int Command, const QVariant &Data)
 {

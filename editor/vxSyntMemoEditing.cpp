@@ -4,6 +4,7 @@
 
 #include "vxSyntMemoControl.h"
 
+#include "vxCommands.h"
 #include "vxGraphemes.h"
 #include "vxSyntMemoUpdateBracket.h"
 
@@ -481,7 +482,7 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
     const int count = lines->GetCount();
     const int length = caret.y() < count ? LineLength(caret.y()) : 0;
     switch (Command) {
-    case 331: {
+    case cmdDeleteLastChar: {
         if (HasSelection() && FOptions.testFlag(soOverwriteBlocks)) {
             DeleteSelection();
         } else if (caret.x() == 0) {
@@ -511,7 +512,7 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
         }
         return true;
     }
-    case 332:
+    case cmdDeleteChar:
         if (HasSelection() && FOptions.testFlag(soOverwriteBlocks)) {
             DeleteSelection();
         } else if (caret.x() < length) {
@@ -524,42 +525,42 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
             DeleteText(1);
         }
         return true;
-    case 333:
+    case cmdDeleteWord:
         if (const int n = ForwardWordLength(); n > 0)
             DeleteText(n);
         return true;
-    case 334:
+    case cmdDeleteLastWord:
         if (const int n = BackwardWordLength(); n > 0)
             DeleteText(-n);
         return true;
-    case 335:
+    case cmdDeleteToLineStart:
         if (const int n = std::min(length, caret.x()); n > 0)
             DeleteText(-n);
         return true;
-    case 336:
+    case cmdDeleteToLineEnd:
         if (caret.x() < length)
             DeleteText(length - caret.x());
         return true;
-    case 337:
+    case cmdDeleteLine:
         if (caret.y() < count) {
             TMemoUpdateBracket bracket(this);
             SetCaretPos(QPoint(0, caret.y()));
             DeleteText(lines->GetLineSpan(caret.y()));
         }
         return true;
-    case 338: {
+    case cmdClearAll: {
         TMemoUpdateBracket bracket(this);
         SetCaretPos(QPoint(0, 0));
         DeleteText(GetTextLength());
         return true;
     }
-    case 339:
+    case cmdLineBreak:
         NewLine(FOptions.testFlag(soAutoIndentMode) ? AutoIndent(*this) : 0, false);
         return true;
-    case 340:
+    case cmdInsertLine:
         NewLine(0, true);
         return true;
-    case 341: {
+    case cmdChar: {
         if (!Data.isValid() || Data.isNull())
             return true;
         const char32_t code = Data.toUInt();
@@ -578,11 +579,11 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
         FOnInsertChar.Invoke<TAfterInsertChar>(this, code, GetCaretOffset() - int(character.size()));
         return true;
     }
-    case 342:
+    case cmdString:
         if (Data.isValid() && !Data.isNull())
             InsertText(Data.toString());
         return true;
-    case 352: {
+    case cmdTab: {
         const int column = CaretToDisplay(caret).x();
         switch (FTabMode) {
         case tmTabChar:
@@ -599,22 +600,22 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
         }
         return true;
     }
-    case 353:
+    case cmdTabChar:
         InsertText(QStringLiteral("\t"));
         return true;
-    case 371:
+    case cmdInsertMode:
         SetReplaceMode(false);
         return true;
-    case 372:
+    case cmdOverwriteMode:
         SetReplaceMode(true);
         return true;
-    case 373:
+    case cmdToggleMode:
         SetReplaceMode(!FReplaceMode);
         return true;
-    case 377:
+    case cmdMarkSelStart:
         FBlockStartMark = GetCaretOffset();
         return true;
-    case 378:
+    case cmdMarkSelEnd:
         if (FBlockStartMark >= 0) {
             const int mark = std::min(FBlockStartMark, GetTextLength());
             const int start = std::min(mark, GetCaretOffset());
@@ -625,18 +626,18 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
             SetSelection(start, end - start);
         }
         return true;
-    case 530:
+    case cmdShowNonPrinted:
         FNonPrinted->SetVisible(!FNonPrinted->Visible());
         return true;
-    case 531:
+    case cmdToggleWordWrap:
         SetWordWrap(!FWordWrap);
         return true;
-    case 532:
+    case cmdToggleFolding:
         SetDisableFolding(!FDisableFolding);
         if (!FDisableFolding)
             SetCaretPos(FCaretPos);
         return true;
-    case 533:
+    case cmdShowLineNumbers:
         FLineNumbers->SetVisible(!FLineNumbers->Visible());
         return true;
     default:
@@ -648,30 +649,30 @@ bool TCustomSyntaxMemo::TypingCommandEnabled(int Command, const QVariant &Data, 
 {
     Known = true;
     switch (Command) {
-    case 331:
+    case cmdDeleteLastChar:
         // Backspace at column 0 joins the line to the one above.
         return !ReadOnly() && (FCaretPos.x() > 0 || FCaretPos.y() > 0);
-    case 332:
-    case 333:
-    case 334:
-    case 335:
-    case 336:
-    case 337:
-    case 338:
+    case cmdDeleteChar:
+    case cmdDeleteWord:
+    case cmdDeleteLastWord:
+    case cmdDeleteToLineStart:
+    case cmdDeleteToLineEnd:
+    case cmdDeleteLine:
+    case cmdClearAll:
         return !ReadOnly() && LineCount() >= 1;
-    case 339:
-    case 340:
-    case 352:
-    case 353:
+    case cmdLineBreak:
+    case cmdInsertLine:
+    case cmdTab:
+    case cmdTabChar:
         return !ReadOnly() && CanInsertText(GetCaretOffset());
-    case 341:
-    case 342:
+    case cmdChar:
+    case cmdString:
         return Data.isValid() && !Data.isNull() && !ReadOnly() && CanInsertText(GetCaretOffset());
-    case 371:
+    case cmdInsertMode:
         return !ReadOnly() && FReplaceMode;
-    case 372:
+    case cmdOverwriteMode:
         return !ReadOnly() && !FReplaceMode;
-    case 373:
+    case cmdToggleMode:
         return !ReadOnly();
     default:
         Known = false;

@@ -8,6 +8,7 @@
 #include "vxSyntMemoControl.h"
 
 #include "vxCollapsedRanges.h"
+#include "vxCommands.h"
 #include "vxMemoAppearance.h"
 #include "vxUserRanges.h"
 
@@ -339,26 +340,26 @@ bool TCustomSyntaxMemo::RunFoldingCommand(int Command, const QVariant &Data)
     const int line = FCaretPos.y();
     const int selEnd = FSelStart + FSelLength;
     switch (Command) {
-    case 520:
+    case cmdToggleCollapse:
         ToggleCollapse(line);
         return true;
-    case 521:
+    case cmdCollapse:
         CollapseNearest(line);
         return true;
-    case 522:
+    case cmdExpand:
         if (GetLineCollapseState(line) == 1)
             ToggleCollapse(line);
         return true;
-    case 523:
+    case cmdFullCollapse:
         CollapseRanges(0, -1);
         return true;
-    case 524:
+    case cmdFullExpand:
         ExpandRanges(0, -1);
         return true;
-    case 525:
+    case cmdCollapseSelection:
         CollapseText(FSelStart, selEnd);
         return true;
-    case 526: {
+    case cmdToggleCollapseNearest: {
         const int state = GetLineCollapseState(line);
         if (state == 0 || state == 1)
             ToggleCollapse(line);
@@ -366,13 +367,13 @@ bool TCustomSyntaxMemo::RunFoldingCommand(int Command, const QVariant &Data)
             CollapseNearest(line);
         return true;
     }
-    case 527:
+    case cmdCollapseInSelection:
         CollapseRanges(FSelStart, selEnd);
         return true;
-    case 528:
+    case cmdExpandInSelection:
         ExpandRanges(FSelStart, selEnd);
         return true;
-    case 532:
+    case cmdToggleFolding:
         SetDisableFolding(!FDisableFolding);
         return true;
     default:
@@ -386,29 +387,29 @@ bool TCustomSyntaxMemo::FoldingCommandEnabled(int Command, bool &Known)
     const int line = FCaretPos.y();
     const bool stream = FSelLength > 0 && FSelectionMode != msColumn;
     switch (Command) {
-    case 520: {
+    case cmdToggleCollapse: {
         const int state = GetLineCollapseState(line);
         return state == 0 || state == 1;
     }
-    case 521: {
+    case cmdCollapse: {
         const int state = GetLineCollapseState(line);
         return state == 0 || state == -1 || state == -2;
     }
-    case 522:
+    case cmdExpand:
         return GetLineCollapseState(line) == 1;
-    case 523:
+    case cmdFullCollapse:
         return GetClientAnalyzer() != nullptr || FUserRanges->Count() > 0;
-    case 524:
+    case cmdFullExpand:
         return FCollapsed->Count() > 0;
-    case 525:
+    case cmdCollapseSelection:
         return stream && PosToCaret(FSelStart).y() < PosToCaret(FSelStart + FSelLength).y();
-    case 526:
+    case cmdToggleCollapseNearest:
         return GetLineCollapseState(line) != -3;
-    case 527:
+    case cmdCollapseInSelection:
         return stream;
-    case 528:
+    case cmdExpandInSelection:
         return stream && FCollapsed->Count() > 0;
-    case 532:
+    case cmdToggleFolding:
         return true;
     default:
         Known = false;

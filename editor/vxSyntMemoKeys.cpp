@@ -5,6 +5,7 @@
 
 #include "vxSyntMemoControl.h"
 
+#include "vxCommands.h"
 #include "vxKeyMap.h"
 
 #include "Keys.h"
@@ -132,7 +133,7 @@ void TCustomSyntaxMemo::KeyPress(const QString &Text, Qt::KeyboardModifiers Modi
             return;
         if (key == 0)
             continue;
-        ExecuteCommand(341, QVariant::fromValue(uint(key)));
+        ExecuteCommand(cmdChar, QVariant::fromValue(uint(key)));
         if (alive.expired())
             return;
         typed = true;

@@ -3,6 +3,7 @@
 // bracket, so it is one undo step and passes the read-only and before-edit checks of ReplaceText.
 
 #include "vxSyntMemoControl.h"
+#include "vxCommands.h"
 #include "vxSyntMemoUpdateBracket.h"
 
 #include "vxMemoStrings.h"
@@ -550,14 +551,14 @@ void TCustomSyntaxMemo::AlignTokens(int FirstLine, int LastLine)
 bool TCustomSyntaxMemo::RunLineCommand(int Command)
 {
     switch (Command) {
-    case 350:
-    case 351:
-        IndentSelection(Command == 350 ? FBlockIndent : -FBlockIndent, !FOptions.testFlag(soUnindentKeepAlign));
+    case cmdIndent:
+    case cmdUnindent:
+        IndentSelection(Command == cmdIndent ? FBlockIndent : -FBlockIndent, !FOptions.testFlag(soUnindentKeepAlign));
         return true;
-    case 360:
-    case 361:
-    case 362:
-    case 363:
+    case cmdWordUpperCase:
+    case cmdWordLowerCase:
+    case cmdWordToggleCase:
+    case cmdWordTitleCase:
         if (HasSelection()) {
             ChangeCase(Command - 359);
         } else {
@@ -568,33 +569,33 @@ bool TCustomSyntaxMemo::RunLineCommand(int Command)
                 ChangeCaseRange(start, end - start, Command - 359);
         }
         return true;
-    case 365:
-    case 366:
-    case 367:
-    case 368:
+    case cmdUpperCase:
+    case cmdLowerCase:
+    case cmdToggleCase:
+    case cmdTitleCase:
         ChangeCase(Command - 364);
         return true;
-    case 560:
-    case 561:
-        CommentLines(Command == 560);
+    case cmdCommentLines:
+    case cmdUncommentLines:
+        CommentLines(Command == cmdCommentLines);
         return true;
-    case 562:
-    case 563:
+    case cmdSortAscending:
+    case cmdSortDescending:
         if (CanSortLines())
-            SortSelectedLines(Command == 562, false);
+            SortSelectedLines(Command == cmdSortAscending, false);
         return true;
-    case 565: {
+    case cmdAlignTokens: {
         int first = 0;
         int last = 0;
         if (HasSelection() && GetSelectedLines(first, last) >= 2)
             AlignTokens(first, last);
         return true;
     }
-    case 566:
-    case 567:
-        MoveLines(Command == 566);
+    case cmdMoveLinesUp:
+    case cmdMoveLinesDown:
+        MoveLines(Command == cmdMoveLinesUp);
         return true;
-    case 568:
+    case cmdDuplicateLine:
         DuplicateLine(FCaretPos.y());
         return true;
     default:
@@ -606,13 +607,13 @@ bool TCustomSyntaxMemo::LineCommandEnabled(int Command, bool &Known)
 {
     Known = true;
     switch (Command) {
-    case 350:
-    case 351:
+    case cmdIndent:
+    case cmdUnindent:
         return !ReadOnly() && LineCount() >= 1;
-    case 360:
-    case 361:
-    case 362:
-    case 363: {
+    case cmdWordUpperCase:
+    case cmdWordLowerCase:
+    case cmdWordToggleCase:
+    case cmdWordTitleCase: {
         if (ReadOnly() || LineCount() == 0)
             return false;
         int start = 0;
@@ -620,25 +621,25 @@ bool TCustomSyntaxMemo::LineCommandEnabled(int Command, bool &Known)
         WordBounds(FCaretPos, start, end);
         return end > start;
     }
-    case 365:
-    case 366:
-    case 367:
-    case 368:
+    case cmdUpperCase:
+    case cmdLowerCase:
+    case cmdToggleCase:
+    case cmdTitleCase:
         return !ReadOnly();
-    case 560:
-    case 561: {
+    case cmdCommentLines:
+    case cmdUncommentLines: {
         const TClientSyntAnalyzer *client = GetClientAnalyzer();
         return client && client->Owner() && !client->Owner()->LineComment().isEmpty() && !ReadOnly();
     }
-    case 562:
-    case 563:
+    case cmdSortAscending:
+    case cmdSortDescending:
         return CanSortLines();
-    case 565:
+    case cmdAlignTokens:
         return HasSelection() && !ReadOnly();
-    case 566:
-    case 567:
-        return !ReadOnly() && CanMoveLines(Command == 566);
-    case 568:
+    case cmdMoveLinesUp:
+    case cmdMoveLinesDown:
+        return !ReadOnly() && CanMoveLines(Command == cmdMoveLinesUp);
+    case cmdDuplicateLine:
         return FCaretPos.y() >= 0 && FCaretPos.y() < LineCount();
     default:
         Known = false;

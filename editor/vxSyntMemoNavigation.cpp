@@ -2,6 +2,7 @@
 // column selection), the clipboard, undo and selection-mode rows, and when each is enabled.
 
 #include "vxSyntMemoControl.h"
+#include "vxCommands.h"
 #include "vxSyntMemoUpdateBracket.h"
 
 #include "vxMemoStrings.h"
@@ -116,8 +117,8 @@ bool TCustomSyntaxMemo::SmartCaretStep(int N, QPoint &Target)
     if (caret.y() >= LineCount())
         return false;
     switch (N) {
-    case 3:
-    case 4: {
+    case cmdUp:
+    case cmdDown: {
         // By pixels: half a line above the start's line, or half a line below its bottom, at the
         // start's x, so that variable-width text and wrapped sub-lines are crossed as they show.
         QPoint start = caret;
@@ -129,10 +130,10 @@ bool TCustomSyntaxMemo::SmartCaretStep(int N, QPoint &Target)
         Target = PixelToCaretPos(pixel.x() + 2, y);
         return true;
     }
-    case 7:
-    case 8:
-    case 18:
-    case 19: {
+    case cmdLineStart:
+    case cmdLineEnd:
+    case cmdFirstChar:
+    case cmdLastChar: {
         if (!FWordWrap)
             return false;
         const TLineInfo *info = GetLineLayout(caret.y());
@@ -203,15 +204,15 @@ void TCustomSyntaxMemo::NavigationStep(int N, const QVariant &Data)
         forward = N == 4 || N == 8 || N == 19;
     } else {
         switch (N) {
-        case 1:
-        case 20:
+        case cmdLeft:
+        case cmdLeftUp:
             forward = false;
             if (caret.x() > 0)
                 target.rx() -= 1;
             else if ((keepInText || N == 20) && caret.y() > 0)
                 target = QPoint(LineLength(caret.y() - 1), caret.y() - 1);
             break;
-        case 2:
+        case cmdRight:
             if (keepInText && caret.x() >= length) {
                 if (caret.y() < count - 1)
                     target = QPoint(0, caret.y() + 1);
@@ -219,10 +220,10 @@ void TCustomSyntaxMemo::NavigationStep(int N, const QVariant &Data)
                 target.rx() += 1;
             }
             break;
-        case 3:
-        case 4:
-        case 9:
-        case 10: {
+        case cmdUp:
+        case cmdDown:
+        case cmdPageUp:
+        case cmdPageDown: {
             forward = N == 4 || N == 10;
             // A run of vertical moves may start where the last one left the caret.
             QPoint start = caret;
@@ -250,55 +251,55 @@ void TCustomSyntaxMemo::NavigationStep(int N, const QVariant &Data)
                 SetTopLine(FTopLine + step);
             break;
         }
-        case 5:
+        case cmdWordLeft:
             forward = false;
             target = WordLeftPos(caret);
             break;
-        case 6:
+        case cmdWordRight:
             target = WordRightPos(caret);
             break;
-        case 7:
+        case cmdLineStart:
             forward = false;
             target.setX(0);
             break;
-        case 8:
+        case cmdLineEnd:
             target.setX(length);
             break;
-        case 11:
+        case cmdPageLeft:
             // Named "Page Left", it moves right by a page, as its description says.
             target.rx() += VisibleColumnCount();
             break;
-        case 12:
+        case cmdPageRight:
             forward = false;
             target.setX(std::max(0, caret.x() - VisibleColumnCount()));
             break;
-        case 13:
+        case cmdPageTop:
             forward = false;
             target.setY(FTopLine);
             break;
-        case 14:
+        case cmdPageBottom:
             target.setY(FTopLine + VisibleLineCount() - 1);
             break;
-        case 15:
+        case cmdTextStart:
             forward = false;
             target = QPoint(0, 0);
             break;
-        case 16:
+        case cmdTextEnd:
             target = PosToCaret(GetTextLength());
             break;
-        case 17:
+        case cmdGotoXY:
             if (!Data.canConvert<QPoint>() || Data.isNull())
                 return;
             target = Data.toPoint();
             forward = target.y() > caret.y() || (target.y() == caret.y() && target.x() >= caret.x());
             break;
-        case 18: {
+        case cmdFirstChar: {
             forward = false;
             const int first = FirstNonBlankChar(caret.y());
             target.setX(first >= caret.x() ? 0 : first);
             break;
         }
-        case 19: {
+        case cmdLastChar: {
             const int last = LastNonBlankChar(caret.y());
             target.setX(caret.x() == last ? length : last);
             break;
@@ -337,28 +338,28 @@ bool TCustomSyntaxMemo::RunEditCommand(int Command, const QVariant &Data)
 {
     Q_UNUSED(Data);
     switch (Command) {
-    case 301:
+    case cmdCopy:
         CopyToClipboard();
         return true;
-    case 302:
+    case cmdCut:
         CutToClipboard();
         return true;
-    case 303:
+    case cmdPaste:
         PasteFromClipboard();
         return true;
-    case 304:
+    case cmdUndo:
         Undo();
         return true;
-    case 305:
+    case cmdRedo:
         Redo();
         return true;
-    case 306:
+    case cmdSelectAll:
         SelectAll();
         return true;
-    case 307:
+    case cmdDelete:
         DeleteSelection();
         return true;
-    case 308: {
+    case cmdCopyAsRtf: {
         // A copy with soCopyAsRTF for this once; the option is left as it was found.
         const TSyntaxMemoOptions kept = FOptions;
         FOptions |= soCopyAsRTF;
@@ -366,16 +367,16 @@ bool TCustomSyntaxMemo::RunEditCommand(int Command, const QVariant &Data)
         FOptions = kept;
         return true;
     }
-    case 374:
+    case cmdNormalSelect:
         SetSelectionMode(msNormal);
         return true;
-    case 375:
+    case cmdColumnSelect:
         SetSelectionMode(msColumn);
         return true;
-    case 376:
+    case cmdLineSelect:
         SetSelectionMode(msLine);
         return true;
-    case 379:
+    case cmdResetSelection:
         ResetSelection();
         return true;
     default:
@@ -391,25 +392,25 @@ bool TCustomSyntaxMemo::NavigationCommandEnabled(int Command, const QVariant &Da
     const QPoint caret = FCaretPos;
     const int count = LineCount();
     switch (Command % 100) {
-    case 1:
+    case cmdLeft:
         // Left at column 0 of a later line goes to the previous line's end.
         return FOptions.testFlag(soKeepCaretInText) ? caret.x() > 0 || caret.y() > 0 : caret.x() > 0;
-    case 3:
-    case 9:
+    case cmdUp:
+    case cmdPageUp:
         return caret.y() > 0;
-    case 4:
-    case 10:
-    case 14:
-    case 16:
+    case cmdDown:
+    case cmdPageDown:
+    case cmdPageBottom:
+    case cmdTextEnd:
         return caret.y() < count - 1;
-    case 7:
-    case 11:
-    case 13:
-    case 15:
+    case cmdLineStart:
+    case cmdPageLeft:
+    case cmdPageTop:
+    case cmdTextStart:
         return caret.x() > 0;
-    case 8:
+    case cmdLineEnd:
         return caret.x() < LineLength(caret.y());
-    case 17:
+    case cmdGotoXY:
         return Data.isValid() && !Data.isNull();
     default:
         return true;
@@ -420,22 +421,22 @@ bool TCustomSyntaxMemo::EditCommandEnabled(int Command, bool &Known)
 {
     Known = true;
     switch (Command) {
-    case 301:
-    case 308:
-    case 379:
+    case cmdCopy:
+    case cmdCopyAsRtf:
+    case cmdResetSelection:
         return HasSelection();
-    case 302:
-    case 307:
+    case cmdCut:
+    case cmdDelete:
         return HasSelection() && !ReadOnly() && CanDeleteSelection();
-    case 303:
+    case cmdPaste:
         return CanPaste();
-    case 304:
+    case cmdUndo:
         return CanUndo();
-    case 305:
+    case cmdRedo:
         return CanRedo();
-    case 306:
+    case cmdSelectAll:
         return LineCount() >= 1;
-    case 375:
+    case cmdColumnSelect:
         return FOptions.testFlag(soEnableBlockSel);
     default:
         Known = false;

@@ -2,6 +2,7 @@
 
 #include "vxSyntMemoControl.h"
 
+#include "vxCommands.h"
 #include "vxPreviewFm.h"
 #include "vxPrint.h"
 
@@ -16,34 +17,34 @@ TvxSyntPrinter *AttachedPrinter(const TCustomSyntaxMemo &Memo)
 
 bool TCustomSyntaxMemo::RunPrintCommand(int Command)
 {
-    if (Command < 630 || Command > 633)
+    if (Command < cmdPrint || Command > cmdPageSetup)
         return false;
     TvxSyntPrinter *printer = AttachedPrinter(*this);
     if (!printer)
         return true;
-    if (Command == 632) {
+    if (Command == cmdPrintPreview) {
         ShowPrintPreview(printer);
         return true;
     }
-    if (Command == 633) {
+    if (Command == cmdPageSetup) {
         printer->PageSetup();
         return true;
     }
-    printer->SetPrintSelection(Command == 631);
+    printer->SetPrintSelection(Command == cmdPrintSelection);
     printer->Print();
     return true;
 }
 
 bool TCustomSyntaxMemo::PrintCommandEnabled(int Command, bool &Known)
 {
-    Known = Command >= 630 && Command <= 633;
+    Known = Command >= cmdPrint && Command <= cmdPageSetup;
     if (!Known)
         return false;
     if (!AttachedPrinter(*this))
         return false;
-    if (Command == 630)
+    if (Command == cmdPrint)
         return GetTextLength() > 0;
-    if (Command == 631)
+    if (Command == cmdPrintSelection)
         return HasSelection();
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include "vxCaret.h"
 #include "vxCollapsedRanges.h"
+#include "vxCommands.h"
 #include "vxHorzRuler.h"
 #include "vxMemoAppearance.h"
 
@@ -433,16 +434,16 @@ void TCustomSyntaxMemo::UpdateScrollBars()
 bool TCustomSyntaxMemo::RunScrollCommand(int Command)
 {
     switch (Command) {
-    case 311: SetTopVisualLine(std::max(GetTopVisualLine() - 1, 0)); return true;
-    case 312: SetTopVisualLine(GetTopVisualLine() + 1); return true;
-    case 313: SetScrollPosX(FScrollPosX - 1); return true;
-    case 314: SetScrollPosX(FScrollPosX + 1); return true;
-    case 315: SetTopVisualLine(std::max(GetTopVisualLine() - LinesInWindow(), 0)); return true;
-    case 316: SetTopVisualLine(GetTopVisualLine() + LinesInWindow()); return true;
-    case 317: SetScrollPosX(FScrollPosX - VisibleColumns()); return true;
-    case 318: SetScrollPosX(FScrollPosX + VisibleColumns()); return true;
-    case 319: SetTopVisualLine(0); return true;
-    case 320: {
+    case cmdScrollUp: SetTopVisualLine(std::max(GetTopVisualLine() - 1, 0)); return true;
+    case cmdScrollDown: SetTopVisualLine(GetTopVisualLine() + 1); return true;
+    case cmdScrollLeft: SetScrollPosX(FScrollPosX - 1); return true;
+    case cmdScrollRight: SetScrollPosX(FScrollPosX + 1); return true;
+    case cmdScrollPageUp: SetTopVisualLine(std::max(GetTopVisualLine() - LinesInWindow(), 0)); return true;
+    case cmdScrollPageDown: SetTopVisualLine(GetTopVisualLine() + LinesInWindow()); return true;
+    case cmdScrollPageLeft: SetScrollPosX(FScrollPosX - VisibleColumns()); return true;
+    case cmdScrollPageRight: SetScrollPosX(FScrollPosX + VisibleColumns()); return true;
+    case cmdScrollToStart: SetTopVisualLine(0); return true;
+    case cmdScrollToEnd: {
         const int count = LineCount();
         if (count == 0) {
             SetTopVisualLine(0);
@@ -452,25 +453,25 @@ bool TCustomSyntaxMemo::RunScrollCommand(int Command)
         SetTopVisualLine(VisualIndexOf(last, GetLineLayout(last)->GetSubLineCount() - 1));
         return true;
     }
-    case 321: SetScrollPosX(0); return true;
-    case 322: SetScrollPosX(kFixedRightColumn); return true;
+    case cmdScrollToLeft: SetScrollPosX(0); return true;
+    case cmdScrollToRight: SetScrollPosX(kFixedRightColumn); return true;
     default: return false;
     }
 }
 
 bool TCustomSyntaxMemo::ScrollCommandEnabled(int Command, bool &Known)
 {
-    Known = Command >= 311 && Command <= 322;
+    Known = Command >= cmdScrollUp && Command <= cmdScrollToRight;
     switch (Command) {
-    case 311:
-    case 315:
-    case 319: return GetTopVisualLine() > 0;
-    case 312:
-    case 316:
-    case 320: return GetTopVisualLine() < VisualLinesTotal() - 2;
-    case 313:
-    case 317:
-    case 321: return FScrollPosX > 0;
+    case cmdScrollUp:
+    case cmdScrollPageUp:
+    case cmdScrollToStart: return GetTopVisualLine() > 0;
+    case cmdScrollDown:
+    case cmdScrollPageDown:
+    case cmdScrollToEnd: return GetTopVisualLine() < VisualLinesTotal() - 2;
+    case cmdScrollLeft:
+    case cmdScrollPageLeft:
+    case cmdScrollToLeft: return FScrollPosX > 0;
     default: return Known;
     }
 }

@@ -2,6 +2,7 @@
 // control.
 
 #include "vxSyntMemoControl.h"
+#include "vxCommands.h"
 #include "vxSyntDlg.h"
 
 #include "vxMemoStrings.h"
@@ -86,17 +87,17 @@ bool RunThrough(TSyntFindDialog *Dialog, int Step)
 bool TCustomSyntaxMemo::RunSearchCommand(int Command, const QVariant &Data)
 {
     Q_UNUSED(Data);
-    if (Command >= 600 && Command <= 606) {
+    if (Command >= cmdFindDialog && Command <= cmdSearchAgain) {
         if (TSyntFindDialog *dialog = AttachedFindDialog(*this))
-            RunThrough(dialog, Command - 600);
+            RunThrough(dialog, Command - cmdFindDialog);
         return true;
     }
-    if (Command >= 610 && Command <= 616) {
+    if (Command >= cmdReplaceDialog && Command <= cmdReplaceAgain) {
         if (TSyntReplaceDialog *dialog = AttachedReplaceDialog(*this))
-            RunThrough(dialog, Command - 610);
+            RunThrough(dialog, Command - cmdReplaceDialog);
         return true;
     }
-    if (Command == 607 || Command == 608) {
+    if (Command == cmdFindWordNext || Command == cmdFindWordPrevious) {
         TSyntFindDialog *dialog = AttachedFindDialog(*this);
         if (!dialog)
             return true;
@@ -111,7 +112,7 @@ bool TCustomSyntaxMemo::RunSearchCommand(int Command, const QVariant &Data)
         if (end <= start)
             return true;
         dialog->SetFindText(GetLines()->GetTextStr().mid(start, end - start));
-        if (Command == 607) {
+        if (Command == cmdFindWordNext) {
             SetCaretOffset(end);
             RunThrough(dialog, 1);
         } else {
@@ -120,17 +121,17 @@ bool TCustomSyntaxMemo::RunSearchCommand(int Command, const QVariant &Data)
         }
         return true;
     }
-    if (Command == 640) {
+    if (Command == cmdResetSearches) {
         ResetSearchMarks();
         return true;
     }
-    if (Command == 641 || Command == 642) {
+    if (Command == cmdNextSearch || Command == cmdPreviousSearch) {
         const int count = FSearchMarks.GetCount();
         if (count == 0)
             return true;
         const int caret = GetCaretOffset();
         int target = -1;
-        if (Command == 641) {
+        if (Command == cmdNextSearch) {
             // The first mark starting after the caret; a mark holding the caret starts before it.
             for (int i = 0; i < count && target < 0; ++i)
                 if (FSearchMarks.GetItems(i)->StartPos > caret)
@@ -153,19 +154,19 @@ bool TCustomSyntaxMemo::RunSearchCommand(int Command, const QVariant &Data)
 bool TCustomSyntaxMemo::SearchCommandEnabled(int Command, bool &Known)
 {
     Known = true;
-    if (Command == 600)
+    if (Command == cmdFindDialog)
         return AttachedFindDialog(*this) != nullptr;
-    if (Command == 610)
+    if (Command == cmdReplaceDialog)
         return AttachedReplaceDialog(*this) != nullptr;
-    if (Command >= 601 && Command <= 606) {
+    if (Command >= cmdFindNext && Command <= cmdSearchAgain) {
         const TSyntFindDialog *dialog = AttachedFindDialog(*this);
         return dialog && !dialog->FindText().isEmpty();
     }
-    if (Command >= 611 && Command <= 616) {
+    if (Command >= cmdReplaceNext && Command <= cmdReplaceAgain) {
         const TSyntReplaceDialog *dialog = AttachedReplaceDialog(*this);
         return dialog && !dialog->FindText().isEmpty() && !ReadOnly();
     }
-    if (Command == 607 || Command == 608) {
+    if (Command == cmdFindWordNext || Command == cmdFindWordPrevious) {
         if (!AttachedFindDialog(*this))
             return false;
         if (HasSelection() && FSelectionMode != msColumn)
@@ -175,7 +176,7 @@ bool TCustomSyntaxMemo::SearchCommandEnabled(int Command, bool &Known)
         WordBounds(FCaretPos, start, end);
         return end > start;
     }
-    if (Command >= 640 && Command <= 642)
+    if (Command >= cmdResetSearches && Command <= cmdPreviousSearch)
         return FSearchMarks.GetCount() > 0;
     Known = false;
     return false;

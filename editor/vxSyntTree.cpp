@@ -14,10 +14,25 @@
 #include <QScrollBar>
 #include <QSet>
 
+#include <cstdio>
 #include <deque>
+#include <exception>
 #include <iterator>
 
 namespace {
+
+// A range whose build fails ends the build; the failure is logged, never dropped unseen. (Called
+// inside a catch block.)
+void ReportBuildFailure()
+{
+    try {
+        throw;
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "syntax tree: building the tree stopped: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "syntax tree: building the tree stopped: unknown failure\n");
+    }
+}
 
 int NodeLevel(const QTreeWidgetItem *Node)
 {
@@ -433,6 +448,7 @@ void TCustomSyntaxTreeView::BuildTree(TClientSyntAnalyzer *Analyzer, bool AllowA
         }
     } catch (...) {
         // As in a sliced build: what was built so far is shown.
+        ReportBuildFailure();
     }
     BeginSwap();
     while (SwapStep(*FSwap)) {
@@ -466,6 +482,7 @@ bool TCustomSyntaxTreeView::RunJobStep()
         more = BuildStep(*FBuild);
     } catch (...) {
         // A failing range ends the build with what was built so far.
+        ReportBuildFailure();
         more = false;
     }
     if (!more)

@@ -30,6 +30,3 @@ struct TLexerDialogHooks {
 // The hooks in use (one set for the program).
 TLexerDialogHooks &LexerDialogHooks();
 
-// Runs Dialog on a copy of Lexer and assigns the copy back when it answers true. Answers what the
-// dialog answered (false without a dialog).
-bool CustomizeOnCopy(TSyntAnalyzer &Lexer, const std::function<bool(TSyntAnalyzer &Copy)> &Dialog);

@@ -423,7 +423,17 @@ void TSyntAnalyzer::UpdateClients()
 
 bool TSyntAnalyzer::CustomizeStyles()
 {
-    return CustomizeOnCopy(*this, LexerDialogHooks().CustomizeStyles);
+    const auto &dialog = LexerDialogHooks().CustomizeStyles;
+    if (!dialog)
+        return false;
+    // The dialog works on an ownerless copy, so that the copy's name never clashes with the
+    // lexer's and Cancel leaves the lexer untouched.
+    TSyntAnalyzer copy;
+    copy.Assign(this);
+    if (!dialog(copy))
+        return false;
+    Assign(&copy);
+    return true;
 }
 
 bool TSyntAnalyzer::CustomizeLexer()

@@ -11,6 +11,7 @@
 #include "vxKeyMap.h"
 #include "vxNonPrinted.h"
 #include "vxSyncEdit.h"
+#include "vxToolDialogs.h"
 #include "vxUserRanges.h"
 
 #include "vxSyntAnalDialogHooks.h"
@@ -54,6 +55,7 @@ protected:
 
     void SetUp() override
     {
+        InstallToolDialogs();
         auto *layout = new QVBoxLayout(&Window);
         Bar = new QToolBar(&Window);
         A = new TScrollingMemo(&Window);

@@ -6,6 +6,7 @@
 #include "vxAutoReplDlg.h"
 #include "vxAutoReplace.h"
 #include "vxMemoStrings.h"
+#include "vxToolDialogs.h"
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLexer.h"
 #include "vxSyntAnalTokenRules.h"
@@ -48,6 +49,7 @@ struct DialogFixture : memotest::WithApp, ::testing::Test {
 
     DialogFixture()
     {
+        InstallToolDialogs();
         Tool.Items()->SetText(QStringLiteral("thsi=this\r\nteh=the"));
         Tool.SetMaintainCase(false);
     }

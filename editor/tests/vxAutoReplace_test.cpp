@@ -5,6 +5,7 @@
 #include "SyntMemoTestSupport.h"
 
 #include "vxAutoReplace.h"
+#include "vxCommands.h"
 #include "vxMemoStrings.h"
 
 #include "ComponentReader.h"
@@ -236,25 +237,25 @@ TEST_F(AutoReplaceFixture, TheCommandsAreHandledOnlyWhenSomethingWasReplaced)
     EXPECT_TRUE(Memo.CommandEnabled(705));
 
     SetText(QStringLiteral("thsi"));
-    Memo.ExecuteCommand(704);
+    Memo.ExecuteCommand(cmdAutoCorrectWord);
     EXPECT_EQ(Memo.GetText(), QStringLiteral("this"));
     EXPECT_TRUE(after.Commands.isEmpty()) << "handled";
-    Memo.ExecuteCommand(704);
+    Memo.ExecuteCommand(cmdAutoCorrectWord);
     EXPECT_EQ(after.Commands, QList<int>{704}) << "nothing replaced: not handled";
 
     SetText(QStringLiteral("teh thsi"));
     after.Commands.clear();
-    Memo.ExecuteCommand(705);
+    Memo.ExecuteCommand(cmdAutoCorrectAll);
     EXPECT_EQ(Memo.GetText(), QStringLiteral("the this"));
     EXPECT_TRUE(after.Commands.isEmpty());
-    Memo.ExecuteCommand(705);
+    Memo.ExecuteCommand(cmdAutoCorrectAll);
     EXPECT_EQ(after.Commands, QList<int>{705});
 
     Tool.SetCorrCurCmd(900);
     Tool.SetEnabled(false);
     SetText(QStringLiteral("teh"));
     after.Commands.clear();
-    Memo.ExecuteCommand(704);
+    Memo.ExecuteCommand(cmdAutoCorrectWord);
     Memo.ExecuteCommand(900);
     EXPECT_EQ(Memo.GetText(), QStringLiteral("the")) << "the commands work while typing is off";
     EXPECT_EQ(after.Commands, QList<int>{704});

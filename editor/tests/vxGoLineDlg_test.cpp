@@ -3,6 +3,7 @@
 
 #include "InputTestSupport.h"
 #include "SyntMemoTestSupport.h"
+#include "vxCommands.h"
 
 #include "vxGoLineDlg.h"
 
@@ -165,7 +166,7 @@ TEST_F(GoLineInEditor, AltGMovesTheCaretToTheLineKeepingItsColumn)
 
     // Cancel leaves the caret.
     Prompts.Add(TScriptedAnswer::Cancel());
-    Memo->ExecuteCommand(564);
+    Memo->ExecuteCommand(cmdGotoLine);
     EXPECT_EQ(Memo->CaretPos(), QPoint(3, 3));
 
     // One line: the row is disabled and asks nothing.

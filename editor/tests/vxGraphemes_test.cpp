@@ -3,6 +3,7 @@
 
 #include "PaintTestSupport.h"
 
+#include "vxCommands.h"
 #include "vxGraphemes.h"
 
 #include "vxMemoStrings.h"
@@ -115,11 +116,11 @@ TEST_P(GraphemesInTheControl, CaretAndDeletionsTakeAClusterWhole)
     // Right walks the clusters, Left walks them back.
     Memo.SetCaretPos(QPoint(0, 0));
     for (qsizetype k = 1; k < stops.size(); ++k) {
-        Memo.ExecuteCommand(2);
+        Memo.ExecuteCommand(cmdRight);
         EXPECT_EQ(Memo.CaretPos().x(), stops[k]);
     }
     for (qsizetype k = stops.size() - 2; k >= 0; --k) {
-        Memo.ExecuteCommand(1);
+        Memo.ExecuteCommand(cmdLeft);
         EXPECT_EQ(Memo.CaretPos().x(), stops[k]);
     }
     // A click anywhere lands on a cluster's edge.

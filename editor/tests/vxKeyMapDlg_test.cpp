@@ -8,6 +8,7 @@
 #include "vxKeyMap.h"
 #include "vxKeyMapDlg.h"
 #include "vxSysDialogs.h"
+#include "vxToolDialogs.h"
 
 #include "ScriptedPrompts.h"
 
@@ -96,6 +97,7 @@ protected:
 
     void SetUp() override
     {
+        InstallToolDialogs();
         Mapping.Assign(DefaultKeyMapping());
         Editor.SetKeyMapping(&Mapping);
         Editor.resize(600, 400);
@@ -338,7 +340,11 @@ protected:
     TScriptedPrompts Prompts;
     platform::TPromptsGuard Guard{Prompts};
 
-    void SetUp() override { Mapping.Assign(DefaultKeyMapping()); }
+    void SetUp() override
+    {
+        InstallToolDialogs();
+        Mapping.Assign(DefaultKeyMapping());
+    }
     void OnDialog(std::function<void(QDialog *, EditorView)> Action)
     {
         Prompts.Add(TScriptedAnswer::Act([Action](QObject *Object) {

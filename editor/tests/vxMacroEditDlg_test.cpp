@@ -6,6 +6,7 @@
 #include "vxMacroCmdEditDlg.h"
 #include "vxMacroEditDlg.h"
 #include "vxMacroRec.h"
+#include "vxToolDialogs.h"
 
 #include "ScriptedPrompts.h"
 
@@ -347,6 +348,7 @@ class ShowMacrosEdit : public MacroEditDlg {
 protected:
     ShowMacrosEdit()
     {
+        InstallToolDialogs();
         Source.SetSyntMemo(&Memo);
         Memo.AddPlugin(&Tool);
     }

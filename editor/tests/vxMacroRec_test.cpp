@@ -3,6 +3,7 @@
 
 #include "SyntMemoTestSupport.h"
 
+#include "vxCommands.h"
 #include "vxMacroRec.h"
 #include "vxMemoStrings.h"
 
@@ -108,16 +109,16 @@ protected:
 TEST_F(MacroRecorder, RecordsCommandDataAsTextAndPlaysItRelativeToTheCaret)
 {
     Memo.SetCaretPos(QPoint(2, 1));
-    Memo.ExecuteCommand(570);
-    Memo.ExecuteCommand(17, QPoint(5, 2)); // three columns right, one line down
-    Memo.ExecuteCommand(430, QPoint(4, 2));
-    Memo.ExecuteCommand(430);
-    Memo.ExecuteCommand(341, QVariant::fromValue(uint('x')));
-    Memo.ExecuteCommand(341, QVariant::fromValue(uint(0x1F600)));
-    Memo.ExecuteCommand(342, QStringLiteral("ab"));
-    Memo.ExecuteCommand(1);
-    Memo.ExecuteCommand(17); // no point: nothing to measure
-    Memo.ExecuteCommand(571);
+    Memo.ExecuteCommand(cmdStartMacro);
+    Memo.ExecuteCommand(cmdGotoXY, QPoint(5, 2)); // three columns right, one line down
+    Memo.ExecuteCommand(cmdDropMarker, QPoint(4, 2));
+    Memo.ExecuteCommand(cmdDropMarker);
+    Memo.ExecuteCommand(cmdChar, QVariant::fromValue(uint('x')));
+    Memo.ExecuteCommand(cmdChar, QVariant::fromValue(uint(0x1F600)));
+    Memo.ExecuteCommand(cmdString, QStringLiteral("ab"));
+    Memo.ExecuteCommand(cmdLeft);
+    Memo.ExecuteCommand(cmdGotoXY); // no point: nothing to measure
+    Memo.ExecuteCommand(cmdStopMacro);
     ASSERT_EQ(Recorder.Count(), 1);
     EXPECT_EQ(Recorder.Items(0)->Name, QString());
     const QString smiley = QString::fromUtf8("\xF0\x9F\x98\x80");
@@ -158,19 +159,19 @@ TEST_F(MacroRecorder, PlayMacroCommandPlaysByNameAndNestedPlayingStopsAtTheSecon
 
     // The command: data is the name, none plays the last macro; the command itself goes no further.
     Tool.Commands.clear();
-    Memo.ExecuteCommand(573, QStringLiteral("A"));
-    Memo.ExecuteCommand(573);
+    Memo.ExecuteCommand(cmdPlayMacro, QStringLiteral("A"));
+    Memo.ExecuteCommand(cmdPlayMacro);
     EXPECT_EQ(Tool.Numbers(), (QList<int>{3, 2, 2, 3}));
 
     // While recording, 573 is recorded with its name; what it plays is not.
     Tool.Commands.clear();
-    Memo.ExecuteCommand(570);
-    Memo.ExecuteCommand(573, QStringLiteral("A"));
+    Memo.ExecuteCommand(cmdStartMacro);
+    Memo.ExecuteCommand(cmdPlayMacro, QStringLiteral("A"));
     EXPECT_EQ(Tool.Numbers(), (QList<int>{3, 2}));
     EXPECT_EQ(EventsOf(*Recorder.Recording()), (Events{{573, "A"}}));
     EXPECT_TRUE(Recorder.Play(1)) << "a direct Play while recording";
     EXPECT_EQ(EventsOf(*Recorder.Recording()), (Events{{573, "A"}})) << "nothing recorded while playing";
-    Memo.ExecuteCommand(571);
+    Memo.ExecuteCommand(cmdStopMacro);
     ASSERT_EQ(Recorder.Count(), 3);
     EXPECT_EQ(EventsOf(*Recorder.Items(2)), (Events{{573, "A"}}));
 }
@@ -215,7 +216,7 @@ TEST_F(MacroRecorder, MacroCommandsAreEnabledByState)
     const std::vector<Row> rows = {
         {"idle, no macros", [] {}, true, false, false, false},
         {"recording, nothing yet", [&] { Recorder.StartRecord(); }, false, false, true, false},
-        {"recording one command", [&] { Memo.ExecuteCommand(5); }, false, true, true, false},
+        {"recording one command", [&] { Memo.ExecuteCommand(cmdWordLeft); }, false, true, true, false},
         {"idle with a macro", [&] { Recorder.StopRecord(); }, true, false, false, true},
         {"recording with a macro", [&] { Recorder.StartRecord(); }, false, false, true, false},
         {"record not allowed", [&] { Recorder.SetAllowRecord(false); }, false, false, false, true},
@@ -238,9 +239,9 @@ TEST_F(MacroRecorder, StatesChangesAndTheModifiedFlag)
     })));
 
     // An empty recording: the command does not keep it, StopRecord does.
-    Memo.ExecuteCommand(570);
+    Memo.ExecuteCommand(cmdStartMacro);
     EXPECT_TRUE(Recorder.IsRecording());
-    Memo.ExecuteCommand(571);
+    Memo.ExecuteCommand(cmdStopMacro);
     EXPECT_TRUE(Recorder.IsRecording());
     EXPECT_FALSE(Recorder.Modified());
     Recorder.StopRecord();
@@ -256,9 +257,9 @@ TEST_F(MacroRecorder, StatesChangesAndTheModifiedFlag)
 
     // Cancelling: the command, a new Active, any setting of AllowRecord.
     changes.clear();
-    Memo.ExecuteCommand(570);
-    Memo.ExecuteCommand(5);
-    Memo.ExecuteCommand(572);
+    Memo.ExecuteCommand(cmdStartMacro);
+    Memo.ExecuteCommand(cmdWordLeft);
+    Memo.ExecuteCommand(cmdCancelMacro);
     EXPECT_FALSE(Recorder.IsRecording());
     Recorder.StartRecord();
     Recorder.SetActive(true);
@@ -279,7 +280,7 @@ TEST_F(MacroRecorder, StatesChangesAndTheModifiedFlag)
     Recorder.SetAllowRecord(true);
     Recorder.SetActive(false);
     Tool.Commands.clear();
-    Memo.ExecuteCommand(570);
+    Memo.ExecuteCommand(cmdStartMacro);
     EXPECT_FALSE(Recorder.IsRecording());
     EXPECT_EQ(Tool.Numbers(), (QList<int>{570}));
 }
@@ -291,13 +292,13 @@ TEST_F(MacroRecorder, DestroyingCancelsTheRecordingSilently)
     auto recorder = std::make_unique<TvxMacroRecorder>();
     recorder->SetSyntMemo(&memo);
     recorder->SetOnChange(TMethod(QStringLiteral("Changed"), std::function<void(QObject *)>([&](QObject *) { ++changes; })));
-    memo.ExecuteCommand(570);
+    memo.ExecuteCommand(cmdStartMacro);
     EXPECT_TRUE(recorder->IsRecording());
     EXPECT_EQ(changes, 1);
     recorder.reset();
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(memo.PluginCount(), 0);
-    memo.ExecuteCommand(5); // nobody left to record it
+    memo.ExecuteCommand(cmdWordLeft); // nobody left to record it
 }
 
 // ---- The format ------------------------------------------------------------------------------------

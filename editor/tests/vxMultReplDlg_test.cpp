@@ -7,6 +7,7 @@
 #include "vxMultRepl.h"
 #include "vxMultReplDlg.h"
 #include "vxMultReplSelectDlg.h"
+#include "vxToolDialogs.h"
 
 #include "ScriptedPrompts.h"
 
@@ -106,6 +107,7 @@ struct ToolDialogFixture : memotest::WithApp, ::testing::Test {
 
     ToolDialogFixture()
     {
+        InstallToolDialogs();
         Tool.setObjectName(QStringLiteral("vxMultiReplace1"));
         TvxReplaceGroup *html = Tool.Items()->AddGroup();
         html->SetDisplayName(QStringLiteral("HTML"));
@@ -316,6 +318,7 @@ struct SelectFixture : memotest::WithApp, ::testing::Test {
 
     SelectFixture()
     {
+        InstallToolDialogs();
         Tool.SetSyntMemo(&Memo);
         Memo.GetLines()->SetTextStr(QStringLiteral("abc"));
         Group(QStringLiteral("Upper b"), QStringLiteral("Text"), QStringLiteral("b"), QStringLiteral("B"));

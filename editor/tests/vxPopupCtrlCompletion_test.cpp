@@ -4,6 +4,7 @@
 
 #include "InputTestSupport.h"
 
+#include "vxCommands.h"
 #include "vxPopupCtrl.h"
 
 #include "ComponentReader.h"
@@ -50,7 +51,7 @@ protected:
     void OpenAt(int Column, int Line)
     {
         Memo->SetCaretPos(QPoint(Column, Line));
-        Memo->ExecuteCommand(700);
+        Memo->ExecuteCommand(cmdCompletion);
         ASSERT_TRUE(Popup->IsShowing());
     }
     QPoint RowCenter(int Row) const
@@ -185,7 +186,7 @@ TEST_F(Completion, WordStartAndFilterString)
         const char *Filter;
     };
     Memo->SetCaretPos(QPoint(7, 0));
-    Memo->ExecuteCommand(700); // no items: StartPos is set, nothing shows
+    Memo->ExecuteCommand(cmdCompletion); // no items: StartPos is set, nothing shows
     ASSERT_EQ(Popup->StartPos(), QPoint(4, 0));
     const FilterCase cases[] = {
         {"the typed part", QPoint(7, 0), true, "sub"},
@@ -408,7 +409,7 @@ TEST_F(Completion, TheCommand)
 {
     Text("abc def\n");
     Memo->SetCaretPos(QPoint(2, 0));
-    Memo->ExecuteCommand(700);
+    Memo->ExecuteCommand(cmdCompletion);
     EXPECT_FALSE(Popup->IsShowing()) << "no items";
 
     Fill({QStringLiteral("abcde")});

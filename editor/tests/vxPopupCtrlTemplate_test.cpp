@@ -4,6 +4,7 @@
 
 #include "InputTestSupport.h"
 #include "SyntMemoTestSupport.h"
+#include "vxCommands.h"
 
 #include "vxPopupCtrl.h"
 
@@ -131,16 +132,16 @@ TEST_F(Templates, TheCommandExpandsTheWordBeforeTheCaret)
     Popup->SetExternSource(&lexer);
     Text("ext if\n");
     Memo->SetCaretPos(QPoint(3, 0));
-    Memo->ExecuteCommand(701);
+    Memo->ExecuteCommand(cmdTemplates);
     EXPECT_EQ(Text(), QStringLiteral("extern if\n"));
     Memo->SetCaretPos(QPoint(9, 0));
-    Memo->ExecuteCommand(701);
+    Memo->ExecuteCommand(cmdTemplates);
     EXPECT_EQ(Text(), QStringLiteral("extern if ()\n"));
 
     // Inside a word the list opens.
     Text("xfoo\n");
     Memo->SetCaretPos(QPoint(2, 0));
-    Memo->ExecuteCommand(701);
+    Memo->ExecuteCommand(cmdTemplates);
     ASSERT_TRUE(Popup->IsShowing());
     EXPECT_EQ(Entries(), (QStringList{QStringLiteral("FORI"), QStringLiteral("if"), QStringLiteral("ext"),
                                       QStringLiteral("if")}))
@@ -227,7 +228,7 @@ TEST_F(Templates, IncrementalSearch)
     for (const char *name : {"Alpha", "aBc", "abd", "b"})
         Own(name, {"x"});
     Text("\n");
-    Memo->ExecuteCommand(701);
+    Memo->ExecuteCommand(cmdTemplates);
     ASSERT_TRUE(Popup->IsShowing());
     const auto selected = [this] { return Popup->EntryTemplate(Popup->GetListBox()->ItemIndex())->Name(); };
     QTest::keyClicks(Memo, QStringLiteral("AB"));
@@ -266,7 +267,7 @@ TEST_F(Templates, WithoutSearchTypedCharactersReachTheList)
         Own(name, {"x"});
     Popup->SetOptions(Popup->Options() & ~TTemplatePopup::TCodeTemplateOptions(TTemplatePopup::ctEnableSearch));
     Text("\n");
-    Memo->ExecuteCommand(701);
+    Memo->ExecuteCommand(cmdTemplates);
     ASSERT_TRUE(Popup->IsShowing());
     Popup->GetListBox()->installEventFilter(&keys);
     QTest::keyClicks(Memo, QStringLiteral("be"));
@@ -297,11 +298,11 @@ TEST_F(Templates, TheLexerAtTheCaretGivesItsTemplates)
     Add(html->CodeTemplates(), "fo", "", {"html code"});
 
     Memo->SetCaretPos(QPoint(8, 1));
-    Memo->ExecuteCommand(701);
+    Memo->ExecuteCommand(cmdTemplates);
     EXPECT_EQ(Text(), QStringLiteral("<p>fo</p>\n<?php php code ?>\n"));
     client->CompleteAnalysis();
     Memo->SetCaretPos(QPoint(5, 0));
-    Memo->ExecuteCommand(701);
+    Memo->ExecuteCommand(cmdTemplates);
     EXPECT_EQ(Text(), QStringLiteral("<p>html code</p>\n<?php php code ?>\n"));
 
     // Without the option the lexers' templates take no part.
@@ -309,7 +310,7 @@ TEST_F(Templates, TheLexerAtTheCaretGivesItsTemplates)
     Text("fo\n");
     client->CompleteAnalysis();
     Memo->SetCaretPos(QPoint(2, 0));
-    Memo->ExecuteCommand(701);
+    Memo->ExecuteCommand(cmdTemplates);
     EXPECT_EQ(Text(), QStringLiteral("fo\n"));
     EXPECT_FALSE(Popup->IsShowing()) << "no candidates";
 }

@@ -3,6 +3,7 @@
 
 #include "InputTestSupport.h"
 
+#include "vxCommands.h"
 #include "vxPopupCtrl.h"
 
 #include <QLabel>
@@ -290,14 +291,14 @@ TEST_F(Popups, ThePluginFollowsTheEditorAndAnswersItsCommand)
 
     // Through the editor: the command reaches the popup's hook.
     popup->Answer = true;
-    Memo->ExecuteCommand(700);
+    Memo->ExecuteCommand(cmdCompletion);
     EXPECT_EQ(popup->Executed, 3);
 
     TSyntaxMemo other;
     popup->SetSyntMemo(&other);
-    Memo->ExecuteCommand(700);
+    Memo->ExecuteCommand(cmdCompletion);
     EXPECT_EQ(popup->Executed, 3);
-    other.ExecuteCommand(700);
+    other.ExecuteCommand(cmdCompletion);
     EXPECT_EQ(popup->Executed, 4);
     popup->SetSyntMemo(nullptr);
     EXPECT_EQ(popup->SyntMemo(), nullptr);

@@ -4,6 +4,7 @@
 #include "PrintTestSupport.h"
 
 #include "vxActns.h"
+#include "vxCommands.h"
 #include "vxPreviewFm.h"
 #include "vxPrint.h"
 
@@ -316,7 +317,7 @@ TEST_F(PrintPdf, TheSelectionPrintsFromTheMiddleOfOneLineToTheMiddleOfAnother)
     const int from = Memo.LineIndex(9) + 5;  // "echo 'line10';" from "'line10';"
     const int to = Memo.LineIndex(11) + 4;   // "echo" of line 12
     Memo.SetSelection(from, to - from);
-    Memo.ExecuteCommand(631);
+    Memo.ExecuteCommand(cmdPrintSelection);
     EXPECT_EQ(PdfPages(File), 1);
     const QStringList lines = PageText(File, 1).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QStringList trimmed;
@@ -329,7 +330,7 @@ TEST_F(PrintPdf, TheSelectionPrintsFromTheMiddleOfOneLineToTheMiddleOfAnother)
 TEST_F(PrintPdf, AnEmptyDocumentPrintsOnePage)
 {
     SetPhp(QString());
-    Memo.ExecuteCommand(630);
+    Memo.ExecuteCommand(cmdPrint);
     EXPECT_FALSE(QFile::exists(File)) << "the command waits for text";
     Printer.Print();
     EXPECT_EQ(PdfPages(File), 1);

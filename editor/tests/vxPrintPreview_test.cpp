@@ -4,6 +4,7 @@
 #include "PrintTestSupport.h"
 
 #include "vxActns.h"
+#include "vxCommands.h"
 #include "vxPreviewFm.h"
 #include "vxPrint.h"
 
@@ -213,7 +214,7 @@ TEST_F(Preview, TheWindowPagesThroughItsToolBarAndPageEdit)
         return mrCancel;
     })};
     platform::TPromptsGuard guard(prompts);
-    Memo.ExecuteCommand(632);
+    Memo.ExecuteCommand(cmdPrintPreview);
     EXPECT_GE(pages, 3);
     EXPECT_EQ(prompts.Remaining(), 0u);
     EXPECT_TRUE(prompts.Problems().isEmpty());

@@ -3,6 +3,7 @@
 
 #include "LayoutTestSupport.h"
 #include "PrintTestSupport.h"
+#include "vxCommands.h"
 
 #include "vxPrint.h"
 
@@ -467,12 +468,12 @@ TEST_F(PrintLayout, CommandsNeedTheAttachedPrinter)
                                  return mrCancel;
                              })};
     platform::TPromptsGuard guard(prompts);
-    Memo.ExecuteCommand(631);
+    Memo.ExecuteCommand(cmdPrintSelection);
     EXPECT_TRUE(Printer.PrintSelection());
-    Memo.ExecuteCommand(630);
+    Memo.ExecuteCommand(cmdPrint);
     EXPECT_FALSE(Printer.PrintSelection());
     EXPECT_EQ(prompts.Messages().size(), 2);
-    Memo.ExecuteCommand(633);
+    Memo.ExecuteCommand(cmdPageSetup);
     EXPECT_EQ(prompts.Records().size(), 3u) << "the page setup dialog";
     EXPECT_TRUE(prompts.Problems().isEmpty());
 }

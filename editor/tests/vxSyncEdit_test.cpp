@@ -3,6 +3,7 @@
 
 #include "SyntMemoTestSupport.h"
 
+#include "vxCommands.h"
 #include "vxSyncEdit.h"
 
 #include "vxMemoStrings.h"
@@ -57,10 +58,10 @@ TEST_F(SyncEdit, TypingBehindAWordChangesEveryOccurrenceAsOneUndoStep)
     Text("foo = foo + foo;");
     ASSERT_TRUE(Sync()->AddRange(0, 16));
     Memo.SetCaretPos(QPoint(9, 0)); // behind the second "foo"
-    Memo.ExecuteCommand(341, QVariant(uint('d')));
+    Memo.ExecuteCommand(cmdChar, QVariant(uint('d')));
     EXPECT_EQ(Text(), QStringLiteral("food = food + food;"));
     EXPECT_EQ(Memo.CaretPos(), QPoint(11, 0)) << "behind the typed character";
-    Memo.ExecuteCommand(331); // Backspace is repeated too
+    Memo.ExecuteCommand(cmdDeleteLastChar); // Backspace is repeated too
     EXPECT_EQ(Text(), QStringLiteral("foo = foo + foo;"));
     Memo.Undo();
     EXPECT_EQ(Text(), QStringLiteral("food = food + food;"));
@@ -80,7 +81,7 @@ TEST_F(SyncEdit, TypingMovesTheOtherGroupsAndLaterRanges)
     const int secondStart = Sync()->Ranges(1)->StartPos;
     const int secondEnd = Sync()->Ranges(1)->EndPos;
     Memo.SetCaretPos(QPoint(11, 0)); // behind the second "cd"
-    Memo.ExecuteCommand(341, QVariant(uint('x')));
+    Memo.ExecuteCommand(cmdChar, QVariant(uint('x')));
     ASSERT_EQ(Text(), QStringLiteral("ab cdx ab cdx ab;\nef ef ab;"));
     EXPECT_EQ(Sync()->Ranges(0)->EndPos, firstEnd + 2);
     EXPECT_EQ(Sync()->Ranges(1)->StartPos, secondStart + 2);

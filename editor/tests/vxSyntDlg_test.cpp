@@ -4,6 +4,7 @@
 
 #include "SyntMemoTestSupport.h"
 
+#include "vxCommands.h"
 #include "vxSyntDlg.h"
 
 #include "vxMemoStrings.h"
@@ -50,31 +51,31 @@ TEST_F(SyntDlg, FindCommandsSearchFromTheCaretWithoutWrapping)
     Text(QStringLiteral("xab ab ab"));
     Find.SetFindText(QStringLiteral("ab"));
     Memo.SetCaretOffset(0);
-    Memo.ExecuteCommand(604); // first = forward from the caret
+    Memo.ExecuteCommand(cmdFindFirst); // first = forward from the caret
     EXPECT_EQ(Memo.GetCaretOffset(), 3) << "after the b of the first match";
     EXPECT_EQ(Marks(), (QList<QPair<int, int>>{{1, 3}}));
-    Memo.ExecuteCommand(606);
+    Memo.ExecuteCommand(cmdSearchAgain);
     EXPECT_EQ(Memo.GetCaretOffset(), 6);
-    Memo.ExecuteCommand(601);
+    Memo.ExecuteCommand(cmdFindNext);
     EXPECT_EQ(Memo.GetCaretOffset(), 9);
     EXPECT_TRUE(Prompts.Messages().isEmpty());
 
     Prompts << mrOk;
-    Memo.ExecuteCommand(606);
+    Memo.ExecuteCommand(cmdSearchAgain);
     EXPECT_EQ(Prompts.Messages(), QStringList{QStringLiteral("Search string 'ab' not found.")});
     EXPECT_EQ(Prompts.Records()[0].Type, mtInformation);
     EXPECT_EQ(Memo.GetCaretOffset(), 9) << "no wrap to the start";
 
-    Memo.ExecuteCommand(605); // last = backward from the caret
+    Memo.ExecuteCommand(cmdFindLast); // last = backward from the caret
     EXPECT_EQ(Memo.GetCaretOffset(), 7) << "before the last match";
-    Memo.ExecuteCommand(602);
+    Memo.ExecuteCommand(cmdFindPrevious);
     EXPECT_EQ(Memo.GetCaretOffset(), 4) << "a backward match is not found again from its own start";
     Find.SetFlags(ftBackward);
-    Memo.ExecuteCommand(606);
+    Memo.ExecuteCommand(cmdSearchAgain);
     EXPECT_EQ(Memo.GetCaretOffset(), 1);
 
     Find.SetNoSearchMsg(QString());
-    Memo.ExecuteCommand(606);
+    Memo.ExecuteCommand(cmdSearchAgain);
     EXPECT_EQ(Prompts.Messages().size(), 1) << "an empty message stays silent";
     EXPECT_TRUE(Prompts.Problems().isEmpty());
 }
@@ -85,7 +86,7 @@ TEST_F(SyntDlg, NotFoundTextTakesTheSearchTextLiterally)
     Find.SetFindText(QStringLiteral("%d%s"));
     Find.SetNoSearchMsg(QStringLiteral("No %s here (100%)"));
     Prompts << mrOk;
-    Memo.ExecuteCommand(601);
+    Memo.ExecuteCommand(cmdFindNext);
     EXPECT_EQ(Prompts.Messages(), QStringList{QStringLiteral("No %d%s here (100%)")});
 }
 
@@ -96,13 +97,13 @@ TEST_F(SyntDlg, FindAllMarksEveryAcceptedMatch)
     Find.SetOnFind(TMethod(QStringLiteral("OnFind"), std::function<TOnFindEvent>([](QObject *, int S, int, bool &Accept) {
                                Accept = S != 4; // refuses the second
                            })));
-    Memo.ExecuteCommand(603);
+    Memo.ExecuteCommand(cmdFindAll);
     EXPECT_EQ(Marks(), (QList<QPair<int, int>>{{0, 2}, {6, 8}, {9, 11}}));
     EXPECT_EQ(Memo.GetCaretOffset(), 2) << "the first match is the result";
 
     Find.SetOnFind(TMethod());
     Find.SetSelectResult(true);
-    Memo.ExecuteCommand(603);
+    Memo.ExecuteCommand(cmdFindAll);
     EXPECT_EQ(Memo.SelStart(), 0);
     EXPECT_EQ(Memo.SelLength(), 2);
     EXPECT_EQ(Marks(), (QList<QPair<int, int>>{{3, 5}, {6, 8}, {9, 11}})) << "the others are marked";
@@ -116,7 +117,7 @@ TEST_F(SyntDlg, KeepSelectionKeepsTheSelectionWhileTheCaretMoves)
     Memo.SetCaretOffset(4);
     Memo.SetSelection(4, 3, true);
     ASSERT_EQ(Memo.SelLength(), 3);
-    Memo.ExecuteCommand(601);
+    Memo.ExecuteCommand(cmdFindNext);
     EXPECT_EQ(Memo.GetCaretOffset(), 11);
     EXPECT_EQ(Memo.SelStart(), 4);
     EXPECT_EQ(Memo.SelLength(), 3);
@@ -128,11 +129,11 @@ TEST_F(SyntDlg, FindSelectedTextOrWordAtTheCaret)
     Text(QStringLiteral("foo bar foo bar"));
     Memo.SetCaretOffset(5); // in "bar"
     EXPECT_TRUE(Memo.CommandEnabled(607));
-    Memo.ExecuteCommand(607);
+    Memo.ExecuteCommand(cmdFindWordNext);
     EXPECT_EQ(Find.FindText(), QStringLiteral("bar"));
     EXPECT_EQ(Memo.GetCaretOffset(), 15) << "the next bar";
     Memo.SetSelection(8, 3); // the second foo
-    Memo.ExecuteCommand(608);
+    Memo.ExecuteCommand(cmdFindWordPrevious);
     EXPECT_EQ(Find.FindText(), QStringLiteral("foo"));
     EXPECT_EQ(Memo.GetCaretOffset(), 0) << "the previous foo";
 }
@@ -143,18 +144,18 @@ TEST_F(SyntDlg, MarkCommandsClearAndStepWithWrapping)
     Memo.SetOptionsEx(Memo.OptionsEx() | soKeepSearchMarks);
     EXPECT_FALSE(Memo.CommandEnabled(641));
     Find.SetFindText(QStringLiteral("ab"));
-    Memo.ExecuteCommand(603);
+    Memo.ExecuteCommand(cmdFindAll);
     ASSERT_EQ(Marks().size(), 3);
     Memo.SetCaretOffset(4); // inside the second mark
-    Memo.ExecuteCommand(641);
+    Memo.ExecuteCommand(cmdNextSearch);
     EXPECT_EQ(Memo.GetCaretOffset(), 6) << "the mark holding the caret is skipped";
-    Memo.ExecuteCommand(641);
+    Memo.ExecuteCommand(cmdNextSearch);
     EXPECT_EQ(Memo.GetCaretOffset(), 0) << "after the last comes the first";
-    Memo.ExecuteCommand(642);
+    Memo.ExecuteCommand(cmdPreviousSearch);
     EXPECT_EQ(Memo.GetCaretOffset(), 6) << "before the first comes the last";
-    Memo.ExecuteCommand(642);
+    Memo.ExecuteCommand(cmdPreviousSearch);
     EXPECT_EQ(Memo.GetCaretOffset(), 3);
-    Memo.ExecuteCommand(640);
+    Memo.ExecuteCommand(cmdResetSearches);
     EXPECT_TRUE(Marks().isEmpty());
     EXPECT_FALSE(Memo.CommandEnabled(640));
 }
@@ -164,21 +165,21 @@ TEST_F(SyntDlg, ExecuteSearchesTheScopeFromTheOrigin)
     Text(QStringLiteral("ab ab ab"));
     Find.SetFindText(QStringLiteral("ab"));
     Answer(Find, mrCancel);
-    Memo.ExecuteCommand(600);
+    Memo.ExecuteCommand(cmdFindDialog);
     EXPECT_TRUE(Marks().isEmpty()) << "cancel searches nothing";
     EXPECT_TRUE(Prompts.Messages().isEmpty());
 
     Answer(Find, mrAll);
     Memo.SetCaretOffset(4);
-    Memo.ExecuteCommand(600);
+    Memo.ExecuteCommand(cmdFindDialog);
     EXPECT_EQ(Marks(), (QList<QPair<int, int>>{{6, 8}})) << "from the cursor: after the caret only";
     Find.SetFlags(ftEntireScope);
-    Memo.ExecuteCommand(600);
+    Memo.ExecuteCommand(cmdFindDialog);
     EXPECT_EQ(Marks().size(), 3) << "entire scope";
     Find.SetFlags(ftEntireScope | ftBackward);
     Answer(Find, mrOk);
     Memo.SetCaretOffset(0);
-    Memo.ExecuteCommand(600);
+    Memo.ExecuteCommand(cmdFindDialog);
     EXPECT_EQ(Memo.GetCaretOffset(), 6) << "backward over the entire scope ends before the last";
 }
 
@@ -189,14 +190,14 @@ TEST_F(SyntDlg, SelectionScopeNeverReportsAMatchOutsideIt)
     Find.SetFindText(QStringLiteral("b\\w+"));
     Find.SetFlags(ftSelectedText | ftEntireScope | ftRegularExpr);
     Memo.SetSelection(1, 6); // "bc abc" minus the last c
-    Memo.ExecuteCommand(600);
+    Memo.ExecuteCommand(cmdFindDialog);
     EXPECT_EQ(Marks(), (QList<QPair<int, int>>{{1, 3}, {5, 7}})) << "the second match stops at the selection end";
     EXPECT_EQ(Memo.GetCaretOffset(), 3);
 
     Find.SetFindText(QStringLiteral("abc"));
     Find.SetFlags(ftSelectedText | ftEntireScope);
     Memo.SetSelection(1, 9);
-    Memo.ExecuteCommand(600);
+    Memo.ExecuteCommand(cmdFindDialog);
     EXPECT_EQ(Memo.GetCaretOffset(), 7) << "only the abc lying wholly inside";
     EXPECT_TRUE(Marks().size() == 1);
 }
@@ -210,7 +211,7 @@ TEST_F(SyntDlg, ColumnBlockIsSearchedLineByLine)
     Find.SetFlags(ftSelectedText);
     Memo.SetSelRect(QRect(QPoint(2, 0), QPoint(5, 1)));
     ASSERT_EQ(Memo.SelectionMode(), msColumn);
-    Memo.ExecuteCommand(600);
+    Memo.ExecuteCommand(cmdFindDialog);
     EXPECT_EQ(Marks(), (QList<QPair<int, int>>{{3, 5}, {9, 11}}));
 }
 
@@ -222,14 +223,14 @@ TEST_F(SyntDlg, ReplaceAllReplacesEachOriginalMatchOnce)
         Replace.SetFindText(QStringLiteral("a"));
         Replace.SetReplaceText(QStringLiteral("aa"));
         Replace.SetFlags(ftEntireScope | (backward ? TSearchOptions(ftBackward) : TSearchOptions()));
-        Memo.ExecuteCommand(610);
+        Memo.ExecuteCommand(cmdReplaceDialog);
         EXPECT_EQ(Memo.GetText(), QStringLiteral("aa-aa-aa")) << backward;
     }
     Text(QStringLiteral("a=b, cd=ef"));
     Replace.SetFindText(QStringLiteral("(\\w+)=(\\w+)"));
     Replace.SetReplaceText(QStringLiteral("\\2=\\1"));
     Replace.SetFlags(ftRegularExpr | ftReplaceTemplate);
-    Memo.ExecuteCommand(613);
+    Memo.ExecuteCommand(cmdReplaceAll);
     EXPECT_EQ(Memo.GetText(), QStringLiteral("b=a, ef=cd"));
 }
 
@@ -266,7 +267,7 @@ TEST_F(SyntDlg, ReplaceAllBackwardGivesWhatForwardGives)
             Replace.SetFindText(c.Find);
             Replace.SetReplaceText(c.Replacement);
             Replace.SetFlags(c.Flags | ftEntireScope | (backward ? TSearchOptions(ftBackward) : TSearchOptions()));
-            Memo.ExecuteCommand(610);
+            Memo.ExecuteCommand(cmdReplaceDialog);
             EXPECT_EQ(Memo.GetText(), c.Expected) << c.Name << (backward ? " backwards" : " forwards");
         }
     }
@@ -278,11 +279,11 @@ TEST_F(SyntDlg, ReplaceForwardAndBackwardMovesTheCaretPastTheReplacement)
     Replace.SetFindText(QStringLiteral("a"));
     Replace.SetReplaceText(QStringLiteral("bbb"));
     Memo.SetCaretOffset(0);
-    Memo.ExecuteCommand(611);
+    Memo.ExecuteCommand(cmdReplaceNext);
     EXPECT_EQ(Memo.GetText(), QStringLiteral("x bbb a"));
     EXPECT_EQ(Memo.GetCaretOffset(), 5);
     Memo.SetCaretOffset(7);
-    Memo.ExecuteCommand(612);
+    Memo.ExecuteCommand(cmdReplacePrevious);
     EXPECT_EQ(Memo.GetText(), QStringLiteral("x bbb bbb"));
     EXPECT_EQ(Memo.GetCaretOffset(), 6);
 }
@@ -310,7 +311,7 @@ TEST_F(SyntDlg, PromptAnswersDecideEachReplacement)
         Replace.SetReplaceText(QStringLiteral("X"));
         Replace.SetFlags(ftPromtOnReplace);
         Memo.SetCaretOffset(0);
-        Memo.ExecuteCommand(613);
+        Memo.ExecuteCommand(cmdReplaceAll);
         EXPECT_EQ(Memo.GetText(), QString::fromUtf8(c.Result)) << c.Name;
         ASSERT_EQ(int(prompts.Records().size()), c.Asked) << c.Name;
         EXPECT_EQ(prompts.Records()[0].Text, QStringLiteral("Replace this occurence of 'a'?"));
@@ -356,7 +357,7 @@ TEST_F(SyntDlg, PromptIsPlacedBesideTheMatchOnlyWithAutoPosPrompt)
     Replace.SetFlags(ftPromtOnReplace | ftEntireScope);
     Prompts << mrNo << mrNo;
     Memo.SetCaretOffset(0);
-    Memo.ExecuteCommand(613);
+    Memo.ExecuteCommand(cmdReplaceAll);
     ASSERT_EQ(Prompts.Records().size(), 2u);
     const QRect screen = Memo.screen()->geometry();
     for (int i = 0; i < 2; ++i) {
@@ -371,7 +372,7 @@ TEST_F(SyntDlg, PromptIsPlacedBesideTheMatchOnlyWithAutoPosPrompt)
     Replace.SetAutoPosPrompt(false);
     Prompts << mrCancel;
     Memo.SetCaretOffset(0);
-    Memo.ExecuteCommand(611);
+    Memo.ExecuteCommand(cmdReplaceNext);
     ASSERT_EQ(Prompts.Records().size(), 3u);
     EXPECT_FALSE(Prompts.Records()[2].Position.has_value()) << "centred by the service";
     EXPECT_EQ(Prompts.Records()[2].Text, QStringLiteral("Replace this occurence of 'a'?"));
@@ -388,7 +389,7 @@ TEST_F(SyntDlg, RefusedReplacementLeavesThatTextAndGoesOn)
                                    })));
     Replace.SetFindText(QStringLiteral("a"));
     Replace.SetReplaceText(QStringLiteral("bb"));
-    Memo.ExecuteCommand(613);
+    Memo.ExecuteCommand(cmdReplaceAll);
     EXPECT_EQ(Memo.GetText(), QStringLiteral("bb a bb"));
 }
 
@@ -401,7 +402,7 @@ TEST_F(SyntDlg, ReplaceAllUndoesInOneStep)
     Memo.SetUndoLimit(1000);
     Replace.SetFindText(QStringLiteral("e"));
     Replace.SetReplaceText(QStringLiteral("ee"));
-    Memo.ExecuteCommand(613);
+    Memo.ExecuteCommand(cmdReplaceAll);
     EXPECT_EQ(Memo.GetText().size(), original.size() + 1500);
     Memo.Undo();
     EXPECT_EQ(Memo.GetText(), original);
@@ -415,7 +416,7 @@ TEST_F(SyntDlg, AnInvalidExpressionIsShownAndChangesNothing)
     Replace.SetFindText(QStringLiteral("(ab"));
     Replace.SetReplaceText(QStringLiteral("x"));
     Replace.SetFlags(ftRegularExpr);
-    Memo.ExecuteCommand(613);
+    Memo.ExecuteCommand(cmdReplaceAll);
     EXPECT_EQ(Memo.GetText(), QStringLiteral("abc"));
     EXPECT_EQ(Prompts.Messages(), QStringList{QStringLiteral("Do not closed sub expression")});
 }

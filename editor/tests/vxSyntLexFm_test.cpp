@@ -4,6 +4,7 @@
 
 #include "AnalysisTestSupport.h"
 
+#include "vxCommands.h"
 #include "vxGutter.h"
 #include "vxLexLibDlg.h"
 #include "vxPopupCtrl.h"
@@ -810,14 +811,14 @@ TEST_F(LexerDlgTest, GrammarCompilesIntoTheTreeAndTheRuleListAndCompletes)
     editor->setFocus();
     editor->SetCaretPos(QPoint(13, 3));
     QTest::keyClicks(editor, QStringLiteral(" <"));
-    editor->ExecuteCommand(700);
+    editor->ExecuteCommand(cmdCompletion);
     ASSERT_TRUE(popup->IsShowing());
     EXPECT_EQ(popup->Items()->ToStringList(), (QStringList{"<Unknown>", "<Word>", "<Number>", "<Symbol>"}));
     QTest::keyClick(editor, Qt::Key_Down);
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(editor->GetLines()->Get(3), QStringLiteral("Extra = \"x\" ; <Word>"));
     QTest::keyClicks(editor, QStringLiteral(" Ca"));
-    editor->ExecuteCommand(700);
+    editor->ExecuteCommand(cmdCompletion);
     EXPECT_EQ(popup->Items()->ToStringList(), (QStringList{"Call", "Args", "Bad", "Extra"}));
 }
 

@@ -3,6 +3,7 @@
 
 #include "PaintTestSupport.h"
 
+#include "vxCommands.h"
 #include "vxMemoStrings.h"
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLibrary.h"
@@ -29,17 +30,17 @@ protected:
 TEST_F(SyntMemoBookmarks, ToggleSetsRemovesAndMovesABookmark)
 {
     Memo.SetCaretPos(QPoint(2, 3));
-    Memo.ExecuteCommand(414); // toggle 3
+    Memo.ExecuteCommand(cmdToggleBookmark3); // toggle 3
     ASSERT_NE(Memo.FindBookmark(3), nullptr);
     EXPECT_EQ(Memo.GetBookmarkPos(3), Memo.CaretToPos(QPoint(2, 3)));
     EXPECT_EQ(Memo.FindBookmark(3)->Line(), 3);
     Memo.SetCaretPos(QPoint(0, 3));
-    Memo.ExecuteCommand(414);
+    Memo.ExecuteCommand(cmdToggleBookmark3);
     EXPECT_EQ(Memo.FindBookmark(3), nullptr) << "a second toggle on the line removes it";
 
-    Memo.ExecuteCommand(414);
+    Memo.ExecuteCommand(cmdToggleBookmark3);
     Memo.SetCaretPos(QPoint(1, 7));
-    Memo.ExecuteCommand(414);
+    Memo.ExecuteCommand(cmdToggleBookmark3);
     ASSERT_NE(Memo.FindBookmark(3), nullptr);
     EXPECT_EQ(Memo.FindBookmark(3)->Line(), 7) << "toggled on another line it moves";
     EXPECT_EQ(Memo.Bookmarks()->Count(), 1);
@@ -71,9 +72,9 @@ TEST_F(SyntMemoBookmarks, GoToBookmarkCommandsAndNumbersOutOfRange)
     EXPECT_EQ(Memo.Bookmarks()->Count(), 1) << "numbers outside 0-9 are ignored";
     EXPECT_TRUE(Memo.CommandEnabled(401));
     EXPECT_FALSE(Memo.CommandEnabled(402));
-    Memo.ExecuteCommand(402);
+    Memo.ExecuteCommand(cmdGotoBookmark1);
     EXPECT_EQ(Memo.CaretPos(), QPoint(0, 0)) << "an unset bookmark leaves the caret";
-    Memo.ExecuteCommand(401);
+    Memo.ExecuteCommand(cmdGotoBookmark0);
     EXPECT_EQ(Memo.CaretPos(), QPoint(3, 40));
     Memo.ClearBookmarks();
     EXPECT_FALSE(Memo.CommandEnabled(401));
@@ -82,13 +83,13 @@ TEST_F(SyntMemoBookmarks, GoToBookmarkCommandsAndNumbersOutOfRange)
 TEST_F(SyntMemoBookmarks, CollectReturnsToTheDroppedMarker)
 {
     Memo.SetCaretPos(QPoint(2, 5));
-    Memo.ExecuteCommand(430);
+    Memo.ExecuteCommand(cmdDropMarker);
     EXPECT_TRUE(Memo.CommandEnabled(431));
     const int top = Memo.GetTopVisualLine();
     Memo.SetCaretPos(QPoint(1, 80));
     Memo.SetTopVisualLine(60);
     ASSERT_NE(Memo.GetTopVisualLine(), top);
-    Memo.ExecuteCommand(431);
+    Memo.ExecuteCommand(cmdCollectMarker);
     EXPECT_EQ(Memo.CaretPos(), QPoint(2, 5));
     EXPECT_EQ(Memo.GetTopVisualLine(), top);
     EXPECT_TRUE(Memo.Markers().empty());
@@ -98,13 +99,13 @@ TEST_F(SyntMemoBookmarks, CollectReturnsToTheDroppedMarker)
 
 TEST_F(SyntMemoBookmarks, SwapExchangesTheCaretWithTheMarker)
 {
-    Memo.ExecuteCommand(430, QPoint(4, 10));
+    Memo.ExecuteCommand(cmdDropMarker, QPoint(4, 10));
     Memo.SetCaretPos(QPoint(0, 20));
-    Memo.ExecuteCommand(432);
+    Memo.ExecuteCommand(cmdSwapMarker);
     EXPECT_EQ(Memo.CaretPos(), QPoint(4, 10));
     ASSERT_EQ(Memo.Markers().size(), 1u);
     EXPECT_EQ(Memo.Markers().back()->CaretY, 20);
-    Memo.ExecuteCommand(432);
+    Memo.ExecuteCommand(cmdSwapMarker);
     EXPECT_EQ(Memo.CaretPos(), QPoint(0, 20)) << "swapping twice returns";
     EXPECT_EQ(Memo.Markers().size(), 1u);
 }
@@ -145,7 +146,7 @@ TEST_F(SyntMemoBookmarks, RangeJumpGoesBetweenTheBracesOfAPhpBlock)
     Memo.SetCaretOffset(open + 1); // right after the brace counts as on it
     EXPECT_TRUE(Memo.JumpToMatchingRangeSide());
     EXPECT_EQ(Memo.GetCaretOffset(), close);
-    Memo.ExecuteCommand(433);
+    Memo.ExecuteCommand(cmdMatchBracket);
     EXPECT_EQ(Memo.GetCaretOffset(), open);
     Memo.SetCaretOffset(Memo.CaretToPos(QPoint(1, 2))); // between two blanks
     const int before = Memo.GetCaretOffset();
@@ -190,10 +191,10 @@ protected:
 TEST_F(SyntMemoAnimation, GoingToABookmarkShrinksARectangleAtTheBottomOfTheCaretLine)
 {
     Memo.SetCaretPos(QPoint(3, 2));
-    Memo.ExecuteCommand(413); // toggle bookmark 2
+    Memo.ExecuteCommand(cmdToggleBookmark2); // toggle bookmark 2
     Memo.SetCaretPos(QPoint(0, 0));
     EXPECT_FALSE(Anim->Running()) << "setting a bookmark plays nothing";
-    Memo.ExecuteCommand(403); // go to bookmark 2
+    Memo.ExecuteCommand(cmdGotoBookmark2); // go to bookmark 2
     EXPECT_EQ(Memo.CaretPos(), QPoint(3, 2));
     ASSERT_TRUE(Anim->Running());
     const QPoint centre = LineBottom(QPoint(3, 2));
@@ -211,11 +212,11 @@ TEST_F(SyntMemoAnimation, GoingToABookmarkShrinksARectangleAtTheBottomOfTheCaret
 
     // The timer runs it to the end by itself.
     Anim->SetInterval(1);
-    Memo.ExecuteCommand(403);
+    Memo.ExecuteCommand(cmdGotoBookmark2);
     EXPECT_TRUE(memotest::WaitFor([this] { return !Anim->Running(); }, 5000));
     EXPECT_TRUE(Frames().isEmpty());
 
-    Memo.ExecuteCommand(410); // bookmark 9 is not set
+    Memo.ExecuteCommand(cmdGotoBookmark9); // bookmark 9 is not set
     EXPECT_FALSE(Anim->Running());
     Memo.GotoBookmark(10);
     EXPECT_FALSE(Anim->Running());
@@ -224,7 +225,7 @@ TEST_F(SyntMemoAnimation, GoingToABookmarkShrinksARectangleAtTheBottomOfTheCaret
 TEST_F(SyntMemoAnimation, MarkersPlayTheirKindAndEachShapeHasItsOutline)
 {
     Memo.SetCaretPos(QPoint(1, 1));
-    Memo.ExecuteCommand(430); // place a marker
+    Memo.ExecuteCommand(cmdDropMarker); // place a marker
     ASSERT_TRUE(Anim->Running());
     EXPECT_EQ(Anim->Kind(), atCircle);
     const QPoint centre = LineBottom(QPoint(1, 1));
@@ -234,7 +235,7 @@ TEST_F(SyntMemoAnimation, MarkersPlayTheirKindAndEachShapeHasItsOutline)
     // A new start drops the running frame first.
     Anim->SetMarkerAnim(atRoundRect);
     Memo.SetCaretPos(QPoint(4, 3));
-    Memo.ExecuteCommand(431); // collect: back to (1, 1)
+    Memo.ExecuteCommand(cmdCollectMarker); // collect: back to (1, 1)
     EXPECT_EQ(Anim->Kind(), atRoundRect);
     EXPECT_TRUE(Frames().isEmpty());
     Anim->Tick();

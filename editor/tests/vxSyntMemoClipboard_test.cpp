@@ -3,6 +3,7 @@
 
 #include "SyntMemoTestSupport.h"
 
+#include "vxCommands.h"
 #include "vxMemoStrings.h"
 #include "vxStrUtils.h"
 
@@ -32,13 +33,13 @@ TEST_F(SyntMemoClipboard, AColumnBlockGoesOutWithItsTypeAndComesBackAsABlock)
 {
     Text("abcd\r\nefgh\r\nij");
     Memo.SetSelRect(QRect(QPoint(1, 0), QPoint(3, 1)));
-    Memo.ExecuteCommand(301);
+    Memo.ExecuteCommand(cmdCopy);
     EXPECT_EQ(ClipboardText(), QStringLiteral("bc\r\nfg\r\n"));
     EXPECT_EQ(GetClipboardBlockType(), 2);
 
     Memo.ResetSelection();
     Memo.SetCaretPos(QPoint(1, 1));
-    Memo.ExecuteCommand(303);
+    Memo.ExecuteCommand(cmdPaste);
     EXPECT_EQ(Text(), QStringLiteral("abcd\r\nebcfgh\r\nifgj"));
 
     // Text from elsewhere (no block type) pastes as a stream.
@@ -137,17 +138,17 @@ TEST_F(SyntMemoClipboard, CutIsCopyThenDeleteAndOneUndoStepEach)
 {
     Text("hello world");
     Memo.SetSelection(0, 6);
-    Memo.ExecuteCommand(302);
+    Memo.ExecuteCommand(cmdCut);
     EXPECT_EQ(ClipboardText(), QStringLiteral("hello "));
     EXPECT_EQ(Text(), QStringLiteral("world"));
     Memo.SetCaretPos(QPoint(5, 0));
-    Memo.ExecuteCommand(303);
+    Memo.ExecuteCommand(cmdPaste);
     EXPECT_EQ(Text(), QStringLiteral("worldhello "));
-    Memo.ExecuteCommand(304);
+    Memo.ExecuteCommand(cmdUndo);
     EXPECT_EQ(Text(), QStringLiteral("world"));
-    Memo.ExecuteCommand(304);
+    Memo.ExecuteCommand(cmdUndo);
     EXPECT_EQ(Text(), QStringLiteral("hello world"));
-    Memo.ExecuteCommand(305);
+    Memo.ExecuteCommand(cmdRedo);
     EXPECT_EQ(Text(), QStringLiteral("world"));
 }
 
@@ -169,7 +170,7 @@ TEST_F(SyntMemoClipboard, CopyAsRichTextLeavesTheOptionAsItWas)
 {
     Text("abc");
     Memo.SetSelection(0, 2);
-    Memo.ExecuteCommand(308);
+    Memo.ExecuteCommand(cmdCopyAsRtf);
     EXPECT_EQ(ClipboardText(), QStringLiteral("ab"));
     EXPECT_FALSE(Memo.Options().testFlag(soCopyAsRTF));
 }

@@ -5,6 +5,7 @@
 #include "LayoutTestSupport.h"
 
 #include "../../engine/tests/vxSyntAnalTokenize.h"
+#include "vxCommands.h"
 
 #include "vxCollapsedRanges.h"
 #include "vxMemoAppearance.h"
@@ -153,7 +154,7 @@ TEST_F(Folding, CollapseNearestAndCollapseText)
 
     // A selection folds as a Manual range from its first to its last line.
     Memo.SetSelection(Memo.LineIndex(1) + 2, Memo.LineIndex(3) + 1 - (Memo.LineIndex(1) + 2));
-    Memo.ExecuteCommand(525);
+    Memo.ExecuteCommand(cmdCollapseSelection);
     ASSERT_EQ(Memo.CollapsedRanges()->Count(), 1);
     EXPECT_TRUE(Memo.CollapsedRanges()->Items(0)->Manual);
     EXPECT_EQ(HiddenLines(Memo), Span(2, 3));
@@ -196,14 +197,14 @@ TEST_F(Folding, StatePrecedenceOverLexerAndUserRanges)
     EXPECT_EQ(Memo.GetLineCollapseState(12), 1);
 
     // DisableFolding: every line -3 and shown, the folds come back afterwards; 532 flips it.
-    Memo.ExecuteCommand(532);
+    Memo.ExecuteCommand(cmdToggleFolding);
     EXPECT_TRUE(Memo.DisableFolding());
     for (int line = 0; line < Memo.LineCount(); ++line) {
         EXPECT_EQ(Memo.GetLineCollapseState(line), -3);
         EXPECT_TRUE(Memo.IsLineShown(line));
     }
     EXPECT_EQ(Memo.CountVisualLines(), Memo.LineCount());
-    Memo.ExecuteCommand(532);
+    Memo.ExecuteCommand(cmdToggleFolding);
     EXPECT_FALSE(Memo.DisableFolding());
     EXPECT_EQ(Memo.GetLineCollapseState(12), 1);
     EXPECT_FALSE(Memo.IsLineShown(13));
@@ -223,14 +224,14 @@ TEST_F(Folding, FullCollapseByLevelAndUserRanges)
     EXPECT_FALSE(Memo.ToggleCollapse(0)) << "not collapsible";
 
     Memo.SetCollapseLevel(1);
-    Memo.ExecuteCommand(523);
+    Memo.ExecuteCommand(cmdFullCollapse);
     // Level 1: only the inner block, plus the user range.
     EXPECT_EQ(HiddenLines(Memo), Span(1, 1) + Span(8, 8));
-    Memo.ExecuteCommand(524);
+    Memo.ExecuteCommand(cmdFullExpand);
     EXPECT_EQ(Memo.CollapsedRanges()->Count(), 0);
 
     Memo.SetCollapseLevel(-1);
-    Memo.ExecuteCommand(523);
+    Memo.ExecuteCommand(cmdFullCollapse);
     EXPECT_EQ(Memo.CollapsedRanges()->Count(), 3) << "outer, inner and the user range";
     // Opening the outer fold leaves the inner one folded.
     ASSERT_TRUE(Memo.ToggleCollapse(5));
@@ -254,13 +255,13 @@ TEST_F(Folding, CollapseAndExpandInSelection)
     Memo.SetSelection(Memo.LineIndex(6), Memo.LineIndex(10) - Memo.LineIndex(6));
     EXPECT_TRUE(Memo.CommandEnabled(527));
     EXPECT_FALSE(Memo.CommandEnabled(528));
-    Memo.ExecuteCommand(527);
+    Memo.ExecuteCommand(cmdCollapseInSelection);
     // Only the inner block lies wholly in the selection.
     ASSERT_EQ(Memo.CollapsedRanges()->Count(), 1);
     EXPECT_EQ(Memo.CollapsedRanges()->Items(0)->Line, 7);
     EXPECT_TRUE(Memo.CommandEnabled(528));
     Memo.SetSelection(Memo.LineIndex(7), 3);
-    Memo.ExecuteCommand(528);
+    Memo.ExecuteCommand(cmdExpandInSelection);
     EXPECT_EQ(Memo.CollapsedRanges()->Count(), 0);
 }
 
@@ -275,19 +276,19 @@ TEST_F(Folding, CommandsAndTheirEnabling)
     EXPECT_FALSE(Memo.CommandEnabled(525)) << "no selection";
     EXPECT_TRUE(Memo.CommandEnabled(526));
     EXPECT_FALSE(Memo.CommandEnabled(527));
-    Memo.ExecuteCommand(520);
+    Memo.ExecuteCommand(cmdToggleCollapse);
     EXPECT_EQ(Memo.GetLineCollapseState(5), 1);
     EXPECT_TRUE(Memo.CommandEnabled(522));
     EXPECT_TRUE(Memo.CommandEnabled(524));
-    Memo.ExecuteCommand(522);
+    Memo.ExecuteCommand(cmdExpand);
     EXPECT_EQ(Memo.GetLineCollapseState(5), 0);
-    Memo.ExecuteCommand(522); // not on a fold: nothing
+    Memo.ExecuteCommand(cmdExpand); // not on a fold: nothing
     EXPECT_EQ(Memo.GetLineCollapseState(5), 0);
     // 526: toggles on a start, folds the nearest block inside one.
     Memo.SetCaretPos(QPoint(0, 6));
-    Memo.ExecuteCommand(526);
+    Memo.ExecuteCommand(cmdToggleCollapseNearest);
     EXPECT_EQ(Memo.GetLineCollapseState(5), 1);
-    Memo.ExecuteCommand(526);
+    Memo.ExecuteCommand(cmdToggleCollapseNearest);
     EXPECT_EQ(Memo.GetLineCollapseState(5), 0);
     Memo.SetCaretPos(QPoint(0, 1));
     EXPECT_FALSE(Memo.CommandEnabled(520));
@@ -400,9 +401,9 @@ TEST_F(Folding, TheCaretLeavesTextThatGetsFolded)
     // The head's mark text starts at its column 0: nothing of the line shows before it.
     EXPECT_EQ(Memo.CaretPos(), QPoint(0, 5));
     // Moving down from the head skips the folded lines.
-    Memo.ExecuteCommand(4);
+    Memo.ExecuteCommand(cmdDown);
     EXPECT_EQ(Memo.CaretPos().y(), 10);
-    Memo.ExecuteCommand(3);
+    Memo.ExecuteCommand(cmdUp);
     EXPECT_EQ(Memo.CaretPos().y(), 5);
     // Folding disabled and enabled again with the caret in hidden text.
     Memo.SetDisableFolding(true);

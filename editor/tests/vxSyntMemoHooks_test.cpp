@@ -3,6 +3,7 @@
 
 #include "SyntMemoTestSupport.h"
 
+#include "vxCommands.h"
 #include "vxMemoStrings.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +151,7 @@ TEST_F(SyntMemoHooks, CommandsGoThroughEventHooksAndAfterHooksInOrder)
         a->HandleBefore = c.BeforeA;
         a->HandleAfter = c.AfterA;
         Heard.clear();
-        Memo.ExecuteCommand(5);
+        Memo.ExecuteCommand(cmdWordLeft);
         EXPECT_EQ(Heard, c.Expected);
     }
     Q_UNUSED(b);
@@ -170,11 +171,11 @@ TEST_F(SyntMemoHooks, TheKeyMappingsHandlerComesAfterTheEventAndBeforeTheHooks)
                                                 Handled = handled;
                                             })));
     Memo.SetKeyMapping(&mapping);
-    Memo.ExecuteCommand(17, QPoint(3, 4));
+    Memo.ExecuteCommand(cmdGotoXY, QPoint(3, 4));
     EXPECT_EQ(Heard, (Log{"mapping 17"}));
     handled = false;
     Heard.clear();
-    Memo.ExecuteCommand(17, QPoint(3, 4));
+    Memo.ExecuteCommand(cmdGotoXY, QPoint(3, 4));
     EXPECT_EQ(Heard, (Log{"mapping 17", "a before 17", "a after 17"}));
 }
 
@@ -201,7 +202,7 @@ TEST_F(SyntMemoHooks, CommandEnabledAsksEveryHookThenTheEvent)
     // From 600 up a command runs only while enabled; its hooks are told either way.
     b->EnableAnswer = 0;
     Heard.clear();
-    Memo.ExecuteCommand(640);
+    Memo.ExecuteCommand(cmdResetSearches);
     EXPECT_EQ(Heard, (Log{"a before 640", "b before 640", "a enabled 640", "b enabled 640", "event 640 0",
                           "a after 640", "b after 640"}));
 }
@@ -220,7 +221,7 @@ TEST_F(SyntMemoHooks, APluginFreedDuringAWalkIsNotCalledAgain)
     // c frees itself inside a command hook: the after-hooks go on without it.
     c->OnHook = [this] { delete Owned[2].data(); };
     a->OnHook = nullptr;
-    Memo.ExecuteCommand(7);
+    Memo.ExecuteCommand(cmdLineStart);
     EXPECT_EQ(Heard, (Log{"a before 7", "c before 7", "a after 7"}));
     EXPECT_EQ(Memo.PluginCount(), 1);
 }
@@ -233,7 +234,7 @@ TEST_F(SyntMemoHooks, AControlFreedInsideAHookEndsTheWalk)
     memo->AddPlugin(&a);
     memo->AddPlugin(&b);
     a.OnHook = [&] { delete memo; };
-    memo->ExecuteCommand(9);
+    memo->ExecuteCommand(cmdPageUp);
     EXPECT_EQ(Heard, (Log{"a before 9"}));
 }
 

@@ -3,6 +3,7 @@
 
 #include "SyntMemoTestSupport.h"
 
+#include "vxCommands.h"
 #include "vxMemoStrings.h"
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalLibrary.h"
@@ -83,27 +84,27 @@ TEST_F(SyntMemoLineOps, WordCommandsTakeTheWordAtTheCaretAndCharacterCommandsOne
 {
     Text("one two three");
     Memo.SetCaretPos(QPoint(5, 0));
-    Memo.ExecuteCommand(360);
+    Memo.ExecuteCommand(cmdWordUpperCase);
     EXPECT_EQ(Text(), QStringLiteral("one TWO three"));
     EXPECT_EQ(Memo.CaretPos(), QPoint(5, 0)) << "the caret stays";
-    Memo.ExecuteCommand(363);
+    Memo.ExecuteCommand(cmdWordTitleCase);
     EXPECT_EQ(Text(), QStringLiteral("one Two three"));
     // Without a selection 365 to 368 take the character at the caret.
     Memo.SetCaretPos(QPoint(8, 0));
-    Memo.ExecuteCommand(365);
+    Memo.ExecuteCommand(cmdUpperCase);
     EXPECT_EQ(Text(), QStringLiteral("one Two Three"));
     // With a selection both groups take the selection, which stays.
     Select(QPoint(0, 0), QPoint(7, 0));
-    Memo.ExecuteCommand(362);
+    Memo.ExecuteCommand(cmdWordToggleCase);
     EXPECT_EQ(Text(), QStringLiteral("ONE tWO Three"));
     EXPECT_EQ(Memo.SelStart(), 0);
     EXPECT_EQ(Memo.SelLength(), 7);
-    Memo.ExecuteCommand(366);
+    Memo.ExecuteCommand(cmdLowerCase);
     EXPECT_EQ(Text(), QStringLiteral("one two Three"));
     // A column block: each line's part, cut at the line end.
     Text("abcd\r\nab\r\nabcd");
     Memo.SetSelRect(QRect(QPoint(1, 0), QPoint(3, 2)));
-    Memo.ExecuteCommand(365);
+    Memo.ExecuteCommand(cmdUpperCase);
     EXPECT_EQ(Text(), QStringLiteral("aBCd\r\naB\r\naBCd"));
     EXPECT_EQ(Memo.SelectionMode(), msColumn);
     EXPECT_EQ(Memo.SelRect(), QRect(QPoint(1, 0), QPoint(3, 2)));
@@ -142,7 +143,7 @@ TEST_F(SyntMemoLineOps, UnindentKeepsTheAlignmentOnlyWithTheOption)
         Options(c.KeepAlign ? soUnindentKeepAlign : TSyntaxMemoOptions{}, c.KeepAlign ? TSyntaxMemoOptions{} : soUnindentKeepAlign);
         Text(c.Before);
         Memo.SelectAll();
-        Memo.ExecuteCommand(351);
+        Memo.ExecuteCommand(cmdUnindent);
         EXPECT_EQ(Text(), QString::fromUtf8(c.After)) << c.Before << " keep " << c.KeepAlign;
     }
 }
@@ -151,14 +152,14 @@ TEST_F(SyntMemoLineOps, IndentMovesCaretAndSelectionAndIsOneUndoStep)
 {
     Text("ab\r\n\r\n  cd\r\nef");
     Select(QPoint(1, 0), QPoint(1, 2));
-    Memo.ExecuteCommand(350);
+    Memo.ExecuteCommand(cmdIndent);
     EXPECT_EQ(Text(), QStringLiteral("  ab\r\n\r\n    cd\r\nef")) << "the blank line stays, the line after the end stays";
     EXPECT_EQ(Memo.SelStart(), 3);
     EXPECT_EQ(Memo.SelStart() + Memo.SelLength(), Memo.CaretToPos(QPoint(3, 2)));
     EXPECT_EQ(Memo.CaretPos(), QPoint(3, 0)) << "the caret stays at the selection's start";
     // A selection ending at column 0 leaves that line out.
     Select(QPoint(0, 0), QPoint(0, 2));
-    Memo.ExecuteCommand(351);
+    Memo.ExecuteCommand(cmdUnindent);
     EXPECT_EQ(Text(), QStringLiteral("ab\r\n\r\n    cd\r\nef"));
     Memo.Undo();
     EXPECT_EQ(Text(), QStringLiteral("  ab\r\n\r\n    cd\r\nef"));
@@ -172,7 +173,7 @@ TEST_F(SyntMemoLineOps, ColumnBlocksIndentFromTheirLeftColumnWithBlanks)
     Options(soOptimalFill);
     Text("x = 1\r\nyy = 2");
     Memo.SetSelRect(QRect(QPoint(2, 0), QPoint(4, 1)));
-    Memo.ExecuteCommand(350);
+    Memo.ExecuteCommand(cmdIndent);
     EXPECT_EQ(Text(), QStringLiteral("x   = 1\r\nyy   = 2"));
     EXPECT_EQ(Memo.SelRect(), QRect(QPoint(2, 0), QPoint(4, 1)));
     // From column 0 with optimal fill: tabs to the stops (every 4 columns), then blanks.
@@ -197,16 +198,16 @@ TEST_F(SyntMemoLineOps, CommentsUseTheLexersLineComment)
     Text("<?php\r\n  $a = 1;\r\n$u = \"http://x\"; // c\r\n");
     EXPECT_TRUE(Memo.CommandEnabled(560));
     Select(QPoint(0, 1), QPoint(3, 2));
-    Memo.ExecuteCommand(560);
+    Memo.ExecuteCommand(cmdCommentLines);
     EXPECT_EQ(Text(), QStringLiteral("<?php\r\n//  $a = 1;\r\n//$u = \"http://x\"; // c\r\n"));
     Memo.SetCaretPos(QPoint(0, 1));
     Select(QPoint(0, 1), QPoint(0, 3));
-    Memo.ExecuteCommand(561);
+    Memo.ExecuteCommand(cmdUncommentLines);
     EXPECT_EQ(Text(), QStringLiteral("<?php\r\n  $a = 1;\r\n$u = \"http://x\"; // c\r\n"));
     // Only a leading marker (after the indent) is removed.
     Text("<?php\r\n  // x\r\n$u = \"http://x\"; // c\r\n");
     Select(QPoint(0, 0), QPoint(0, 3));
-    Memo.ExecuteCommand(561);
+    Memo.ExecuteCommand(cmdUncommentLines);
     EXPECT_EQ(Text(), QStringLiteral("<?php\r\n   x\r\n$u = \"http://x\"; // c\r\n"));
     Memo.SetReadOnly(true);
     EXPECT_FALSE(Memo.CommandEnabled(560));
@@ -254,7 +255,7 @@ TEST_F(SyntMemoLineOps, AColumnBlockSortsByItsLeftColumn)
 {
     Text("z 3\r\ny 1\r\nx 2\r\n");
     Memo.SetSelRect(QRect(QPoint(2, 0), QPoint(3, 2)));
-    Memo.ExecuteCommand(562);
+    Memo.ExecuteCommand(cmdSortAscending);
     EXPECT_EQ(Text(), QStringLiteral("y 1\r\nx 2\r\nz 3\r\n"));
     EXPECT_EQ(Memo.SelectionMode(), msColumn);
     EXPECT_EQ(Memo.SelRect(), QRect(QPoint(2, 0), QPoint(3, 2)));
@@ -300,11 +301,11 @@ TEST_F(SyntMemoLineOps, DuplicatingKeepsTheCaret)
 {
     Text("ab\r\ncd");
     Memo.SetCaretPos(QPoint(1, 1));
-    Memo.ExecuteCommand(568);
+    Memo.ExecuteCommand(cmdDuplicateLine);
     EXPECT_EQ(Text(), QStringLiteral("ab\r\ncd\r\ncd"));
     EXPECT_EQ(Memo.CaretPos(), QPoint(1, 1));
     Memo.SetCaretPos(QPoint(2, 0));
-    Memo.ExecuteCommand(568);
+    Memo.ExecuteCommand(cmdDuplicateLine);
     EXPECT_EQ(Text(), QStringLiteral("ab\r\nab\r\ncd\r\ncd"));
     EXPECT_EQ(Memo.CaretPos(), QPoint(2, 0));
 }
@@ -317,7 +318,7 @@ TEST_F(SyntMemoLineOps, AlignTokensLinesUpColumns)
     Memo.SetSyntaxAnalyzer(lib.Lexer(QStringLiteral("SyntAnal16")));
     Text("<?php\r\n$a = 1;\r\n$bbb = 22;\r\n");
     Select(QPoint(0, 1), QPoint(0, 3));
-    Memo.ExecuteCommand(565);
+    Memo.ExecuteCommand(cmdAlignTokens);
     const QStringList lines = Text().split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[1].indexOf(QLatin1Char('=')), lines[2].indexOf(QLatin1Char('=')));
@@ -355,7 +356,7 @@ TEST_F(SyntMemoLineOps, BlockCommandsPasteTheSelectionAtTheirPlace)
     // A column block goes to its left column on the line below it.
     Text("abc\r\ndef\r\nghi\r\n");
     Memo.SetSelRect(QRect(QPoint(1, 0), QPoint(2, 0)));
-    Memo.ExecuteCommand(625);
+    Memo.ExecuteCommand(cmdBlockCopyBelowTop);
     EXPECT_EQ(Text(), QStringLiteral("abc\r\ndbef\r\nghi\r\n"));
     Memo.ResetSelection();
     EXPECT_FALSE(Memo.CommandEnabled(620));

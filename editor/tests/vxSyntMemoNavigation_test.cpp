@@ -4,6 +4,7 @@
 
 #include "SyntMemoTestSupport.h"
 
+#include "vxCommands.h"
 #include "vxMemoStrings.h"
 #include "vxSyntAnalStyles.h"
 
@@ -139,9 +140,9 @@ TEST_F(SyntMemoNavigation, TheSelectionFollowsTheCaretInEachMode)
 
     // With soKeepSelMode, after the column mode is chosen plain arrows extend the block.
     Options(soKeepSelMode);
-    Memo.ExecuteCommand(379);
+    Memo.ExecuteCommand(cmdResetSelection);
     Memo.SetCaretPos(QPoint(0, 0));
-    Memo.ExecuteCommand(375);
+    Memo.ExecuteCommand(cmdColumnSelect);
     Run(2);
     Run(4);
     EXPECT_EQ(Memo.SelectionMode(), msColumn);
@@ -149,8 +150,8 @@ TEST_F(SyntMemoNavigation, TheSelectionFollowsTheCaretInEachMode)
     Options({}, soKeepSelMode);
 
     // Line mode selects whole lines.
-    Memo.ExecuteCommand(374);
-    Memo.ExecuteCommand(376);
+    Memo.ExecuteCommand(cmdNormalSelect);
+    Memo.ExecuteCommand(cmdLineSelect);
     Memo.SetCaretPos(QPoint(1, 0));
     Options(soKeepSelMode);
     Run(4);
@@ -159,7 +160,7 @@ TEST_F(SyntMemoNavigation, TheSelectionFollowsTheCaretInEachMode)
     Options({}, soKeepSelMode);
 
     // Persistent blocks survive a plain move.
-    Memo.ExecuteCommand(374);
+    Memo.ExecuteCommand(cmdNormalSelect);
     Options(soPersistentBlocks);
     Memo.SetSelection(0, 3);
     Run(4);

@@ -4,6 +4,7 @@
 
 #include "AnalysisTestSupport.h"
 #include "PaintTestSupport.h"
+#include "vxCommands.h"
 
 #include "vxBookmarks.h"
 #include "vxLineNumbers.h"
@@ -538,8 +539,8 @@ TEST_F(PaintOnScreen, AKeyRepaintsTheLinesItChangedAcrossTheGutter)
     };
     const Step steps[] = {
         {"a character", [&] { QTest::keyClick(&Memo, Qt::Key_X); }, top + height - 1},
-        {"its undo", [&] { Memo.ExecuteCommand(304); }, top + height - 1},
-        {"its redo", [&] { Memo.ExecuteCommand(305); }, top + height - 1},
+        {"its undo", [&] { Memo.ExecuteCommand(cmdUndo); }, top + height - 1},
+        {"its redo", [&] { Memo.ExecuteCommand(cmdRedo); }, top + height - 1},
         {"Backspace", [&] { QTest::keyClick(&Memo, Qt::Key_Backspace); }, top + height - 1},
         {"a caret move along the line", [&] { QTest::keyClick(&Memo, Qt::Key_Right); }, top + height - 1},
         {"Enter", [&] { QTest::keyClick(&Memo, Qt::Key_Return); }, -1},

@@ -3,6 +3,8 @@
 
 #include "PaintTestSupport.h"
 
+#include "vxCommands.h"
+
 #include <QScreen>
 #include <QScrollBar>
 
@@ -34,16 +36,16 @@ protected:
 
 TEST_F(Scroll, TheEndStopsAtTheBottomUnlessTheLastLineMayScrollToTheTop)
 {
-    Memo.ExecuteCommand(320);
+    Memo.ExecuteCommand(cmdScrollToEnd);
     const int last = At(QPoint(0, 99)).y();
     EXPECT_LE(last + H(), Area().height()) << "the last line is whole";
     EXPECT_GT(last + 2 * H(), Area().height()) << "and stands at the bottom";
     EXPECT_EQ(Memo.TopLine(), 100 - Memo.LinesInWindow());
-    Memo.ExecuteCommand(312);
+    Memo.ExecuteCommand(cmdScrollDown);
     EXPECT_EQ(Memo.TopLine(), 100 - Memo.LinesInWindow()) << "no further down";
 
     Memo.SetOptions(Memo.Options() | soScrollLastLine);
-    Memo.ExecuteCommand(320);
+    Memo.ExecuteCommand(cmdScrollToEnd);
     EXPECT_EQ(Memo.TopLine(), 99);
     EXPECT_EQ(At(QPoint(0, 99)).y(), 0);
     // Clearing the option clamps the top again.
@@ -196,30 +198,30 @@ TEST_F(Scroll, TheScrollCommandsAndTheirEnabling)
     };
     //                         311 .. 321
     EXPECT_EQ(enabled(), QStringLiteral("01010101010"));
-    Memo.ExecuteCommand(312);
-    Memo.ExecuteCommand(314);
+    Memo.ExecuteCommand(cmdScrollDown);
+    Memo.ExecuteCommand(cmdScrollRight);
     EXPECT_EQ(Memo.TopLine(), 1);
     EXPECT_EQ(Memo.ScrollPosX(), 1);
     EXPECT_EQ(enabled(), QStringLiteral("11111111111"));
-    Memo.ExecuteCommand(316);
+    Memo.ExecuteCommand(cmdScrollPageDown);
     EXPECT_EQ(Memo.TopLine(), 1 + Memo.LinesInWindow());
-    Memo.ExecuteCommand(315);
+    Memo.ExecuteCommand(cmdScrollPageUp);
     EXPECT_EQ(Memo.TopLine(), 1);
-    Memo.ExecuteCommand(318);
+    Memo.ExecuteCommand(cmdScrollPageRight);
     EXPECT_EQ(Memo.ScrollPosX(), 1 + Memo.VisibleColumns());
-    Memo.ExecuteCommand(317);
-    Memo.ExecuteCommand(313);
+    Memo.ExecuteCommand(cmdScrollPageLeft);
+    Memo.ExecuteCommand(cmdScrollLeft);
     EXPECT_EQ(Memo.ScrollPosX(), 0);
-    Memo.ExecuteCommand(322);
+    Memo.ExecuteCommand(cmdScrollToRight);
     EXPECT_EQ(Memo.ScrollPosX(), 800) << "a fixed column, whatever the lines";
-    Memo.ExecuteCommand(321);
+    Memo.ExecuteCommand(cmdScrollToLeft);
     EXPECT_EQ(Memo.ScrollPosX(), 0);
-    Memo.ExecuteCommand(320);
+    Memo.ExecuteCommand(cmdScrollToEnd);
     // At the end without soScrollLastLine the top is still below total - 2: 312 stays enabled.
     EXPECT_EQ(enabled(), QStringLiteral("11011101110"));
-    Memo.ExecuteCommand(319);
+    Memo.ExecuteCommand(cmdScrollToStart);
     EXPECT_EQ(Memo.TopLine(), 0);
-    Memo.ExecuteCommand(311);
+    Memo.ExecuteCommand(cmdScrollUp);
     EXPECT_EQ(Memo.TopLine(), 0);
     EXPECT_EQ(Memo.CaretPos(), QPoint(2, 3)) << "no scroll command moves the caret";
 }
@@ -230,7 +232,7 @@ TEST_F(Scroll, TheEndShowsTheLastSubLineOfTheLastLine)
     Memo.SetWordWrap(true);
     const TLineInfo *last = Memo.GetLineLayout(99);
     ASSERT_GT(last->GetSubLineCount(), 2);
-    Memo.ExecuteCommand(320);
+    Memo.ExecuteCommand(cmdScrollToEnd);
     EXPECT_EQ(Memo.TopLine(), 99);
     EXPECT_EQ(Memo.TopSubLine(), last->GetSubLineCount() - 1);
     // Conversions count from the top sub-line.

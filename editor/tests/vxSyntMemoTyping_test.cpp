@@ -4,6 +4,7 @@
 
 #include "SyntMemoTestSupport.h"
 
+#include "vxCommands.h"
 #include "vxLineNumbers.h"
 #include "vxNonPrinted.h"
 
@@ -170,7 +171,7 @@ TEST_F(SyntMemoTyping, CharactersInsertOrOverwrite)
                                  })));
     EXPECT_EQ(After("abc", QPoint(1, 0), 341, QVariant::fromValue(uint('x'))), QStringLiteral("axbc"));
     EXPECT_EQ(After("abc", QPoint(1, 0), 341, QVariant::fromValue(uint(9))), QStringLiteral("abc"));
-    Memo.ExecuteCommand(372);
+    Memo.ExecuteCommand(cmdOverwriteMode);
     EXPECT_TRUE(Memo.ReplaceMode());
     EXPECT_EQ(After("abc", QPoint(1, 0), 341, QVariant::fromValue(uint('x'))), QStringLiteral("axc"));
     EXPECT_EQ(Memo.CaretPos(), QPoint(2, 0));
@@ -181,11 +182,11 @@ TEST_F(SyntMemoTyping, CharactersInsertOrOverwrite)
     EXPECT_EQ(After("ab\r\ncd", QPoint(2, 0), 341, QVariant::fromValue(uint('x'))), QStringLiteral("abx\r\ncd"));
     const std::vector<std::pair<char32_t, int>> expected{{'x', 1}, {'x', 1}, {0x1F642, 1}, {'x', 2}};
     EXPECT_EQ(told, expected);
-    Memo.ExecuteCommand(371);
+    Memo.ExecuteCommand(cmdInsertMode);
     EXPECT_FALSE(Memo.ReplaceMode());
-    Memo.ExecuteCommand(373);
+    Memo.ExecuteCommand(cmdToggleMode);
     EXPECT_TRUE(Memo.ReplaceMode());
-    Memo.ExecuteCommand(373);
+    Memo.ExecuteCommand(cmdToggleMode);
     EXPECT_FALSE(Memo.ReplaceMode());
 
     EXPECT_EQ(After("ab", QPoint(1, 0), 342, QStringLiteral("xyz")), QStringLiteral("axyzb"));
@@ -199,28 +200,28 @@ TEST_F(SyntMemoTyping, BlockMarksAndModes)
     Options(soEnableBlockSel);
     Text("one two three");
     Memo.SetCaretPos(QPoint(8, 0));
-    Memo.ExecuteCommand(377);
+    Memo.ExecuteCommand(cmdMarkSelStart);
     EXPECT_EQ(Memo.BlockStartMark(), 8);
     Memo.SetCaretPos(QPoint(4, 0));
-    Memo.ExecuteCommand(378);
+    Memo.ExecuteCommand(cmdMarkSelEnd);
     EXPECT_EQ(Memo.GetSelText(), QStringLiteral("two "));
     EXPECT_EQ(Memo.CaretPos(), QPoint(8, 0));
-    Memo.ExecuteCommand(379);
+    Memo.ExecuteCommand(cmdResetSelection);
     EXPECT_FALSE(Memo.HasSelection());
     // Any edit forgets the mark.
-    Memo.ExecuteCommand(341, QVariant::fromValue(uint('x')));
+    Memo.ExecuteCommand(cmdChar, QVariant::fromValue(uint('x')));
     EXPECT_EQ(Memo.BlockStartMark(), -1);
-    Memo.ExecuteCommand(378);
+    Memo.ExecuteCommand(cmdMarkSelEnd);
     EXPECT_FALSE(Memo.HasSelection());
 
-    Memo.ExecuteCommand(375);
+    Memo.ExecuteCommand(cmdColumnSelect);
     EXPECT_EQ(Memo.SelectionMode(), msColumn);
-    Memo.ExecuteCommand(376);
+    Memo.ExecuteCommand(cmdLineSelect);
     EXPECT_EQ(Memo.SelectionMode(), msLine);
-    Memo.ExecuteCommand(374);
+    Memo.ExecuteCommand(cmdNormalSelect);
     EXPECT_EQ(Memo.SelectionMode(), msNormal);
     Options({}, soEnableBlockSel);
-    Memo.ExecuteCommand(375);
+    Memo.ExecuteCommand(cmdColumnSelect);
     EXPECT_EQ(Memo.SelectionMode(), msNormal);
     EXPECT_FALSE(Memo.CommandEnabled(375));
 }
@@ -228,18 +229,18 @@ TEST_F(SyntMemoTyping, BlockMarksAndModes)
 TEST_F(SyntMemoTyping, ViewTogglesFlipTheirProperties)
 {
     const bool nonPrinted = Memo.NonPrinted()->Visible();
-    Memo.ExecuteCommand(530);
+    Memo.ExecuteCommand(cmdShowNonPrinted);
     EXPECT_NE(Memo.NonPrinted()->Visible(), nonPrinted);
-    Memo.ExecuteCommand(531);
+    Memo.ExecuteCommand(cmdToggleWordWrap);
     EXPECT_TRUE(Memo.WordWrap());
-    Memo.ExecuteCommand(531);
+    Memo.ExecuteCommand(cmdToggleWordWrap);
     EXPECT_FALSE(Memo.WordWrap());
-    Memo.ExecuteCommand(532);
+    Memo.ExecuteCommand(cmdToggleFolding);
     EXPECT_TRUE(Memo.DisableFolding());
-    Memo.ExecuteCommand(532);
+    Memo.ExecuteCommand(cmdToggleFolding);
     EXPECT_FALSE(Memo.DisableFolding());
     const bool numbers = Memo.LineNumbers()->Visible();
-    Memo.ExecuteCommand(533);
+    Memo.ExecuteCommand(cmdShowLineNumbers);
     EXPECT_NE(Memo.LineNumbers()->Visible(), numbers);
 }
 

@@ -1,7 +1,7 @@
 #include "ComSiteProxy.h"
 
 #include "BstrText.h"
-#include "DebugSession.h"
+#include "SessionOperations.h"
 #include "ListenerCore.h"
 #include "LogFormat.h"
 #include "OsError.h"
@@ -83,7 +83,7 @@ HRESULT ComSiteProxy::Obtain()
     return CoCreateInstance(FSiteClass, nullptr, CLSCTX_SERVER, IPhpWqdSite::Iid, FSite.OutVoid());
 }
 
-HRESULT ComSiteProxy::Start(DebugSession &session, std::uint32_t version, const std::string &banner)
+HRESULT ComSiteProxy::Start(SessionOperations &session, std::uint32_t version, const std::string &banner)
 {
     FStarted = false;
     if (version == 0) {

@@ -27,7 +27,7 @@ public:
     ComSiteProxy(const GUID &siteClass, IMarshalStream *handedOver);
     ~ComSiteProxy() override;
 
-    HRESULT Start(DebugSession &session, std::uint32_t version, const std::string &banner) override;
+    HRESULT Start(SessionOperations &session, std::uint32_t version, const std::string &banner) override;
     HRESULT OnError(std::int32_t type, const std::optional<std::string> &message, std::int32_t *mode) override;
     HRESULT OnBreak(std::int32_t reason, std::int32_t *mode) override;
     HRESULT OnLog(std::int32_t a, std::int32_t b, const std::string &name, std::int32_t c,

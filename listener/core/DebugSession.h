@@ -26,6 +26,8 @@
 #include "PacketBuffer.h"
 #include "PacketHeader.h"
 #include "PacketSocket.h"
+#include "ProcessHold.h"
+#include "SessionOperations.h"
 #include "SessionRecords.h"
 #include "SiteProxy.h"
 
@@ -46,23 +48,11 @@ namespace listener {
 
 class SessionRequestor;
 
-// Keeps the process alive while a session exists: taken when the session is made, given back
-// when it is destroyed.
-struct ProcessHold {
-    std::function<void()> Take;
-    std::function<void()> Give;
-};
-
 // Reasons the IDE is told besides those of the break commands.
 inline constexpr std::int32_t kReasonScriptStart = 4103;
 inline constexpr std::int32_t kReasonScriptEnd = 4104;
 
-// The IDE's run modes.
-inline constexpr std::int32_t kModeStop = 0;
-inline constexpr std::int32_t kModeContinue = 1;
-inline constexpr std::int32_t kModeUndecided = 5;
-
-class DebugSession : public ListenerSession {
+class DebugSession : public ListenerSession, public SessionOperations {
 public:
     // How often the IDE is asked whether it is still there.
     static constexpr int kLivenessMs = 3000;
@@ -83,50 +73,44 @@ public:
     bool HasEnded() const override { return (FState.load() & kStateEnded) != 0; }
     sockaddr_in PeerAddress() const override { return FPeer; }
 
-    // References (the list's and the IDE's); the last Release destroys the session.
-    unsigned long AddRef();
-    unsigned long Release();
-    // The face the IDE receives (SessionRequestor.h), without a reference; its other faces are
-    // reached through it.
-    IPhpWqdRequestor2 *Requestor();
-    // The hold of the process, which the objects the session hands the IDE take as well.
-    const ProcessHold &Hold() const { return FHold; }
-    // The IDE lets go of the session: its object is released without the IDE's end call.
-    void DetachIde();
-
-    // Data operations. Each needs the extension to wait for an answer (E_FAIL otherwise, with no
-    // traffic) unless it only reads what the session already holds.
-    bool IsGone() const;
-    HRESULT ExchangeVersion(std::int32_t *version, std::string *banner);
-    HRESULT GetPeerAddress(sockaddr_in *address) const;
-    HRESULT SendOptions(std::int32_t value);
-    HRESULT GetSource(std::int32_t module, std::string *fileName, std::string *text);
-    HRESULT GetModuleValue(std::int32_t module, std::int32_t *value);
-    HRESULT GetSourceName(std::int32_t module, std::string *fileName);
-    HRESULT GetSourceList(std::vector<SourceRecord> *list);
-    HRESULT GetLineInfo(std::int32_t module, std::vector<LineInfoRecord> *list);
-    HRESULT GetContext(std::int32_t module, std::vector<ContextRecord> *list);
-    std::vector<StackRecord> GetStack() const { return FStack; }
-    HRESULT GetTopFrame(std::int32_t *line, std::int32_t *module, std::string *description) const;
+    // SessionOperations (what they do is told there).
+    unsigned long AddRef() override;
+    unsigned long Release() override;
+    IPhpWqdRequestor2 *Requestor() override;
+    const ProcessHold &Hold() const override { return FHold; }
+    void DetachIde() override;
+    bool IsGone() const override;
+    bool StopRequested() const override { return FStop.load(); }
+    bool BreakpointListValid() const override { return FBreakpointsValid; }
+    HRESULT ExchangeVersion(std::int32_t *version, std::string *banner) override;
+    HRESULT SendOptions(std::int32_t value) override;
+    HRESULT GetSource(std::int32_t module, std::string *fileName, std::string *text) override;
+    HRESULT GetSourceName(std::int32_t module, std::string *fileName) override;
+    HRESULT GetLineInfo(std::int32_t module, std::vector<LineInfoRecord> *list) override;
+    HRESULT GetContext(std::int32_t module, std::vector<ContextRecord> *list) override;
+    std::vector<StackRecord> GetStack() const override { return FStack; }
     HRESULT AddBreakpoint(std::int32_t line, std::int32_t module, const std::string &file,
-                          const std::string &condition, bool addFlag, std::int32_t ideValue, std::int32_t *number);
-    HRESULT ChangeBreakpoint(const BreakpointRecord &record);
+                          const std::string &condition, bool addFlag, std::int32_t ideValue,
+                          std::int32_t *number) override;
+    HRESULT ChangeBreakpoint(const BreakpointRecord &record) override;
     HRESULT FindBreakpoint(std::int32_t line, std::int32_t module, const std::string &file,
-                           const std::string &condition, std::int32_t *number);
-    HRESULT GetBreakpoint(std::int32_t number, BreakpointRecord *record);
-    HRESULT DeleteBreakpoint(std::int32_t number);
-    HRESULT GetBreakpointList(std::vector<BreakpointRecord> *list);
-    // S_OK with the result, S_FALSE when the extension reported an error (in `error`).
-    HRESULT Evaluate(const std::string &expression, std::int32_t scope, std::string *result, std::string *error);
-    HRESULT GetProfileFrequency(std::int64_t *frequency, std::int32_t *value);
-    HRESULT GetProfileData(std::int32_t module, std::vector<ProfileRecord> *list);
+                           const std::string &condition, std::int32_t *number) override;
+    HRESULT GetBreakpoint(std::int32_t number, BreakpointRecord *record) override;
+    HRESULT DeleteBreakpoint(std::int32_t number) override;
+    HRESULT GetBreakpointList(std::vector<BreakpointRecord> *list) override;
+    HRESULT Evaluate(const std::string &expression, std::int32_t scope, std::string *result,
+                     std::string *error) override;
+    HRESULT GetProfileFrequency(std::int64_t *frequency, std::int32_t *value) override;
+    HRESULT GetProfileData(std::int32_t module, std::vector<ProfileRecord> *list) override;
 
-    // Whether the breakpoint list has been received (and so may be relied on).
-    bool BreakpointListValid() const { return FBreakpointsValid; }
+    // More of the session's data, read by its own side.
+    HRESULT GetPeerAddress(sockaddr_in *address) const;
+    HRESULT GetModuleValue(std::int32_t module, std::int32_t *value);
+    HRESULT GetSourceList(std::vector<SourceRecord> *list);
+    HRESULT GetTopFrame(std::int32_t *line, std::int32_t *module, std::string *description) const;
+
     // Whether the extension now waits for an answer.
     bool ExtensionWaits() const { return (FLastFlags & kFlagWaitingBit) != 0; }
-    // Whether the session has been told to stop.
-    bool StopRequested() const { return FStop.load(); }
 
 protected:
     ~DebugSession() override;

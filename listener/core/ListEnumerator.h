@@ -10,8 +10,8 @@
 // that passes the end (E_FAIL, position kept). Reset goes back to the first record.
 
 #include "ComObject.h"
-#include "DebugSession.h"
 #include "Harwick.h"
+#include "ProcessHold.h"
 #include "SessionRecords.h"
 
 #include <utility>

@@ -1,7 +1,6 @@
 #include "SessionRequestor.h"
 
 #include "BstrText.h"
-#include "DebugSession.h"
 #include "ListEnumerator.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // The faces through which the IDE reads and steers a debug session: the requestor
 // (IPhpWqdRequestor and IPhpWqdRequestor2, also the session's identity), the document requestor,
-// the expression requestor and the profile requestor. They belong to one DebugSession and count
+// the expression requestor and the profile requestor. They belong to one session and count
 // its one reference; each call turns COM types into the session's operations and back. The
 // stack, breakpoint, line-info, context and profile lists are handed out as enumerators over
 // copies (ListEnumerator.h).
@@ -13,17 +13,16 @@
 // its apartment), while the session waits in a break or error call or between reads.
 
 #include "Harwick.h"
+#include "SessionOperations.h"
 
 namespace listener {
-
-class DebugSession;
 
 class SessionRequestor final : public IPhpWqdRequestor2,
                                public IPhpWqdDocRequestor,
                                public IPhpWqdExpressionRequestor,
                                public IPhpWqdProfRequestor {
 public:
-    explicit SessionRequestor(DebugSession &session) : FSession(session) {}
+    explicit SessionRequestor(SessionOperations &session) : FSession(session) {}
     SessionRequestor(const SessionRequestor &) = delete;
     SessionRequestor &operator=(const SessionRequestor &) = delete;
     ~SessionRequestor() = default;
@@ -74,7 +73,7 @@ public:
     IPhpWqdRequestor2 *Requestor() { return this; }
 
 private:
-    DebugSession &FSession;
+    SessionOperations &FSession;
 };
 
 } // namespace listener

@@ -16,7 +16,12 @@
 
 namespace listener {
 
-class DebugSession;
+class SessionOperations;
+
+// The IDE's run modes.
+inline constexpr std::int32_t kModeStop = 0;
+inline constexpr std::int32_t kModeContinue = 1;
+inline constexpr std::int32_t kModeUndecided = 5;
 
 class SiteProxy {
 public:
@@ -25,7 +30,7 @@ public:
     // Starts the IDE's debug session for `session`, whose extension reported `version`
     // (major * 256 + minor) and `banner`. S_OK: the IDE accepted; S_FALSE (or any positive
     // result): it declined; negative: it failed. The proxy is ended after anything but S_OK.
-    virtual HRESULT Start(DebugSession &session, std::uint32_t version, const std::string &banner) = 0;
+    virtual HRESULT Start(SessionOperations &session, std::uint32_t version, const std::string &banner) = 0;
     // An error of the script: its type and message (none when the extension sent no text).
     virtual HRESULT OnError(std::int32_t type, const std::optional<std::string> &message, std::int32_t *mode) = 0;
     // A break for `reason`.

@@ -87,9 +87,10 @@ class ScriptedSite final : public SiteProxy {
 public:
     explicit ScriptedSite(std::shared_ptr<IdeScript> script) : FScript(std::move(script)) {}
 
-    HRESULT Start(DebugSession &session, std::uint32_t version, const std::string &banner) override
+    HRESULT Start(SessionOperations &session, std::uint32_t version, const std::string &banner) override
     {
-        FSession = &session;
+        // The sessions these tests start are all DebugSessions.
+        FSession = static_cast<DebugSession *>(&session);
         {
             const std::lock_guard<std::mutex> hold(FScript->Lock);
             FScript->StartVersion = version;
@@ -100,7 +101,7 @@ public:
         FEnded = FScript->StartAnswer != S_OK;
         if (FScript->StartAnswer == S_OK && FScript->HoldSession && !FScript->Held) {
             session.AddRef();
-            FScript->Held = &session;
+            FScript->Held = FSession;
         }
         return FScript->StartAnswer;
     }

@@ -1,7 +1,6 @@
 #include "Apartment.h"
 
 #include "ChannelStatistics.h"
-#include "LocalActivation.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -212,12 +211,16 @@ HRESULT TApartment::Enter()
     return S_OK;
 }
 
+bool TApartment::LeavingLast()
+{
+    return ThreadApartment && ThreadApartment->FEntries == 1;
+}
+
 void TApartment::Leave()
 {
     TApartment *apartment = ThreadApartment;
     if (!apartment || --apartment->FEntries > 0)
         return;
-    WithdrawApartmentClassObjects(apartment);
     DisconnectApartmentObjects(apartment);
     const auto connections = apartment->FConnections;
     for (const auto &[fd, connection] : connections)

@@ -113,6 +113,8 @@ public:
     static void Leave();
     // The calling thread's apartment, or null.
     static TApartment *Current();
+    // True while the calling thread's next Leave is its last.
+    static bool LeavingLast();
     // The apartment of a thread id, or null (under the channel lock).
     static TApartment *OfThread(pid_t threadId);
 

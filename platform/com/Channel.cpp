@@ -2,7 +2,6 @@
 
 #include "CallBatch.h"
 #include "ChannelStatistics.h"
-#include "Com.h"
 #include "ComInterfaces.h"
 #include "ComObject.h"
 #include "ComRegistry.h"
@@ -734,131 +733,20 @@ std::size_t ExportedObjects()
 
 std::size_t ImportedObjects() { return LiveProxyManagers.load(); }
 
-} // namespace com
-
-// --- the calls of the layer ---
-
-HRESULT CoDisconnectObject(IUnknown *object, DWORD)
+void DisconnectObject(IUnknown *identity)
 {
-    if (!object)
-        return E_INVALIDARG;
-    IUnknown *identity = nullptr;
-    if (FAILED(object->QueryInterface(IUnknown::Iid, reinterpret_cast<void **>(&identity))))
-        return E_INVALIDARG;
-    std::vector<com::TRelease> releases;
+    std::vector<TRelease> releases;
     {
-        std::lock_guard lock(com::ChannelMutex());
-        const auto known = com::ExportIds.find(identity);
-        if (known != com::ExportIds.end()) {
-            const com::TExport &entry = com::Exports[known->second];
+        std::lock_guard lock(ChannelMutex());
+        const auto known = ExportIds.find(identity);
+        if (known != ExportIds.end()) {
+            const TExport &entry = Exports[known->second];
             for (std::size_t i = 0; i < entry.Counts.size(); ++i)
                 releases.push_back({nullptr, identity});
-            com::EraseExport(known->second);
+            EraseExport(known->second);
         }
     }
-    com::ReleaseAll(releases);
-    identity->Release();
-    return S_OK;
+    ReleaseAll(releases);
 }
 
-DWORD CoGetCurrentThreadId() { return DWORD(::syscall(SYS_gettid)); }
-
-HRESULT CoCancelCall(DWORD threadId)
-{
-    std::lock_guard lock(com::ChannelMutex());
-    com::TApartment *apartment = com::TApartment::OfThread(pid_t(threadId));
-    if (!apartment)
-        return E_INVALIDARG;
-    return apartment->Cancel() ? S_OK : E_FAIL;
-}
-
-int CoApartmentDescriptor()
-{
-    com::TApartment *apartment = com::TApartment::Current();
-    return apartment ? apartment->Descriptor() : -1;
-}
-
-void CoDispatchApartment(int waitMs)
-{
-    if (com::TApartment *apartment = com::TApartment::Current())
-        apartment->DispatchOnce(std::max(waitMs, 0));
-}
-
-// --- handing interfaces to other threads ---
-
-namespace {
-
-class TMarshalStream : public TComObject<IMarshalStream> {
-public:
-    ~TMarshalStream() override
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    ComPtr<IUnknown> Proxy; // a proxy handed over as it is
-    int FFd = -1;           // else: the other end of a pair whose first end exported the object
-    com::TBytes Reference;
-    IID Iid;
-};
-
-} // namespace
-
-HRESULT CoMarshalInterThreadInterfaceInStream(REFIID iid, IUnknown *object, IMarshalStream **stream)
-{
-    if (!object || !stream)
-        return E_POINTER;
-    *stream = nullptr;
-    com::TApartment *apartment = com::TApartment::Current();
-    if (!apartment)
-        return CO_E_NOTINITIALIZED;
-    auto *result = new TMarshalStream;
-    result->AddRef();
-    result->Iid = iid;
-    void *manager = nullptr;
-    if (SUCCEEDED(object->QueryInterface(com::IID_ProxyManager, &manager))) {
-        static_cast<com::TProxyManager *>(manager)->ProxyRelease();
-        result->Proxy = object;
-    } else {
-        int fds[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
-            result->Release();
-            return E_OUTOFMEMORY;
-        }
-        auto near = std::make_shared<com::TConnection>(fds[0], apartment);
-        apartment->AddConnection(near);
-        com::TWireWriter writer(near.get());
-        writer.Interface(iid, object);
-        result->Reference = std::move(writer.Bytes());
-        result->FFd = fds[1];
-    }
-    *stream = result;
-    return S_OK;
-}
-
-HRESULT CoGetInterfaceAndReleaseStream(IMarshalStream *stream, REFIID iid, void **object)
-{
-    if (!stream || !object)
-        return E_POINTER;
-    *object = nullptr;
-    com::TApartment *apartment = com::TApartment::Current();
-    HRESULT hr = CO_E_NOTINITIALIZED;
-    auto *ours = static_cast<TMarshalStream *>(stream);
-    if (apartment && ours->Proxy) {
-        hr = ours->Proxy->QueryInterface(iid, object);
-    } else if (apartment && ours->FFd >= 0) {
-        auto far = std::make_shared<com::TConnection>(std::exchange(ours->FFd, -1), apartment);
-        apartment->AddConnection(far);
-        com::TWireReader reader(ours->Reference.data(), ours->Reference.size(), far.get());
-        hr = far->ReadInterface(reader, ours->Iid, object);
-        if (SUCCEEDED(hr) && !(iid == ours->Iid)) {
-            IUnknown *first = static_cast<IUnknown *>(*object);
-            *object = nullptr;
-            hr = first->QueryInterface(iid, object);
-            first->Release();
-        }
-        if (FAILED(hr) || !*object)
-            far->Break();
-    }
-    stream->Release();
-    return hr;
-}
+} // namespace com

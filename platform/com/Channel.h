@@ -23,6 +23,9 @@ constexpr IID IID_ProxyManager = MakeGuid("{5B8E3F40-2C1A-4D7B-9E55-0A7C3D9B1F20
 // The proxies and stubs of an interface: built in, or from its registered proxy/stub library.
 const TProxyStubEntry *FindProxyStub(REFIID iid);
 
+// Drops every reference that other connections hold on the object `identity` (its IUnknown).
+void DisconnectObject(IUnknown *identity);
+
 class TProxyManager final : public IProxyChannel {
 public:
     TProxyManager(std::shared_ptr<TConnection> connection, std::uint64_t remoteId);

@@ -43,6 +43,9 @@ HRESULT CoInitialize(void *)
 
 void CoUninitialize()
 {
+    // Other processes stop reaching the apartment's class objects before its objects go.
+    if (com::TApartment::LeavingLast())
+        com::WithdrawApartmentClassObjects(com::TApartment::Current());
     com::TApartment::Leave();
 }
 

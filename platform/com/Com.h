@@ -18,6 +18,7 @@
 // E_NOINTERFACE, CLASS_E_NOAGGREGATION, CO_E_NOTINITIALIZED (no apartment).
 
 #include "ComPtr.h"
+#include "LocalActivation.h"
 #include "Unknown.h"
 
 #include <QString>
@@ -28,8 +29,6 @@ enum : DWORD {
     CLSCTX_ALL = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
     CLSCTX_SERVER = CLSCTX_ALL,
 };
-
-enum : DWORD { REGCLS_SINGLEUSE = 0, REGCLS_MULTIPLEUSE = 1 };
 
 // S_OK on the thread's first entry, S_FALSE on a nested one.
 HRESULT CoInitialize(void *reserved = nullptr);
@@ -87,13 +86,3 @@ HRESULT CoCancelCall(DWORD threadId);
 // loop.)
 int CoApartmentDescriptor();
 void CoDispatchApartment(int waitMs = 0);
-
-// Checks (and creates, mode 0700) the folder of the channel's sockets: "$XDG_RUNTIME_DIR/yjb-com",
-// else "yjb-com" in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache). It must be a real
-// folder (no link) owned by this user with mode 0700; else the answer is E_ACCESSDENIED, the
-// folder and the reason are logged, and no socket is made or reached there.
-HRESULT CoInitializeSecurity();
-QString ComSocketFolder();
-
-// How long activation waits for a started local server to register its class (30 s).
-void SetLocalServerStartTimeout(int milliseconds);

@@ -3,7 +3,7 @@
 #include "Apartment.h"
 #include "Channel.h"
 #include "Clock.h"
-#include "Com.h"
+#include "ComPtr.h"
 #include "ComRegistry.h"
 
 #include <QDir>

@@ -4,6 +4,21 @@
 
 #include "Unknown.h"
 
+#include <QString>
+
+// How a registered class object serves: one instance and then no more, or many.
+enum : DWORD { REGCLS_SINGLEUSE = 0, REGCLS_MULTIPLEUSE = 1 };
+
+// Checks (and creates, mode 0700) the folder of the channel's sockets: "$XDG_RUNTIME_DIR/yjb-com",
+// else "yjb-com" in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache). It must be a real
+// folder (no link) owned by this user with mode 0700; else the answer is E_ACCESSDENIED, the
+// folder and the reason are logged, and no socket is made or reached there.
+HRESULT CoInitializeSecurity();
+QString ComSocketFolder();
+
+// How long activation waits for a started local server to register its class (30 s).
+void SetLocalServerStartTimeout(int milliseconds);
+
 namespace com {
 
 // Makes `factory` reachable by other processes on the socket named after `clsid`.

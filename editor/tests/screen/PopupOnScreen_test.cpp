@@ -5,6 +5,7 @@
 
 #include "InputTestSupport.h"
 
+#include "vxCommands.h"
 #include "vxHintProps.h"
 #include "vxComplRend.h"
 #include "vxPopupCtrl.h"
@@ -161,7 +162,7 @@ TEST_F(PopupOnScreen, TheCompletionListShowsFormattedEntriesInTwoColumnsBesideTh
     popup->SetDisplayItems(&display);
 
     Memo->SetCaretPos(QPoint(8, 1));
-    Memo->ExecuteCommand(700);
+    Memo->ExecuteCommand(cmdCompletion);
     ASSERT_TRUE(popup->IsShowing());
     QWidget *container = popup->Container();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(container));

@@ -1,0 +1,7 @@
+#include "vxToolDialogHooks.h"
+
+TToolDialogHooks &ToolDialogHooks()
+{
+    static TToolDialogHooks hooks;
+    return hooks;
+}
