@@ -13,6 +13,8 @@ TBigFileLoader::TBigFileLoader(QString FileName, int Charset, QObject *Parent)
 
 TBigFileLoader::~TBigFileLoader()
 {
+    // Calls the worker queued to this object die with it; the worker itself must end first.
+    Cancel();
     if (FWorker.joinable())
         FWorker.join();
 }
@@ -20,6 +22,11 @@ TBigFileLoader::~TBigFileLoader()
 void TBigFileLoader::Start()
 {
     FWorker = std::thread([this] { Run(); });
+}
+
+void TBigFileLoader::Cancel()
+{
+    FCancelled.store(true);
 }
 
 void TBigFileLoader::Run()
@@ -35,6 +42,8 @@ void TBigFileLoader::Run()
         bytes.reserve(qsizetype(total));
         constexpr qint64 chunk = 1024 * 1024;
         while (!file.atEnd()) {
+            if (FCancelled.load())
+                return;
             const QByteArray part = file.read(chunk);
             if (part.isEmpty() && file.error() != QFileDevice::NoError) {
                 error = QStringLiteral("Cannot read file \"%1\". %2").arg(FFileName, file.errorString());
@@ -45,12 +54,16 @@ void TBigFileLoader::Run()
             QMetaObject::invokeMethod(this, [this, read, total] { emit Progress(read, total); }, Qt::QueuedConnection);
         }
     }
+    if (FCancelled.load())
+        return;
     TSyntMemoStrings::TDecoded decoded;
     if (error.isEmpty())
         decoded = TSyntMemoStrings::DecodeBytes(bytes, FCharset);
     QMetaObject::invokeMethod(
         this,
         [this, decoded = std::move(decoded), error]() mutable {
+            if (FCancelled.load())
+                return;
             Result = std::move(decoded);
             Error = error;
             emit Finished();
@@ -58,19 +71,30 @@ void TBigFileLoader::Run()
         Qt::QueuedConnection);
 }
 
-TSyntMemoStrings::TDecoded LoadBigFile(const QString &FileName, int Charset,
-                                       const std::function<void(qint64 Read, qint64 Total)> &ShowProgress)
+std::optional<TSyntMemoStrings::TDecoded> LoadBigFile(
+    const QString &FileName, int Charset, QObject *Owner,
+    const std::function<void(qint64 Read, qint64 Total)> &ShowProgress)
 {
-    TBigFileLoader loader(FileName, Charset);
+    // A child of Owner: closing the document deletes the loader, which stops the worker, and the
+    // nested loop ends on the loader's destruction instead of waiting for a result.
+    QPointer<TBigFileLoader> loader = new TBigFileLoader(FileName, Charset, Owner);
     QEventLoop loop;
-    QObject::connect(&loader, &TBigFileLoader::Progress, &loader, [&](qint64 Read, qint64 Total) {
+    // The handler is copied: Owner may be destroyed from inside it (a close clicked while the
+    // progress paints), taking the caller's function object with it.
+    QObject::connect(loader, &TBigFileLoader::Progress, loader, [ShowProgress](qint64 Read, qint64 Total) {
         if (ShowProgress)
             ShowProgress(Read, Total);
     });
-    QObject::connect(&loader, &TBigFileLoader::Finished, &loop, &QEventLoop::quit);
-    loader.Start();
+    QObject::connect(loader, &TBigFileLoader::Finished, &loop, &QEventLoop::quit);
+    QObject::connect(loader, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loader->Start();
     loop.exec();
-    if (!loader.Error.isEmpty())
-        throw EFileError(loader.Error);
-    return std::move(loader.Result);
+    if (!loader)
+        return std::nullopt;
+    const QString error = loader->Error;
+    TSyntMemoStrings::TDecoded result = std::move(loader->Result);
+    delete loader;
+    if (!error.isEmpty())
+        throw EFileError(error);
+    return result;
 }

@@ -1,14 +1,17 @@
 #pragma once
 // Reading and decoding a big file on a worker thread, so that the window keeps painting while it
 // loads. The worker gets the path and hands back the decoded text; the bytes read so far arrive
-// as Progress on the GUI thread. There is no cancel: the load runs to its end.
+// as Progress on the GUI thread. The user has no cancel; the load belongs to its document, and
+// closing the document stops the worker at the next chunk and drops the result.
 
 #include "vxMemoStrings.h"
 
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 
 class TBigFileLoader : public QObject {
@@ -22,6 +25,8 @@ public:
     ~TBigFileLoader() override;
 
     void Start();
+    // Asks the worker to stop at its next chunk; Finished is not emitted afterwards.
+    void Cancel();
     // After Finished: the decoded text, or the reason it could not be read (Error not empty).
     TSyntMemoStrings::TDecoded Result;
     QString Error;
@@ -35,10 +40,14 @@ private:
 
     QString FFileName;
     int FCharset;
+    std::atomic<bool> FCancelled{false};
     std::thread FWorker;
 };
 
-// Loads FileName with the loader while a nested event loop keeps the window alive; ShowProgress
-// gets the bytes read and the total. Raises EFileError when the file cannot be read.
-TSyntMemoStrings::TDecoded LoadBigFile(const QString &FileName, int Charset,
-                                       const std::function<void(qint64 Read, qint64 Total)> &ShowProgress);
+// Loads FileName with a loader owned by Owner while a nested event loop keeps the window alive;
+// ShowProgress gets the bytes read and the total. When Owner is destroyed during the load (its
+// document closed), the load is cancelled and nothing is returned: the caller must then touch
+// nothing of Owner. Raises EFileError when the file cannot be read.
+std::optional<TSyntMemoStrings::TDecoded> LoadBigFile(
+    const QString &FileName, int Charset, QObject *Owner,
+    const std::function<void(qint64 Read, qint64 Total)> &ShowProgress);

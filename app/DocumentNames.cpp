@@ -33,7 +33,7 @@ void ForEachFunctionName(const TClientSyntAnalyzer &Results, const QString &Text
 }
 
 void ForEachVariableName(const TClientSyntAnalyzer &Results, const QString &Text, int Typing,
-                         const TNameVisitor &Visit)
+                         const TNameVisitor &Visit, int From)
 {
     const QString lexer = QLatin1String(PhpLexerName);
     // Variable tokens come from very few rules: the last one's answer is kept.
@@ -41,7 +41,16 @@ void ForEachVariableName(const TClientSyntAnalyzer &Results, const QString &Text
     bool lastIsPhp = false;
     const TTokenList &list = Results.TokenList();
     const int count = list.GetCount();
-    for (int i = 0; i < count; ++i) {
+    // Tokens stand in text order: the first one reaching From is found by halving.
+    int first = 0;
+    for (int last = count; first < last;) {
+        const int middle = first + (last - first) / 2;
+        if (list.GetItems(middle)->EndPos < From)
+            first = middle + 1;
+        else
+            last = middle;
+    }
+    for (int i = first; i < count; ++i) {
         const TSyntToken *token = list.GetItems(i);
         if (token->TokenType != VariableTokenType || !token->Rule)
             continue;

@@ -4,8 +4,9 @@
 //
 // TGrowingNameList keeps a popup's items only growing: a name is appended once, with its display
 // row, and stays when it disappears from the document. A set beside the items answers "already
-// an item" in constant time, so a large document costs one pass over its names per showing; the
-// names are looked up where they stand in the text, without copies.
+// an item" in constant time; the names are looked up where they stand in the text, without copies.
+// Since names only come, a later showing need only walk the tokens from the first edit on
+// (TEditedSpan).
 
 #include <QString>
 #include <QStringList>
@@ -36,9 +37,10 @@ using TNameVisitor = std::function<void(QStringView Name)>;
 // text order, repeats included.
 void ForEachFunctionName(const TClientSyntAnalyzer &Results, const QString &Text, const TNameVisitor &Visit);
 // The text of every variable token of the PHP lexer with every "$" removed, in text order,
-// repeats included. The token that reaches the offset Typing (the one being typed) is left out.
+// repeats included. The token that reaches the offset Typing (the one being typed) is left out,
+// and so are the tokens that end before the offset From (read at an earlier walk).
 void ForEachVariableName(const TClientSyntAnalyzer &Results, const QString &Text, int Typing,
-                         const TNameVisitor &Visit);
+                         const TNameVisitor &Visit, int From = 0);
 
 } // namespace documentnames
 

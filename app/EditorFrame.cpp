@@ -171,8 +171,11 @@ void TEditorFrame::LoadFromFile(const QString &FileName)
     }
     if (QFileInfo(full).size() > TBigFileLoader::Threshold) {
         // Read and decoded on a worker; the window keeps painting meanwhile.
-        TSyntMemoStrings::TDecoded decoded = LoadBigFile(full, EditorMaster->GetLines()->Charset(), OnLoadProgress);
-        EditorMaster->GetLines()->LoadDecoded(std::move(decoded));
+        std::optional<TSyntMemoStrings::TDecoded> decoded =
+            LoadBigFile(full, EditorMaster->GetLines()->Charset(), this, OnLoadProgress);
+        if (!decoded)
+            return; // closed during the load: this frame is gone
+        EditorMaster->GetLines()->LoadDecoded(std::move(*decoded));
         EditorMaster->ResetDocumentObjects();
         EditorMaster->SetModified(false);
         EditorMaster->SetCaretPos(QPoint(0, 0));

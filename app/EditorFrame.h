@@ -45,7 +45,8 @@ public:
     std::function<void(TEditorFrame *Sender)> FOnCaptionChange;
 
     // Loads the file (encoding and line breaks detected); raises EFileError and keeps the old
-    // name and text when it cannot be read.
+    // name and text when it cannot be read. A frame deleted while its big file loads cancels the
+    // load, and this returns without touching the frame (callers check it with a QPointer).
     void LoadFromFile(const QString &FileName);
     // Saves under FileName and takes that name. Answers false when the user declined to
     // overwrite a read-only file; raises EFileError when the file cannot be written, leaving the

@@ -10,6 +10,8 @@
 #include "vxMemoStrings.h"
 #include "vxSyntAnalClient.h"
 #include "vxSyntAnalStyles.h"
+#include "vxSyntToken.h"
+#include "vxTokenList.h"
 
 #include "ImageList.h"
 #include "StringList.h"
@@ -20,11 +22,25 @@
 #include <QPainter>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
 
 constexpr int kDelay = 200;
+
+// The start of the line before the one holding Pos: how a token reads can depend on the text
+// just before it, and a pattern's look-ahead on the text just after.
+int StartOfLineBefore(const QString &Text, int Pos)
+{
+    Pos = std::min(Pos, int(Text.size()));
+    if (Pos <= 0)
+        return 0;
+    const int lineEnd = int(Text.lastIndexOf(u'\n', Pos - 1));
+    if (lineEnd <= 0)
+        return 0;
+    return int(Text.lastIndexOf(u'\n', lineEnd - 1)) + 1;
+}
 
 // A popup of the frame's editor with its pictures, opening kDelay ms after its start is typed.
 template <class TMemo, class TImages>
@@ -113,6 +129,7 @@ TFramePopups::TFramePopups(TEditorFrame *Frame, TOrvishMain *Main)
     CreateFunctionPopup();
     CreateGlobalsPopups();
     CreateVariablePopup();
+    FVariableEdits = new TEditedSpan(Frame->EditorMaster, this);
     Frame->EditorMaster->SetOnGetTokenHint(
         TMethod(QStringLiteral("EditorMasterGetTokenHint"),
                 std::function<TGetTokenHintEvent>([this](TCustomSyntaxMemo *, int TokenIndex, QString &HintText) {
@@ -297,9 +314,20 @@ void TFramePopups::AutoCompletePopup4GetAutoCompleteList()
     // The word being typed is no name of the document yet.
     const QString &text = memo->GetLines()->GetTextStr();
     const int typing = memo->GetCaretOffset();
+    // Names only come, and those before the first change were taken at the last walk. The token
+    // left out as typed then is read again, and so are the tokens analysed since.
+    int from = 0;
+    if (FVariablesReached >= 0 && FVariablesAnalyzer == results && FVariablesLexer == FFrame->Lexer())
+        from = StartOfLineBefore(text, std::min({FVariableEdits->First(), FVariablesReached, FVariablesTyping}));
     FVariableNames.Append([&](const documentnames::TNameVisitor &Visit) {
-        documentnames::ForEachVariableName(*results, text, typing, Visit);
+        documentnames::ForEachVariableName(*results, text, typing, Visit, from);
     }, QStringLiteral("\\i1\\\\s3\\variable \\s1\\"), AutoCompletePopup4->Items(), AutoCompletePopup4->DisplayItems());
+    FVariableEdits->Reset();
+    FVariablesAnalyzer = results;
+    FVariablesLexer = FFrame->Lexer();
+    const TTokenList &tokens = results->TokenList();
+    FVariablesReached = tokens.GetCount() > 0 ? tokens.GetItems(tokens.GetCount() - 1)->EndPos : 0;
+    FVariablesTyping = typing;
 }
 
 void TFramePopups::EditorMasterGetTokenHint(int TokenIndex, QString &HintText)

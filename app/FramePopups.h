@@ -15,6 +15,7 @@
 // lives: a name deleted from the text stays offered.
 
 #include "DocumentNames.h"
+#include "EditedSpan.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,11 +23,13 @@
 class QLabel;
 class QStatusBar;
 class TAutoCompletePopup;
+class TClientSyntAnalyzer;
 class TCustomSyntaxMemo;
 class TEditorFrame;
 class TImageList;
 class TOrvishMain;
 class TParamCompletion;
+class TSyntAnalyzer;
 class TSyntStyles;
 
 class TFramePopups : public QObject {
@@ -82,6 +85,13 @@ private:
     QPointer<TOrvishMain> FMain;
     TGrowingNameList FFunctionNames{false};
     TGrowingNameList FVariableNames{true};
+    // What the variable list's last walk read: a later showing walks only the tokens that an
+    // edit, the analysis going further or the caret leaving a typed name can have changed.
+    TEditedSpan *FVariableEdits = nullptr;
+    const TClientSyntAnalyzer *FVariablesAnalyzer = nullptr;
+    const TSyntAnalyzer *FVariablesLexer = nullptr;
+    int FVariablesReached = -1; // the end of the last token it saw; -1: no walk yet
+    int FVariablesTyping = 0;   // the caret offset it left out
 };
 
 // Gives a new frame its popups (called once by the main form for every frame it makes).

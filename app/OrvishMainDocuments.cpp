@@ -46,6 +46,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QPixmap>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -106,8 +107,11 @@ TEditorFrame *TOrvishMain::OpenFile(const QString &FileName)
             frame = NewFrame();
             created = true;
         }
+        const QPointer<TEditorFrame> alive(frame);
         frame->LoadFromFile(FileName);
         HideLoadProgress();
+        if (!alive)
+            return nullptr; // its tab was closed while the file loaded; closing tidied up
     } catch (const EFileError &error) {
         HideLoadProgress();
         if (created)

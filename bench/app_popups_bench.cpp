@@ -17,6 +17,7 @@
 #include "vxSyntAnalLibrary.h"
 
 #include "ScriptedPrompts.h"
+#include "StringList.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -113,6 +114,36 @@ void BM_LaterShowingCollect(benchmark::State &State)
         State.SkipWithError("a later showing added names");
 }
 BENCHMARK(BM_LaterShowingCollect)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A line with a new variable inserted at State.range(0) percent of the text, then both lists
+// shown again: only the tokens from the edit on are read. The analysis the edit calls for is not
+// timed (it belongs to the edit, not to the showing). The inserted lines stay in the document.
+void BM_LaterShowingAfterAnEdit(benchmark::State &State)
+{
+    TDocument &document = Document();
+    TCustomSyntaxMemo *memo = document.Frame->EditorMaster;
+    TFramePopups popups(document.Frame.get(), nullptr);
+    popups.AutoCompletePopup1GetAutoCompleteList();
+    popups.AutoCompletePopup4GetAutoCompleteList();
+    const int caret = memo->GetCaretOffset();
+    int edits = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        const QString &text = memo->GetLines()->GetTextStr();
+        const int at = int(text.indexOf(QLatin1Char('\n'), qsizetype(text.size()) * State.range(0) / 100)) + 1;
+        memo->SetCaretOffset(at);
+        const QString line = QStringLiteral("$edit_%1_%2 = 1;\n").arg(State.range(0)).arg(edits++);
+        memo->InsertText(line);
+        memo->SetCaretOffset(at < caret ? caret + int(line.size()) : caret);
+        memo->GetClientAnalyzer()->AnalyzeToPos(memo->GetCaretOffset());
+        State.ResumeTiming();
+        popups.AutoCompletePopup1GetAutoCompleteList();
+        popups.AutoCompletePopup4GetAutoCompleteList();
+    }
+    if (!popups.AutoCompletePopup4->Items()->ToStringList().contains(QStringLiteral("edit_%1_0").arg(State.range(0))))
+        State.SkipWithError("the edited name was not taken");
+}
+BENCHMARK(BM_LaterShowingAfterAnEdit)->Arg(50)->Arg(99)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The variable list opened by its command from a new frame: collecting, adding, sorting 50,000
 // names and laying out the rows.

@@ -4,6 +4,7 @@
 
 #include "ShellTestSupport.h"
 
+#include "DocumentNames.h"
 #include "FramePopups.h"
 #include "PhpCompletionList.h"
 
@@ -209,6 +210,80 @@ TEST(FramePopups, TheDocumentsFunctionsAndVariablesJoinTheListsOnceAndStay)
     shell.Key(Qt::Key_Escape);
     EXPECT_EQ(Popups::CountOf(functions, QStringLiteral("fooBar")), 1);
     EXPECT_EQ(variables->Items()->Count(), 2);
+}
+
+// A later showing reads only what changed since the one before; the list must still come out as a
+// walk over the whole document at every showing makes it, in the same order. Each step edits the
+// document, then both lists are brought up to date and compared.
+TEST(FramePopups, AVariableListKeptUpAcrossEditsEqualsAFullCollectionAtEveryShowing)
+{
+    Popups shell;
+    shell.StartPhp();
+    TCustomSyntaxMemo *memo = shell.Memo;
+    TAutoCompletePopup *variables = shell.P->AutoCompletePopup4;
+    TGrowingNameList fresh(true);
+    fresh.Know(variables->Items()->ToStringList());
+    TStringList freshItems, freshDisplay;
+    freshItems.Assign(variables->Items());
+    freshDisplay.Assign(variables->DisplayItems());
+    auto insertAt = [&](int Offset, const QString &Text) {
+        memo->SetCaretOffset(Offset);
+        memo->InsertText(Text);
+    };
+    auto deleteAt = [&](int Offset, int Count) {
+        memo->SetCaretOffset(Offset);
+        for (int i = 0; i < Count; ++i)
+            shell.Key(Qt::Key_Delete);
+    };
+    auto offsetOf = [&](const char *Text) { return int(memo->GetLines()->GetTextStr().indexOf(QLatin1String(Text))); };
+    auto caretToEnd = [&] { memo->SetCaretOffset(memo->GetLines()->GetTextLength()); };
+
+    const struct {
+        const char *Step;
+        std::function<void()> Edit;
+        const char *Gained; // a name the step brings in ("" for none)
+        const char *Absent = "";
+    } steps[] = {
+        {"first showing",
+         [&] {
+             shell.SetText(QStringLiteral("<?php\n$alpha = 1;\n$beta = 'x $quoted';\n// $commented\n$gamma = $alpha;\n"
+                                          "function f($param) { return $param; }\necho 1;\necho 2;\n"));
+         },
+         "gamma"},
+        {"shown again unchanged", [] {}, ""},
+        {"a line inserted in the middle", [&] { insertAt(offsetOf("$beta"), QStringLiteral("$delta = 3;\n")); }, "delta"},
+        {"a name typed longer at its end", [&] { insertAt(offsetOf("$alpha") + 6, QStringLiteral("x")); caretToEnd(); }, "alphax"},
+        {"the caret inside a name being typed", [&] {
+             insertAt(offsetOf("$gamma ="), QStringLiteral("$typed "));
+             memo->GetClientAnalyzer()->CompleteAnalysis(); // the walk reaches past the caret
+             memo->SetCaretOffset(offsetOf("$typed") + 6);
+         },
+         "", "typed"},
+        {"the caret moved off it, no edit", caretToEnd, "typed"},
+        {"a comment opened up: a later token turns variable", [&] { deleteAt(offsetOf("// $commented"), 2); caretToEnd(); }, "commented"},
+        {"appended after the end", [&] { insertAt(memo->GetLines()->GetTextLength(), QStringLiteral("$omega = 0;\n")); }, "omega"},
+        {"a quote removed: later lines read anew", [&] { deleteAt(offsetOf("'x $quoted"), 1); caretToEnd(); }, ""},
+        {"the whole text replaced", [&] { shell.SetText(QStringLiteral("<?php\n$zeta = $eta;\n")); }, "eta"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.Step);
+        step.Edit();
+        shell.P->AutoCompletePopup4GetAutoCompleteList();
+        TClientSyntAnalyzer *results = memo->GetClientAnalyzer();
+        const QString &text = memo->GetLines()->GetTextStr();
+        const int typing = memo->GetCaretOffset();
+        fresh.Append([&](const documentnames::TNameVisitor &Visit) {
+            documentnames::ForEachVariableName(*results, text, typing, Visit);
+        }, QStringLiteral("\\i1\\\\s3\\variable \\s1\\"), &freshItems, &freshDisplay);
+        EXPECT_EQ(variables->Items()->ToStringList(), freshItems.ToStringList());
+        EXPECT_EQ(variables->DisplayItems()->ToStringList(), freshDisplay.ToStringList());
+        if (*step.Gained) {
+            EXPECT_TRUE(variables->Items()->ToStringList().contains(QLatin1String(step.Gained)));
+        }
+        if (*step.Absent) {
+            EXPECT_FALSE(variables->Items()->ToStringList().contains(QLatin1String(step.Absent)));
+        }
+    }
 }
 
 TEST(FramePopups, TheParameterHintShowsTheCalledFunctionsParametersAndFollowsTheArguments)
