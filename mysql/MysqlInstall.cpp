@@ -2,9 +2,12 @@
 
 #include "MysqlPanel.h"
 #include "SchemaTree.h"
+#include "frmExec.h"
 
 #include "Guard.h"
 #include "OrvishMain.h"
+
+#include "Prompts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -81,6 +84,9 @@ void InstallMysql(TOrvishMain &Main)
     const auto connected = [panel] { return panel->ActionsEnabled(); };
     Main.BindAction(QStringLiteral("sqlnew"), [panel] { panel->sqlnewExecute(); });
     Main.BindAction(QStringLiteral("sqledit"), [panel] { panel->sqleditExecute(); }, connected);
+    // The query window is made once and shown modally on each Execute Query.
+    auto *queryWindow = new TfrmExecute(panel->MyConnection1, &Main);
+    Main.BindAction(QStringLiteral("sqlexecute"), [queryWindow] { platform::Prompts().ShowModal(queryWindow); }, connected);
     Main.BindAction(QStringLiteral("sqlinsert"), [panel] { panel->sqlinsertExecute(); }, connected);
     Main.BindAction(QStringLiteral("actmyadmin"), [panel] { panel->actmyadminExecute(); });
     panel->SetActionsEnabled(false);
