@@ -1,6 +1,5 @@
 // The builder client of the main form: binding the add-in through the class registry of the
-// test's own data folder, registering it when needed, and the calls it makes on IQuorvane, with a
-// recording object and with the real add-in library.
+// test's own data folder and the calls it makes on IQuorvane, seen by a recording object.
 #include "MysqlTestSupport.h"
 
 #include "QuorvaneClient.h"
@@ -8,16 +7,8 @@
 #include "Com.h"
 #include "ComObject.h"
 #include "ComRegistry.h"
-#include "Registry.h"
 
-#include <QAbstractButton>
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QMainWindow>
-#include <QMessageBox>
-#include <QTimer>
 
 using namespace mysqltest;
 
@@ -91,61 +82,6 @@ TQuorvaneClient *Client(MysqlShell &Shell)
 {
     return Shell.Main->findChild<TQuorvaneClient *>(QStringLiteral("Quorvane1"));
 }
-
-// The builder windows of the real add-in now alive.
-QList<QMainWindow *> BuilderWindows()
-{
-    QList<QMainWindow *> windows;
-    for (QWidget *widget : QApplication::allWidgets())
-        if (widget->objectName() == QLatin1String("QuorvaneForm"))
-            windows << static_cast<QMainWindow *>(widget);
-    return windows;
-}
-
-// Runs Action on the builder window once it shows (from inside its modal run).
-void WhenShown(std::function<void(QMainWindow *)> Action)
-{
-    auto *timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, Action] {
-        for (QMainWindow *window : BuilderWindows())
-            if (window->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                Action(window);
-                return;
-            }
-    });
-    timer->start(20);
-}
-
-// Answers the add-in's next message box with the button of that text, noting the box's text.
-void Answer(const QString &Button, QStringList &Answered)
-{
-    auto *timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, Button, &Answered] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        for (QAbstractButton *b : box->buttons())
-            if (b->text().remove(QLatin1Char('&')) == Button) {
-                timer->stop();
-                timer->deleteLater();
-                Answered << box->text();
-                b->click();
-                return;
-            }
-    });
-    timer->start(20);
-}
-
-// libQuorvane.so beside the test program, there only while the guard lives.
-struct LibraryBeside {
-    const QString Path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libQuorvane.so"));
-    LibraryBeside() { Remove(); }
-    ~LibraryBeside() { Remove(); }
-    void Remove() const { QFile::remove(Path); }
-    bool Place() const { return QFile::copy(QStringLiteral(QUORVANE_LIBRARY), Path); }
-};
 
 // A text as the string list keeps it.
 QString AsLines(const QString &Text)
