@@ -1,5 +1,6 @@
 // The builder client of the main form: binding the add-in through the class registry of the
-// test's own data folder and the calls it makes on IQuorvane, seen by a recording object.
+// test's own data folder, registering it when needed, and the calls it makes on IQuorvane, with a
+// recording object and with the real add-in library.
 #include "MysqlTestSupport.h"
 
 #include "QuorvaneClient.h"
@@ -7,8 +8,12 @@
 #include "Com.h"
 #include "ComObject.h"
 #include "ComRegistry.h"
+#include "Registry.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
 
 using namespace mysqltest;
 
@@ -83,6 +88,31 @@ TQuorvaneClient *Client(MysqlShell &Shell)
     return Shell.Main->findChild<TQuorvaneClient *>(QStringLiteral("Quorvane1"));
 }
 
+// Runs Action on the add-in's builder window once it shows as the modal window (from inside its
+// modal run).
+void WhenShown(std::function<void(QWidget *)> Action)
+{
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, Action] {
+        QWidget *window = QApplication::activeModalWidget();
+        if (window && QLatin1String(window->metaObject()->className()) == QLatin1String("TQuorvaneForm")) {
+            timer->stop();
+            timer->deleteLater();
+            Action(window);
+        }
+    });
+    timer->start(20);
+}
+
+// libQuorvane.so beside the test program, there only while the guard lives.
+struct LibraryBeside {
+    const QString Path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libQuorvane.so"));
+    LibraryBeside() { Remove(); }
+    ~LibraryBeside() { Remove(); }
+    void Remove() const { QFile::remove(Path); }
+    bool Place() const { return QFile::copy(QStringLiteral(QUORVANE_LIBRARY), Path); }
+};
+
 // A text as the string list keeps it.
 QString AsLines(const QString &Text)
 {
@@ -156,4 +186,47 @@ TEST(QuorvaneClient, TheAddInGetsTheConnectionTheTrimmedSqlAndGivesBackAChangedT
     EXPECT_TRUE(shell.Prompts.Messages().isEmpty()) << shell.Prompts.Messages().join(u'\n').toStdString();
     EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
     CoUninitialize();
+}
+
+TEST(QuorvaneClient, TheRealAddInIsRegisteredFromBesideTheProgramBoundAndShown)
+{
+    QFile::remove(TRegistry::ClassesFileName());
+    MysqlShell shell;
+    LibraryBeside beside;
+    shell.NewConnection();
+    TQuorvaneClient *client = Client(shell);
+    ASSERT_NE(client, nullptr);
+
+    // Registration impossible (a class registry others may write is never believed): a warning,
+    // no builder, and nothing kept that stops a later try.
+    const QString registryFolder = QFileInfo(TRegistry::ClassesFileName()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(registryFolder));
+    const QFileDevice::Permissions before = QFile::permissions(registryFolder);
+    QFile::setPermissions(registryFolder, before | QFileDevice::WriteOther | QFileDevice::WriteGroup);
+    shell.Prompts << mrOk;
+    EXPECT_FALSE(client->Execute());
+    QFile::setPermissions(registryFolder, before);
+    EXPECT_EQ(shell.Prompts.Messages(), QStringList{QLatin1String(TQuorvaneClient::kNotAvailable)});
+    EXPECT_FALSE(client->Bound());
+
+    // A registry entry naming a file that is gone is not believed; the copy beside the program
+    // is registered in its place, bound and shown in the same call.
+    com::TClassRegistration stale;
+    stale.Clsid = CLSID_Quorvane;
+    stale.InprocServer = QDir::temp().filePath(QStringLiteral("gone/libQuorvane.so"));
+    com::RegisterComClass(stale);
+    ASSERT_TRUE(beside.Place());
+    client->SQL.SetText(QStringLiteral("SELECT c.name FROM customers c  \r\n "));
+    bool shown = false;
+    WhenShown([&shown](QWidget *window) {
+        shown = true;
+        window->close();
+    });
+    EXPECT_FALSE(client->Execute());
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(client->Bound());
+    EXPECT_EQ(com::InprocServerOf(CLSID_Quorvane), QFileInfo(beside.Path).absoluteFilePath());
+    EXPECT_EQ(client->SQL.Text(), AsLines(QStringLiteral("SELECT c.name FROM customers c  \n \n")));
+
+    EXPECT_EQ(shell.Prompts.Messages().size(), 1);
 }
