@@ -1,10 +1,14 @@
 #include "MysqlInstall.h"
 
 #include "MysqlPanel.h"
+#include "QuorvaneClient.h"
 #include "SchemaTree.h"
+#include "frmExec.h"
 
 #include "Guard.h"
 #include "OrvishMain.h"
+
+#include "Prompts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -81,6 +85,16 @@ void InstallMysql(TOrvishMain &Main)
     const auto connected = [panel] { return panel->ActionsEnabled(); };
     Main.BindAction(QStringLiteral("sqlnew"), [panel] { panel->sqlnewExecute(); });
     Main.BindAction(QStringLiteral("sqledit"), [panel] { panel->sqleditExecute(); }, connected);
+    // The query window is made once and shown modally on each Execute Query.
+    auto *queryWindow = new TfrmExecute(panel->MyConnection1, &Main);
+    Main.BindAction(QStringLiteral("sqlexecute"), [queryWindow] { platform::Prompts().ShowModal(queryWindow); }, connected);
+    // The main form's builder client works on the panel's connection and keeps the SQL it took back.
+    auto *quorvane = new TQuorvaneClient(&Main, &Main);
+    quorvane->setObjectName(QStringLiteral("Quorvane1"));
+    quorvane->SetConnection(&panel->MyConnection1, panel);
+    Main.BindAction(QStringLiteral("sqlbuild"), [quorvane] { quorvane->Execute(); }, connected);
+    if (Main.Action(QStringLiteral("openbuilder")))
+        Main.BindAction(QStringLiteral("openbuilder"), [quorvane] { quorvane->Execute(); });
     Main.BindAction(QStringLiteral("sqlinsert"), [panel] { panel->sqlinsertExecute(); }, connected);
     Main.BindAction(QStringLiteral("actmyadmin"), [panel] { panel->actmyadminExecute(); });
     panel->SetActionsEnabled(false);

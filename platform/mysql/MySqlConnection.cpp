@@ -2,6 +2,7 @@
 
 #include <mysql.h>
 
+#include <cstring>
 #include <mutex>
 
 namespace platform {
@@ -204,8 +205,11 @@ MySqlResult MySqlConnection::Query(const QString &sql)
 {
     MYSQL *handle = Handle();
     const QByteArray text = sql.toUtf8();
+    FInfo.clear();
     if (mysql_real_query(handle, text.constData(), static_cast<unsigned long>(text.size())) != 0)
         RaiseLastError(QStringLiteral("MySQL statement failed"));
+    if (const char *info = mysql_info(handle))
+        FInfo = QString::fromUtf8(info);
     MySqlResult result;
     ResultGuard res{mysql_store_result(handle)};
     if (!res.Res) {
@@ -232,6 +236,88 @@ MySqlResult MySqlConnection::Query(const QString &sql)
     }
     result.AffectedRows = result.Rows.size();
     return result;
+}
+
+quint64 MySqlConnection::Execute(const QString &sql, const MySqlParams &params)
+{
+    MYSQL *handle = Handle();
+    FInfo.clear();
+    StatementGuard stmt{mysql_stmt_init(handle)};
+    if (!stmt.Stmt)
+        RaiseLastError(QStringLiteral("Preparing the MySQL statement failed"));
+    const auto raise = [&stmt](const char *context) {
+        throw EMySqlError(QStringLiteral("%1: %2")
+                              .arg(QLatin1String(context), QString::fromUtf8(mysql_stmt_error(stmt.Stmt))),
+                          mysql_stmt_errno(stmt.Stmt));
+    };
+    const QByteArray text = sql.toUtf8();
+    if (mysql_stmt_prepare(stmt.Stmt, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+        raise("Preparing the MySQL statement failed");
+    if (mysql_stmt_param_count(stmt.Stmt) != static_cast<unsigned long>(params.size()))
+        throw EMySqlError(QStringLiteral("The MySQL statement takes %1 values, %2 were given")
+                              .arg(mysql_stmt_param_count(stmt.Stmt))
+                              .arg(params.size()),
+                          0);
+    // The bytes and lengths must stay put until the statement has run.
+    QVector<QByteArray> values(params.size());
+    QVector<unsigned long> lengths(params.size());
+    QVector<my_bool> nulls(params.size());
+    QVector<MYSQL_BIND> binds(params.size());
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        MYSQL_BIND &bind = binds[i];
+        std::memset(&bind, 0, sizeof bind);
+        bind.buffer_type = MYSQL_TYPE_STRING;
+        nulls[i] = params[i] ? 0 : 1;
+        if (params[i])
+            values[i] = params[i]->toUtf8();
+        lengths[i] = static_cast<unsigned long>(values[i].size());
+        bind.buffer = values[i].data();
+        bind.buffer_length = lengths[i];
+        bind.length = &lengths[i];
+        bind.is_null = &nulls[i];
+    }
+    if (!binds.isEmpty() && mysql_stmt_bind_param(stmt.Stmt, binds.data()) != 0)
+        raise("Binding the MySQL statement's values failed");
+    if (mysql_stmt_execute(stmt.Stmt) != 0)
+        raise("MySQL statement failed");
+    if (const char *info = mysql_info(handle))
+        FInfo = QString::fromUtf8(info);
+    const my_ulonglong affected = mysql_stmt_affected_rows(stmt.Stmt);
+    return affected == static_cast<my_ulonglong>(-1) ? 0 : affected;
+}
+
+QStringList MySqlConnection::RowKey(const QString &table)
+{
+    // SHOW KEYS lists the primary key first, then each key's columns in their order.
+    const MySqlResult keys = Query(QStringLiteral("SHOW KEYS FROM ") + QuoteName(table));
+    const qsizetype nameAt = keys.FieldNames.indexOf(QLatin1String("Key_name"));
+    const qsizetype uniqueAt = keys.FieldNames.indexOf(QLatin1String("Non_unique"));
+    const qsizetype columnAt = keys.FieldNames.indexOf(QLatin1String("Column_name"));
+    const qsizetype nullAt = keys.FieldNames.indexOf(QLatin1String("Null"));
+    if (nameAt < 0 || uniqueAt < 0 || columnAt < 0 || nullAt < 0)
+        return {};
+    QString current;
+    QStringList columns;
+    bool usable = false;
+    const auto text = [](const MySqlRow &row, qsizetype at) { return row.value(at).value_or(QString()); };
+    for (qsizetype i = 0; i <= keys.Rows.size(); ++i) {
+        const bool last = i == keys.Rows.size();
+        const QString name = last ? QString() : text(keys.Rows[i], nameAt);
+        if (last || name != current) {
+            if (usable && !columns.isEmpty())
+                return columns;
+            if (last)
+                break;
+            current = name;
+            columns.clear();
+            usable = text(keys.Rows[i], uniqueAt) == QLatin1String("0");
+        }
+        const MySqlRow &row = keys.Rows[i];
+        if (text(row, nullAt) == QLatin1String("YES"))
+            usable = false;
+        columns << text(row, columnAt);
+    }
+    return {};
 }
 
 QStringList MySqlConnection::ResultColumns(const QString &sql)

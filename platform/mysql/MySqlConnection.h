@@ -37,6 +37,8 @@ struct MySqlConnectionParams {
 
 // A NULL field is an empty optional.
 using MySqlRow = QVector<std::optional<QString>>;
+// A value bound to a placeholder of a prepared statement; an empty optional binds NULL.
+using MySqlParams = QVector<std::optional<QString>>;
 
 // One table (or view) of a database with its column names in the server's order.
 struct MySqlTableColumns {
@@ -97,6 +99,16 @@ public:
 
     // Runs one statement; a statement without a result set gives empty field names and rows.
     MySqlResult Query(const QString &sql);
+    // Runs one statement whose values come only through its "?" placeholders, prepared on the
+    // server, so no value is ever read as SQL; answers the number of rows it changed.
+    quint64 Execute(const QString &sql, const MySqlParams &params);
+    // The server's info text about the last statement ("Rows matched: 1  Changed: 1  Warnings: 0"),
+    // empty when it gave none.
+    QString Info() const { return FInfo; }
+
+    // The columns that identify one row of a table of the current database: its primary key, else
+    // the first unique key whose columns are all NOT NULL; empty when the table has neither.
+    QStringList RowKey(const QString &table);
 
     // The names of the result columns of a statement, read from a prepared statement that is
     // never executed.
@@ -110,6 +122,7 @@ private:
 
     st_mysql *FHandle = nullptr;
     MySqlConnectionParams FParams;
+    QString FInfo;
 };
 
 } // namespace platform
