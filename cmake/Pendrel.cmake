@@ -23,6 +23,57 @@ if(PENDREL_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Everything links with mold when the machine has it: several times faster than the default
+# linker, and the test build links every module and some three hundred executables.
+include(CheckLinkerFlag)
+find_program(PENDREL_MOLD mold)
+if(PENDREL_MOLD)
+  check_linker_flag(CXX "-fuse-ld=mold" PENDREL_HAVE_MOLD)
+  if(PENDREL_HAVE_MOLD)
+    add_link_options(-fuse-ld=mold)
+  endif()
+endif()
+
+# With PENDREL_MOC_ON_DEMAND (the CI build, configured afresh each time) the test, benchmark and
+# fuzz executables run moc only when one of their sources declares a meta-object: a moc step and
+# the compile of its output cost nearly as much as a small test file, and few tests need one.
+# A developer's build keeps moc on for all of them, since a Q_OBJECT added later would only be
+# seen at the next configure.
+option(PENDREL_MOC_ON_DEMAND "Run moc for an executable only if its sources declare Qt meta-objects" OFF)
+function(pendrel_moc_on_demand name)
+  if(PENDREL_MOC_ON_DEMAND)
+    set_property(GLOBAL APPEND PROPERTY PENDREL_MOC_CANDIDATES ${name})
+  endif()
+endfunction()
+# Decided once every folder has added its sources (some add them after the target is made).
+function(pendrel_decide_moc)
+  get_property(targets GLOBAL PROPERTY PENDREL_MOC_CANDIDATES)
+  foreach(target ${targets})
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    set(needed OFF)
+    foreach(src ${sources})
+      cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir})
+      if(NOT EXISTS ${src})
+        # Generated at build time: it may declare one.
+        set(needed ON)
+        break()
+      endif()
+      file(STRINGS ${src} declared REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|\\.moc\"")
+      if(declared)
+        set(needed ON)
+        break()
+      endif()
+    endforeach()
+    if(NOT needed)
+      set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    endif()
+  endforeach()
+endfunction()
+if(PENDREL_MOC_ON_DEMAND)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL pendrel_decide_moc)
+endif()
+
 if(PENDREL_SHARED_MODULES)
   # A library that a module opens by bare name is then looked for on the program's run path too,
   # as when the module is linked into the program.
@@ -117,6 +168,7 @@ function(pendrel_test_executable name)
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${PENDREL_WARNINGS})
   target_compile_definitions(${name} PRIVATE PENDREL_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  pendrel_moc_on_demand(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} pendrel_test_main)
   pendrel_reuse_headers(${name} pendrel_test_headers)
@@ -188,6 +240,7 @@ function(pendrel_fuzz name)
     return()
   endif()
   target_link_libraries(${name} PRIVATE ${F_LIBS})
+  pendrel_moc_on_demand(${name})
 endfunction()
 
 # pendrel_fuzz_in(<dir> LIBS <targets>): one fuzz target per <dir>/*_fuzz.cpp.
@@ -210,6 +263,7 @@ function(pendrel_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_compile_options(${name} PRIVATE ${PENDREL_WARNINGS})
+  pendrel_moc_on_demand(${name})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
   pendrel_reuse_headers(${name} pendrel_bench_headers)
 endfunction()

@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 extra=()
 if [[ ${1:-} == --ci ]]; then
   shift
-  extra=(-DPENDREL_BENCH=ON -DPENDREL_FUZZ_REPLAY=ON -DPENDREL_PCH=OFF -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+  extra=(-DPENDREL_BENCH=ON -DPENDREL_FUZZ_REPLAY=ON -DPENDREL_PCH=OFF -DPENDREL_MOC_ON_DEMAND=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
   "$root/scripts/install-deps.sh" program tests bench
 else
   "$root/scripts/install-deps.sh" program tests

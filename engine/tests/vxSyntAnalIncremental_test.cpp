@@ -479,7 +479,9 @@ TEST(IncrementalAnalysis, ASmallEditInALongDocumentTakesTheRestOver)
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(c.What) + (endOfTextClose ? ", ranges closed at the text end" : ""));
             TDocument doc(lexers.Main, text);
-            doc.Client().CompleteAnalysis();
+            // Collections included: while the worker that builds them still holds their snapshot,
+            // the restart cannot patch it, and how far the worker got depends on the machine.
+            CompleteNow(doc.Client());
             if (c.Deleted > 0)
                 doc.Delete(middle + c.Offset, c.Deleted);
             if (*c.Inserted)

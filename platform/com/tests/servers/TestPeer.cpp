@@ -40,17 +40,21 @@ int Serve()
     if (FAILED(CoRegisterClassObject(CLSID_TestPeer, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie)))
         return 1;
     const bool eager = std::getenv("COM_TEST_PEER_EAGER") != nullptr;
+    // Served once an object of it lived: waking up only says that a connection came, whose
+    // activation request may still be on its way.
     bool served = false;
     QElapsedTimer idle;
     idle.start();
     while (idle.elapsed() < 4000) {
         pollfd p{CoApartmentDescriptor(), POLLIN, 0};
-        served |= ::poll(&p, 1, 100) > 0;
+        ::poll(&p, 1, 100);
         CoDispatchApartment();
-        if (LiveTestObjects() > 0)
+        if (LiveTestObjects() > 0) {
+            served = true;
             idle.restart();
-        else if (eager && served)
+        } else if (eager && served) {
             break;
+        }
     }
     CoRevokeClassObject(cookie);
     factory = nullptr;
