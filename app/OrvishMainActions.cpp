@@ -4,6 +4,7 @@
 #include "ActionCatalog.h"
 #include "ActiveEditorCommands.h"
 #include "CompletionActions.h"
+#include "FileTemplatesDialog.h"
 #include "EditorFrame.h"
 #include "Guard.h"
 #include "MenuAction.h"
@@ -217,6 +218,7 @@ void TOrvishMain::BindShellHandlers()
     BindAction(QStringLiteral("actEditMacros"), [this] { vxMacroRecorder1->Customize(); });
     BindAction(QStringLiteral("actMultiReplConfig"), [this] { vxMultiReplace1->Customize(); });
     InstallCompletionActions(*this);
+    InstallFileTemplatesDialog(*this);
     InstallActiveEditorCommands(*this);
 }
 
