@@ -3,6 +3,7 @@
 
 #include "ActionCatalog.h"
 #include "ActiveEditorCommands.h"
+#include "CodeTemplateActions.h"
 #include "CompletionActions.h"
 #include "FileTemplatesDialog.h"
 #include "EditorFrame.h"
@@ -219,6 +220,7 @@ void TOrvishMain::BindShellHandlers()
     BindAction(QStringLiteral("actMultiReplConfig"), [this] { vxMultiReplace1->Customize(); });
     InstallCompletionActions(*this);
     InstallFileTemplatesDialog(*this);
+    InstallCodeTemplateActions(*this);
     InstallActiveEditorCommands(*this);
 }
 
