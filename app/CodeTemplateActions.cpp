@@ -4,6 +4,7 @@
 #include "Guard.h"
 #include "NewCodeTemplateDialog.h"
 #include "OrvishMain.h"
+#include "SnippetDialog.h"
 #include "SnippetStore.h"
 
 #include "vxSyntMemo.h"
@@ -62,6 +63,14 @@ void InsertSelectedBlock(TOrvishMain &Main, QListWidget &List)
 
 } // namespace
 
+void FillPanels(TOrvishMain &Main)
+{
+    if (QListWidget *list = CodeList(Main))
+        list->clear();
+    for (const TSnippet &snippet : Snippets(Main).Records())
+        AddToPanels(Main, snippet);
+}
+
 TSnippetStore &Snippets(TOrvishMain &Main)
 {
     auto *holder = Main.findChild<TSnippetHolder *>(QStringLiteral("SnippetHolder"), Qt::FindDirectChildrenOnly);
@@ -76,10 +85,23 @@ void LoadSnippets(TOrvishMain &Main)
     const QString message = store.Open(platform::ProfileFile(QLatin1String(TSnippetStore::kFileName)));
     if (!message.isEmpty())
         platform::Prompts().MessageDlg(message, mtWarning, mbOK);
-    if (QListWidget *list = CodeList(Main))
-        list->clear();
-    for (const TSnippet &snippet : store.Records())
-        AddToPanels(Main, snippet);
+    FillPanels(Main);
+}
+
+void CustomizeCodeTemplates1Click(TOrvishMain &Main)
+{
+    TSnippetStore &store = Snippets(Main);
+    // Pending changes (or a missing file) are written before the dialog shows.
+    app::Guarded("snippets2.dat", [&store] { store.Close(); });
+    {
+        TfrmCodeT dialog(store, &Main);
+        dialog.FormShow();
+        platform::Prompts().ShowModal(&dialog);
+    }
+    // The popup gets the codetemplates.ini templates back before the snippets.
+    app::Guarded("codetemplates.ini", [&Main] { Main.LoadCodeTemplates(); });
+    FillPanels(Main);
+    app::Guarded("snippets2.dat", [&store] { store.Close(); });
 }
 
 void CloseSnippets(TOrvishMain &Main)
@@ -106,6 +128,7 @@ void InstallCodeTemplateActions(TOrvishMain &Main)
         TEditorFrame *frame = Main.GetActiveFrame();
         return frame && frame->EditorMaster->HasSelection();
     });
+    Main.BindAction(QStringLiteral("CustomizeCodeTemplates1"), [&Main] { CustomizeCodeTemplates1Click(Main); });
     if (QAction *action = Main.Action(QStringLiteral("savesnippet")))
         Main.PopupMenu2->addAction(action);
     if (QListWidget *list = CodeList(Main)) {

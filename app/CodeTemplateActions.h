@@ -13,6 +13,11 @@ void InstallCodeTemplateActions(TOrvishMain &Main);
 // Opens the table and appends the snippets to the list and the popup (at start-up, after the
 // codetemplates.ini templates are in the popup).
 void LoadSnippets(TOrvishMain &Main);
+// Appends the table's snippets to the list (emptied first) and to the popup.
+void FillPanels(TOrvishMain &Main);
+// "Customize Code Templates...": the snippet dialog; afterwards the popup holds the
+// codetemplates.ini templates, then the snippets.
+void CustomizeCodeTemplates1Click(TOrvishMain &Main);
 // Writes the table when it changed or its file is missing (at exit); throws EFileError.
 void CloseSnippets(TOrvishMain &Main);
 // The table of the window.

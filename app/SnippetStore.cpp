@@ -146,3 +146,28 @@ const TSnippet &TSnippetStore::Append(const QString &Name, const QString &Descri
     FModified = true;
     return FRecords.back();
 }
+
+void TSnippetStore::Update(int Row, const QString &Name, const QString &Description, const QString &Code)
+{
+    TSnippet &s = FRecords.at(std::size_t(Row));
+    s.Name = Name.left(kMaxNameLength);
+    s.Description = Description.left(kMaxNameLength);
+    s.Code = WithCrLf(Code);
+    FModified = true;
+}
+
+void TSnippetStore::Remove(int Row)
+{
+    FRecords.erase(FRecords.begin() + Row);
+    FModified = true;
+}
+
+void TSnippetStore::Swap(int Row, int Other)
+{
+    TSnippet &a = FRecords.at(std::size_t(Row));
+    TSnippet &b = FRecords.at(std::size_t(Other));
+    std::swap(a.Name, b.Name);
+    std::swap(a.Code, b.Code);
+    std::swap(a.Description, b.Description);
+    FModified = true;
+}

@@ -32,6 +32,12 @@ public:
     const std::vector<TSnippet> &Records() const { return FRecords; }
     // Appends a record with fresh ids (Code with CRLF line ends); the added record.
     const TSnippet &Append(const QString &Name, const QString &Description, const QString &Code);
+    // Edits of one row (Name and Description cut to 20 characters, Code with CRLF line ends).
+    void Update(int Row, const QString &Name, const QString &Description, const QString &Code);
+    void Remove(int Row);
+    // Swaps two rows' snippets, Description included; each place keeps its ids, so the order of
+    // the ids stays the order of the table.
+    void Swap(int Row, int Other);
     bool Modified() const { return FModified; }
     QString FileName() const { return FFileName; }
 

@@ -4,6 +4,7 @@
 
 #include "CodeTemplateActions.h"
 #include "NewCodeTemplateDialog.h"
+#include "SnippetDialog.h"
 #include "SnippetStore.h"
 
 #include "vxPopupCtrl.h"
@@ -16,6 +17,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 
 using namespace shelltest;
 
@@ -224,5 +226,56 @@ TEST(Snippets, ADoubleClickInsertsTheBlockAsOneUndoStep)
     memo->Undo();
     EXPECT_EQ(memo->GetText(), QStringLiteral("ab"));
     shell.Active()->SetModified(false);
+    EXPECT_TRUE(shell.Exit());
+}
+
+TEST(Snippets, TheSnippetDialogMovesWholeSnippetsAndThePopupKeepsTheTemplateFile)
+{
+    // The second record was deleted once: ids 1, 3 and 4.
+    Shell shell;
+    WriteBytes(shell.ProfileFile(QStringLiteral("snippets2.dat")),
+               R"({"format":"snippets2","version":1,"nextId":5,"nextId2":5,"records":[
+                  {"id":1,"id2":1,"Name":"a","Code":"A","Description":"da"},
+                  {"id":3,"id2":3,"Name":"c","Code":"C","Description":"dc"},
+                  {"id":4,"id2":4,"Name":"d","Code":"D","Description":"dd"}]})");
+    WriteBytes(shell.ProfileFile(QStringLiteral("codetemplates.ini")),
+               "[Templates]\nCount=1\nTemplate0.Name=fe\nTemplate0.Address=loop\nTemplate0.templcode1=foreach\n");
+    shell.Start();
+    ASSERT_EQ(PopupNames(shell), (QStringList{"fe", "a", "c", "d"}));
+    shell.Prompts.Add(TScriptedAnswer::Act([](QObject *Object) {
+        auto *dialog = qobject_cast<TfrmCodeT *>(Object);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return mrCancel;
+        dialog->show();
+        dialog->DBGrid1->setCurrentCell(1, 0);
+        EXPECT_EQ(dialog->DBEdit1->text(), QStringLiteral("c"));
+        EXPECT_TRUE(dialog->Button1->isEnabled());
+        EXPECT_TRUE(dialog->Button2->isEnabled()) << "the middle row moves down whatever its id";
+        QTest::mouseClick(dialog->Button1, Qt::LeftButton);
+        EXPECT_EQ(dialog->DBGrid1->currentRow(), 0);
+        EXPECT_EQ(dialog->DBEdit2->text(), QStringLiteral("dc")) << "the description moves with its snippet";
+        EXPECT_FALSE(dialog->Button1->isEnabled());
+        dialog->DBGrid1->setCurrentCell(2, 0);
+        EXPECT_FALSE(dialog->Button2->isEnabled());
+        QTest::mouseClick(dialog->Button3, Qt::LeftButton);
+        dialog->hide();
+        return mrOk;
+    }));
+    shell.Trigger("CustomizeCodeTemplates1");
+    EXPECT_TRUE(shell.Prompts.Problems().isEmpty());
+    EXPECT_EQ(PopupNames(shell), (QStringList{"fe", "c", "a", "d"}));
+    EXPECT_EQ(CodeList(shell)->item(0)->data(Qt::UserRole).toString(), QStringLiteral("C"));
+    QStringList stored;
+    QList<int> ids;
+    for (const QJsonValue &value : FileRecords(shell)) {
+        const QJsonObject record = value.toObject();
+        stored << record.value(QStringLiteral("Name")).toString() + QLatin1Char('/')
+                      + record.value(QStringLiteral("Code")).toString() + QLatin1Char('/')
+                      + record.value(QStringLiteral("Description")).toString();
+        ids << record.value(QStringLiteral("id")).toInt();
+    }
+    EXPECT_EQ(stored, (QStringList{"c/C/dc", "a/A/da", "d/D/dd"}));
+    EXPECT_EQ(ids, (QList<int>{1, 3, 4}));
     EXPECT_TRUE(shell.Exit());
 }
