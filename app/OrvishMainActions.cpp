@@ -3,6 +3,7 @@
 
 #include "ActionCatalog.h"
 #include "ActiveEditorCommands.h"
+#include "ClipboardRing.h"
 #include "CodeTemplateActions.h"
 #include "CompletionActions.h"
 #include "FileTemplatesDialog.h"
@@ -221,6 +222,7 @@ void TOrvishMain::BindShellHandlers()
     InstallCompletionActions(*this);
     InstallFileTemplatesDialog(*this);
     InstallCodeTemplateActions(*this);
+    InstallClipboardRing(*this);
     InstallActiveEditorCommands(*this);
 }
 
