@@ -313,6 +313,7 @@ const TActionEntry kCatalog[] = {
     {"Clipboard1", "Clipboard", "", "Toolpanels1", "help", S},
     {"CodeCompletion1", "Code Completion", "Ctrl+Space", "View1", "snippets", S},
     {"Codetemplates1", "Code Templates", "Ctrl+J", "View1", "snippets", S},
+    {"CustomizeCodeTemplates1", "Customize Code Templates...", "", "View1", "snippets", S},
     {"oDoList1", "ToDo List", "", "View1", "todo", S},
 
     // ---- Tools ---------------------------------------------------------------------------------

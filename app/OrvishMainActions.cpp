@@ -3,9 +3,12 @@
 
 #include "ActionCatalog.h"
 #include "ActiveEditorCommands.h"
+#include "ClipboardRing.h"
+#include "CodeTemplateActions.h"
 #include "CompletionActions.h"
-#include "FindInFilesCommands.h"
 #include "EditorFrame.h"
+#include "FileTemplatesDialog.h"
+#include "FindInFilesCommands.h"
 #include "Guard.h"
 #include "MenuAction.h"
 
@@ -218,6 +221,9 @@ void TOrvishMain::BindShellHandlers()
     BindAction(QStringLiteral("actEditMacros"), [this] { vxMacroRecorder1->Customize(); });
     BindAction(QStringLiteral("actMultiReplConfig"), [this] { vxMultiReplace1->Customize(); });
     InstallCompletionActions(*this);
+    InstallFileTemplatesDialog(*this);
+    InstallCodeTemplateActions(*this);
+    InstallClipboardRing(*this);
     InstallActiveEditorCommands(*this);
     InstallFindInFiles(*this);
 }

@@ -2,6 +2,7 @@
 // order the program runs them.
 #include "OrvishMain.h"
 
+#include "CodeTemplateActions.h"
 #include "EditorFrame.h"
 #include "Guard.h"
 #include "PhpFunctionData.h"
@@ -91,6 +92,7 @@ void TOrvishMain::FormCreate()
     else if (RunOptions.cbfilestabposition == 1)
         PageControl1->setTabPosition(QTabWidget::South);
     LoadCodeTemplates();
+    LoadSnippets(*this);
     SelectStartProject();
 }
 
@@ -295,6 +297,7 @@ void TOrvishMain::FormClose()
                                  QString::number(AdvOfficePager1->currentIndex()));
     });
     step("codetemplates.ini", [this] { CodeTemplatesIni.reset(); });
+    step("snippets2.dat", [this] { CloseSnippets(*this); });
     step("todo.ini", [this] { if (TodoIni) TodoIni->UpdateFile(); });
     step("mysql.ini", [this] { if (MysqlIni) MysqlIni->UpdateFile(); });
     step("projects.ini", [this] { if (ProjectsIni) ProjectsIni->UpdateFile(); });

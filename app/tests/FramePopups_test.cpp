@@ -418,6 +418,8 @@ TEST(FramePopups, TheMenuCommandsOpenBothPopupsAtTheCaretOnlyWithADocument)
     Popups shell;
     shell.StartPhp();
     TOrvishMain &main = *shell.Main;
+    // The popup offers this one template only (the starter snippets are left out).
+    main.TemplatePopup1->Templates()->Clear();
     TCodeTemplate *loop = main.TemplatePopup1->Templates()->Add();
     loop->SetName(QStringLiteral("fe"));
     loop->SetDescription(QStringLiteral("foreach loop"));

@@ -2,6 +2,8 @@
 // the savers' writes and reselection, the files' privacy, and the code templates of Ctrl+J.
 #include "ShellTestSupport.h"
 
+#include "SnippetStore.h"
+
 #include "ItemCipher.h"
 
 #include "vxPopupCtrl.h"
@@ -279,7 +281,11 @@ TEST(ItemBoxes, CtrlJOffersTheTemplatesOfTheTemplateFile)
     shell.WriteItems();
     shell.Start();
     TOrvishMain &main = *shell.Main;
-    ASSERT_EQ(main.TemplatePopup1->Templates()->Count(), 2);
+    // The file's templates come first, the snippets after them.
+    const std::vector<TSnippet> snippets = TSnippetStore::StarterSet();
+    ASSERT_EQ(main.TemplatePopup1->Templates()->Count(), 2 + int(snippets.size()));
+    EXPECT_EQ(main.TemplatePopup1->Templates()->GetItems(1)->Name(), QStringLiteral("sw"));
+    EXPECT_EQ(main.TemplatePopup1->Templates()->GetItems(2)->Name(), snippets.front().Name);
     TCodeTemplate *fe = main.TemplatePopup1->Templates()->GetItems(0);
     EXPECT_EQ(fe->Name(), QStringLiteral("fe"));
     EXPECT_EQ(fe->Description(), QStringLiteral("foreach loop"));
