@@ -1,5 +1,6 @@
 #include "SitesInstall.h"
 
+#include "ConnectionManager.h"
 #include "FileFilters.h"
 #include "FtpPanel.h"
 #include "Projects.h"
@@ -8,6 +9,7 @@
 
 #include "Guard.h"
 #include "OrvishMain.h"
+#include "Prompts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -129,10 +131,26 @@ void InstallFtpPanel(TOrvishMain &Main, TProjects &Projects)
         [&Projects] { return Projects.ProjectActionsEnabled(); });
 }
 
+// "Configure servers": the connection manager, reached from the dialogs that pick a site.
+void InstallConnectionManager(TOrvishMain &Main)
+{
+    auto *action = new QAction(QStringLiteral("Configure servers"), &Main);
+    action->setObjectName(QStringLiteral("vxnewconnection"));
+    action->setToolTip(QStringLiteral("Add/Edit FTP connection"));
+    action->setStatusTip(QStringLiteral("Add/Edit FTP connection"));
+    QObject::connect(action, &QAction::triggered, &Main, [&Main] {
+        app::Guarded("vxnewconnectionExecute", [&Main] {
+            TfrmConn manager(Main, &Main);
+            platform::Prompts().ShowModal(&manager);
+        });
+    });
+}
+
 } // namespace
 
 void InstallSites(TOrvishMain &Main)
 {
+    InstallConnectionManager(Main);
     auto *projects = new TProjects(Main);
     PlaceViews(Main, *projects->LMDShellFolder1);
     PlaceViews(Main, *projects->shfold2);
