@@ -154,3 +154,108 @@ TEST(ConnectionManager, SaveWarnsAboutEveryMissingOrBadFieldAndKeepsTheDialog)
     EXPECT_EQ(shell.FtpIni(), before);
     EXPECT_TRUE(shell.Exit());
 }
+
+TEST(ConnectionManager, DeletingASiteKeepsEveryProjectOnItsOwnSite)
+{
+    SitesShell shell;
+    shell.StartShown();
+    for (const char *name : {"zero", "one", "two"})
+        shell.AddSite(QLatin1String(name), 2121, QString());
+    shell.AddProject(QStringLiteral("p0"), 0);
+    shell.AddProject(QStringLiteral("p1"), 1);
+    shell.AddProject(QStringLiteral("p2"), 2);
+
+    QStringList managerItems;
+    shell.InManager([&] { shell.AnswerSite(nullptr, "btnDelete"); },
+                    [&](TfrmConn &Manager) {
+                        Manager.cbFTPAddress->setCurrentRow(1);
+                        Manager.Button3->click();
+                        managerItems = SitesShell::ListItems(Manager.cbFTPAddress);
+                    });
+
+    EXPECT_EQ(managerItems, (QStringList{QStringLiteral("zero"), QStringLiteral("two")}));
+    const auto sites = shell.StoredSites();
+    ASSERT_EQ(sites.size(), 2u);
+    EXPECT_EQ(sites[1].Name, QStringLiteral("two"));
+    const auto projects = shell.StoredProjects();
+    ASSERT_EQ(projects.size(), 3u);
+    EXPECT_EQ(projects[0].Server, 0);
+    EXPECT_EQ(projects[1].Server, -1);
+    EXPECT_EQ(projects[2].Server, 1);
+    EXPECT_TRUE(shell.Exit());
+}
+
+TEST(ConnectionManager, EditOrDeleteOpensTheSelectedSiteAndAsksForOneWithoutASelection)
+{
+    SitesShell shell;
+    shell.StartShown();
+    shell.AddSite(QStringLiteral("Site"), 2121, QStringLiteral("/upper"));
+    shell.AddSite(QStringLiteral("site"), 2121, QStringLiteral("/lower"));
+
+    QString shownRoot;
+    shell.InManager(
+        [&] {
+            shell.Prompts << mrOk; // no selection
+            shell.AnswerSite([&](TfrmConfigureSite &Dialog) {
+                shownRoot = Dialog.edRootFolder->text();
+                SitesShell::TypeInto(Dialog.edRootFolder, QStringLiteral("/changed"));
+            }, "btnOk");
+        },
+        [](TfrmConn &Manager) {
+            Manager.cbFTPAddress->clearSelection();
+            Manager.Button3->click();
+            Manager.cbFTPAddress->setCurrentRow(1);
+            Manager.Button3->click();
+        });
+
+    ASSERT_FALSE(shell.Prompts.Messages().isEmpty());
+    EXPECT_EQ(shell.Prompts.Messages().constFirst(), QLatin1String(TfrmConn::kSelectMessage));
+    EXPECT_EQ(shownRoot, QStringLiteral("/lower"));
+    const auto sites = shell.StoredSites();
+    ASSERT_EQ(sites.size(), 2u);
+    EXPECT_EQ(sites[0].RootDir, QStringLiteral("/upper"));
+    EXPECT_EQ(sites[1].RootDir, QStringLiteral("/changed"));
+    EXPECT_TRUE(shell.Exit());
+}
+
+TEST(ConnectionManager, TestSettingsReportsTheLogInOfTheFieldsAsTheyStand)
+{
+    FTP_REQUIRE_SERVER();
+    SitesShell shell;
+    ASSERT_TRUE(shell.Server.Start());
+    shell.StartShown();
+    const QString port = QString::number(shell.Server.Port());
+    const struct {
+        const char *Password;
+        QString Port;
+        const char *Message;
+    } cases[] = {{ftptest::TFtpServer::Password, port, TfrmConfigureSite::kConnectedMessage},
+                 {"wrong", port, TfrmConfigureSite::kFailedMessage},
+                 {ftptest::TFtpServer::Password, QStringLiteral("x"), TfrmConfigureSite::kFailedMessage}};
+    for (const auto &entry : cases) {
+        const qsizetype commandsBefore = shell.Server.Commands().size();
+        const qsizetype messagesBefore = shell.Prompts.Messages().size();
+        bool answered = false;
+        shell.InManager(
+            [&] {
+                shell.AnswerSite([&](TfrmConfigureSite &Dialog) {
+                    SitesShell::FillSite(Dialog, QStringLiteral("t"), QLatin1String(entry.Password), entry.Port);
+                    shell.Prompts << mrOk;
+                    QTest::mouseClick(Dialog.button1, Qt::LeftButton);
+                    answered = QTest::qWaitFor([&] { return shell.Prompts.Messages().size() > messagesBefore; }, 20000);
+                    // The dialog stays open after a test.
+                    EXPECT_TRUE(Dialog.result() == 0);
+                }, "btnCancel");
+            },
+            [](TfrmConn &Manager) { Manager.Button1->click(); });
+        ASSERT_TRUE(answered) << entry.Password << " " << entry.Port.toStdString();
+        EXPECT_EQ(shell.Prompts.Messages().at(messagesBefore), QLatin1String(entry.Message)) << entry.Password;
+        if (entry.Port == QStringLiteral("x")) {
+            EXPECT_EQ(shell.Server.Commands().size(), commandsBefore);
+        }
+        EXPECT_EQ(shell.Prompts.Messages().size(), messagesBefore + 1);
+        // Cancel dropped the new site again.
+        EXPECT_EQ(shell.Main->FFtpSites.GetCount(), 0);
+    }
+    EXPECT_TRUE(shell.Exit());
+}
