@@ -4,10 +4,12 @@
 #include "FileFilters.h"
 #include "FtpPanel.h"
 #include "Projects.h"
+#include "ProxyDialog.h"
 #include "ShellFolder.h"
 #include "TodoList.h"
 
 #include "Guard.h"
+#include "IniFile.h"
 #include "OrvishMain.h"
 #include "Prompts.h"
 
@@ -141,6 +143,12 @@ void InstallConnectionManager(TOrvishMain &Main)
     QObject::connect(action, &QAction::triggered, &Main, [&Main] {
         app::Guarded("vxnewconnectionExecute", [&Main] {
             TfrmConn manager(Main, &Main);
+            manager.OnProxySettings = [&Main] {
+                if (!Main.SettingsIni)
+                    return;
+                TfrmProxy proxy(*Main.SettingsIni, Main.ItemPassPhrase(), &Main);
+                platform::Prompts().ShowModal(&proxy);
+            };
             platform::Prompts().ShowModal(&manager);
         });
     });

@@ -5,9 +5,13 @@
 
 #include "ConnectionManager.h"
 #include "ItemCipher.h"
+#include "ProxyDialog.h"
 #include "SiteDialog.h"
 
+#include "IniFile.h"
+
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QListWidget>
 
 using namespace ftppaneltest;
@@ -257,5 +261,126 @@ TEST(ConnectionManager, TestSettingsReportsTheLogInOfTheFieldsAsTheyStand)
         // Cancel dropped the new site again.
         EXPECT_EQ(shell.Main->FFtpSites.GetCount(), 0);
     }
+    EXPECT_TRUE(shell.Exit());
+}
+
+namespace {
+
+// Opens the proxy dialog from the manager; Steps drives it (its own buttons close it).
+void InProxyDialog(SitesShell &Shell, std::function<void(TfrmProxy &)> Steps, const std::function<void()> &Inner = nullptr)
+{
+    Shell.InManager(
+        [&] {
+            Shell.Prompts.Add(TScriptedAnswer::Act([Steps](QObject *Dialog) -> TModalResult {
+                auto *proxy = qobject_cast<TfrmProxy *>(Dialog);
+                if (!proxy)
+                    return mrCancel;
+                Steps(*proxy);
+                return proxy->result() == 0 ? mrCancel : TModalResult(proxy->result());
+            }));
+            if (Inner)
+                Inner();
+        },
+        [](TfrmConn &Manager) { Manager.Button5->click(); });
+}
+
+// The site dialog's connection test on a new site of the test server; true when it logged in.
+bool TestSiteLogsIn(SitesShell &Shell)
+{
+    bool loggedIn = false;
+    Shell.InManager(
+        [&] {
+            Shell.AnswerSite([&](TfrmConfigureSite &Dialog) {
+                SitesShell::FillSite(Dialog, QStringLiteral("t"), QLatin1String(ftptest::TFtpServer::Password),
+                                     QString::number(Shell.Server.Port()));
+                const qsizetype before = Shell.Prompts.Messages().size();
+                Shell.Prompts << mrOk;
+                QTest::mouseClick(Dialog.button1, Qt::LeftButton);
+                (void)QTest::qWaitFor([&] { return Shell.Prompts.Messages().size() > before; }, 20000);
+                loggedIn = Shell.Prompts.Messages().size() > before
+                           && Shell.Prompts.Messages().constLast() == QLatin1String(TfrmConfigureSite::kConnectedMessage);
+            }, "btnCancel");
+        },
+        [](TfrmConn &Manager) { Manager.Button1->click(); });
+    return loggedIn;
+}
+
+} // namespace
+
+TEST(ProxyDialog, AnOldPlainPasswordLogsInAndOkStoresItEncipheredOnlyThenOffGoesDirect)
+{
+    FTP_REQUIRE_SERVER();
+    SitesShell shell;
+    ASSERT_TRUE(shell.Server.Start());
+    ftptest::TGateway gateway;
+    ASSERT_TRUE(gateway.Start(shell.Server.Port()));
+    shell.StartShown();
+    TIniFile &ini = *shell.Main->SettingsIni;
+    const QString section = QStringLiteral("proxysettings");
+    ini.WriteString(section, QStringLiteral("cbProxy.Checked"), QStringLiteral("True"));
+    ini.WriteInteger(section, QStringLiteral("ComboBox1.ItemIndex"), 5);
+    ini.WriteString(section, QStringLiteral("edAddress.Text"), QStringLiteral("127.0.0.1"));
+    ini.WriteString(section, QStringLiteral("port.Text"), QString::number(gateway.Port()));
+    ini.WriteString(section, QStringLiteral("edUserName.Text"), QStringLiteral("gate"));
+    ini.WriteString(section, QStringLiteral("edPassword.Text"), QStringLiteral("gate-Pw-9"));
+    ini.UpdateFile();
+
+    ASSERT_TRUE(TestSiteLogsIn(shell));
+    const QString viaGateway = QStringLiteral("USER tester@127.0.0.1:%1").arg(shell.Server.Port());
+    EXPECT_TRUE(gateway.Lines().contains(viaGateway));
+
+    InProxyDialog(shell, [](TfrmProxy &Dialog) {
+        EXPECT_TRUE(Dialog.GroupBox1->isEnabled());
+        EXPECT_EQ(Dialog.edPassword->text(), QStringLiteral("gate-Pw-9"));
+        QTest::mouseClick(Dialog.Button1, Qt::LeftButton);
+    });
+    {
+        TMemIniFile stored(ini.FileName());
+        EXPECT_FALSE(stored.ValueExists(section, QStringLiteral("edPassword.Text")));
+        EXPECT_EQ(itemcipher::DecipherPassword(stored.ReadString(section, QStringLiteral("edPassword.Protected"), QString()),
+                                               shell.Main->ItemPassPhrase()),
+                  QStringLiteral("gate-Pw-9"));
+        EXPECT_FALSE(shelltest::ReadBytes(ini.FileName()).contains("gate-Pw-9"));
+    }
+
+    // Off, then Ok: saved, and the next connection goes to the server itself.
+    InProxyDialog(shell, [](TfrmProxy &Dialog) {
+        QTest::mouseClick(Dialog.cbProxy, Qt::LeftButton);
+        EXPECT_FALSE(Dialog.GroupBox1->isEnabled());
+        EXPECT_TRUE(Dialog.Button1->isEnabled());
+        QTest::mouseClick(Dialog.Button1, Qt::LeftButton);
+    });
+    EXPECT_EQ(TMemIniFile(ini.FileName()).ReadString(section, QStringLiteral("cbProxy.Checked"), QString()), QStringLiteral("False"));
+    const qsizetype gatewayLines = gateway.Lines().size();
+    ASSERT_TRUE(TestSiteLogsIn(shell));
+    EXPECT_EQ(gateway.Lines().size(), gatewayLines);
+    EXPECT_TRUE(shell.Exit());
+}
+
+TEST(ProxyDialog, WithTheProxyOnEveryFieldIsNeeded)
+{
+    SitesShell shell;
+    shell.StartShown();
+    const char *fields[] = {"edAddress", "port", "edUserName", "edPassword"};
+    for (const char *field : fields) {
+        bool stayed = false;
+        InProxyDialog(
+            shell,
+            [&](TfrmProxy &Dialog) {
+                if (!Dialog.cbProxy->isChecked())
+                    QTest::mouseClick(Dialog.cbProxy, Qt::LeftButton);
+                for (QLineEdit *edit : {Dialog.edAddress, Dialog.port, Dialog.edUserName, Dialog.edPassword})
+                    SitesShell::TypeInto(edit, QStringLiteral("1"));
+                Dialog.findChild<QLineEdit *>(QLatin1String(field))->clear();
+                QTest::mouseClick(Dialog.Button1, Qt::LeftButton);
+                stayed = Dialog.result() == 0;
+                QTest::mouseClick(Dialog.Button2, Qt::LeftButton);
+            },
+            [&] { shell.Prompts << mrOk; });
+        EXPECT_TRUE(stayed) << field;
+        ASSERT_FALSE(shell.Prompts.Messages().isEmpty());
+        EXPECT_EQ(shell.Prompts.Messages().constLast(), QLatin1String(TfrmProxy::kAllValuesMessage)) << field;
+    }
+    EXPECT_FALSE(TMemIniFile(shell.Main->SettingsIni->FileName()).ValueExists(QStringLiteral("proxysettings"), QStringLiteral("cbProxy.Checked")));
     EXPECT_TRUE(shell.Exit());
 }
