@@ -1,14 +1,18 @@
 #include "ConnectionManager.h"
 
 #include "FtpSiteConnection.h"
+#include "RemoteFolderChooser.h"
 #include "IniFile.h"
 #include "SiteDialog.h"
 
 #include "Guard.h"
+#include "MFtp.h"
 #include "OrvishMain.h"
 #include "Prompts.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
@@ -82,8 +86,26 @@ void TfrmConn::RefillList()
 void TfrmConn::Button1Click()
 {
     const auto proxy = [this](TMFtp &Client) { ApplyMainProxySettings(FMain, Client); };
-    if (EditSite(-1, FMain.FFtpSites, proxy, this))
+    if (EditSite(-1, FMain.FFtpSites, proxy, this, ChooseFolder()))
         SitesChanged();
+}
+
+std::function<bool(TfrmConfigureSite &, QString &)> TfrmConn::ChooseFolder()
+{
+    return [this](TfrmConfigureSite &Site, QString &Folder) {
+        TfrmSelFolder chooser(&Site);
+        TMFtp &client = *chooser.MFtp1;
+        client.SetServer(Site.edAddress->text());
+        client.SetUsername(Site.edUserName->text());
+        client.SetPassword(Site.edPassword->text());
+        client.SetPort(Site.PortNumber() ? Site.PortNumber() : 21);
+        client.SetPassive(Site.chboxpassive->isChecked());
+        ApplyMainProxySettings(FMain, client);
+        if (platform::Prompts().ShowModal(&chooser) != mrOk)
+            return false;
+        Folder = chooser.Folder();
+        return true;
+    };
 }
 
 void TfrmConn::Button3Click()
@@ -98,7 +120,7 @@ void TfrmConn::Button3Click()
     const int index = cbFTPAddress->row(item);
     const int before = FMain.FFtpSites.GetCount();
     const auto proxy = [this](TMFtp &Client) { ApplyMainProxySettings(FMain, Client); };
-    if (!EditSite(index, FMain.FFtpSites, proxy, this))
+    if (!EditSite(index, FMain.FFtpSites, proxy, this, ChooseFolder()))
         return;
     if (FMain.FFtpSites.GetCount() < before)
         SiteDeleted(index);

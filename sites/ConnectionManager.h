@@ -12,6 +12,7 @@
 class QListWidget;
 class QPushButton;
 class TMFtp;
+class TfrmConfigureSite;
 class TOrvishMain;
 
 class TfrmConn : public QDialog {
@@ -40,6 +41,8 @@ protected:
     void showEvent(QShowEvent *Event) override;
 
 private:
+    // The site dialog's Select: the remote folder chooser on the site the fields describe.
+    std::function<bool(TfrmConfigureSite &, QString &)> ChooseFolder();
     void SitesChanged();
     void SiteDeleted(int Index);
 

@@ -229,7 +229,8 @@ void TfrmConfigureSite::SelectClick()
         edRootFolder->setText(folder);
 }
 
-bool EditSite(int Index, TFTPSiteList<TFTPSiteInfo> &List, std::function<void(TMFtp &)> ApplyProxy, QWidget *Parent)
+bool EditSite(int Index, TFTPSiteList<TFTPSiteInfo> &List, std::function<void(TMFtp &)> ApplyProxy, QWidget *Parent,
+              std::function<bool(TfrmConfigureSite &, QString &Folder)> SelectFolder)
 {
     const bool isNew = Index < 0;
     if (isNew) {
@@ -244,6 +245,7 @@ bool EditSite(int Index, TFTPSiteList<TFTPSiteInfo> &List, std::function<void(TM
         return false;
 
     TfrmConfigureSite dialog(std::move(ApplyProxy), Parent);
+    dialog.OnSelectFolder = std::move(SelectFolder);
     dialog.FillFrom(*site);
     dialog.btnDelete->setEnabled(!isNew);
     const TModalResult result = platform::Prompts().ShowModal(&dialog);

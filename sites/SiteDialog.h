@@ -73,5 +73,7 @@ private:
 
 // Edits record Index of List in a new site dialog; -1 adds a new record first (dropped again on
 // Cancel). Delete removes the record without asking. True when the list changed.
+// SelectFolder serves the dialog's Select button.
 bool EditSite(int Index, TFTPSiteList<TFTPSiteInfo> &List, std::function<void(TMFtp &)> ApplyProxy,
-              QWidget *Parent = nullptr);
+              QWidget *Parent = nullptr,
+              std::function<bool(TfrmConfigureSite &, QString &Folder)> SelectFolder = nullptr);

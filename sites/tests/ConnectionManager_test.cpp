@@ -6,8 +6,10 @@
 #include "ConnectionManager.h"
 #include "ItemCipher.h"
 #include "ProxyDialog.h"
+#include "RemoteFolderChooser.h"
 #include "SiteDialog.h"
 
+#include "Clock.h"
 #include "IniFile.h"
 
 #include <QCheckBox>
@@ -382,5 +384,135 @@ TEST(ProxyDialog, WithTheProxyOnEveryFieldIsNeeded)
         EXPECT_EQ(shell.Prompts.Messages().constLast(), QLatin1String(TfrmProxy::kAllValuesMessage)) << field;
     }
     EXPECT_FALSE(TMemIniFile(shell.Main->SettingsIni->FileName()).ValueExists(QStringLiteral("proxysettings"), QStringLiteral("cbProxy.Checked")));
+    EXPECT_TRUE(shell.Exit());
+}
+
+namespace {
+
+// A new site of the test server in the site dialog, whose Select opens the folder chooser that
+// Steps drives; answers the root folder the site dialog shows afterwards.
+QString ChooseRootFolder(SitesShell &Shell, std::function<void(TfrmSelFolder &)> Steps, const std::function<void()> &Inner = nullptr)
+{
+    QString root = QStringLiteral("<untouched>");
+    Shell.InManager(
+        [&] {
+            Shell.AnswerSite([&](TfrmConfigureSite &Dialog) {
+                SitesShell::FillSite(Dialog, QStringLiteral("t"), QLatin1String(ftptest::TFtpServer::Password),
+                                     QString::number(Shell.Server.Port()));
+                Dialog.edRootFolder->setText(root);
+                QTest::mouseClick(Dialog.btnSelect, Qt::LeftButton);
+                root = Dialog.edRootFolder->text();
+            }, "btnCancel");
+            Shell.Prompts.Add(TScriptedAnswer::Act([Steps](QObject *Dialog) -> TModalResult {
+                auto *chooser = qobject_cast<TfrmSelFolder *>(Dialog);
+                if (!chooser)
+                    return mrCancel;
+                chooser->show();
+                Steps(*chooser);
+                const int result = chooser->result();
+                chooser->hide();
+                return result == 0 ? mrCancel : TModalResult(result);
+            }));
+            if (Inner)
+                Inner();
+        },
+        [](TfrmConn &Manager) { Manager.Button1->click(); });
+    return root;
+}
+
+bool WaitIdle(TfrmSelFolder &Chooser)
+{
+    return QTest::qWaitFor([&] { return Chooser.MFtp1->LoggedIn() && !Chooser.MFtp1->Busy(); }, 20000);
+}
+
+void Enter(TfrmSelFolder &Chooser, const QString &Name)
+{
+    TMFtpListView &list = *Chooser.MFtpListView1;
+    int row = -1;
+    for (int i = 0; i < list.Count(); ++i)
+        if (list.Caption(i) == Name)
+            row = i;
+    ASSERT_GE(row, 0) << Name.toStdString();
+    list.SelectItems({row});
+    list.OnDblClick();
+    ASSERT_TRUE(WaitIdle(Chooser));
+}
+
+} // namespace
+
+TEST(RemoteFolderChooser, AnswersTheFolderLastEnteredAndMakesFolders)
+{
+    FTP_REQUIRE_SERVER();
+    SitesShell shell;
+    ASSERT_TRUE(shell.Server.Start());
+    QDir(shell.Server.Root()).mkpath(QStringLiteral("www/sub"));
+    shell.StartShown();
+
+    EXPECT_EQ(ChooseRootFolder(shell, [](TfrmSelFolder &Chooser) {
+                  ASSERT_TRUE(WaitIdle(Chooser));
+                  QTest::mouseClick(Chooser.Button2, Qt::LeftButton);
+              }),
+              QString());
+
+    EXPECT_EQ(ChooseRootFolder(shell, [](TfrmSelFolder &Chooser) {
+                  ASSERT_TRUE(WaitIdle(Chooser));
+                  Enter(Chooser, QStringLiteral("www"));
+                  Enter(Chooser, QStringLiteral("sub"));
+                  QTest::mouseClick(Chooser.Button2, Qt::LeftButton);
+              }),
+              QStringLiteral("/www/sub"));
+
+    bool listed = false;
+    EXPECT_EQ(ChooseRootFolder(
+                  shell,
+                  [&](TfrmSelFolder &Chooser) {
+                      ASSERT_TRUE(WaitIdle(Chooser));
+                      QTest::mouseClick(Chooser.Button1, Qt::LeftButton);
+                      listed = QTest::qWaitFor(
+                          [&] {
+                              for (int i = 0; i < Chooser.MFtpListView1->Count(); ++i)
+                                  if (Chooser.MFtpListView1->Caption(i) == QStringLiteral("made"))
+                                      return true;
+                              return false;
+                          },
+                          20000);
+                      QTest::mouseClick(Chooser.Button3, Qt::LeftButton);
+                  },
+                  [&] { shell.Prompts.Add(TScriptedAnswer::Enter(QStringLiteral("made"))); }),
+              QStringLiteral("<untouched>"));
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(QFileInfo(shell.Server.Root() + QStringLiteral("/made")).isDir());
+    EXPECT_TRUE(shell.Exit());
+}
+
+TEST(RemoteFolderChooser, AStoppedServerGivesOneWarning)
+{
+    FTP_REQUIRE_SERVER();
+    // The client waits between its attempts on this clock.
+    platform::TTestClock clock{1000};
+    platform::TClockGuard guard{clock};
+    SitesShell shell;
+    ASSERT_TRUE(shell.Server.Start());
+    shell.StartShown();
+    shell.Server.Kill();
+    const QString warning = QLatin1String(TfrmSelFolder::kErrorMessage);
+    ChooseRootFolder(
+        shell,
+        [&](TfrmSelFolder &Chooser) {
+            (void)QTest::qWaitFor(
+                [&] {
+                    clock.Advance(16000);
+                    return shell.Prompts.Messages().contains(warning);
+                },
+                20000);
+            // Whatever else fails after it stays quiet.
+            for (int i = 0; i < 5; ++i) {
+                clock.Advance(16000);
+                QTest::qWait(50);
+            }
+            QTest::mouseClick(Chooser.Button3, Qt::LeftButton);
+        },
+        [&] { shell.Prompts << mrOk; });
+    EXPECT_EQ(shell.Prompts.Messages().count(warning), 1);
     EXPECT_TRUE(shell.Exit());
 }
