@@ -81,7 +81,7 @@ bool TProjects::EditProject(int Index)
                 names << main->FFtpSites.GetItem(i)->Name;
             return names;
         },
-        FMain.Action(QStringLiteral("vxnewconnection")), &FMain);
+        FMain.findChild<QAction *>(QStringLiteral("vxnewconnection")), &FMain);
     dialog.edFolder->setText(project->Address);
     dialog.edName->setText(project->Name);
     dialog.cbServer->setCurrentIndex(project->Server < dialog.cbServer->count() ? project->Server : -1);

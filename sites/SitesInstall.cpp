@@ -1,13 +1,17 @@
 #include "SitesInstall.h"
 
+#include "ConnectionManager.h"
 #include "FileFilters.h"
 #include "FtpPanel.h"
 #include "Projects.h"
+#include "ProxyDialog.h"
 #include "ShellFolder.h"
 #include "TodoList.h"
 
 #include "Guard.h"
+#include "IniFile.h"
 #include "OrvishMain.h"
+#include "Prompts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -129,10 +133,32 @@ void InstallFtpPanel(TOrvishMain &Main, TProjects &Projects)
         [&Projects] { return Projects.ProjectActionsEnabled(); });
 }
 
+// "Configure servers": the connection manager, reached from the dialogs that pick a site.
+void InstallConnectionManager(TOrvishMain &Main)
+{
+    auto *action = new QAction(QStringLiteral("Configure servers"), &Main);
+    action->setObjectName(QStringLiteral("vxnewconnection"));
+    action->setToolTip(QStringLiteral("Add/Edit FTP connection"));
+    action->setStatusTip(QStringLiteral("Add/Edit FTP connection"));
+    QObject::connect(action, &QAction::triggered, &Main, [&Main] {
+        app::Guarded("vxnewconnectionExecute", [&Main] {
+            TfrmConn manager(Main, &Main);
+            manager.OnProxySettings = [&Main] {
+                if (!Main.SettingsIni)
+                    return;
+                TfrmProxy proxy(*Main.SettingsIni, Main.ItemPassPhrase(), &Main);
+                platform::Prompts().ShowModal(&proxy);
+            };
+            platform::Prompts().ShowModal(&manager);
+        });
+    });
+}
+
 } // namespace
 
 void InstallSites(TOrvishMain &Main)
 {
+    InstallConnectionManager(Main);
     auto *projects = new TProjects(Main);
     PlaceViews(Main, *projects->LMDShellFolder1);
     PlaceViews(Main, *projects->shfold2);
