@@ -1,5 +1,6 @@
 #include "FileGrepDialog.h"
 
+#include "DialogParts.h"
 #include "EditorFrame.h"
 #include "Guard.h"
 #include "HistoryCombo.h"
@@ -37,13 +38,6 @@
 #include <climits>
 
 namespace {
-
-template <class W>
-W *Named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
 
 QString DateTimeText(const QDateTime &Time)
 {

@@ -1,5 +1,6 @@
 #include "OrvishMain.h"
 
+#include "DialogParts.h"
 #include "EditorFrame.h"
 #include "Guard.h"
 #include "MainImages.h"
@@ -40,13 +41,6 @@
 TOrvishMain *OrvishMain = nullptr;
 
 namespace {
-
-template <class W>
-W *Named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
 
 // A page of a tab control holding the given widgets one under the other.
 QWidget *Page(QTabWidget *Tabs, const char *Name, const QString &Caption, std::initializer_list<QWidget *> Content)

@@ -1,5 +1,6 @@
 #include "RunOptionsDialog.h"
 
+#include "DialogParts.h"
 #include "EditorFrame.h"
 #include "EditorSettings.h"
 #include "Guard.h"
@@ -42,13 +43,6 @@
 TfrmRunOptions *frmRunOptions = nullptr;
 
 namespace {
-
-template <class W>
-W *Named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
 
 // The keys of [runoptions], in the order they are stored.
 const char *const kRunOptionKeys[] = {

@@ -1,5 +1,6 @@
 #include "frmmysql.h"
 
+#include "DialogParts.h"
 #include "Prompts.h"
 #include "WaitCursor.h"
 
@@ -10,17 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-template <class W>
-W *Named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
-
-} // namespace
 
 void TDropDownComboBox::showPopup()
 {
@@ -36,15 +26,7 @@ TfrmSQL::TfrmSQL(QWidget *Parent) : QDialog(Parent)
     setModal(true);
     auto *layout = new QVBoxLayout(this);
 
-    auto *header = Named(new QWidget(this), "Panel1");
-    auto *headerLayout = new QVBoxLayout(header);
-    auto *title = new QLabel(QStringLiteral("MySQL Connection"), header);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    headerLayout->addWidget(title);
-    headerLayout->addWidget(new QLabel(QStringLiteral("Add, edit or delete MySQL connection."), header));
-    layout->addWidget(header);
+    layout->addWidget(DialogHeader(this, QStringLiteral("MySQL Connection"), QStringLiteral("Add, edit or delete MySQL connection.")));
 
     auto *form = new QFormLayout;
     edName = Named(new QLineEdit(this), "edName");

@@ -56,6 +56,13 @@ private:
 
 Q_DECLARE_METATYPE(TMethod)
 
+// A binding of Handler, called as Signature, under the method name Name.
+template <class Signature, class F>
+TMethod Method(const char *Name, F &&Handler)
+{
+    return TMethod(QLatin1String(Name), std::function<Signature>(std::forward<F>(Handler)));
+}
+
 // The methods an owner offers to event properties, by name (compared ignoring case).
 class TMethodTable {
 public:

@@ -1,5 +1,6 @@
 #include "ConnectionManager.h"
 
+#include "DialogParts.h"
 #include "FtpSiteConnection.h"
 #include "RemoteFolderChooser.h"
 #include "IniFile.h"
@@ -17,17 +18,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
-
-namespace {
-
-template <class W>
-W *Named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
-
-} // namespace
 
 void ApplyMainProxySettings(const TOrvishMain &Main, TMFtp &Client)
 {

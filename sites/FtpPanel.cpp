@@ -45,12 +45,6 @@ void Guarded(const char *Name, F &&Handler)
     app::Guarded(Name, std::forward<F>(Handler));
 }
 
-template <class Signature, class F>
-TMethod Method(const char *Name, F &&Handler)
-{
-    return TMethod(QLatin1String(Name), std::function<Signature>(std::forward<F>(Handler)));
-}
-
 } // namespace
 
 TFtpPanel::TFtpPanel(TOrvishMain &Main, TProjects &Projects) : QObject(&Main), FMain(Main), FProjects(Projects)

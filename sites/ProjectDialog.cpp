@@ -1,5 +1,6 @@
 #include "ProjectDialog.h"
 
+#include "DialogParts.h"
 #include "Prompts.h"
 
 #include <QAction>
@@ -15,17 +16,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-template <class W>
-W *Named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
-
-} // namespace
-
 Tfrmproject::Tfrmproject(std::function<QStringList()> Sites, QAction *Connections, QWidget *Parent)
     : QDialog(Parent), FSites(std::move(Sites))
 {
@@ -34,15 +24,7 @@ Tfrmproject::Tfrmproject(std::function<QStringList()> Sites, QAction *Connection
     setModal(true);
     auto *layout = new QVBoxLayout(this);
 
-    auto *header = Named(new QWidget(this), "Panel1");
-    auto *headerLayout = new QVBoxLayout(header);
-    auto *title = new QLabel(QStringLiteral("Project"), header);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    headerLayout->addWidget(title);
-    headerLayout->addWidget(new QLabel(QStringLiteral("Add, edit or delete Project."), header));
-    layout->addWidget(header);
+    layout->addWidget(DialogHeader(this, QStringLiteral("Project"), QStringLiteral("Add, edit or delete Project.")));
 
     auto *local = Named(new QGroupBox(QStringLiteral("Local Info"), this), "GroupBox1");
     auto *localLayout = new QFormLayout(local);

@@ -1,5 +1,6 @@
 #include "ProxyDialog.h"
 
+#include "DialogParts.h"
 #include "ItemCipher.h"
 
 #include "IniFile.h"
@@ -17,13 +18,6 @@
 namespace {
 
 const QString kSection = QStringLiteral("proxysettings");
-
-template <class W>
-W *Named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
 
 QString BoolText(bool Value)
 {

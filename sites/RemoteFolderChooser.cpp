@@ -1,5 +1,6 @@
 #include "RemoteFolderChooser.h"
 
+#include "DialogParts.h"
 #include "FtpListModel.h"
 #include "FtpListView.h"
 
@@ -12,23 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-template <class W>
-W *Named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
-
-template <class Signature, class F>
-TMethod Method(const char *Name, F &&Handler)
-{
-    return TMethod(QLatin1String(Name), std::function<Signature>(std::forward<F>(Handler)));
-}
-
-} // namespace
 
 TfrmSelFolder::TfrmSelFolder(QWidget *Parent) : QDialog(Parent)
 {

@@ -1,5 +1,6 @@
 #include "SiteDialog.h"
 
+#include "DialogParts.h"
 #include "Guard.h"
 #include "MFtp.h"
 #include "Prompts.h"
@@ -14,23 +15,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-template <class W>
-W *Named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
-
-template <class Signature, class F>
-TMethod Method(const char *Name, F &&Handler)
-{
-    return TMethod(QLatin1String(Name), std::function<Signature>(std::forward<F>(Handler)));
-}
-
-} // namespace
 
 TfrmConfigureSite::TfrmConfigureSite(std::function<void(TMFtp &)> ApplyProxy, QWidget *Parent)
     : QDialog(Parent), FApplyProxy(std::move(ApplyProxy))

@@ -1,5 +1,6 @@
 #include "TodoDialog.h"
 
+#include "DialogParts.h"
 #include "FileFilters.h"
 #include "ItemFiles.h"
 
@@ -19,13 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class W>
-W *Named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
 
 QComboBox *EditableCombo(QWidget *Parent, const char *Name, const QStringList &Items)
 {
