@@ -61,6 +61,7 @@ TfrmFTP2::TfrmFTP2(TOrvishMain &Main, QWidget *Parent) : QDialog(Parent), FMain(
     setObjectName(QStringLiteral("frmFTP2"));
     setWindowTitle(QStringLiteral("Upload or Open file to/from FTP"));
     setModal(true);
+    setWindowModality(Qt::ApplicationModal);
     CreateClient();
 
     auto *layout = new QVBoxLayout(this);
@@ -254,11 +255,11 @@ void TfrmFTP2::cbFTPChange(int Index)
     const TFTPSiteInfo *site = FMain.FFtpSites.GetItem(Index);
     if (Index < 0 || !site)
         return;
-    if (MFtp1->Connected())
-        MFtp1->Quit();
     MFtpListView1->Clear();
     if (FMain.SettingsIni)
         ::SetUpSiteConnection(*MFtp1, *site, *FMain.SettingsIni, FMain.ItemPassPhrase());
+    // Logging in drops a connection that is open (a polite QUIT would keep the client busy and
+    // refuse the log-in).
     MFtp1->Login();
     UpdateActions();
 }
@@ -445,7 +446,29 @@ void TfrmFTP2::ftpSavetoExecute()
     Execute();
 }
 
+namespace {
+
+// Beside the main window, owning the dialog: the dialog goes with the window.
+class TRemoteFileDialogHolder : public QObject {
+public:
+    TRemoteFileDialogHolder(TOrvishMain &Main) : QObject(&Main), Dialog(new TfrmFTP2(Main))
+    {
+        setObjectName(QStringLiteral("frmFTP2Holder"));
+    }
+    ~TRemoteFileDialogHolder() override { delete Dialog; }
+    TfrmFTP2 *Dialog;
+};
+
+} // namespace
+
+TfrmFTP2 *CreateRemoteFileDialog(TOrvishMain &Main)
+{
+    return (new TRemoteFileDialogHolder(Main))->Dialog;
+}
+
 TfrmFTP2 *RemoteFileDialogOf(const TOrvishMain &Main)
 {
-    return Main.findChild<TfrmFTP2 *>(QStringLiteral("frmFTP2"));
+    auto *holder = static_cast<TRemoteFileDialogHolder *>(
+        Main.findChild<QObject *>(QStringLiteral("frmFTP2Holder"), Qt::FindDirectChildrenOnly));
+    return holder ? holder->Dialog : nullptr;
 }

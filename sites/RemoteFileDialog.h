@@ -99,5 +99,9 @@ private:
     std::function<void()> FAfterChange;
 };
 
-// The dialog the sites feature made at start-up, or null.
+// Makes the dialog for the main window's whole life. It is a window of its own, no child of the
+// main window, so its list and filter box (named like the main window's) never stand in for those
+// when the main window looks up its own by name.
+TfrmFTP2 *CreateRemoteFileDialog(TOrvishMain &Main);
+// The dialog made for the main window, or null.
 TfrmFTP2 *RemoteFileDialogOf(const TOrvishMain &Main);

@@ -185,7 +185,7 @@ void InstallSites(TOrvishMain &Main)
     InstallFtpPanel(Main, *projects);
 
     // Open from FTP and Save to FTP share one dialog, made now and kept for the whole run.
-    auto *remoteFiles = new TfrmFTP2(Main, &Main);
+    TfrmFTP2 *remoteFiles = CreateRemoteFileDialog(Main);
     Main.BindAction(QStringLiteral("ftpOpenfrom"), [remoteFiles] { remoteFiles->ftpOpenfromExecute(); });
     Main.BindAction(QStringLiteral("ftpSaveto"), [remoteFiles] { remoteFiles->ftpSavetoExecute(); });
 
