@@ -287,3 +287,39 @@ TEST(RemoteFileDialogFilter, ReopensWithItsOwnChoiceAndAfterARestartWithTheMainW
     EXPECT_EQ(restored, 2);
     EXPECT_EQ(masks, (QStringList{QStringLiteral("*.html"), QStringLiteral("*.htm")}));
 }
+
+TEST(RemoteFileDialogFolders, NewFolderDeleteWithoutAskingAndDisconnect)
+{
+    FTP_REQUIRE_SERVER();
+    RemoteShell shell;
+    shell.StartWithSites();
+    const QString www = shell.Server.Root() + QStringLiteral("/www/");
+    bool made = false;
+    bool deleted = false;
+    bool cleared = false;
+    bool actionsOff = false;
+    shell.InDialog([&](TfrmFTP2 &Dialog) {
+        ASSERT_TRUE(shell.PickSite(0));
+        shell.Prompts.Add(TScriptedAnswer::Enter(QStringLiteral("made")));
+        Dialog.actCreateFolder->trigger();
+        made = ftptest::WaitFor([&] { return shell.DialogCaptions().contains(QStringLiteral("made")); }, "the new folder");
+        QList<int> rows{int(shell.DialogCaptions().indexOf(QStringLiteral("a.txt"))),
+                        int(shell.DialogCaptions().indexOf(QStringLiteral("sub")))};
+        Dialog.MFtpListView1->SelectItems(rows);
+        Dialog.actDeleteFileFolder->trigger();
+        deleted = ftptest::WaitFor([&] { return !QFileInfo::exists(www + QStringLiteral("a.txt")) && !QFileInfo::exists(www + QStringLiteral("sub"))
+                                                 && !Dialog.MFtp1->Busy() && !shell.DialogCaptions().contains(QStringLiteral("sub")); },
+                                   "the deletion");
+        Dialog.disconnect->trigger();
+        cleared = ftptest::WaitFor([&] { return !Dialog.MFtp1->Connected() && Dialog.MFtpListView1->Count() == 0; }, "the disconnect");
+        actionsOff = !Dialog.actCreateFolder->isEnabled() && !Dialog.actDeleteFileFolder->isEnabled() && !Dialog.disconnect->isEnabled();
+    });
+    shell.Trigger("ftpOpenfrom");
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(QFileInfo(www + QStringLiteral("made")).isDir());
+    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(QFileInfo::exists(www + QStringLiteral("b.html")));
+    EXPECT_TRUE(cleared);
+    EXPECT_TRUE(actionsOff);
+    EXPECT_EQ(shell.Prompts.Problems(), QStringList());
+}
