@@ -5,6 +5,7 @@
 #include "FtpPanel.h"
 #include "Projects.h"
 #include "ProxyDialog.h"
+#include "RemoteFileDialog.h"
 #include "ShellFolder.h"
 #include "TodoList.h"
 
@@ -143,6 +144,8 @@ void InstallConnectionManager(TOrvishMain &Main)
     QObject::connect(action, &QAction::triggered, &Main, [&Main] {
         app::Guarded("vxnewconnectionExecute", [&Main] {
             TfrmConn manager(Main, &Main);
+            if (TfrmFTP2 *dialog = RemoteFileDialogOf(Main))
+                manager.OnSitesChanged.push_back([dialog] { dialog->RefillSites(); });
             manager.OnProxySettings = [&Main] {
                 if (!Main.SettingsIni)
                     return;
@@ -180,6 +183,11 @@ void InstallSites(TOrvishMain &Main)
                          [projects] { app::Guarded("cbprojectsChange", [projects] { projects->cbprojectsChange(); }); });
 
     InstallFtpPanel(Main, *projects);
+
+    // Open from FTP and Save to FTP share one dialog, made now and kept for the whole run.
+    TfrmFTP2 *remoteFiles = CreateRemoteFileDialog(Main);
+    Main.BindAction(QStringLiteral("ftpOpenfrom"), [remoteFiles] { remoteFiles->ftpOpenfromExecute(); });
+    Main.BindAction(QStringLiteral("ftpSaveto"), [remoteFiles] { remoteFiles->ftpSavetoExecute(); });
 
     auto *todo = new TTodoList(Main);
     Main.BindAction(QStringLiteral("oDoList1"), [todo] { todo->oDoList1Click(); });

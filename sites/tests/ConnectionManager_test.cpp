@@ -6,6 +6,7 @@
 #include "ConnectionManager.h"
 #include "ItemCipher.h"
 #include "ProxyDialog.h"
+#include "RemoteFileDialog.h"
 #include "RemoteFolderChooser.h"
 #include "SiteDialog.h"
 
@@ -115,6 +116,7 @@ TEST(ConnectionManager, ANewSiteIsDroppedOnCancelAndStoredEncipheredOnSave)
 
     EXPECT_EQ(managerItems, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
     EXPECT_EQ(shell.BoxItems(shell.Main->cbFTPAddress), managerItems);
+    EXPECT_EQ(shell.BoxItems(RemoteFileDialogOf(*shell.Main)->cbFTP), managerItems);
     const auto stored = shell.StoredSites();
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[1].Name, QStringLiteral("second"));
