@@ -41,7 +41,7 @@ struct TRun {
         Main = Block->Start();
         QApplication::processEvents();
         const QByteArray unit("<?php\n// totals of the caf\xE9\nfunction add_$n($a, $b)\n{\n"
-                              "    $sum = $a + $b; // \x93add\x94\n    echo \"sum: $sum \x80\\n\";\n    return $sum;\n}\n?>\n");
+                              "    $sum = $a + $b; // \x93" "add\x94\n    echo \"sum: $sum \x80\\n\";\n    return $sum;\n}\n?>\n");
         QByteArray bytes;
         constexpr qsizetype size = 10 * 1024 * 1024;
         bytes.reserve(size + unit.size());
