@@ -28,7 +28,7 @@ public:
 class NotingSite final : public SiteProxy {
 public:
     explicit NotingSite(std::atomic<bool> &started) : FStarted(started) {}
-    HRESULT Start(DebugSession &, std::uint32_t, const std::string &) override
+    HRESULT Start(SessionOperations &, std::uint32_t, const std::string &) override
     {
         FStarted = true;
         return S_OK;

@@ -26,9 +26,10 @@ constexpr int kPatientMs = 10000;
 class QuickSite final : public SiteProxy {
 public:
     explicit QuickSite(std::function<void(DebugSession &)> inBreak) : FInBreak(std::move(inBreak)) {}
-    HRESULT Start(DebugSession &session, std::uint32_t, const std::string &) override
+    HRESULT Start(SessionOperations &session, std::uint32_t, const std::string &) override
     {
-        FSession = &session;
+        // The sessions this benchmark starts are all DebugSessions.
+        FSession = static_cast<DebugSession *>(&session);
         return S_OK;
     }
     HRESULT OnError(std::int32_t, const std::optional<std::string> &, std::int32_t *mode) override

@@ -3,6 +3,7 @@
 # benchmark with the client connection alone; it needs nothing else of its module.
 pendrel_bench(mysql_schema_bench
               SOURCES ${CMAKE_CURRENT_LIST_DIR}/mysql_schema_bench.cpp ${PROJECT_SOURCE_DIR}/mysql/SchemaTree.cpp
+              ${PROJECT_SOURCE_DIR}/mysql/SchemaTree.h
               LIBS platform_mysql Qt6::Widgets)
 if(TARGET mysql_schema_bench)
   target_include_directories(mysql_schema_bench PRIVATE ${PROJECT_SOURCE_DIR}/mysql ${PROJECT_SOURCE_DIR}/app)

@@ -1,5 +1,6 @@
 #include "RemoteFileDialog.h"
 
+#include "DialogParts.h"
 #include "FileFilters.h"
 #include "FtpListModel.h"
 #include "FtpListView.h"
@@ -34,19 +35,6 @@
 #include <utility>
 
 namespace {
-
-template <class W>
-W *Named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
-
-template <class Signature, class F>
-TMethod Method(const char *Name, F &&Handler)
-{
-    return TMethod(QLatin1String(Name), std::function<Signature>(std::forward<F>(Handler)));
-}
 
 template <class F>
 auto Guard(const char *Name, F Handler)
