@@ -178,12 +178,16 @@ TEST(QuorvaneClient, TheAddInGetsTheConnectionTheTrimmedSqlAndGivesBackAChangedT
         EXPECT_EQ(Calls, c.Expected);
         EXPECT_EQ(client->SQL.Text(), AsLines(c.After));
     }
-    // Open Query Builder runs the same client.
+    // Both builder actions run the same client.
     shell.Panel()->MyConnection1.Open();
-    Calls.clear();
-    RecordedModified = 0;
-    shell.Trigger("sqlbuild");
-    EXPECT_TRUE(Calls.contains(QStringLiteral("ShowModal"))) << Calls.join(u'\n').toStdString();
+    for (const char *action : {"sqlbuild", "openbuilder"}) {
+        SCOPED_TRACE(action);
+        Calls.clear();
+        RecordedModified = 0;
+        shell.Trigger(action);
+        EXPECT_TRUE(Calls.contains(QStringLiteral("ShowModal"))) << Calls.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(shell.Main->Action(QStringLiteral("openbuilder"))->text(), QStringLiteral("MySQL Query Builder"));
     EXPECT_TRUE(shell.Prompts.Messages().isEmpty()) << shell.Prompts.Messages().join(u'\n').toStdString();
     EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
     CoUninitialize();
