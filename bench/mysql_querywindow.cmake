@@ -4,7 +4,7 @@
 pendrel_bench(mysql_querywindow_bench
               SOURCES ${CMAKE_CURRENT_LIST_DIR}/mysql_querywindow_bench.cpp ${PROJECT_SOURCE_DIR}/mysql/frmExec.cpp
                       ${PROJECT_SOURCE_DIR}/mysql/frmExec.h ${PROJECT_SOURCE_DIR}/mysql/MyTableModel.cpp
-                      ${PROJECT_SOURCE_DIR}/mysql/MyTableModel.h
+                      ${PROJECT_SOURCE_DIR}/mysql/MyTableModel.h ${PROJECT_SOURCE_DIR}/mysql/RowStore.cpp
               LIBS platform_mysql Qt6::Widgets)
 if(TARGET mysql_querywindow_bench)
   set_target_properties(mysql_querywindow_bench PROPERTIES AUTOMOC ON)
