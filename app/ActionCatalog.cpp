@@ -344,6 +344,7 @@ const TActionEntry kCatalog[] = {
     {"sqlinsert", "Insert Name", "", "tools1", "mysql", S},
     {"sqlexecute", "Query Window...", "", "tools1", "query", S},
     {"sqlbuild", "Query Builder...", "", "tools1", "builder", S},
+    {"openbuilder", "MySQL Query Builder", "", "tools1", "builder", S},
     {"actmyadmin", "phpMyAdmin", "", "tools1", "mysql", S},
 
     // ---- Options and Help ----------------------------------------------------------------------

@@ -28,12 +28,12 @@ void TMyTableModel::Open()
     }
     beginResetModel();
     FFields = result.FieldNames;
-    FRows = std::move(result.Rows);
+    FRows.Assign(static_cast<int>(result.FieldNames.size()), std::move(result.Rows));
     FKeyAt = keyAt;
     FKey = keyAt.isEmpty() ? QStringList() : key;
     FBuffer.clear();
     FChanged.clear();
-    FCurrent = FRows.isEmpty() ? -1 : 0;
+    FCurrent = FRows.IsEmpty() ? -1 : 0;
     FState = TState::Browse;
     endResetModel();
     emit StateChanged();
@@ -43,7 +43,7 @@ void TMyTableModel::Close()
 {
     beginResetModel();
     FFields.clear();
-    FRows.clear();
+    FRows.Clear();
     FKey.clear();
     FKeyAt.clear();
     FBuffer.clear();
@@ -69,7 +69,7 @@ QString TMyTableModel::KeyCondition(int Row, MySqlParams &Params) const
     QStringList terms;
     for (int at : FKeyAt) {
         terms << MySqlConnection::QuoteName(FFields[at]) + QStringLiteral(" = ?");
-        Params << FRows[Row][at];
+        Params << FRows.Value(Row, at);
     }
     return terms.join(QStringLiteral(" AND "));
 }
@@ -108,7 +108,7 @@ void TMyTableModel::Post()
         FConnection.Execute(
             QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, columns.join(QStringLiteral(", ")), where), params);
     }
-    FRows[FCurrent] = FBuffer;
+    FRows.Replace(FCurrent, FBuffer);
     EndEdit();
     emit dataChanged(index(FCurrent, 0), index(FCurrent, columnCount() - 1));
     emit StateChanged();
@@ -119,9 +119,9 @@ void TMyTableModel::Cancel()
     if (FState == TState::Insert) {
         const int row = FCurrent;
         beginRemoveRows(QModelIndex(), row, row);
-        FRows.remove(row);
+        FRows.Remove(row);
         EndEdit();
-        FCurrent = FRows.isEmpty() ? -1 : qMin(row, static_cast<int>(FRows.size()) - 1);
+        FCurrent = FRows.IsEmpty() ? -1 : qMin(row, FRows.Count() - 1);
         endRemoveRows();
     } else if (FState == TState::Edit) {
         EndEdit();
@@ -134,7 +134,7 @@ void TMyTableModel::Cancel()
 
 void TMyTableModel::SetCurrentRow(int Row)
 {
-    if (!Active() || Row == FCurrent || Row < 0 || Row >= FRows.size())
+    if (!Active() || Row == FCurrent || Row < 0 || Row >= FRows.Count())
         return;
     Post();
     FCurrent = Row;
@@ -147,9 +147,9 @@ void TMyTableModel::Insert()
     Post();
     const int row = FCurrent < 0 ? 0 : FCurrent + 1;
     beginInsertRows(QModelIndex(), row, row);
-    FRows.insert(row, MySqlRow(FFields.size()));
+    FRows.Insert(row, MySqlRow(FFields.size()));
     FCurrent = row;
-    FBuffer = FRows[row];
+    FBuffer = FRows.Row(row);
     FChanged = QVector<bool>(FFields.size(), false);
     FState = TState::Insert;
     endInsertRows();
@@ -171,16 +171,16 @@ void TMyTableModel::Delete()
         QStringLiteral("DELETE FROM %1 WHERE %2").arg(MySqlConnection::QuoteName(FTable), where), params);
     const int row = FCurrent;
     beginRemoveRows(QModelIndex(), row, row);
-    FRows.remove(row);
+    FRows.Remove(row);
     EndEdit();
-    FCurrent = FRows.isEmpty() ? -1 : qMin(row, static_cast<int>(FRows.size()) - 1);
+    FCurrent = FRows.IsEmpty() ? -1 : qMin(row, FRows.Count() - 1);
     endRemoveRows();
     emit StateChanged();
 }
 
 int TMyTableModel::rowCount(const QModelIndex &Parent) const
 {
-    return Parent.isValid() ? 0 : static_cast<int>(FRows.size());
+    return Parent.isValid() ? 0 : FRows.Count();
 }
 
 int TMyTableModel::columnCount(const QModelIndex &Parent) const
@@ -193,7 +193,7 @@ QVariant TMyTableModel::data(const QModelIndex &Index, int Role) const
     if (!Index.isValid() || (Role != Qt::DisplayRole && Role != Qt::EditRole))
         return {};
     const bool buffered = Index.row() == FCurrent && (FState == TState::Edit || FState == TState::Insert);
-    const std::optional<QString> &value = buffered ? FBuffer[Index.column()] : FRows[Index.row()][Index.column()];
+    const std::optional<QString> value = buffered ? FBuffer[Index.column()] : FRows.Value(Index.row(), Index.column());
     return value.value_or(QString());
 }
 
@@ -222,9 +222,9 @@ bool TMyTableModel::setData(const QModelIndex &Index, const QVariant &Value, int
     const int column = Index.column();
     if (FState == TState::Browse) {
         // An unchanged cell (an empty text over NULL included) starts no edit.
-        if (FRows[FCurrent][column].value_or(QString()) == text)
+        if (FRows.Value(FCurrent, column).value_or(QString()) == text)
             return true;
-        FBuffer = FRows[FCurrent];
+        FBuffer = FRows.Row(FCurrent);
         FChanged = QVector<bool>(FFields.size(), false);
         FState = TState::Edit;
     }

@@ -12,6 +12,7 @@
 // it was: a failed Open keeps the old rows, a failed post keeps the edit in its buffer.
 
 #include "MySqlConnection.h"
+#include "RowStore.h"
 
 #include <QAbstractTableModel>
 
@@ -64,7 +65,7 @@ private:
     QStringList FFields;
     QStringList FKey;
     QVector<int> FKeyAt;
-    QVector<platform::MySqlRow> FRows;
+    TRowStore FRows;
     int FCurrent = -1;
     TState FState = TState::Inactive;
     // The current row's values while it is edited or inserted, and which of them the user set.

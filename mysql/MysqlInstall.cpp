@@ -93,8 +93,7 @@ void InstallMysql(TOrvishMain &Main)
     quorvane->setObjectName(QStringLiteral("Quorvane1"));
     quorvane->SetConnection(&panel->MyConnection1, panel);
     Main.BindAction(QStringLiteral("sqlbuild"), [quorvane] { quorvane->Execute(); }, connected);
-    if (Main.Action(QStringLiteral("openbuilder")))
-        Main.BindAction(QStringLiteral("openbuilder"), [quorvane] { quorvane->Execute(); });
+    Main.BindAction(QStringLiteral("openbuilder"), [quorvane] { quorvane->Execute(); });
     Main.BindAction(QStringLiteral("sqlinsert"), [panel] { panel->sqlinsertExecute(); }, connected);
     Main.BindAction(QStringLiteral("actmyadmin"), [panel] { panel->actmyadminExecute(); });
     panel->SetActionsEnabled(false);

@@ -10,6 +10,7 @@
 #include "ComRegistry.h"
 #include "Registry.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -177,12 +178,16 @@ TEST(QuorvaneClient, TheAddInGetsTheConnectionTheTrimmedSqlAndGivesBackAChangedT
         EXPECT_EQ(Calls, c.Expected);
         EXPECT_EQ(client->SQL.Text(), AsLines(c.After));
     }
-    // Open Query Builder runs the same client.
+    // Both builder actions run the same client.
     shell.Panel()->MyConnection1.Open();
-    Calls.clear();
-    RecordedModified = 0;
-    shell.Trigger("sqlbuild");
-    EXPECT_TRUE(Calls.contains(QStringLiteral("ShowModal"))) << Calls.join(u'\n').toStdString();
+    for (const char *action : {"sqlbuild", "openbuilder"}) {
+        SCOPED_TRACE(action);
+        Calls.clear();
+        RecordedModified = 0;
+        shell.Trigger(action);
+        EXPECT_TRUE(Calls.contains(QStringLiteral("ShowModal"))) << Calls.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(shell.Main->Action(QStringLiteral("openbuilder"))->text(), QStringLiteral("MySQL Query Builder"));
     EXPECT_TRUE(shell.Prompts.Messages().isEmpty()) << shell.Prompts.Messages().join(u'\n').toStdString();
     EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
     CoUninitialize();
@@ -228,5 +233,32 @@ TEST(QuorvaneClient, TheRealAddInIsRegisteredFromBesideTheProgramBoundAndShown)
     EXPECT_EQ(com::InprocServerOf(CLSID_Quorvane), QFileInfo(beside.Path).absoluteFilePath());
     EXPECT_EQ(client->SQL.Text(), AsLines(QStringLiteral("SELECT c.name FROM customers c  \n \n")));
 
-    EXPECT_EQ(shell.Prompts.Messages().size(), 1);
+    // A change in the builder answered Yes on closing: the builder's text comes back, and the
+    // builder is emptied for the next run.
+    shell.Prompts << mrYes;
+    WhenShown([](QWidget *window) {
+        window->findChild<QCheckBox *>(QStringLiteral("cbUniqueRecords"))->click();
+        window->close();
+    });
+    EXPECT_TRUE(client->Execute());
+    EXPECT_EQ(client->SQL.Text(), AsLines(QStringLiteral("SELECT DISTINCT\n  c.name\nFROM\n  customers c")));
+    EXPECT_EQ(shell.Prompts.Messages(),
+              (QStringList{QLatin1String(TQuorvaneClient::kNotAvailable), QStringLiteral("Content is modified. Apply changes?")}));
+
+    // With the panel's connection closed the builder cannot read the statement into its diagram:
+    // it shows it as given on its SQL page.
+    shell.Panel()->MyConnection1.Close();
+    client->SQL.SetText(QStringLiteral("SELECT x FROM nowhere"));
+    bool sqlPage = false, diagramPage = true;
+    WhenShown([&](QWidget *window) {
+        sqlPage = window->findChild<QWidget *>(QStringLiteral("tsSQL"))->isVisible();
+        diagramPage = window->findChild<QWidget *>(QStringLiteral("tsDataDiagram"))->isVisible();
+        window->close();
+    });
+    EXPECT_FALSE(client->Execute());
+    EXPECT_TRUE(sqlPage);
+    EXPECT_FALSE(diagramPage);
+    EXPECT_EQ(client->SQL.Text(), AsLines(QStringLiteral("SELECT x FROM nowhere")));
+    EXPECT_EQ(shell.Prompts.Messages().size(), 2);
+    EXPECT_TRUE(shell.Prompts.Problems().isEmpty()) << shell.Prompts.Problems().join(u'\n').toStdString();
 }
