@@ -2,6 +2,7 @@
 
 #include "FileFilters.h"
 #include "FtpDocumentUploads.h"
+#include "FtpListCommands.h"
 #include "FtpListView.h"
 #include "FtpMessenger.h"
 #include "FtpSiteConnection.h"
@@ -415,25 +416,12 @@ void TFtpPanel::MFtpListView1DblClick()
 
 void TFtpPanel::ftpNewFolderExecute()
 {
-    QString name;
-    if (platform::Prompts().InputQuery(QStringLiteral("New folder"), QStringLiteral("Please enter new Directory Name"), name))
-        MFtp1->MakeDirectory(name);
+    NewRemoteFolder(*MFtp1);
 }
 
 void TFtpPanel::ftpDeleteExecute()
 {
-    const QStringList files = MFtpListView1->SelectedFiles();
-    const QStringList folders = MFtpListView1->SelectedFolders();
-    if (!files.isEmpty())
-        MFtp1->DeleteFile(files.first());
-    if (!folders.isEmpty()) {
-        const QString folder = folders.first();
-        // The client runs one command at a time: the folder goes once the file has.
-        if (files.isEmpty())
-            MFtp1->RemoveDirectory(folder);
-        else
-            FAfterChange = [this, folder] { MFtp1->RemoveDirectory(folder); };
-    }
+    DeleteSelectedRemote(MFtp1, *MFtpListView1, FAfterChange);
 }
 
 void TFtpPanel::ftpRenameExecute()

@@ -2,6 +2,7 @@
 
 #include "DialogParts.h"
 #include "FileFilters.h"
+#include "FtpListCommands.h"
 #include "FtpListModel.h"
 #include "FtpListView.h"
 #include "FtpMessenger.h"
@@ -344,25 +345,12 @@ void TfrmFTP2::MFtp1FileStored()
 
 void TfrmFTP2::actCreateFolderExecute()
 {
-    QString name;
-    if (platform::Prompts().InputQuery(QStringLiteral("New folder"), QStringLiteral("Please enter new Directory Name"), name))
-        MFtp1->MakeDirectory(name);
+    NewRemoteFolder(*MFtp1);
 }
 
 void TfrmFTP2::actDeleteFileFolderExecute()
 {
-    const QStringList files = MFtpListView1->SelectedFiles();
-    const QStringList folders = MFtpListView1->SelectedFolders();
-    if (!files.isEmpty())
-        MFtp1->DeleteFile(files.first());
-    if (!folders.isEmpty()) {
-        const QString folder = folders.first();
-        // The client runs one command at a time: the folder goes once the file has.
-        if (files.isEmpty())
-            MFtp1->RemoveDirectory(folder);
-        else
-            FAfterChange = [this, folder] { MFtp1->RemoveDirectory(folder); };
-    }
+    DeleteSelectedRemote(MFtp1, *MFtpListView1, FAfterChange);
 }
 
 void TfrmFTP2::disconnectExecute()
