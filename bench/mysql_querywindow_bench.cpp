@@ -4,6 +4,7 @@
 // rows hold against the size of their text.
 
 #include "BenchApplication.h"
+#include "MariaDbBenchServer.h"
 #include "frmExec.h"
 
 #include "MySqlConnection.h"
@@ -45,17 +46,7 @@ class Server {
 public:
     Server()
     {
-        QDir().mkpath(BenchDir());
-        if (QProcess::execute(QStringLiteral(MYSQL_SERVER_SCRIPT),
-                              {QStringLiteral("start"), BenchDir(), QStringLiteral(MYSQL_FIXTURE)})
-            != 0)
-            throw std::runtime_error("the MariaDB server did not start");
-        QFile env(BenchDir() + QStringLiteral("/server.env"));
-        env.open(QIODevice::ReadOnly);
-        for (const QByteArray &line : env.readAll().split('\n'))
-            if (line.startsWith("port="))
-                Port = line.mid(5).trimmed().toUInt();
-        std::atexit([] { QProcess::execute(QStringLiteral(MYSQL_SERVER_SCRIPT), {QStringLiteral("stop"), BenchDir()}); });
+        Port = benchdb::StartServer(QStringLiteral(MYSQL_SERVER_SCRIPT), BenchDir(), {QStringLiteral(MYSQL_FIXTURE)});
     }
     unsigned Port = 0;
 };

@@ -4,6 +4,7 @@
 // filling the tree and painting it once.
 
 #include "BenchApplication.h"
+#include "MariaDbBenchServer.h"
 #include "SchemaTree.h"
 
 #include "MySqlConnection.h"
@@ -42,22 +43,8 @@ class Server {
 public:
     Server()
     {
-        QDir().mkpath(BenchDir());
-        const QString schema = BenchDir() + QStringLiteral("/schema.sql");
-        QFile file(schema);
-        if (!file.open(QIODevice::WriteOnly) || file.write(SchemaScript().toUtf8()) < 0)
-            throw std::runtime_error("cannot write the benchmark schema");
-        file.close();
-        if (QProcess::execute(QStringLiteral(MYSQL_SERVER_SCRIPT),
-                              {QStringLiteral("start"), BenchDir(), QStringLiteral(MYSQL_FIXTURE), schema})
-            != 0)
-            throw std::runtime_error("the MariaDB server did not start");
-        QFile env(BenchDir() + QStringLiteral("/server.env"));
-        env.open(QIODevice::ReadOnly);
-        for (const QByteArray &line : env.readAll().split('\n'))
-            if (line.startsWith("port="))
-                Port = line.mid(5).trimmed().toUInt();
-        std::atexit([] { QProcess::execute(QStringLiteral(MYSQL_SERVER_SCRIPT), {QStringLiteral("stop"), BenchDir()}); });
+        const QString schema = benchdb::WriteScript(BenchDir(), QStringLiteral("schema.sql"), SchemaScript());
+        Port = benchdb::StartServer(QStringLiteral(MYSQL_SERVER_SCRIPT), BenchDir(), {QStringLiteral(MYSQL_FIXTURE), schema});
     }
     unsigned Port = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "BenchApplication.h"
 #include "CriteriaGrid.h"
+#include "MariaDbBenchServer.h"
 #include "ProgramFolders.h"
 #include "DataDiagram.h"
 #include "PageControl.h"
@@ -59,21 +60,8 @@ public:
         QDir().mkpath(BenchDir());
         // The windows read their settings from a registry file of the benchmark's own.
         platform::SetProgramFolders({BenchDir(), BenchDir()});
-        const QString schema = BenchDir() + QStringLiteral("/schema.sql");
-        QFile file(schema);
-        if (!file.open(QIODevice::WriteOnly) || file.write(SchemaScript().toUtf8()) < 0)
-            throw std::runtime_error("cannot write the benchmark schema");
-        file.close();
-        if (QProcess::execute(QStringLiteral(QB_SERVER_SCRIPT),
-                              {QStringLiteral("start"), BenchDir(), QStringLiteral(QB_FIXTURE), schema})
-            != 0)
-            throw std::runtime_error("the MariaDB server did not start");
-        QFile env(BenchDir() + QStringLiteral("/server.env"));
-        env.open(QIODevice::ReadOnly);
-        for (const QByteArray &line : env.readAll().split('\n'))
-            if (line.startsWith("port="))
-                Port = line.mid(5).trimmed().toUInt();
-        std::atexit([] { QProcess::execute(QStringLiteral(QB_SERVER_SCRIPT), {QStringLiteral("stop"), BenchDir()}); });
+        const QString schema = benchdb::WriteScript(BenchDir(), QStringLiteral("schema.sql"), SchemaScript());
+        Port = benchdb::StartServer(QStringLiteral(QB_SERVER_SCRIPT), BenchDir(), {QStringLiteral(QB_FIXTURE), schema});
     }
     unsigned Port = 0;
 };
