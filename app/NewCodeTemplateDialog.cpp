@@ -1,5 +1,6 @@
 #include "NewCodeTemplateDialog.h"
 
+#include "SnippetFields.h"
 #include "SnippetStore.h"
 
 #include "Prompts.h"
@@ -17,19 +18,11 @@ Tfrmtempate::Tfrmtempate(QWidget *Parent) : QDialog(Parent)
     setWindowTitle(QStringLiteral("New code template"));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
-    DBEdit1 = new QLineEdit(this);
-    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
-    DBEdit1->setMaxLength(TSnippetStore::kMaxNameLength);
-    DBEdit2 = new QLineEdit(this);
-    DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
-    DBEdit2->setMaxLength(TSnippetStore::kMaxNameLength);
-    DBMemo1 = new QPlainTextEdit(this);
-    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
-    DBMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    form->addRow(QStringLiteral("Code template Name :"), DBEdit1);
-    form->addRow(QStringLiteral("Template description :"), DBEdit2);
-    form->addRow(QStringLiteral("Code :"), DBMemo1);
+    const TSnippetFields fields = MakeSnippetFields(this);
+    DBEdit1 = fields.Name;
+    DBEdit2 = fields.Description;
+    DBMemo1 = fields.Code;
+    auto *form = fields.Form;
     layout->addLayout(form);
     auto *buttons = new QDialogButtonBox(this);
     BitBtn1 = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);

@@ -1,5 +1,6 @@
 #include "SnippetDialog.h"
 
+#include "SnippetFields.h"
 #include "SnippetStore.h"
 
 #include "Prompts.h"
@@ -45,19 +46,11 @@ TfrmCodeT::TfrmCodeT(TSnippetStore &Store, QWidget *Parent) : QDialog(Parent), F
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(DBGrid1);
     auto *right = new QVBoxLayout;
-    auto *form = new QFormLayout;
-    DBEdit1 = new QLineEdit(this);
-    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
-    DBEdit1->setMaxLength(TSnippetStore::kMaxNameLength);
-    DBEdit2 = new QLineEdit(this);
-    DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
-    DBEdit2->setMaxLength(TSnippetStore::kMaxNameLength);
-    DBMemo1 = new QPlainTextEdit(this);
-    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
-    DBMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    form->addRow(QStringLiteral("Code template Name :"), DBEdit1);
-    form->addRow(QStringLiteral("Template description :"), DBEdit2);
-    form->addRow(QStringLiteral("Code :"), DBMemo1);
+    const TSnippetFields fields = MakeSnippetFields(this);
+    DBEdit1 = fields.Name;
+    DBEdit2 = fields.Description;
+    DBMemo1 = fields.Code;
+    auto *form = fields.Form;
     right->addLayout(form);
     auto *data = new QHBoxLayout;
     DeleteButton = Button(this, data, "DeleteButton", "Delete");
