@@ -15,6 +15,7 @@
 #include "ApplicationConfig.h"
 #include "PhpFunctionList.h"
 #include "FormWindowState.h"
+#include "HelpRouter.h"
 #include "RunOptionsModel.h"
 #include "SiteList.h"
 
@@ -115,6 +116,7 @@ public:
     bool ShowParamHints = true;
     std::unique_ptr<TIniFile> SettingsIni;
     TRunOptionsModel RunOptions;
+    THelpRouter HelpRouter1;
 
     // ---- Item lists and their files (OrvishMainItems.cpp) -------------------------------------
     // One list and one store per file, from FormCreate to the end of the window. The stores are
