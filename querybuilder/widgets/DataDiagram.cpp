@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
@@ -733,6 +734,15 @@ void TTableForm::SetFromItem(TFromListItem *entry)
     resize(width(), clientHeight + CaptionHeight() + 2 * FrameWidth);
     FieldsList->doItemsLayout();
     update();
+}
+
+void TTableForm::WidenToCaption()
+{
+    // The caption is drawn 7 pixels into its strip, which lies inside the frame.
+    const int needed = QFontMetrics(FCaptionFont).horizontalAdvance(FCaption) + 2 * 7 + 2 * FrameWidth + 2;
+    const int wanted = std::min(std::max(width(), needed), 3 * DefaultWidth);
+    if (wanted != width())
+        resize(wanted, height());
 }
 
 void TTableForm::SetCheckStates(int from, Qt::CheckState state)

@@ -231,6 +231,8 @@ public:
 
     // Shows an entry: caption, column list and height are rebuilt when it differs from the current one.
     void SetFromItem(TFromListItem *entry);
+    // Widens the window, up to three default widths, so that its caption shows whole.
+    void WidenToCaption();
     void SetSelect(TSelect *select) { Select = select; }
     void SetOnChange(std::function<void(TTableForm *)> handler) { OnChange = std::move(handler); }
     // Sets every column's box from the select list.

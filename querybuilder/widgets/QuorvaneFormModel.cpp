@@ -117,6 +117,7 @@ TTableForm *TQuorvaneForm::CreateTableWindow(TFromListItem *item, int x, int y)
     form->move(x, y);
     form->SetSelect(FSelect.get());
     form->SetFromItem(item);
+    form->WidenToCaption();
     form->SetOnChange([this](TTableForm *) { Guarded([this] { ColumnsChanged(); }); });
     form->OnLink = [this](TConnector *line, TColumn *leftColumn, TFromListItem *leftFrom, TFromListItem *rightFrom,
                           TColumn *rightColumn) {

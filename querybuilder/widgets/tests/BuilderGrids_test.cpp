@@ -1,6 +1,7 @@
 // The Selection and Joins grids inside the builder window: edits reach the window's model and
 // SQL, and a join deleted on the Joins page goes through the window (its ON condition too).
 
+#include "DataDiagram.h"
 #include "DrawGridEx.h"
 #include "ProgramFolders.h"
 #include "QuorvaneForm.h"
@@ -10,6 +11,8 @@
 
 #include <QTemporaryDir>
 #include <QLineEdit>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QTest>
 
 namespace {
@@ -69,6 +72,20 @@ TEST_F(WindowGridsFixture, GridsEditTheWindowsStatement)
     EXPECT_TRUE(select->FromList[1]->JoinKeywords.isEmpty());
     EXPECT_EQ(select->FromList[1]->OnCriterion, nullptr);
     EXPECT_TRUE(Form->GetSQL().contains(QStringLiteral("customers c,\r\n  orders o"))) << Form->GetSQL().toStdString();
+}
+
+// A new table window is wide enough for its caption, the table's name with its alias after it.
+TEST_F(WindowGridsFixture, NewTableWindowsShowTheirCaptionsWhole)
+{
+    Form->SetSQL(QStringLiteral("SELECT c.name FROM customers c JOIN orders orders_of_the_year "
+                                "ON orders_of_the_year.customer_id = c.id"));
+    const QFontMetrics metrics(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    ASSERT_EQ(Form->TableWindows().size(), 2);
+    for (TTableForm *window : Form->TableWindows()) {
+        SCOPED_TRACE(window->Caption().toStdString());
+        EXPECT_TRUE(window->Caption().endsWith(window->FromItem->Alias));
+        EXPECT_LE(7 + metrics.horizontalAdvance(window->Caption()), window->CaptionRect().width());
+    }
 }
 
 // What the grids show is not cut off at the first layout: every header, and the joined field names
