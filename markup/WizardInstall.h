@@ -9,6 +9,7 @@ class TOrvishMain;
 struct TWizardCommand {
     const char *Name;                   // objectName of the main window's action
     void (*Execute)(TOrvishMain &Main); // the action's execute handler
+    const char *Hint;                   // tool tip and status text; empty keeps the action's own
 };
 std::span<const TWizardCommand> WizardCommands();
 

@@ -237,6 +237,9 @@ TEST(WizardDialogs, EveryWizardSharesTheFrameAndItsHelpGoesToTheHtmlReference)
         EXPECT_EQ(directions, (QStringList{S("LTR"), S("RTL")}));
         EXPECT_TRUE(fixedSize);
         EXPECT_EQ(shell.Main->HelpRouter1.HelpFile(), shell.ProfileFile(S("html40.chm")));
+        if (*command.Hint) {
+            EXPECT_EQ(shell.Main->Action(QLatin1String(command.Name))->toolTip(), S(command.Hint));
+        }
         if (std::string(command.Name) == "aHTMLpassword") {
             EXPECT_EQ(title, S("Password field"));
         }
