@@ -3,6 +3,7 @@
 #include "HtmlToPhp.h"
 #include "InsertToolbars.h"
 #include "Snippets.h"
+#include "WizardInstall.h"
 
 #include "EditorFrame.h"
 #include "OrvishMain.h"
@@ -70,5 +71,6 @@ void InstallMarkup(TOrvishMain &Main)
     }
     for (const char *submenu : kDocumentSubmenus)
         Main.BindAction(QLatin1String(submenu), nullptr);
+    InstallWizards(Main);
     FillInsertToolbars(Main);
 }
