@@ -392,3 +392,28 @@ TEST_F(RunScriptTest, BrowsersStartWithTheAddressOrAskForTheirPath)
     configure->trigger();
     EXPECT_EQ(page, 6);
 }
+
+// ---- The handler's snapshot --------------------------------------------------------------------
+
+TEST_F(RunScriptTest, OptionsConfirmedWithOkReachTheNextRequest)
+{
+    REQUIRE_PACKAGE(HavePhp(), "php-cgi (php8.2-cgi)");
+    ASSERT_NE(Open(WorkFile(QStringLiteral("o.php")), "<?php echo 'ran';"), nullptr);
+    RunCommand("Run");
+    const QString address = LastOpened();
+    ASSERT_EQ(Fetch(address).Body, "ran");
+    const QString missing = WorkFile(QStringLiteral("gone/php-cgi"));
+    Prompts.Add(TScriptedAnswer::Act([missing](QObject *Dialog) {
+        auto *options = static_cast<TfrmRunOptions *>(Dialog);
+        options->edPathtoexe->setText(missing);
+        options->Button11Click();
+        return mrOk;
+    }));
+    // Through the shell's own Options command: only the dialog's OK tells the server.
+    Trigger("RunOptions1");
+    ASSERT_EQ(Main->RunOptions.edPathtoexe, missing);
+    const runtest::TClientResponse r = Fetch(address);
+    EXPECT_EQ(r.Status, 404);
+    EXPECT_EQ(r.Body, "<H1><center>Script not found</center></H1>");
+    EXPECT_TRUE(Prompts.Problems().isEmpty()) << Prompts.Problems().join(u'\n').toStdString();
+}
