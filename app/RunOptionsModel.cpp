@@ -39,9 +39,12 @@ QString TRunOptionsModel::DefaultPhpCgi(const QString &ProfileFolder)
 
 void TRunOptionsModel::SetBrowserDefaults()
 {
-    edPathIE = QStringLiteral("/usr/bin/x-www-browser");
-    edPathFF = QStringLiteral("/usr/bin/firefox-esr");
-    edPathOP = QStringLiteral("/usr/bin/opera");
+    // No Internet Explorer here; the others as found on PATH (empty when missing).
+    edPathIE.clear();
+    edPathFF = QStandardPaths::findExecutable(QStringLiteral("firefox"));
+    if (edPathFF.isEmpty())
+        edPathFF = QStandardPaths::findExecutable(QStringLiteral("firefox-esr"));
+    edPathOP = QStandardPaths::findExecutable(QStringLiteral("opera"));
 }
 
 TRunOptionsModel TRunOptionsModel::DialogDefaults(const QString &ProfileFolder)

@@ -9,3 +9,5 @@ if(TARGET bench_run_console)
   add_dependencies(bench_run_console bench_run_console_writer)
   target_compile_definitions(bench_run_console PRIVATE RUN_CONSOLE_WRITER="$<TARGET_FILE:bench_run_console_writer>")
 endif()
+# Static files and the session page of Run Script's server, against PHP's development server.
+pendrel_bench(bench_run_static SOURCES ${CMAKE_CURRENT_LIST_DIR}/run_static_bench.cpp LIBS run)

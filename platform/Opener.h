@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <utility>
 #include <vector>
 
 class IOpener {
@@ -14,6 +15,14 @@ public:
     // True when the desktop accepted the request.
     virtual bool OpenUrl(const QUrl &url) = 0;
     bool OpenDocument(const QString &fileName) { return OpenUrl(QUrl::fromLocalFile(fileName)); }
+    // Starts Program detached, without a shell, with the address as its only argument; true when
+    // it started. The stand-in opens nothing.
+    virtual bool OpenWith(const QString &program, const QUrl &url)
+    {
+        (void)program;
+        (void)url;
+        return false;
+    }
 };
 
 class TRecordingOpener : public IOpener {
@@ -23,12 +32,20 @@ public:
         FOpened.push_back(url);
         return FAccept;
     }
+    bool OpenWith(const QString &program, const QUrl &url) override
+    {
+        FOpenedWith.push_back({program, url});
+        return FAccept;
+    }
     const std::vector<QUrl> &Opened() const { return FOpened; }
+    // The OpenWith requests: program and address.
+    const std::vector<std::pair<QString, QUrl>> &OpenedWith() const { return FOpenedWith; }
     // What the next requests answer (true by default).
     void SetAccept(bool accept) { FAccept = accept; }
 
 private:
     std::vector<QUrl> FOpened;
+    std::vector<std::pair<QString, QUrl>> FOpenedWith;
     bool FAccept = true;
 };
 

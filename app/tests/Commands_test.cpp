@@ -84,7 +84,12 @@ TEST(Commands, RunOptionsKeepBothDefaultsAndReadTheFile)
     const QString onPath = QStandardPaths::findExecutable(QStringLiteral("php-cgi"));
     EXPECT_EQ(dialog.edPathtoexe, onPath.isEmpty() ? QStringLiteral("/p/PHP/php-cgi") : onPath);
     EXPECT_EQ(dialog.edRootdirectory, QStringLiteral("/var/www/html"));
-    EXPECT_EQ(reader.edPathFF, QStringLiteral("/usr/bin/firefox-esr"));
+    // Browsers as found on PATH: firefox, else firefox-esr; no Internet Explorer.
+    QString firefox = QStandardPaths::findExecutable(QStringLiteral("firefox"));
+    if (firefox.isEmpty())
+        firefox = QStandardPaths::findExecutable(QStringLiteral("firefox-esr"));
+    EXPECT_EQ(reader.edPathFF, firefox);
+    EXPECT_EQ(reader.edPathIE, QString());
     EXPECT_EQ(dialog.StartOption, QStringLiteral("rbnewPHP"));
     EXPECT_EQ(dialog.NewLineBreakStyle(), lbWindows);
 

@@ -7,4 +7,5 @@
 class TDesktopOpener : public IOpener {
 public:
     bool OpenUrl(const QUrl &url) override;
+    bool OpenWith(const QString &program, const QUrl &url) override;
 };

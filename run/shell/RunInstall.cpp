@@ -2,14 +2,20 @@
 
 #include "DebugRun.h"
 #include "MessageList.h"
+#include "RunScript.h"
 #include "SyntaxCheck.h"
+
+#include "RunServer.h"
 
 #include "Guard.h"
 #include "OrvishMain.h"
+#include "RunOptionsDialog.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -35,6 +41,60 @@ void PlaceDebugButton(TOrvishMain &Main, TDebugRun *Debug)
     }
 }
 
+// "Configure browsers" stands on the Run menu after the browser commands; the toolbar's Run
+// button drops down all four.
+void PlaceBrowserCommands(TOrvishMain &Main, TRunScript *Script)
+{
+    auto *action = new QAction(QStringLiteral("Configure browsers"), &Main);
+    action->setObjectName(QStringLiteral("configurebrowsers"));
+    QObject::connect(action, &QAction::triggered, Script, [Script] {
+        app::Guarded("configurebrowsersExecute", [Script] { Script->configurebrowsersExecute(); });
+    });
+    QAction *last = Main.Action(QStringLiteral("RunOP"));
+    const auto menus = last ? last->associatedObjects() : QObjectList();
+    for (QObject *owner : menus)
+        if (auto *menu = qobject_cast<QMenu *>(owner))
+            menu->addAction(action);
+    QAction *run = Main.Action(QStringLiteral("Run"));
+    if (auto *button = run ? qobject_cast<QToolButton *>(Main.maintolbar->widgetForAction(run)) : nullptr) {
+        auto *drop = new QMenu(button);
+        for (const char *name : {"RunIE", "RunFF", "RunOP"})
+            if (QAction *browser = Main.Action(QLatin1String(name)))
+                drop->addAction(browser);
+        drop->addAction(action);
+        button->setMenu(drop);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+}
+
+// Run Script: the built-in server the main form owns, the roads, the browsers, and the snapshot
+// the server's handler reads, kept current from the GUI thread.
+void InstallRunScript(TOrvishMain &Main, const std::function<bool()> &DocumentOpen)
+{
+    auto *server = new run::TRunServer(&Main);
+    server->setObjectName(QStringLiteral("RunServer"));
+    auto *script = new TRunScript(Main, *server);
+    Main.BindAction(QStringLiteral("Run"), [script] { script->RunExecute(); }, DocumentOpen);
+    Main.BindAction(QStringLiteral("RunIE"), [script] { script->RunIEExecute(); }, DocumentOpen);
+    Main.BindAction(QStringLiteral("RunFF"), [script] { script->RunFFExecute(); }, DocumentOpen);
+    Main.BindAction(QStringLiteral("RunOP"), [script] { script->RunOPExecute(); }, DocumentOpen);
+    PlaceBrowserCommands(Main, script);
+    Main.BuiltInServerActive = [server] { return server->Active(); };
+
+    // The active document, its file name (the window's caption follows both) and the options.
+    QObject::connect(Main.PageControl1, &QTabWidget::currentChanged, script, [script](int) { script->UpdateSnapshot(); });
+    QObject::connect(&Main, &QWidget::windowTitleChanged, script, [script](const QString &) { script->UpdateSnapshot(); });
+    if (frmRunOptions)
+        QObject::connect(frmRunOptions, &QDialog::accepted, script, [script] { script->UpdateSnapshot(); });
+    script->UpdateSnapshot();
+
+    // At the end no connection thread may outlive the window, and no copy is left to be published.
+    QObject::connect(&Main, &TOrvishMain::Closed, script, [server, script] {
+        server->Stop();
+        script->DeleteCopies();
+    });
+}
+
 } // namespace
 
 void InstallRun(TOrvishMain &Main)
@@ -47,6 +107,7 @@ void InstallRun(TOrvishMain &Main)
     Main.BindAction(QStringLiteral("syntaxcheck"), [check] { check->syntaxcheckExecute(); }, documentOpen);
     Main.BindAction(QStringLiteral("Debug"), [debug] { debug->Debug1Click(); }, documentOpen);
     PlaceDebugButton(Main, debug);
+    InstallRunScript(Main, documentOpen);
 
     auto *help = new QAction(QStringLiteral("Debugger help"), &Main);
     help->setObjectName(QStringLiteral("debughelp"));

@@ -1,6 +1,7 @@
 #pragma once
-// PHP run joins the main window: the syntax check (F7), Debug (F8, and the toolbar button that
-// takes PHP documents only), the lists of their messages and the debugger's help.
+// PHP run joins the main window: Run Script (F9) with the built-in server and the browser
+// commands, the syntax check (F7), Debug (F8, and the toolbar button that takes PHP documents
+// only), the lists of their messages and the debugger's help.
 
 #include "ProgramBlock.h"
 
