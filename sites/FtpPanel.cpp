@@ -7,6 +7,7 @@
 #include "FtpMessenger.h"
 #include "FtpSiteConnection.h"
 #include "Projects.h"
+#include "ProgramFolders.h"
 #include "RemoteCopyFile.h"
 #include "ShellFolder.h"
 #include "UploadSelectedDialog.h"
@@ -400,7 +401,7 @@ void TFtpPanel::MFtpListView1DblClick()
         return;
     const QString name = files.first();
     QString error;
-    const QString local = CreateLocalCopy(FMain.edRoot ? FMain.edRoot->text() : QString(), name, &error);
+    const QString local = CreateLocalCopy(platform::ProfileFile(QStringLiteral("tmp")), name, &error);
     if (local.isEmpty()) {
         MFtpMessenger1->AddLine(error);
         return;

@@ -7,6 +7,7 @@
 #include "FtpListView.h"
 #include "FtpMessenger.h"
 #include "FtpSiteConnection.h"
+#include "ProgramFolders.h"
 #include "RemoteCopyFile.h"
 
 #include "EditorFrame.h"
@@ -285,7 +286,7 @@ void TfrmFTP2::Button2Click()
         return;
     const QString name = files.first();
     QString error;
-    const QString local = CreateLocalCopy(FMain.edRoot ? FMain.edRoot->text() : QString(), name, &error);
+    const QString local = CreateLocalCopy(platform::ProfileFile(QStringLiteral("tmp")), name, &error);
     if (local.isEmpty()) {
         MFtpMessenger1->AddLine(error);
         return;

@@ -5,6 +5,10 @@
 #include "RemoteFileDialog.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLineEdit>
 
 using namespace ftppaneltest;
@@ -102,10 +106,21 @@ TEST(OpenFromFtp, ChoosingASiteListsItsRootAndOpeningAFileMakesADocumentAndClose
         shell.DoubleClickInDialog(QStringLiteral("a.txt"));
         closed = ftptest::WaitFor([&] { return !Dialog.isVisible(); }, "the dialog to close");
     });
+    // The built-in server's root follows the active document's folder; a download never goes
+    // there (nor changes its mode): it could shadow the user's own files or be published with them.
+    QTemporaryDir documentFolder;
+    ASSERT_TRUE(documentFolder.isValid());
+    QFile::setPermissions(documentFolder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                     | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                                     | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const QFileDevice::Permissions documentMode = QFileInfo(documentFolder.path()).permissions();
+    shell.Main->edRoot->setText(documentFolder.path() + QLatin1Char('/'));
     shell.Trigger("ftpOpenfrom");
     EXPECT_TRUE(listed);
     EXPECT_EQ(mainSite, 0);
     ASSERT_TRUE(closed);
+    EXPECT_TRUE(QDir(documentFolder.path()).isEmpty());
+    EXPECT_EQ(QFileInfo(documentFolder.path()).permissions(), documentMode);
 
     TEditorFrame *frame = shell.Active();
     ASSERT_NE(frame, nullptr);
