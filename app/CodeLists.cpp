@@ -20,7 +20,10 @@ public:
 // block on itself changes nothing.
 class TOwnDragsOnly : public QObject {
 public:
-    explicit TOwnDragsOnly(QListWidget &List) : QObject(&List), FList(List) {}
+    explicit TOwnDragsOnly(QListWidget &List) : QObject(&List), FList(List)
+    {
+        setObjectName(QStringLiteral("OwnDragsOnly"));
+    }
 
     bool eventFilter(QObject *, QEvent *Event) override
     {
