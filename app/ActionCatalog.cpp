@@ -113,7 +113,7 @@ const TActionEntry kCatalog[] = {
     {"actMultiReplConfig", "Multi-Replace Tool", "", "Edit1", "commands", S},
     {"vxMultiReplaceSelectExecuteAction1", "Multi-Replace...", "", "Edit1", "editor", E,
      Make<TvxMultiReplaceSelectExecuteAction>},
-    {"savesnippet", "Save as snippet...", "", "Edit1", "snippets", S},
+    {"savesnippet", "Save as Code template", "", "Edit1", "snippets", S},
 
     // ---- Search --------------------------------------------------------------------------------
     {"vxSearch1", "&Find...", "", "Search1", "editor", E, Make<TvxSearch>},

@@ -26,8 +26,13 @@ QListWidget *Ring(TOrvishMain &Main)
 
 void AdvCodeList1BlockInsertFromClipboard(TOrvishMain &Main, const QMimeData *Data)
 {
-    QListWidget *ring = Ring(Main);
-    if (!ring || !Data || !Data->hasText())
+    if (QListWidget *ring = Ring(Main))
+        AddClipboardBlock(*ring, Data);
+}
+
+void AddClipboardBlock(QListWidget &Ring, const QMimeData *Data)
+{
+    if (!Data || !Data->hasText())
         return;
     // Password managers mark what they copy; it must not stay visible on the page.
     if (Data->data(QStringLiteral("x-kde-passwordManagerHint")).trimmed() == "secret")
@@ -35,7 +40,7 @@ void AdvCodeList1BlockInsertFromClipboard(TOrvishMain &Main, const QMimeData *Da
     const QString text = Data->text();
     if (text.isEmpty())
         return;
-    auto *item = new QListWidgetItem(text.left(200).simplified(), ring);
+    auto *item = new QListWidgetItem(text.left(200).simplified(), &Ring);
     item->setData(Qt::UserRole, text);
     item->setData(Qt::UserRole + 1, kClipboardImage);
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class QListWidget;
 class QMimeData;
 class TOrvishMain;
 
@@ -13,3 +14,5 @@ class TOrvishMain;
 void InstallClipboardRing(TOrvishMain &Main);
 // Adds a block for the clipboard's data unless it holds no text or is marked secret.
 void AdvCodeList1BlockInsertFromClipboard(TOrvishMain &Main, const QMimeData *Data);
+// The same for a ring of one's own.
+void AddClipboardBlock(QListWidget &Ring, const QMimeData *Data);

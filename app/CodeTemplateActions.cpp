@@ -1,5 +1,6 @@
 #include "CodeTemplateActions.h"
 
+#include "CodeLists.h"
 #include "EditorFrame.h"
 #include "Guard.h"
 #include "NewCodeTemplateDialog.h"
@@ -15,10 +16,12 @@
 #include "Prompts.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -49,6 +52,11 @@ void AddToPanels(TOrvishMain &Main, const TSnippet &Snippet)
     codeTemplate->SetDescription(Snippet.Description);
     for (const QString &line : Snippet.Code.split(QStringLiteral("\r\n")))
         codeTemplate->Code()->Add(line);
+}
+
+TfrmCodeT *SnippetDialog(TOrvishMain &Main)
+{
+    return Main.findChild<TfrmCodeT *>(QStringLiteral("frmCodeT"), Qt::FindDirectChildrenOnly);
 }
 
 void InsertSelectedBlock(TOrvishMain &Main, QListWidget &List)
@@ -85,6 +93,9 @@ void LoadSnippets(TOrvishMain &Main)
     const QString message = store.Open(platform::ProfileFile(QLatin1String(TSnippetStore::kFileName)));
     if (!message.isEmpty())
         platform::Prompts().MessageDlg(message, mtWarning, mbOK);
+    // The dialog is made once, here, and every customize command shows the same one.
+    if (!SnippetDialog(Main))
+        new TfrmCodeT(store, &Main);
     FillPanels(Main);
 }
 
@@ -93,11 +104,11 @@ void CustomizeCodeTemplates1Click(TOrvishMain &Main)
     TSnippetStore &store = Snippets(Main);
     // Pending changes (or a missing file) are written before the dialog shows.
     app::Guarded("snippets2.dat", [&store] { store.Close(); });
-    {
-        TfrmCodeT dialog(store, &Main);
-        dialog.FormShow();
-        platform::Prompts().ShowModal(&dialog);
-    }
+    TfrmCodeT *dialog = SnippetDialog(Main);
+    if (!dialog)
+        dialog = new TfrmCodeT(store, &Main);
+    dialog->FormShow();
+    platform::Prompts().ShowModal(dialog);
     // The popup gets the codetemplates.ini templates back before the snippets.
     app::Guarded("codetemplates.ini", [&Main] { Main.LoadCodeTemplates(); });
     FillPanels(Main);
@@ -131,8 +142,17 @@ void InstallCodeTemplateActions(TOrvishMain &Main)
     Main.BindAction(QStringLiteral("CustomizeCodeTemplates1"), [&Main] { CustomizeCodeTemplates1Click(Main); });
     if (QAction *action = Main.Action(QStringLiteral("savesnippet")))
         Main.PopupMenu2->addAction(action);
+    InstallCodeLists(Main);
     if (QListWidget *list = CodeList(Main)) {
-        list->setDragEnabled(true);
+        if (auto *layout = qobject_cast<QBoxLayout *>(list->parentWidget() ? list->parentWidget()->layout() : nullptr)) {
+            auto *customize = new QToolButton(list->parentWidget());
+            customize->setObjectName(QStringLiteral("AdvToolBarButton4"));
+            customize->setText(QStringLiteral("Customize Code Tempates"));
+            layout->insertWidget(0, customize);
+            QObject::connect(customize, &QToolButton::clicked, &Main, [&Main] {
+                app::Guarded("AdvToolBarButton4Click", [&Main] { CustomizeCodeTemplates1Click(Main); });
+            });
+        }
         QObject::connect(list, &QListWidget::itemDoubleClicked, &Main, [&Main, list](QListWidgetItem *) {
             app::Guarded("AdvCodeList2DblClick", [&Main, list] { InsertSelectedBlock(Main, *list); });
         });

@@ -87,6 +87,8 @@ TfrmCodeT::TfrmCodeT(TSnippetStore &Store, QWidget *Parent) : QDialog(Parent), F
 
 void TfrmCodeT::FormShow()
 {
+    // The dialog outlives its showings: the table may have grown since the last one.
+    FillGrid(0);
     DBEdit1->setFocus();
 }
 

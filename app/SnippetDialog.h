@@ -2,7 +2,8 @@
 // The snippet dialog "Code Tempates/Snippets" (TfrmCodeT): the table's names in a grid, the
 // current snippet's name, description and code, and the buttons Delete (asks first), Save,
 // New Snippet, Move Up, Move Down and Close. It edits the table it is given; the caller rebuilds
-// the panels and writes the file after it closes.
+// the panels and writes the file after it closes. The main window makes it once at start-up and
+// shows the same dialog each time; FormShow reads the table again.
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-// Snippets: "Save as snippet..." and its dialog, the "Code templates" page, the Ctrl+J popup and
+// Snippets: "Save as Code template" and its dialog, the "Code templates" page, the Ctrl+J popup and
 // the table's file snippets2.dat (missing, damaged, written at exit).
 #include "ShellTestSupport.h"
 
@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 
 using namespace shelltest;
 
@@ -91,7 +92,15 @@ TEST(Snippets, SaveAsSnippetAddsItToThePageThePopupAndTheFile)
         QTest::keyClicks(dialog.DBEdit2, QStringLiteral("prints"));
         QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
     });
-    shell.Trigger("savesnippet");
+    // The command as the editor's context menu offers it.
+    QAction *item = nullptr;
+    for (QAction *action : shell.Main->PopupMenu2->actions())
+        if (action->text() == QStringLiteral("Save as Code template"))
+            item = action;
+    ASSERT_NE(item, nullptr);
+    shell.Main->updateActions();
+    EXPECT_TRUE(item->isEnabled()) << "a selection is there";
+    item->trigger();
     EXPECT_EQ(shownCode, QStringLiteral("echo 1;\necho 2;"));
     QListWidget *list = CodeList(shell);
     ASSERT_NE(list, nullptr);
@@ -277,5 +286,102 @@ TEST(Snippets, TheSnippetDialogMovesWholeSnippetsAndThePopupKeepsTheTemplateFile
     }
     EXPECT_EQ(stored, (QStringList{"c/C/dc", "a/A/da", "d/D/dd"}));
     EXPECT_EQ(ids, (QList<int>{1, 3, 4}));
+    EXPECT_TRUE(shell.Exit());
+}
+
+TEST(Snippets, TheSnippetDialogDeletesSavesAndAddsSnippetsAsTheUserDoes)
+{
+    Shell shell;
+    WriteBytes(shell.ProfileFile(QStringLiteral("snippets2.dat")),
+               R"({"format":"snippets2","version":1,"nextId":4,"nextId2":4,"records":[
+                  {"id":1,"id2":1,"Name":"a","Code":"A","Description":"da"},
+                  {"id":2,"id2":2,"Name":"b","Code":"B","Description":"db"},
+                  {"id":3,"id2":3,"Name":"c","Code":"C","Description":"dc"}]})");
+    shell.Start();
+    // The dialog is made at start-up, and both commands show that one.
+    auto *made = shell.Main->findChild<TfrmCodeT *>(QStringLiteral("frmCodeT"));
+    ASSERT_NE(made, nullptr);
+    const QStringList iniTemplates = PopupNames(shell).mid(0, PopupNames(shell).size() - 3);
+    QList<QObject *> shown;
+    shell.Prompts.Add(TScriptedAnswer::Act([&](QObject *Object) {
+        shown << Object;
+        auto *dialog = qobject_cast<TfrmCodeT *>(Object);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return mrCancel;
+        dialog->show();
+        EXPECT_FALSE(dialog->SaveButton->isEnabled()) << "nothing edited yet";
+
+        // Delete asks first: Cancel keeps the row, OK deletes it.
+        dialog->DBGrid1->setCurrentCell(1, 0);
+        shell.Prompts << mrCancel;
+        QTest::mouseClick(dialog->DeleteButton, Qt::LeftButton);
+        EXPECT_EQ(dialog->DBGrid1->rowCount(), 3);
+        shell.Prompts << mrOk;
+        QTest::mouseClick(dialog->DeleteButton, Qt::LeftButton);
+        EXPECT_EQ(dialog->DBGrid1->rowCount(), 2);
+        EXPECT_EQ(dialog->DBEdit1->text(), QStringLiteral("c")) << "the next row becomes current";
+
+        // Editing a field enables Save, which stores the edit.
+        dialog->DBEdit1->selectAll();
+        QTest::keyClicks(dialog->DBEdit1, QStringLiteral("renamed"));
+        EXPECT_TRUE(dialog->SaveButton->isEnabled());
+        QTest::mouseClick(dialog->SaveButton, Qt::LeftButton);
+        EXPECT_EQ(dialog->DBGrid1->item(1, 0)->text(), QStringLiteral("renamed"));
+        EXPECT_FALSE(dialog->SaveButton->isEnabled());
+
+        // New Snippet empties the fields; Save without code warns and adds nothing; with code
+        // the snippet is added at the end and is current.
+        QTest::mouseClick(dialog->NewButton, Qt::LeftButton);
+        EXPECT_TRUE(dialog->DBEdit1->text().isEmpty());
+        EXPECT_TRUE(dialog->DBMemo1->toPlainText().isEmpty());
+        QTest::keyClicks(dialog->DBEdit1, QStringLiteral("fresh"));
+        shell.Prompts << mrOk;
+        QTest::mouseClick(dialog->SaveButton, Qt::LeftButton);
+        EXPECT_EQ(dialog->DBGrid1->rowCount(), 2);
+        QTest::keyClicks(dialog->DBEdit2, QStringLiteral("new one"));
+        dialog->DBMemo1->setFocus();
+        QTest::keyClicks(dialog->DBMemo1, QStringLiteral("x();"));
+        QTest::keyClick(dialog->DBMemo1, Qt::Key_Return);
+        QTest::keyClicks(dialog->DBMemo1, QStringLiteral("y();"));
+        QTest::mouseClick(dialog->SaveButton, Qt::LeftButton);
+        EXPECT_EQ(dialog->DBGrid1->rowCount(), 3);
+        EXPECT_EQ(dialog->DBGrid1->currentRow(), 2);
+        EXPECT_EQ(dialog->DBEdit1->text(), QStringLiteral("fresh"));
+        QTest::mouseClick(dialog->Button3, Qt::LeftButton);
+        dialog->hide();
+        return mrOk;
+    }));
+    shell.Trigger("CustomizeCodeTemplates1");
+    EXPECT_EQ(shell.Prompts.Messages(),
+              (QStringList{QStringLiteral("Delete record?"), QStringLiteral("Delete record?"),
+                           QStringLiteral("Please enter Code Template name and Code")}));
+    EXPECT_EQ(PopupNames(shell), iniTemplates + QStringList({"a", "renamed", "fresh"}));
+    EXPECT_EQ(CodeList(shell)->item(2)->data(Qt::UserRole).toString(), QStringLiteral("x();\r\ny();"));
+    QStringList stored;
+    QList<int> ids;
+    for (const QJsonValue &value : FileRecords(shell)) {
+        const QJsonObject record = value.toObject();
+        stored << record.value(QStringLiteral("Name")).toString() + QLatin1Char('/')
+                      + record.value(QStringLiteral("Code")).toString() + QLatin1Char('/')
+                      + record.value(QStringLiteral("Description")).toString();
+        ids << record.value(QStringLiteral("id")).toInt();
+    }
+    EXPECT_EQ(stored, (QStringList{"a/A/da", "renamed/C/dc", "fresh/x();\r\ny();/new one"}));
+    EXPECT_EQ(ids, (QList<int>{1, 3, 4}));
+
+    // The page's button shows the same dialog again, with the table as it is now.
+    auto *button = shell.Main->findChild<QToolButton *>(QStringLiteral("AdvToolBarButton4"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Customize Code Tempates"));
+    shell.Prompts.Add(TScriptedAnswer::Act([&](QObject *Object) {
+        shown << Object;
+        auto *dialog = qobject_cast<TfrmCodeT *>(Object);
+        EXPECT_EQ(dialog ? dialog->DBGrid1->rowCount() : 0, 3);
+        return mrOk;
+    }));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(shown, (QList<QObject *>{made, made}));
+    EXPECT_TRUE(shell.Prompts.Problems().isEmpty());
     EXPECT_TRUE(shell.Exit());
 }
