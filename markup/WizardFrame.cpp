@@ -118,10 +118,15 @@ TCommonAttributes TWizardFrame::Common() const
 
 void TWizardFrame::BitBtn1Click()
 {
-    if (!FRouter)
+    LookUpHtmlHelp(FRouter, FHelpKeyword);
+}
+
+void LookUpHtmlHelp(THelpRouter *Router, const QString &Keyword)
+{
+    if (!Router)
         return;
-    FRouter->SetHelpFile(QDir(platform::ProgramFolders().Profile).filePath(QStringLiteral("html40.chm")));
-    FRouter->KeywordLookup(FHelpKeyword);
+    Router->SetHelpFile(QDir(platform::ProgramFolders().Profile).filePath(QStringLiteral("html40.chm")));
+    Router->KeywordLookup(Keyword);
 }
 
 QLineEdit *TWizardFrame::AddEdit(const char *Label, const char *ObjectName)
