@@ -443,3 +443,55 @@ TEST(ContentWizardDialogs, EachWizardHasItsFrameAndItsHelpGoesToTheHtmlReference
     EXPECT_TRUE(shell.Prompts.Problems().isEmpty()) << shell.Prompts.Problems().join(QLatin1Char('\n')).toStdString();
     shell.Active()->SetModified(false);
 }
+
+TEST(ContentWizardDialogs, BrowseButtonsWriteTheChosenFileWithTheirFilters)
+{
+    memotest::App();
+    TScriptedPrompts prompts;
+    platform::TPromptsGuard guard{prompts};
+    const QString file = S("/tmp/site/pics/x.gif");
+    const char *picture = "Images (*.gif;*.jpg;*.jpeg)|*.gif;*.jpg;*.jpeg|All files|*.*";
+    const char *css = "CSS (*.css)|*.css|All files|*.*";
+    struct TBrowse {
+        const char *Name;
+        std::function<std::unique_ptr<QDialog>()> Make;
+        const char *Field;
+        const char *Filter;
+    };
+    const TBrowse kinds[] = {
+        {"list picture",
+         [] {
+             auto dialog = std::make_unique<TfrmList>(nullptr, nullptr);
+             dialog->rbUnordered->click();
+             return std::unique_ptr<QDialog>(std::move(dialog));
+         },
+         "edImage", picture},
+        {"table background", [] { return std::unique_ptr<QDialog>(new TfrmTable(nullptr, nullptr)); }, "edBackground",
+         picture},
+        {"style sheet link", [] { return std::unique_ptr<QDialog>(new TfrmCSSimportf(nullptr, nullptr)); },
+         "edFilename", css},
+        {"import rule", [] { return std::unique_ptr<QDialog>(new TfrmCSSimportrul(nullptr, nullptr)); }, "edFilename",
+         css},
+    };
+    for (const TBrowse &kind : kinds) {
+        SCOPED_TRACE(kind.Name);
+        const std::unique_ptr<QDialog> dialog = kind.Make();
+        dialog->show();
+        auto *field = dialog->findChild<QLineEdit *>(S(kind.Field));
+        auto *fullPath = dialog->findChild<QCheckBox *>(S("cbFullPath"));
+        auto *browse = dialog->findChild<QPushButton *>(S("SpeedButton1"));
+        ASSERT_TRUE(field && fullPath && browse);
+        prompts.Add(TScriptedAnswer::Choose({file}));
+        QTest::mouseClick(browse, Qt::LeftButton);
+        EXPECT_EQ(prompts.Records().back().Request.Filter, S(kind.Filter));
+        EXPECT_EQ(field->text(), S("x.gif"));
+        Click(fullPath);
+        prompts.Add(TScriptedAnswer::Choose({file}));
+        QTest::mouseClick(browse, Qt::LeftButton);
+        EXPECT_EQ(field->text(), file);
+        prompts.Add(TScriptedAnswer::Cancel());
+        QTest::mouseClick(browse, Qt::LeftButton);
+        EXPECT_EQ(field->text(), file);
+    }
+    EXPECT_TRUE(prompts.Problems().isEmpty()) << prompts.Problems().join(QLatin1Char('\n')).toStdString();
+}
