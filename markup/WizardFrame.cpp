@@ -55,6 +55,8 @@ TWizardFrame::TWizardFrame(const TWizardHeading &Heading, THelpRouter *Router, Q
     HeaderDescription->setObjectName(QStringLiteral("lbDescription"));
     headerLayout->addWidget(HeaderTitle);
     headerLayout->addWidget(HeaderDescription);
+    // Some wizards show their title alone.
+    HeaderDescription->setVisible(*Heading.Description != '\0');
     layout->addWidget(header);
 
     PageControl = new QTabWidget;

@@ -157,7 +157,7 @@ TEST(ContentWizardDialogs, EveryWizardWritesItsTextThroughItsCommand)
              QListWidgetItem *item = d.lbList->item(0);
              d.lbList->editItem(item);
              QApplication::processEvents();
-             QWidget *editor = QApplication::focusWidget();
+             auto *editor = d.lbList->viewport()->findChild<QLineEdit *>();
              ASSERT_NE(editor, nullptr);
              QTest::keyClicks(editor, S("first")); // the editor opens with its text selected
              QTest::keyClick(editor, Qt::Key_Return);
