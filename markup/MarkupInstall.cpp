@@ -3,6 +3,7 @@
 #include "HtmlToPhp.h"
 #include "InsertToolbars.h"
 #include "Snippets.h"
+#include "ContentWizardInstall.h"
 #include "WizardInstall.h"
 
 #include "EditorFrame.h"
@@ -72,5 +73,6 @@ void InstallMarkup(TOrvishMain &Main)
     for (const char *submenu : kDocumentSubmenus)
         Main.BindAction(QLatin1String(submenu), nullptr);
     InstallWizards(Main);
+    InstallContentWizards(Main);
     FillInsertToolbars(Main);
 }

@@ -45,11 +45,11 @@ bool BrowsePicture(const TPictureTargets &Targets)
         return false;
     QImageReader reader(path);
     const QImage picture = reader.read();
-    if (!picture.isNull()) {
-        Targets.Preview->setPixmap(QPixmap::fromImage(picture));
-        Targets.Width->setText(QString::number(picture.width()));
-        Targets.Height->setText(QString::number(picture.height()));
-    }
+    if (picture.isNull())
+        return false;
+    Targets.Preview->setPixmap(QPixmap::fromImage(picture));
+    Targets.Width->setText(QString::number(picture.width()));
+    Targets.Height->setText(QString::number(picture.height()));
     Targets.Address->setText(ChosenFileName(path, Targets.FullPath->isChecked()));
     return true;
 }

@@ -2,9 +2,8 @@
 // The "..." buttons of the picture, link, Flash and embed wizards: ask for a file through the
 // prompts service and write it into the wizard's address field, as a full path or as the file
 // name alone. The picture wizards also read the picture: its size goes into "Width:" and
-// "Height:" and the picture onto the "Preview" tab. A file that is no readable picture leaves
-// size and preview as they were, without a message: the address is still written, since the
-// page may well serve a picture this program cannot read.
+// "Height:" and the picture onto the "Preview" tab. A file that is no readable picture changes
+// nothing in the dialog, the address included, and shows no message.
 
 #include <QString>
 
@@ -29,5 +28,6 @@ struct TPictureTargets {
     QLineEdit *Height;
     QLabel *Preview;
 };
-// Asks for a picture and fills the targets.
+// Asks for a picture and fills the targets; false, with nothing changed, when the user cancels or
+// the file is no readable picture.
 bool BrowsePicture(const TPictureTargets &Targets);

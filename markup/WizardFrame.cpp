@@ -55,6 +55,8 @@ TWizardFrame::TWizardFrame(const TWizardHeading &Heading, THelpRouter *Router, Q
     HeaderDescription->setObjectName(QStringLiteral("lbDescription"));
     headerLayout->addWidget(HeaderTitle);
     headerLayout->addWidget(HeaderDescription);
+    // Some wizards show their title alone.
+    HeaderDescription->setVisible(*Heading.Description != '\0');
     layout->addWidget(header);
 
     PageControl = new QTabWidget;
@@ -118,10 +120,15 @@ TCommonAttributes TWizardFrame::Common() const
 
 void TWizardFrame::BitBtn1Click()
 {
-    if (!FRouter)
+    LookUpHtmlHelp(FRouter, FHelpKeyword);
+}
+
+void LookUpHtmlHelp(THelpRouter *Router, const QString &Keyword)
+{
+    if (!Router)
         return;
-    FRouter->SetHelpFile(QDir(platform::ProgramFolders().Profile).filePath(QStringLiteral("html40.chm")));
-    FRouter->KeywordLookup(FHelpKeyword);
+    Router->SetHelpFile(QDir(platform::ProgramFolders().Profile).filePath(QStringLiteral("html40.chm")));
+    Router->KeywordLookup(Keyword);
 }
 
 QLineEdit *TWizardFrame::AddEdit(const char *Label, const char *ObjectName)

@@ -80,6 +80,9 @@ private:
 QStringList FormAlignments();
 QStringList ImageAlignments();
 
+// Points Router (may be null) at the HTML reference in the profile folder and looks up Keyword.
+void LookUpHtmlHelp(THelpRouter *Router, const QString &Keyword);
+
 // One use of a wizard: makes the dialog (owned by the main form), shows it modally and, on OK,
 // puts what Build makes of it around the active document's selection. The dialog is freed
 // whatever happens, also when building throws.

@@ -205,7 +205,7 @@ TPictureDialog PictureDialog(const char *Name)
 
 } // namespace
 
-TEST(WizardBrowse, APictureFillsItsSizeAndPreviewAndAnUnreadableOneOnlyItsName)
+TEST(WizardBrowse, APictureFillsItsSizeAndPreviewAndAnUnreadableOneNothing)
 {
     Browse b;
     const QString picture = b.Picture();
@@ -230,12 +230,12 @@ TEST(WizardBrowse, APictureFillsItsSizeAndPreviewAndAnUnreadableOneOnlyItsName)
         EXPECT_EQ(address->text(), S("pic.png"));
         EXPECT_EQ(preview->pixmap().size(), QSize(37, 21));
 
-        // Unreadable: the name is taken, the size and the preview stay.
+        // Unreadable: nothing in the dialog changes, the address included.
         QTest::mouseClick(fullPath, Qt::LeftButton, {}, QPoint(4, fullPath->height() / 2));
         ASSERT_TRUE(fullPath->isChecked());
         b.Prompts.Add(TScriptedAnswer::Choose({text}));
         QTest::mouseClick(browse, Qt::LeftButton);
-        EXPECT_EQ(address->text(), text);
+        EXPECT_EQ(address->text(), S("pic.png"));
         EXPECT_EQ(width->text(), S("37"));
         EXPECT_EQ(height->text(), S("21"));
         EXPECT_EQ(preview->pixmap().size(), QSize(37, 21));
@@ -243,7 +243,7 @@ TEST(WizardBrowse, APictureFillsItsSizeAndPreviewAndAnUnreadableOneOnlyItsName)
         // Cancelled: nothing changes.
         b.Prompts.Add(TScriptedAnswer::Cancel());
         QTest::mouseClick(browse, Qt::LeftButton);
-        EXPECT_EQ(address->text(), text);
+        EXPECT_EQ(address->text(), S("pic.png"));
     }
     for (const TPromptRecord &record : b.Prompts.Records())
         EXPECT_NE(record.Kind, TPromptKind::Message);
