@@ -57,8 +57,14 @@ void TBigFileLoader::Run()
     if (FCancelled.load())
         return;
     TSyntMemoStrings::TDecoded decoded;
-    if (error.isEmpty())
+    if (error.isEmpty()) {
         decoded = TSyntMemoStrings::DecodeBytes(bytes, FCharset);
+        bytes = QByteArray();
+        if (FCancelled.load())
+            return;
+        // The line index is a walk over the whole text: made here, the GUI thread only takes it.
+        TSyntMemoStrings::IndexDecoded(decoded);
+    }
     QMetaObject::invokeMethod(
         this,
         [this, decoded = std::move(decoded), error]() mutable {

@@ -1,6 +1,7 @@
 #pragma once
 // Reading and decoding a big file on a worker thread, so that the window keeps painting while it
-// loads. The worker gets the path and hands back the decoded text; the bytes read so far arrive
+// loads. The worker gets the path and hands back the decoded text with its line index made, so
+// that taking it walks nothing of the text on the GUI thread; the bytes read so far arrive
 // as Progress on the GUI thread. The user has no cancel; the load belongs to its document, and
 // closing the document stops the worker at the next chunk and drops the result.
 

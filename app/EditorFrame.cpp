@@ -175,8 +175,10 @@ void TEditorFrame::LoadFromFile(const QString &FileName)
             LoadBigFile(full, EditorMaster->GetLines()->Charset(), this, OnLoadProgress);
         if (!decoded)
             return; // closed during the load: this frame is gone
-        EditorMaster->GetLines()->LoadDecoded(std::move(*decoded));
+        // The old document's objects go first: cleared after the new text, they would make the
+        // view lay out its index of all the new lines a second time.
         EditorMaster->ResetDocumentObjects();
+        EditorMaster->GetLines()->LoadDecoded(std::move(*decoded));
         EditorMaster->SetModified(false);
         EditorMaster->SetCaretPos(QPoint(0, 0));
     } else {

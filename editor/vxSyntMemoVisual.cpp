@@ -36,6 +36,15 @@ void TCustomSyntaxMemo::RebuildVisualIndex()
     const int count = LineCount();
     if (int(FLineInfos.size()) != count)
         FLineInfos.resize(std::size_t(count));
+    if (FDisableFolding || FCollapsed->HiddenLines().GetCount() == 0) {
+        // Nothing folded (always so for a text just loaded): a line counts as its layout says,
+        // one without a layout, and the walk over a big text asks nothing else per line.
+        FVisualIndex.Rebuild(count, [this](int Line) {
+            const TLineInfo *info = FLineInfos[std::size_t(Line)].get();
+            return info ? info->VisualCount() : 1;
+        });
+        return;
+    }
     FVisualIndex.Rebuild(count, [this](int Line) { return LineVisualCount(Line); });
 }
 

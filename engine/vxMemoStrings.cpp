@@ -22,6 +22,10 @@ const char16_t *Units(const QString &s) { return reinterpret_cast<const char16_t
 
 bool IsBreak(char16_t c) { return c == CR || c == LF; }
 
+// The room a gap gets beyond what an edit needs: in proportion to the text, so that a long run of
+// insertions reallocates a few times only.
+int GapSlack(int Length) { return Length / 8 + 1024; }
+
 [[noreturn]] void ListIndexError(int index)
 {
     throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
@@ -114,9 +118,8 @@ void TSyntMemoStrings::GrowGap(int Need)
 {
     if (FGapLen >= Need)
         return;
-    // In proportion to the text, so that a long run of insertions reallocates a few times only.
     const int length = GetTextLength();
-    const int slack = length / 8 + 1024;
+    const int slack = GapSlack(length);
     // Right after the whole text was read (the analysis reads it after every key), a gap would
     // only be closed again, moving the text behind it a second time: the text moves once, by what
     // is inserted. The next edit before a reader opens a gap with room to spare.
@@ -270,42 +273,59 @@ void TSyntMemoStrings::FreeObject(QObject *Object)
         delete Object;
 }
 
-int TSyntMemoStrings::Rebuild()
+namespace {
+
+// The 0-based starts of the lines of the n characters at d, and the kinds of line break met (bk...
+// bits of the storage). A text ending in a break gets an empty last line when FinalEmptyLine.
+int ScanLineStarts(const char16_t *d, int n, bool FinalEmptyLine, std::vector<int> &Starts)
 {
-    CloseGap();
-    FLineStarts.clear();
-    FShiftFrom = 0;
-    FShift = 0;
+    Starts.clear();
     // About one line per 32 characters; a vector that grows beyond costs little next to the text.
-    FLineStarts.reserve(std::size_t(GetTextLength() / 32 + 16));
-    const char16_t *d = Units(FText);
-    const int n = GetTextLength();
+    Starts.reserve(std::size_t(n / 32 + 16));
     int kinds = 0;
     int lineStart = 0;
     for (int i = 0; i < n; ++i) {
         const char16_t c = d[i];
         if (c > CR || (c != CR && c != LF))
             continue;
-        FLineStarts.push_back(lineStart);
+        Starts.push_back(lineStart);
         if (c == CR && i + 1 < n && d[i + 1] == LF) {
-            kinds |= bkCRLF;
+            kinds |= 4;
             ++i;
         } else {
-            kinds |= c == CR ? bkCR : bkLF;
+            kinds |= c == CR ? 1 : 2;
         }
         lineStart = i + 1;
     }
-    if (lineStart < n || (lineStart == n && n > 0 && FFinalEmptyLine))
-        FLineStarts.push_back(lineStart);
+    if (lineStart < n || (lineStart == n && n > 0 && FinalEmptyLine))
+        Starts.push_back(lineStart);
+    return kinds;
+}
+
+} // namespace
+
+int TSyntMemoStrings::Rebuild()
+{
+    CloseGap();
+    FShiftFrom = 0;
+    FShift = 0;
+    ++FTextScans;
+    const int kinds = ScanLineStarts(Units(FText), GetTextLength(), FFinalEmptyLine, FLineStarts);
+    static_assert(bkCR == 1 && bkLF == 2 && bkCRLF == 4, "ScanLineStarts reports these bits");
     ResizeLineData(FLineStarts.size());
+    OpenFirstGap();
+    return kinds;
+}
+
+void TSyntMemoStrings::OpenFirstGap()
+{
     // Room for the edits to come, made now and written once: otherwise the first key typed into a
     // text just loaded copies all of it into a larger buffer, and faults in each of its pages,
     // while the user waits.
-    MoveGap(n);
+    MoveGap(GetTextLength());
     FReadSinceEdit = false;
     GrowGap(1);
     std::fill_n(FText.data() + FGap, FGapLen, QChar());
-    return kinds;
 }
 
 void TSyntMemoStrings::SetTextStr(const QString &Text)
@@ -733,12 +753,30 @@ TSyntMemoStrings::TDecoded TSyntMemoStrings::DecodeBytes(const QByteArray &Bytes
         if (text.isEmpty())
             text = DecodeText(body, format, platform::CharsetToCodePage(Charset));
     }
-    return TDecoded{std::move(text), format, mark};
+    TDecoded decoded;
+    decoded.Text = std::move(text);
+    decoded.Format = format;
+    decoded.Mark = mark;
+    return decoded;
 }
 
 void TSyntMemoStrings::LoadFromBytes(const QByteArray &Bytes)
 {
     LoadDecoded(DecodeBytes(Bytes, FCharset));
+}
+
+void TSyntMemoStrings::IndexDecoded(TDecoded &Decoded)
+{
+    const int length = int(Decoded.Text.size());
+    Decoded.BreakKinds = ScanLineStarts(Units(Decoded.Text), length, true, Decoded.LineStarts);
+    // The buffer of the first gap, written once here so that its pages are in: LoadDecoded then
+    // neither copies the text nor waits for fresh memory.
+    const int gap = 1 + GapSlack(length);
+    Decoded.Text.reserve(qsizetype(length) + gap);
+    Decoded.Text.resize(qsizetype(length) + gap);
+    std::fill_n(Decoded.Text.data() + length, gap, QChar());
+    Decoded.Text.resize(length); // keeps the capacity
+    Decoded.Indexed = true;
 }
 
 void TSyntMemoStrings::LoadDecoded(TDecoded Decoded)
@@ -749,9 +787,20 @@ void TSyntMemoStrings::LoadDecoded(TDecoded Decoded)
     FGap = 0;
     FGapLen = 0;
     FFinalEmptyLine = true;
+    int kinds = 0;
+    if (Decoded.Indexed) {
+        // Indexed elsewhere (off the GUI thread for a big file): taken as it is.
+        FLineStarts = std::move(Decoded.LineStarts);
+        FShiftFrom = 0;
+        FShift = 0;
+        kinds = Decoded.BreakKinds;
+        ResizeLineData(FLineStarts.size());
+        OpenFirstGap();
+    } else {
+        kinds = Rebuild();
+    }
     // Style 2 or 3 only when every break is a lone CR or every break a lone LF: anything else
     // is saved as stored, so that no untouched line break is ever converted.
-    const int kinds = Rebuild();
     FLineBreakStyle = kinds == bkCR ? 2 : (kinds == bkLF ? 3 : 0);
     FTextFormat = format;
     FByteOrderMark = mark || format == tfAnsi;

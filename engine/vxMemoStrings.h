@@ -139,13 +139,21 @@ public:
     void LoadFromBytes(const QByteArray &Bytes);
     // LoadFromBytes in two steps, so that the decoding of a big file can run on another thread:
     // DecodeBytes touches no storage; LoadDecoded takes its result as LoadFromBytes would.
+    // IndexDecoded adds the line index and the buffer of the first edit to a decoded text, so
+    // that LoadDecoded takes them as they are and walks nothing of the text.
     struct TDecoded {
         QString Text;
         int Format = 0;
         bool Mark = true;
+        std::vector<int> LineStarts;
+        int BreakKinds = 0;
+        bool Indexed = false;
     };
     static TDecoded DecodeBytes(const QByteArray &Bytes, int Charset);
+    static void IndexDecoded(TDecoded &Decoded);
     void LoadDecoded(TDecoded Decoded);
+    // How many times this storage has walked its whole text to index its lines.
+    int TextScans() const { return FTextScans; }
     // Writes the byte-order mark (unless ByteOrderMark is off) and the text in TextFormat with
     // line breaks converted to LineBreakStyle. SaveToFile replaces the file atomically; failures
     // raise EFileError and leave the previous file as it was.
@@ -214,6 +222,8 @@ private:
     // line break met (bk... bits).
     enum { bkCR = 1, bkLF = 2, bkCRLF = 4 };
     int Rebuild();
+    // Opens the gap at the end of a text just indexed, with room for the edits to come.
+    void OpenFirstGap();
     void ResizeLineData(std::size_t count);
     void FreeObject(QObject *Object);
     void DropRedo();
@@ -250,4 +260,5 @@ private:
     int FLineBreakStyle = 0;
     int FCharset = 1;
     bool FByteOrderMark = true;
+    int FTextScans = 0;
 };

@@ -18,8 +18,11 @@ TEST(BigFile, LoadsOffTheGuiThreadWithProgressAndSavesBackByteForByte)
     QByteArray bytes;
     bytes.reserve(50 * 1024 * 1024 + 100);
     const QByteArray line = QByteArray("<?php echo 'caf\xC3\xA9 line'; $total += 1; ?>\r\n");
-    while (bytes.size() < 50 * 1024 * 1024)
+    int lines = 1;
+    while (bytes.size() < 50 * 1024 * 1024) {
         bytes += line;
+        ++lines;
+    }
     bytes += "no final break";
     WriteBytes(file, bytes);
     ASSERT_GT(QFileInfo(file).size(), TBigFileLoader::Threshold);
@@ -36,9 +39,16 @@ TEST(BigFile, LoadsOffTheGuiThreadWithProgressAndSavesBackByteForByte)
                 ++progressSeen;
     });
     timer.start();
+    // The untouched untitled document takes the file. Its line index comes made by the worker:
+    // the GUI thread does not walk the text to index it again.
+    TEditorFrame *untitled = shell.Active();
+    const int scans = untitled->EditorMaster->GetLines()->TextScans();
     TEditorFrame *frame = shell.Main->OpenFile(file);
     timer.stop();
-    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame, untitled);
+    EXPECT_EQ(frame->EditorMaster->GetLines()->TextScans(), scans);
+    EXPECT_EQ(frame->EditorMaster->LineCount(), lines);
+    EXPECT_EQ(frame->EditorMaster->GetLines()->Get(lines - 1), QStringLiteral("no final break"));
     EXPECT_GE(ticks, 2) << "the event loop ran while the file loaded";
     EXPECT_GE(progressSeen, 1);
     EXPECT_FALSE(shell.Main->SB->findChild<QProgressBar *>(QStringLiteral("LoadProgress"))->isVisible());

@@ -133,6 +133,27 @@ TEST(MemoStringsFiles, LinesAfterLoading)
         s.LoadFromBytes(t.bytes);
         EXPECT_EQ(Starts(s), t.starts);
         EXPECT_EQ(s.LineBreakStyle(), t.style);
+
+        // Indexed beforehand (as a big file is, on its worker): the storage takes the index
+        // without walking the text and ends up as the scanning load leaves it, edits included.
+        TSyntMemoStrings::TDecoded decoded = TSyntMemoStrings::DecodeBytes(t.bytes, s.Charset());
+        TSyntMemoStrings::IndexDecoded(decoded);
+        TRecorded indexed;
+        const int scans = indexed.s.TextScans();
+        indexed.s.LoadDecoded(std::move(decoded));
+        EXPECT_EQ(indexed.s.TextScans(), scans);
+        EXPECT_EQ(indexed.changes, (std::vector<TChange>{{-1, 0, 0}}));
+        EXPECT_EQ(Starts(indexed.s), t.starts);
+        EXPECT_EQ(indexed.s.LineBreakStyle(), t.style);
+        EXPECT_EQ(indexed.s.GetTextStr(), s.GetTextStr());
+        EXPECT_EQ(Hex(indexed.s.SaveToBytes()), Hex(t.bytes));
+        for (TSyntMemoStrings *storage : {&s, &indexed.s}) {
+            storage->InsertText(QStringLiteral("x\ny"), 1);
+            storage->DeleteText(0, 1);
+        }
+        EXPECT_EQ(indexed.s.GetTextStr(), s.GetTextStr());
+        EXPECT_EQ(Starts(indexed.s), Starts(s));
+        EXPECT_EQ(indexed.s.GetCount(), s.GetCount());
     }
 }
 
