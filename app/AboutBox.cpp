@@ -81,7 +81,6 @@ TForm1::TForm1(QWidget *Parent) : QDialog(Parent)
     connect(Label3, &TLinkLabel::clicked, this, [this] { app::Guarded("Label3Click", [this] { Label3Click(); }); });
 
     SetAddresses(THelpAddresses::Defaults());
-    setFixedSize(sizeHint().expandedTo(QSize(340, 0)));
 }
 
 void TForm1::SetAddresses(const THelpAddresses &Addresses)
@@ -95,6 +94,11 @@ void TForm1::SetAddresses(const THelpAddresses &Addresses)
     const bool mail = SupportMailUrl(Addresses.Support).isValid();
     Label3->setVisible(mail);
     SupportLine->setVisible(mail);
+    // A fixed dialog sized for the lines it shows now.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    layout()->activate();
+    setFixedSize(layout()->sizeHint().expandedTo(QSize(340, 0)));
 }
 
 void TForm1::Label1Click()

@@ -5,6 +5,7 @@
 
 #include "IniFile.h"
 
+#include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QTabWidget>
@@ -50,10 +51,15 @@ TEST(HelpViewsScreen, TheAboutBoxShowsItsLinesLinksAndButtons)
         const QImage image = about.screen()->grabWindow(about.winId()).toImage();
         EXPECT_FALSE(image.isNull());
         EXPECT_GT(Colours(image), 4);
-        for (QWidget *part : std::initializer_list<QWidget *>{about.Title, about.Version, about.Label1, about.Label3, about.Button1, about.Button2}) {
+        const QList<QWidget *> parts{about.Title, about.Version, about.Label1, about.Label3, about.Button1, about.Button2};
+        QList<QRect> places;
+        for (QWidget *part : parts) {
             EXPECT_TRUE(part->isVisible()) << part->objectName().toStdString();
-            EXPECT_TRUE(about.rect().contains(part->geometry().translated(part->parentWidget()->mapTo(&about, QPoint(0, 0)))))
-                << part->objectName().toStdString() << " lies inside the box";
+            const QRect place(part->mapTo(&about, QPoint(0, 0)), part->size());
+            EXPECT_TRUE(about.rect().contains(place)) << part->objectName().toStdString() << " lies inside the box";
+            for (const QRect &other : places)
+                EXPECT_FALSE(place.intersects(other)) << part->objectName().toStdString() << " overlaps another line";
+            places << place;
         }
         shot = image.save(QStringLiteral(SCREENSHOT_DIR) + QStringLiteral("/about-box.png"));
         about.accept();
