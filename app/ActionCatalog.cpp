@@ -315,6 +315,7 @@ const TActionEntry kCatalog[] = {
     {"Codetemplates1", "Code Templates", "Ctrl+J", "View1", "snippets", S},
     {"CustomizeCodeTemplates1", "Customize Code Templates...", "", "View1", "snippets", S},
     {"oDoList1", "ToDo List", "", "View1", "todo", S},
+    {"actSortTree", "Sorted tree", "", "View1", "codebrowser", S},
 
     // ---- Tools ---------------------------------------------------------------------------------
     {"vxCustomizeSyntaxHighlightingAction1", "Syntax-Highlighting...", "", "tools1", "editor", E,

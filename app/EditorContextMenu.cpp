@@ -4,6 +4,7 @@
 #include "BookmarkActions.h"
 #include "EditorFrame.h"
 #include "Guard.h"
+#include "HelpActions.h"
 #include "OrvishMain.h"
 
 #include "vxSyntMemo.h"
@@ -37,7 +38,9 @@ void PopupMenu2Popup(TOrvishMain &Main)
         return;
     QString token;
     TEditorFrame *frame = Main.GetActiveFrame();
-    const bool found = frame && TokenAtCaret(*frame->EditorMaster, frame->EditorMaster->GetCaretOffset(), token);
+    // Without a search address there is nowhere to search.
+    const bool found = frame && WebSearchUrl(CurrentHelpAddresses(Main).WebSearch, QStringLiteral("x")).isValid()
+                       && TokenAtCaret(*frame->EditorMaster, frame->EditorMaster->GetCaretOffset(), token);
     // Hidden without a token: a caption of an earlier opening would search a word not at the caret.
     separator->setVisible(found);
     item->setVisible(found);
@@ -65,6 +68,9 @@ void InstallEditorContextMenu(TOrvishMain &Main)
     item->setObjectName(QStringLiteral("newitem"));
     item->setVisible(false);
     menu.addAction(item);
+    QObject::connect(item, &QAction::triggered, &Main, [&Main] {
+        app::Guarded("newitemClick", [&Main] { newitemClick(Main, WebSearchWord); });
+    });
     QObject::connect(&menu, &QMenu::aboutToShow, &Main, [&Main] { app::Guarded("PopupMenu2Popup", [&Main] { PopupMenu2Popup(Main); }); });
 }
 

@@ -20,4 +20,8 @@ void InstallLexerActions(TOrvishMain &Main)
         return;
     action->SetOnExecuteOK(TMethod(QStringLiteral("vxCustomizeLexerPropertiesAction1ExecuteOK"),
                                    std::function<TActionNotifyEvent>([&Main](QObject *) { Main.SyntaxManager1->SetModified(true); })));
+    // Styles changed in the syntax-highlighting dialog are kept in the library written at exit.
+    if (auto *styles = qobject_cast<TvxBaseAction *>(Main.Action(QStringLiteral("vxCustomizeSyntaxHighlightingAction1"))))
+        styles->SetOnExecuteOK(TMethod(QStringLiteral("vxCustomizeSyntaxHighlightingAction1ExecuteOK"),
+                                       std::function<TActionNotifyEvent>([&Main](QObject *) { Main.SyntaxManager1->SetModified(true); })));
 }

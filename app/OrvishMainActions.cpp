@@ -4,13 +4,16 @@
 #include "ActionCatalog.h"
 #include "ActiveEditorCommands.h"
 #include "ClipboardRing.h"
+#include "CodeBrowser.h"
 #include "CodeTemplateActions.h"
 #include "CompletionActions.h"
 #include "EditorFrame.h"
 #include "FileTemplatesDialog.h"
 #include "FindInFilesCommands.h"
 #include "Guard.h"
+#include "HelpActions.h"
 #include "MenuAction.h"
+#include "ViewActions.h"
 
 #include "vxActns.h"
 #include "vxMacroRec.h"
@@ -226,6 +229,9 @@ void TOrvishMain::BindShellHandlers()
     InstallClipboardRing(*this);
     InstallActiveEditorCommands(*this);
     InstallFindInFiles(*this);
+    InstallHelpActions(*this);
+    InstallCodeBrowser(*this);
+    InstallViewActions(*this);
 }
 
 QAction *TOrvishMain::Action(const QString &Name) const
@@ -298,7 +304,7 @@ void TOrvishMain::ShowToolPage(int Index)
 {
     QList<int> sizes = LMDSplitterPanel1->sizes();
     if (!sizes.isEmpty() && sizes.first() == 0) {
-        sizes[0] = 256;
+        sizes[0] = LastToolPaneWidth(*LMDSplitterPanel1);
         LMDSplitterPanel1->setSizes(sizes);
     }
     if (Index >= 0 && Index < AdvOfficePager1->count())

@@ -3,6 +3,7 @@
 #include "OrvishMain.h"
 
 #include "ActiveEditorCommands.h"
+#include "CodeBrowser.h"
 #include "EditorFrame.h"
 #include "EditorSettings.h"
 #include "FrameGutterMarks.h"
@@ -317,6 +318,7 @@ void TOrvishMain::UpdateActiveDocument()
         PageControl1->setTabText(PageControl1->currentIndex(), frame->FFtpRemoteFile.isEmpty()
                                                                    ? frame->GetDisplayName()
                                                                    : frame->FFtpRemoteFile);
+        UpdateTreeImages(*this, frame->Lexer());
         UpdateStatusBar(frame->EditorMaster);
     }
     for (const char *name : {"lvsyntax", "lvDebug"})

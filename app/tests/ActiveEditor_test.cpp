@@ -550,6 +550,27 @@ TEST(Lexers, TheLexerMenuAppliesToTheActiveDocument)
     EXPECT_EQ(doc.Frame->Lexer(), sql);
 }
 
+TEST(Lexers, OkInTheSyntaxHighlightingDialogMarksTheLibraryForSaving)
+{
+    Document doc;
+    doc.Start();
+    doc.Open("<?php echo 1;\n");
+    ASSERT_FALSE(doc.Main->SyntaxManager1->Modified());
+    QAction *action = doc.Main->Action(QStringLiteral("vxCustomizeSyntaxHighlightingAction1"));
+    doc.Memo()->setFocus();
+    doc.Prompts.Add(TScriptedAnswer::Cancel());
+    doc.Choose(action);
+    EXPECT_FALSE(doc.Main->SyntaxManager1->Modified());
+    doc.Prompts.Add(TScriptedAnswer::Act([](QObject *) { return mrOk; }));
+    doc.Memo()->setFocus();
+    doc.Choose(action);
+    EXPECT_TRUE(doc.Main->SyntaxManager1->Modified());
+    EXPECT_EQ(doc.Prompts.Records().size(), 2u);
+    EXPECT_TRUE(doc.Prompts.Problems().isEmpty()) << doc.Prompts.Problems().join(QLatin1Char('\n')).toStdString();
+    doc.Frame->SetModified(false);
+    ASSERT_TRUE(doc.Exit());
+}
+
 TEST(Lexers, OkInTheLexerPropertiesMarksTheLibraryForSaving)
 {
     Document doc;
