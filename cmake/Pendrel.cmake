@@ -117,14 +117,163 @@ endfunction()
 
 # pendrel_tests_in(<dir> LIBS <targets> [FIXTURES <fixtures>])
 # One test executable per <dir>/*_test.cpp, so that parallel work adds tests without list edits.
+# With PENDREL_TEST_BATCHES (the CI build) those executables are still defined, so a module can
+# give one of them definitions, include folders or dependencies of its own, but the files of the
+# ones it leaves as they are compile together, in unity batches, into one executable per module
+# (<module>_tests): most of a test file's compile is parsing the same Qt and GoogleTest headers, and
+# every executable is a link and a moc step of its own. CTest still lists every case under its
+# file's executable name.
+option(PENDREL_TEST_BATCHES "Compile the plain test files of a module into one executable" OFF)
+set(PENDREL_TEST_BATCH_SIZE 8 CACHE STRING "Test files per unity batch with PENDREL_TEST_BATCHES")
 function(pendrel_tests_in dir)
   cmake_parse_arguments(T "" "" "LIBS;FIXTURES;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  get_filename_component(mod ${dir} DIRECTORY)
+  get_filename_component(mod ${mod} NAME)
   foreach(src ${sources})
     get_filename_component(stem ${src} NAME_WE)
-    get_filename_component(mod ${dir} DIRECTORY)
-    get_filename_component(mod ${mod} NAME)
-    pendrel_test(${mod}_${stem} SOURCES ${src} LIBS ${T_LIBS} FIXTURES ${T_FIXTURES} LABELS ${T_LABELS})
+    if(PENDREL_TEST_BATCHES AND PENDREL_TESTS)
+      pendrel_test_executable(${mod}_${stem} SOURCES ${src} LIBS ${T_LIBS})
+      pendrel_test_signature(${mod}_${stem} signature)
+      set_target_properties(${mod}_${stem} PROPERTIES PENDREL_PLAIN_SIGNATURE "${signature}"
+                            PENDREL_TEST_SOURCE ${src})
+      set_property(DIRECTORY APPEND PROPERTY PENDREL_BATCH_CANDIDATES_${mod} ${mod}_${stem})
+    else()
+      pendrel_test(${mod}_${stem} SOURCES ${src} LIBS ${T_LIBS} FIXTURES ${T_FIXTURES} LABELS ${T_LABELS})
+    endif()
+  endforeach()
+  if(PENDREL_TEST_BATCHES AND PENDREL_TESTS)
+    set_property(DIRECTORY APPEND PROPERTY PENDREL_BATCH_MODULES ${mod})
+    set_property(DIRECTORY PROPERTY PENDREL_BATCH_LIBS_${mod} ${T_LIBS})
+    set_property(DIRECTORY PROPERTY PENDREL_BATCH_FIXTURES_${mod} ${T_FIXTURES})
+    set_property(DIRECTORY PROPERTY PENDREL_BATCH_LABELS_${mod} ${T_LABELS})
+    get_property(deferred DIRECTORY PROPERTY PENDREL_BATCH_DEFERRED)
+    if(NOT deferred)
+      set_property(DIRECTORY PROPERTY PENDREL_BATCH_DEFERRED ON)
+      # Decided when the folder is done, after its own settings for single tests.
+      cmake_language(DEFER CALL pendrel_finish_test_batches)
+    endif()
+  endif()
+endfunction()
+
+# What a module may change on a test executable after making it.
+function(pendrel_test_signature target out)
+  set(signature "")
+  foreach(property SOURCES COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES LINK_LIBRARIES
+                   LINK_OPTIONS MANUALLY_ADDED_DEPENDENCIES BUILD_RPATH)
+    get_target_property(value ${target} ${property})
+    string(APPEND signature "${property}=${value};")
+  endforeach()
+  set(${out} "${signature}" PARENT_SCOPE)
+endfunction()
+
+# The gtest filter of the cases one test file defines: its suites, also parameterised and typed.
+function(pendrel_test_file_filter src out)
+  file(STRINGS ${src} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\([ \t]*[A-Za-z_][A-Za-z0-9_]*")
+  set(suites "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*[A-Z_]+\\([ \t]*([A-Za-z_][A-Za-z0-9_]*)")
+      list(APPEND suites ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  set(${out} ${suites} PARENT_SCOPE)
+endfunction()
+
+function(pendrel_finish_test_batches)
+  get_property(modules DIRECTORY PROPERTY PENDREL_BATCH_MODULES)
+  list(REMOVE_DUPLICATES modules)
+  foreach(mod ${modules})
+    get_property(candidates DIRECTORY PROPERTY PENDREL_BATCH_CANDIDATES_${mod})
+    get_property(libs DIRECTORY PROPERTY PENDREL_BATCH_LIBS_${mod})
+    get_property(fixtures DIRECTORY PROPERTY PENDREL_BATCH_FIXTURES_${mod})
+    get_property(labels DIRECTORY PROPERTY PENDREL_BATCH_LABELS_${mod})
+    set(props "")
+    if(fixtures)
+      list(APPEND props FIXTURES_REQUIRED "${fixtures}")
+    endif()
+    if(labels)
+      list(APPEND props LABELS "${labels}")
+    endif()
+    set(batched "")
+    foreach(target ${candidates})
+      pendrel_test_signature(${target} signature)
+      get_target_property(plain ${target} PENDREL_PLAIN_SIGNATURE)
+      if(signature STREQUAL plain)
+        # Still there to build and run by name; the module's executable runs its cases.
+        set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+        list(APPEND batched ${target})
+      else()
+        gtest_discover_tests(${target}
+          WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+          TEST_PREFIX "${target}."
+          DISCOVERY_MODE PRE_TEST
+          DISCOVERY_TIMEOUT 60
+          PROPERTIES ${props})
+      endif()
+    endforeach()
+    if(NOT batched)
+      continue()
+    endif()
+    set(batch ${mod}_tests)
+    set(sources "")
+    foreach(target ${batched})
+      get_target_property(src ${target} PENDREL_TEST_SOURCE)
+      list(APPEND sources ${src})
+    endforeach()
+    pendrel_test_executable(${batch} SOURCES ${sources} LIBS ${libs})
+    # Files that define the same name at file scope go into different batches.
+    execute_process(COMMAND python3 ${PROJECT_SOURCE_DIR}/cmake/TestBatches.py ${PENDREL_TEST_BATCH_SIZE} ${sources}
+                    OUTPUT_VARIABLE groups RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "cmake/TestBatches.py could not batch the tests of ${mod}")
+    endif()
+    string(REGEX REPLACE "\n$" "" groups "${groups}")
+    string(REPLACE "\n" ";" groups "${groups}")
+    foreach(src group IN ZIP_LISTS sources groups)
+      set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${mod}_${group})
+    endforeach()
+    set_target_properties(${batch} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP
+      CXX_COMPILER_LAUNCHER "python3;${PROJECT_SOURCE_DIR}/cmake/UnityFallback.py;${CMAKE_CXX_COMPILER_LAUNCHER}")
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # A fixture in a file's anonymous namespace is fine; in a batch the file counts as a header.
+      target_compile_options(${batch} PRIVATE -Wno-subobject-linkage)
+    endif()
+    # Each file's cases keep the name of its own executable; a suite two files share goes with
+    # the first, and whatever no file's filter catches is still run, under the module's name.
+    set(seen "")
+    set(all_patterns "")
+    foreach(target ${batched})
+      get_target_property(src ${target} PENDREL_TEST_SOURCE)
+      pendrel_test_file_filter(${src} suites)
+      set(patterns "")
+      foreach(suite ${suites})
+        if(NOT suite IN_LIST seen)
+          list(APPEND seen ${suite})
+          list(APPEND patterns "${suite}.*" "${suite}/*" "*/${suite}.*" "*/${suite}/*")
+        endif()
+      endforeach()
+      if(NOT patterns)
+        continue()
+      endif()
+      list(APPEND all_patterns ${patterns})
+      list(JOIN patterns ":" filter)
+      gtest_discover_tests(${batch}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+        TEST_PREFIX "${target}."
+        TEST_FILTER "${filter}"
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ${props})
+    endforeach()
+    list(JOIN all_patterns ":" rest)
+    gtest_discover_tests(${batch}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+      TEST_PREFIX "${batch}."
+      TEST_FILTER "-${rest}"
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ${props})
   endforeach()
 endfunction()
 

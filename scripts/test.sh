@@ -11,7 +11,7 @@ if [[ ${1:-} == --ci ]]; then
   shift
   # No new include cycle between the units of a module, and none of the known ones grows.
   python3 "$root/scripts/unit-cycles.py" --known "$root/scripts/unit-cycles.known" "$root"
-  extra=(-DPENDREL_BENCH=ON -DPENDREL_FUZZ_REPLAY=ON -DPENDREL_PCH=OFF -DPENDREL_MOC_ON_DEMAND=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+  extra=(-DPENDREL_BENCH=ON -DPENDREL_FUZZ_REPLAY=ON -DPENDREL_PCH=OFF -DPENDREL_MOC_ON_DEMAND=ON -DPENDREL_TEST_BATCHES=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
   "$root/scripts/install-deps.sh" program tests bench
 else
   "$root/scripts/install-deps.sh" program tests

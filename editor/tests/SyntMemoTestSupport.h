@@ -14,8 +14,8 @@
 
 // fontconfig keeps a font-set cache for the process's lifetime that the leak checker reports once
 // fonts are matched (every control measures its font as it lays out and scrolls); it is not ours to
-// free. (One definition per test program: every editor test includes this header once.)
-extern "C" const char *__lsan_default_suppressions()
+// free. (Weak, so that the test files built into one program share it.)
+extern "C" __attribute__((weak)) const char *__lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";
 }
