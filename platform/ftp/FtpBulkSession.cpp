@@ -345,8 +345,10 @@ std::unique_ptr<QTcpSocket> TFtpBulkSession::OpenData(const QString &Verb, const
     return data;
 }
 
-QList<TFtpRemoteEntry> TFtpBulkSession::ListFolder(const QString &Path)
+QList<TFtpRemoteEntry> TFtpBulkSession::ListFolder(const QString &Path, bool *Exists)
 {
+    if (Exists)
+        *Exists = false;
     QByteArray bytes;
     {
         std::unique_ptr<QTcpSocket> data;
@@ -373,6 +375,8 @@ QList<TFtpRemoteEntry> TFtpBulkSession::ListFolder(const QString &Path)
     const TFtpReply done = ReadReply();
     if (!done.Completed())
         throw EFtpBulk(Shown(done), done.Code, false);
+    if (Exists)
+        *Exists = true;
     const TFtpListing listing = ParseListing(bytes, FMlsd, FUtf8, 0);
     QList<TFtpRemoteEntry> entries;
     const auto add = [&](const TFtpListingEntry &Entry) {

@@ -95,8 +95,8 @@ public:
     bool Offers(const char *Feature) const;   // a FEAT line, upper case ("MODE Z", "MFMT", ...)
     bool CanCompress(const QString &LocalPath, qint64 Size) const;
 
-    // The entries of a folder; an empty list for a folder that does not exist.
-    QList<TFtpRemoteEntry> ListFolder(const QString &Path);
+    // The entries of a folder; an empty list for a folder that does not exist (Exists false).
+    QList<TFtpRemoteEntry> ListFolder(const QString &Path, bool *Exists = nullptr);
     bool ListsExactTimes() const { return FMlsd; }
     qint64 Size(const QString &Path);          // -1 when unknown
     QDateTime Modified(const QString &Path);   // UTC, null when unknown
