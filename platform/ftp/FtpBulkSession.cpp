@@ -499,11 +499,7 @@ void TFtpBulkSession::SendData(QTcpSocket &Data, QFile &Source, bool Compressed)
             if (n < 0)
                 throw EFtpBulk(QStringLiteral("The data connection broke: ") + Data.errorString(), 0, false);
             done += n;
-            while (Data.bytesToWrite() > 4 * kChunk) {
-                CheckAbort();
-                if (!Data.waitForBytesWritten(kSliceMs) && Data.state() != QAbstractSocket::ConnectedState)
-                    throw EFtpBulk(QStringLiteral("The data connection broke: ") + Data.errorString(), 0, false);
-            }
+            DrainData(Data, 4 * kChunk);
         }
     };
     bool finished = false;
@@ -534,10 +530,26 @@ void TFtpBulkSession::SendData(QTcpSocket &Data, QFile &Source, bool Compressed)
             FProgress(fileBytes);
         Throttle(fileBytes, clock.elapsed());
     }
-    while (Data.bytesToWrite() > 0) {
+    DrainData(Data, 0);
+}
+
+// Waits until at most Left bytes wait to be written. A peer that takes nothing for the whole
+// time-out is taken for gone, as a dead host sends no reset.
+void TFtpBulkSession::DrainData(QTcpSocket &Data, qint64 Left)
+{
+    QElapsedTimer stalled;
+    stalled.start();
+    qint64 waiting = Data.bytesToWrite();
+    while (Data.bytesToWrite() > Left) {
         CheckAbort();
         if (!Data.waitForBytesWritten(kSliceMs) && Data.state() != QAbstractSocket::ConnectedState)
             throw EFtpBulk(QStringLiteral("The data connection broke: ") + Data.errorString(), 0, false);
+        if (Data.bytesToWrite() < waiting) {
+            waiting = Data.bytesToWrite();
+            stalled.restart();
+        } else if (stalled.elapsed() > TimeOutMs()) {
+            throw EFtpBulk(QStringLiteral("The data connection stalled"), 0, false);
+        }
     }
 }
 

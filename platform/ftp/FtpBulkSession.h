@@ -44,7 +44,10 @@ struct TFtpBulkOptions {
     qint64 BandwidthBytesPerSecond = 0;  // 0: no limit
     int TimeOutSeconds = 600;
     // Extensions (with the dot, lower case) that are sent uncompressed: they are compressed already.
-    QStringList NoCompressExtensions;
+    QStringList NoCompressExtensions{QStringLiteral(".zip"), QStringLiteral(".rar"), QStringLiteral(".7z"),
+                                     QStringLiteral(".cab"), QStringLiteral(".lzh"), QStringLiteral(".gz"),
+                                     QStringLiteral(".avi"), QStringLiteral(".wmv"), QStringLiteral(".mpg"),
+                                     QStringLiteral(".mp3"), QStringLiteral(".jpg"), QStringLiteral(".png")};
     qint64 MaxCompressSize = 500000000;
 };
 
@@ -131,6 +134,7 @@ private:
     void SetMode(bool Compressed);
     std::unique_ptr<QTcpSocket> OpenData(const QString &Verb, const QString &Argument);
     void SendData(QTcpSocket &Data, QFile &Source, bool Compressed);
+    void DrainData(QTcpSocket &Data, qint64 Left);
     void Throttle(qint64 Sent, qint64 ElapsedMs);
     QByteArray Encode(const QString &Name) const;
     QString Decode(const QByteArray &Bytes) const;
