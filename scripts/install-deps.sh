@@ -22,3 +22,10 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
 $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Debian's proftpd service would listen on port 21 on every interface; the tests start their own
+# server on loopback, so the packaged one is stopped and kept from starting.
+if [[ " ${missing[*]} " == *" proftpd-core "* ]]; then
+  $sudo systemctl disable --now proftpd.service 2>/dev/null || true
+  $sudo service proftpd stop 2>/dev/null || true
+  [[ -x /usr/sbin/update-rc.d ]] && $sudo update-rc.d proftpd disable 2>/dev/null || true
+fi

@@ -5,6 +5,7 @@
 #include "FtpPanel.h"
 #include "Projects.h"
 #include "ProxyDialog.h"
+#include "PublishActions.h"
 #include "RemoteFileDialog.h"
 #include "ShellFolder.h"
 #include "TodoList.h"
@@ -183,6 +184,7 @@ void InstallSites(TOrvishMain &Main)
                          [projects] { app::Guarded("cbprojectsChange", [projects] { projects->cbprojectsChange(); }); });
 
     InstallFtpPanel(Main, *projects);
+    InstallPublishing(Main, *projects);
 
     // Open from FTP and Save to FTP share one dialog, made now and kept for the whole run.
     TfrmFTP2 *remoteFiles = CreateRemoteFileDialog(Main);
