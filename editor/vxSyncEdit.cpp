@@ -503,7 +503,6 @@ bool TCustomSyntaxMemo::SyncEditChange(int Pos, int DeleteCount, const QString &
         return false;
     const int net = int(Insert.size()) - DeleteCount;
     const int caret = GetCaretOffset();
-    TSyntMemoStrings *lines = GetLines();
     int pos = Pos;
     FSyncEditing->BeginInsertions();
     struct TInsertions {
@@ -518,19 +517,14 @@ bool TCustomSyntaxMemo::SyncEditChange(int Pos, int DeleteCount, const QString &
         if (DeleteCount > 0) {
             int deletePos = *at;
             int count = DeleteCount;
-            if (DoBeforeDelete(deletePos, count) && count > 0) {
-                const QString removed = lines->GetSubText(deletePos + 1, count);
+            if (DoBeforeDelete(deletePos, count) && count > 0)
                 DoDeleteText(deletePos, count);
-                lines->AddUndo(1, QString(), removed, deletePos, false);
-            }
         }
         if (!Insert.isEmpty()) {
             int insertPos = *at;
             QString text = Insert;
-            if (DoBeforeInsert(insertPos, text) && !text.isEmpty()) {
+            if (DoBeforeInsert(insertPos, text))
                 DoInsertText(insertPos, text);
-                lines->AddUndo(0, text, QString(), insertPos, true);
-            }
         }
     }
     // The caret keeps its place in the occurrence it edited: behind typed text, at a deletion.

@@ -11,26 +11,27 @@
 #include "vxSyntAnalSubLexers.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
 
-// The case mode a rule's style asks for, 0 for none. Toggling is left out: it never reaches a
+// The letter case a rule's style asks for, if any. Toggling is left out: it never reaches a
 // text that stays as it is, so every pass would change the text again and restart the analysis.
-int AutoCaseMode(const TRuleCollectionItem *Rule)
+std::optional<TCustomSyntaxMemo::TLetterCase> AutoCaseMode(const TRuleCollectionItem *Rule)
 {
     const TSyntaxFormat *style = Rule ? Rule->Style() : nullptr;
     if (!style)
-        return 0;
+        return std::nullopt;
     switch (style->ChangeCase()) {
     case TSyntaxFormat::ccUpper:
-        return 1;
+        return TCustomSyntaxMemo::lcUpper;
     case TSyntaxFormat::ccLower:
-        return 2;
+        return TCustomSyntaxMemo::lcLower;
     case TSyntaxFormat::ccTitle:
-        return 4;
+        return TCustomSyntaxMemo::lcTitle;
     default:
-        return 0;
+        return std::nullopt;
     }
 }
 
@@ -47,28 +48,28 @@ bool ApplyChangeCase(TCustomSyntaxMemo &Memo)
     struct TSpan {
         int Start;
         int End;
-        int Mode;
+        TCustomSyntaxMemo::TLetterCase Mode;
     };
     std::vector<TSpan> spans;
     const int tokenCount = client->GetTokenCount();
     for (int i = 0; i < tokenCount; ++i) {
         const TSyntToken *token = client->GetTokens(i);
-        if (const int mode = AutoCaseMode(token->Rule))
-            spans.push_back({token->StartPos, token->EndPos, mode});
+        if (const auto mode = AutoCaseMode(token->Rule))
+            spans.push_back({token->StartPos, token->EndPos, *mode});
     }
     for (int i = 0; i < client->GetRangeCount(); ++i) {
         const TTextRange *range = client->GetRanges(i);
         if (!range->IsClosed() || range->StartIdx < 0 || range->EndIdx >= tokenCount || range->StartIdx > range->EndIdx)
             continue;
-        if (const int mode = AutoCaseMode(range->Rule))
-            spans.push_back({client->GetTokens(range->StartIdx)->StartPos, client->GetTokens(range->EndIdx)->EndPos, mode});
+        if (const auto mode = AutoCaseMode(range->Rule))
+            spans.push_back({client->GetTokens(range->StartIdx)->StartPos, client->GetTokens(range->EndIdx)->EndPos, *mode});
     }
     for (int i = 0; i < client->GetSubLexerRangeCount(); ++i) {
         const TSubLexerRange *range = client->GetSubLexerRanges(i);
         if (range->IsOpen())
             continue;
-        if (const int mode = AutoCaseMode(range->Rule))
-            spans.push_back({range->StartPos, range->EndPos, mode});
+        if (const auto mode = AutoCaseMode(range->Rule))
+            spans.push_back({range->StartPos, range->EndPos, *mode});
     }
     std::stable_sort(spans.begin(), spans.end(), [](const TSpan &A, const TSpan &B) { return A.Start < B.Start; });
 

@@ -63,16 +63,32 @@ void TCustomSyntaxMemo::UpdateEditor()
 
 // ---- Primitives ----------------------------------------------------------------------------------------
 
-void TCustomSyntaxMemo::DoInsertText(int Pos, const QString &Text)
+void TCustomSyntaxMemo::DoInsertText(int Pos, const QString &Text, bool CaretAfter)
 {
     FCaretMoved = false;
-    GetLines()->InsertText(Text, Pos);
+    if (Text.isEmpty())
+        return;
+    TSyntMemoStrings *lines = GetLines();
+    // The record says where the text really lands (never inside a CR LF, never past the end).
+    const int at = lines->InsertionPos(Pos);
+    lines->AddUndo(ukInsert, Text, QString(), at, CaretAfter);
+    lines->InsertTextAt(Text, at);
 }
 
-void TCustomSyntaxMemo::DoDeleteText(int Pos, int Count)
+void TCustomSyntaxMemo::DoDeleteText(int Pos, int Count, bool CaretAfter)
 {
     FCaretMoved = false;
-    GetLines()->DeleteText(Pos, Count);
+    TSyntMemoStrings *lines = GetLines();
+    const int length = lines->GetTextLength();
+    if (Pos < 0) {
+        Count += Pos;
+        Pos = 0;
+    }
+    Count = std::min(Count, length - Pos);
+    if (Count <= 0)
+        return;
+    lines->AddUndo(ukDelete, QString(), lines->GetSubText(Pos + 1, Count), Pos, CaretAfter);
+    lines->DeleteText(Pos, Count);
 }
 
 bool TCustomSyntaxMemo::DoBeforeInsert(int &Pos, QString &Text)
@@ -104,9 +120,14 @@ void TCustomSyntaxMemo::TrimTrailingBlanks(bool WithUndo)
             if (blanks == 0)
                 continue;
             const int pos = lines->GetLineStart(line) - 1 + int(text.size()) - blanks;
-            if (WithUndo)
-                lines->AddUndo(1, QString(), text.right(blanks), pos, false);
-            DoDeleteText(pos, blanks);
+            if (WithUndo) {
+                DoDeleteText(pos, blanks);
+            } else {
+                // Straight on the storage: the history goes below, and records written only to be
+                // dropped would make an unmodified document flicker to modified and back.
+                FCaretMoved = false;
+                lines->DeleteText(pos, blanks);
+            }
         }
     }
     if (!WithUndo)

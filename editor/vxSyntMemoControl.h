@@ -6,7 +6,8 @@
 //   - the sub-objects (gutter, line numbers, tab list, non-printed marks, ruler, text margins,
 //     collapsed ranges, user ranges, hints, synchronous editing ...), created in one fixed order;
 //   - the shared state: caret, selection, scroll position, search marks, bookmarks, markers;
-//   - the update bracket (one undo group, one refresh) and the two text primitives;
+//   - the update bracket (one undo group, one refresh) and the two text primitives, which record
+//     the undo history themselves;
 //   - the reaction to every text change, which moves every position-bearing object by one rule;
 //   - the plug-in list through which tools attach and hear of changes;
 //   - the command dispatch frame.
@@ -211,9 +212,12 @@ public:
     int UpdateCount() const { return FUpdateCount; }
     // Refreshes layout, scroll bars and caret and repaints, unless a bracket is open.
     virtual void UpdateEditor();
-    // Insert and delete without checks or undo records; they clear the caret-moved flag.
-    virtual void DoInsertText(int Pos, const QString &Text);
-    virtual void DoDeleteText(int Pos, int Count);
+    // The two text primitives: no checks, and each records its own undo entry, in the group of
+    // the open update bracket, before it changes the text (so a throwing change handler cannot
+    // leave a change unrecorded). CaretAfter: undo and redo leave the caret behind the text they
+    // put back. Both clear the caret-moved flag.
+    virtual void DoInsertText(int Pos, const QString &Text, bool CaretAfter = true);
+    virtual void DoDeleteText(int Pos, int Count, bool CaretAfter = false);
     // Set by every caret move, cleared by the primitives.
     bool CaretMoved() const { return FCaretMoved; }
     // Accept := CanInsertText(Pos), then OnBeforeInsert may change Pos, Text and Accept.
@@ -559,12 +563,12 @@ public:
     bool TypingCommandEnabled(int Command, const QVariant &Data, bool &Known);
 
     // ---- Line and word operations (vxSyntMemoLineOps.cpp, vxSyntMemoBlocks.cpp) ----
-    // Case modes: 1 upper, 2 lower, 3 toggle, 4 title. Character by character with the simple
-    // mapping (a surrogate pair by its code point), so no length changes; written back only when
-    // it differs. True when the text changed.
-    bool ChangeCaseRange(int Pos, int Count, int Mode);
+    // Character by character with the simple mapping (a surrogate pair by its code point), so no
+    // length changes; written back only when it differs. True when the text changed.
+    enum TLetterCase : int { lcUpper = 1, lcLower = 2, lcToggle = 3, lcTitle = 4 };
+    bool ChangeCaseRange(int Pos, int Count, TLetterCase Mode);
     // The selection (each line part of a column block), else the character at the caret.
-    void ChangeCase(int Mode);
+    void ChangeCase(TLetterCase Mode);
     // Re-indents the part of each non-blank line from display column FromColumn on by Change
     // columns (blanks only when FromColumn > 0). An unindent without NoAlignLimit is limited by
     // the least indented line, and a line without indent cancels it. One undo step.

@@ -188,7 +188,6 @@ void TCustomSyntaxMemo::InsertAtCaret(const QString &Text, bool ExpandTabs)
         const QPoint at = PosToCaret(pos);
         all = TabsExpanded(all, LinePosToColumn(GetLines()->Get(at.y()), at.x()));
     }
-    GetLines()->AddUndo(0, all, QString(), pos, true);
     DoInsertText(pos, all);
     if (!FCaretMoved)
         SetCaretOffset(pos + int(all.size()));
@@ -247,8 +246,7 @@ void TCustomSyntaxMemo::DeleteText(int Count)
     Count = std::clamp(Count, 0, lines->GetTextLength() - pos);
     if (Count == 0)
         return;
-    lines->AddUndo(1, QString(), lines->GetSubText(pos + 1, Count), pos, backward);
-    DoDeleteText(pos, Count);
+    DoDeleteText(pos, Count, backward);
     if (!FCaretMoved)
         SetCaretOffset(pos);
 }
@@ -279,23 +277,13 @@ bool TCustomSyntaxMemo::ReplaceText(int Pos, int Count, const QString &Text)
         return false;
     if (deleteCount == 0 && inserted.isEmpty())
         return false;
+    // An insertion where the deletion was folds into one replace record of the update bracket.
     if (deleteCount > 0) {
-        DoDeleteText(deletePos, deleteCount);
+        DoDeleteText(deletePos, deleteCount, true);
         if (insertPos > deletePos)
             insertPos = std::max(insertPos - deleteCount, deletePos);
     }
-    // The records say where the text really went (an insertion never lands inside a CR LF).
-    insertPos = InsertionPoint(std::clamp(insertPos, 0, lines->GetTextLength()));
-    if (!inserted.isEmpty())
-        DoInsertText(insertPos, inserted);
-    if (insertPos == deletePos) {
-        lines->AddUndo(0, inserted, removed, deletePos, true);
-    } else {
-        if (deleteCount > 0)
-            lines->AddUndo(1, QString(), removed, deletePos, true);
-        if (!inserted.isEmpty())
-            lines->AddUndo(0, inserted, QString(), insertPos, true);
-    }
+    DoInsertText(insertPos, inserted);
     return true;
 }
 
@@ -354,7 +342,6 @@ int TCustomSyntaxMemo::InsertBlock(const QStringList &Lines, QPoint At)
             offset = lines->GetTextLength();
         }
         if (CanInsertText(offset) && DoBeforeInsert(offset, part)) {
-            lines->AddUndo(0, part, QString(), offset, true);
             DoInsertText(offset, part);
             result = offset + int(part.size());
         }
@@ -406,8 +393,7 @@ void TCustomSyntaxMemo::MoveSelection(QPoint At, bool Copy)
         if (DoBeforeDelete(start, count)) {
             if (start < pos)
                 pos -= count;
-            lines->AddUndo(1, QString(), lines->GetSubText(start + 1, count), start, true);
-            DoDeleteText(start, count);
+            DoDeleteText(start, count, true);
             FSelLength = 0;
         }
     }
@@ -415,7 +401,6 @@ void TCustomSyntaxMemo::MoveSelection(QPoint At, bool Copy)
     pos = InsertionPoint(pos);
     if (DoBeforeInsert(pos, text)) {
         pos = InsertionPoint(std::clamp(pos, 0, lines->GetTextLength()));
-        lines->AddUndo(0, text, QString(), pos, true);
         DoInsertText(pos, text);
         SetSelection(pos + int(filler.size()), int(text.size() - filler.size()));
     }

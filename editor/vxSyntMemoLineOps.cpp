@@ -21,29 +21,45 @@ bool IsIndentChar(QChar C) { return C == QLatin1Char(' ') || C == QLatin1Char('\
 
 // The code point mapped by one case mode; a mapping that would change its length in UTF-16
 // leaves it as it is.
-char32_t MapCase(char32_t Code, int Mode, bool AfterLetter)
+char32_t MapCase(char32_t Code, TCustomSyntaxMemo::TLetterCase Mode, bool AfterLetter)
 {
     char32_t mapped = Code;
     switch (Mode) {
-    case 1:
+    case TCustomSyntaxMemo::lcUpper:
         mapped = QChar::toUpper(Code);
         break;
-    case 2:
+    case TCustomSyntaxMemo::lcLower:
         mapped = QChar::toLower(Code);
         break;
-    case 3: {
+    case TCustomSyntaxMemo::lcToggle: {
         const char32_t upper = QChar::toUpper(Code);
         mapped = upper == Code ? QChar::toLower(Code) : upper;
         break;
     }
-    case 4:
+    case TCustomSyntaxMemo::lcTitle:
         if (IsAlphaCodePoint(Code))
             mapped = AfterLetter ? QChar::toLower(Code) : QChar::toUpper(Code);
         break;
-    default:
-        break;
     }
     return QChar::requiresSurrogates(mapped) == QChar::requiresSurrogates(Code) ? mapped : Code;
+}
+
+// The letter case a case command asks for, on words or on the selection.
+TCustomSyntaxMemo::TLetterCase LetterCaseOf(int Command)
+{
+    switch (Command) {
+    case cmdWordUpperCase:
+    case cmdUpperCase:
+        return TCustomSyntaxMemo::lcUpper;
+    case cmdWordLowerCase:
+    case cmdLowerCase:
+        return TCustomSyntaxMemo::lcLower;
+    case cmdWordToggleCase:
+    case cmdToggleCase:
+        return TCustomSyntaxMemo::lcToggle;
+    default:
+        return TCustomSyntaxMemo::lcTitle;
+    }
 }
 
 // Keeps soPersistentBlocks on while it lives, so that edits move the selection instead of
@@ -67,7 +83,7 @@ private:
 
 // ---- Letter case ---------------------------------------------------------------------------------------
 
-bool TCustomSyntaxMemo::ChangeCaseRange(int Pos, int Count, int Mode)
+bool TCustomSyntaxMemo::ChangeCaseRange(int Pos, int Count, TLetterCase Mode)
 {
     const QString &text = GetLines()->GetTextStr();
     const int length = int(text.size());
@@ -126,7 +142,7 @@ bool TCustomSyntaxMemo::ChangeCaseRange(int Pos, int Count, int Mode)
     return true;
 }
 
-void TCustomSyntaxMemo::ChangeCase(int Mode)
+void TCustomSyntaxMemo::ChangeCase(TLetterCase Mode)
 {
     TSyntMemoStrings *lines = GetLines();
     if (!HasSelection()) {
@@ -560,20 +576,20 @@ bool TCustomSyntaxMemo::RunLineCommand(int Command)
     case cmdWordToggleCase:
     case cmdWordTitleCase:
         if (HasSelection()) {
-            ChangeCase(Command - 359);
+            ChangeCase(LetterCaseOf(Command));
         } else {
             int start = 0;
             int end = 0;
             WordBounds(FCaretPos, start, end);
             if (end > start)
-                ChangeCaseRange(start, end - start, Command - 359);
+                ChangeCaseRange(start, end - start, LetterCaseOf(Command));
         }
         return true;
     case cmdUpperCase:
     case cmdLowerCase:
     case cmdToggleCase:
     case cmdTitleCase:
-        ChangeCase(Command - 364);
+        ChangeCase(LetterCaseOf(Command));
         return true;
     case cmdCommentLines:
     case cmdUncommentLines:

@@ -1,4 +1,4 @@
-// Undo and redo: the records of the text storage replayed through the primitives, joined into
+// Undo and redo: the records of the text storage replayed on the storage itself, joined into
 // steps by their undo group and, with soGroupUndo, by adjacency (a run of typing or of Backspace
 // presses). Redo joins the same steps, so that every undo step is redone by one redo step;
 // soGroupRedo joins adjacent records on redo even when undo does not.
@@ -15,7 +15,7 @@ bool UndoRecordsAdjacent(const TUndoRec &E, const TUndoRec &L)
 {
     if (E.Kind != L.Kind)
         return false;
-    if (E.Kind == 1)
+    if (E.Kind == ukDelete)
         return L.Position + (L.CaretAfter ? int(E.DeletedText.size()) : 0) == E.Position;
     return L.Position - (L.CaretAfter ? int(E.InsertedText.size()) : 0) == E.Position;
 }
@@ -40,13 +40,12 @@ void TCustomSyntaxMemo::UndoOne(int &CaretOffset)
     TSyntMemoStrings *lines = GetLines();
     const TUndoRec rec = lines->UndoItem(lines->UndoCount() - lines->RedoCount() - 1);
     lines->SetRedoCount(lines->RedoCount() + 1);
-    if (rec.Kind == 0 && !rec.InsertedText.isEmpty())
-        DoDeleteText(rec.Position, int(rec.InsertedText.size()));
-    if (!rec.DeletedText.isEmpty()) {
-        // Exactly at the position: a deletion may have joined a CR and an LF that must part again.
-        FCaretMoved = false;
-        lines->InsertTextAt(rec.DeletedText, rec.Position);
-    }
+    // Replayed on the storage itself: the primitives would record the replay as a new edit.
+    FCaretMoved = false;
+    if (rec.Kind == ukInsert && !rec.InsertedText.isEmpty())
+        lines->DeleteText(rec.Position, int(rec.InsertedText.size()));
+    // Exactly at the position: a deletion may have joined a CR and an LF that must part again.
+    lines->InsertTextAt(rec.DeletedText, rec.Position);
     CaretOffset = rec.Position + (rec.CaretAfter ? int(rec.DeletedText.size()) : 0);
 }
 
@@ -55,13 +54,11 @@ void TCustomSyntaxMemo::RedoOne(int &CaretOffset)
     TSyntMemoStrings *lines = GetLines();
     const TUndoRec rec = lines->UndoItem(lines->UndoCount() - lines->RedoCount());
     lines->SetRedoCount(lines->RedoCount() - 1);
+    FCaretMoved = false;
     if (!rec.DeletedText.isEmpty())
-        DoDeleteText(rec.Position, int(rec.DeletedText.size()));
-    if (rec.Kind == 0) {
-        if (!rec.InsertedText.isEmpty()) {
-            FCaretMoved = false;
-            lines->InsertTextAt(rec.InsertedText, rec.Position);
-        }
+        lines->DeleteText(rec.Position, int(rec.DeletedText.size()));
+    if (rec.Kind == ukInsert) {
+        lines->InsertTextAt(rec.InsertedText, rec.Position);
         CaretOffset = rec.Position + (rec.CaretAfter ? int(rec.InsertedText.size()) : 0);
     } else {
         CaretOffset = rec.Position;
@@ -93,7 +90,7 @@ void TCustomSyntaxMemo::Undo()
     SetCaretOffset(caret);
     // A step that began by replacing a stretch of text (typing over a selection, wrapping it in
     // markup) gives the stretch back selected, as the user had it before the edit.
-    if (first.Kind == 0 && !first.InsertedText.isEmpty() && !first.DeletedText.isEmpty())
+    if (first.Kind == ukInsert && !first.InsertedText.isEmpty() && !first.DeletedText.isEmpty())
         SetSelection(first.Position, int(first.DeletedText.size()));
 }
 

@@ -561,14 +561,17 @@ void TSyntMemoStrings::InsertText(const QString &Text, int Pos)
 {
     if (Text.isEmpty())
         return;
+    InsertTextAt(Text, InsertionPos(Pos));
+}
+
+int TSyntMemoStrings::InsertionPos(int Pos) const
+{
     const int length = GetTextLength();
     if (Pos >= length)
-        Pos = length;
-    else if (Pos <= 0)
-        Pos = 0;
-    else
-        Pos = CaretToPos(PosToCaret(Pos)); // out of a line break, to the end of the content
-    InsertTextAt(Text, Pos);
+        return length;
+    if (Pos <= 0)
+        return 0;
+    return CaretToPos(PosToCaret(Pos)); // out of a line break, to the end of the content
 }
 
 void TSyntMemoStrings::InsertTextAt(const QString &Text, int Pos)
@@ -847,6 +850,10 @@ void TSyntMemoStrings::DropRedo()
 {
     FUndo.resize(FUndo.size() - std::size_t(FRedoCount));
     FRedoCount = 0;
+    // A saved state among the dropped records can never come back: the next record written at
+    // its index must not make the text look saved.
+    if (FSavePoint > UndoCount())
+        FSavePoint = -1;
     FFrontRun = std::min(FFrontRun, FUndo.size());
 }
 
@@ -871,17 +878,25 @@ void TSyntMemoStrings::ApplyLimit()
     }
 }
 
-void TSyntMemoStrings::AddUndo(int Kind, const QString &InsertedText, const QString &DeletedText, int Pos, bool CaretAfter)
+void TSyntMemoStrings::AddUndo(TUndoKind Kind, const QString &InsertedText, const QString &DeletedText, int Pos, bool CaretAfter)
 {
     TModifiedWatch watch(*this);
     DropRedo();
     // Typing over a deletion at the same place becomes one replace record, but only inside the
     // open group and never across the save point: folding into the record that was saved would
     // make the edited text look unmodified.
-    if (!FUndo.empty() && Kind == 0 && DeletedText.isEmpty() && FGroupId != -1) {
+    if (!FUndo.empty() && Kind == ukInsert && DeletedText.isEmpty() && FGroupId != -1) {
         TUndoRec &last = *FUndo.back();
-        if (last.Kind == 1 && last.Position == Pos && last.Group == FGroupId && UndoCount() != FSavePoint) {
-            last.Kind = 0;
+        if (last.Kind == ukDelete && last.Position == Pos && last.Group == FGroupId && UndoCount() != FSavePoint) {
+            if (last.DeletedText == InsertedText) {
+                // The text taken out went back as it was (a blank typed over a selected blank):
+                // nothing changed, so no step is left that undo would spend on nothing.
+                FUndo.pop_back();
+                FFrontRun = std::min(FFrontRun, FUndo.size());
+                watch.Notify();
+                return;
+            }
+            last.Kind = ukInsert;
             last.InsertedText = InsertedText;
             last.CaretAfter = CaretAfter;
             watch.Notify();

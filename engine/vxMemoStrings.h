@@ -28,10 +28,14 @@ class QIODevice;
 class QObject;
 class TSyntMemoStrings;
 
-// One recorded change, written and replayed by the editor.
+// What an undo record holds: an insertion, possibly over a deleted stretch (a replacement), or
+// a plain deletion.
+enum TUndoKind : int { ukInsert = 0, ukDelete = 1 };
+
+// One recorded change, written by the editor's text primitives and replayed by its undo.
 class TUndoRec {
 public:
-    int Kind = 0;          // 0 insert or replace, 1 delete
+    TUndoKind Kind = ukInsert;
     int Position = 0;      // 0-based offset of the change
     QString InsertedText;  // what the change put in
     QString DeletedText;   // what the change took out
@@ -88,8 +92,10 @@ public:
     // ---- The two primitives ----------------------------------------------------------------------
     // Puts Text at Pos. A position inside a line break moves to the end of that line's content;
     // a position at or past the end of the text appends after everything, also after a final
-    // line break. Records no undo.
+    // line break. Records no undo (the editor's primitives record it, see TUndoRec).
     void InsertText(const QString &Text, int Pos);
+    // Where InsertText puts text asked for at Pos.
+    int InsertionPos(int Pos) const;
     // Puts Text exactly at Pos (clamped to the text), even between a CR and an LF. Undo and redo
     // use it: a deletion may have joined a CR and an LF that its undo must part again.
     void InsertTextAt(const QString &Text, int Pos);
@@ -173,7 +179,7 @@ public:
     void SetByteOrderMark(bool Value) { FByteOrderMark = Value; }
 
     // ---- Undo history ----------------------------------------------------------------------------
-    void AddUndo(int Kind, const QString &InsertedText, const QString &DeletedText, int Pos, bool CaretAfter);
+    void AddUndo(TUndoKind Kind, const QString &InsertedText, const QString &DeletedText, int Pos, bool CaretAfter);
     int UndoCount() const { return int(FUndo.size()); }
     const TUndoRec &UndoItem(int Index) const;
     int RedoCount() const { return FRedoCount; }

@@ -244,10 +244,8 @@ TEST_F(SyntMemoBinding, NestedBracketsMakeOneUndoGroup)
 {
     TSyntaxMemo memo;
     TSyntMemoStrings *lines = memo.GetLines();
-    auto edit = [&](int Pos, const QString &Text) {
-        lines->AddUndo(0, Text, QString(), Pos, true);
-        memo.DoInsertText(Pos, Text);
-    };
+    // The primitive records its own undo entry.
+    auto edit = [&](int Pos, const QString &Text) { memo.DoInsertText(Pos, Text); };
     memo.BeginUpdate();
     edit(0, QStringLiteral("a"));
     memo.BeginUpdate();

@@ -53,16 +53,16 @@ TEST_F(SyntMemoLineOps, CaseModesMapCharacterByCharacterAndKeepTheLength)
     const QString deseretLower = QString::fromUcs4(U"\U00010428x");
     struct Case {
         QString Before;
-        int Mode;
+        TCustomSyntaxMemo::TLetterCase Mode;
         QString After;
     } cases[] = {
-        {QStringLiteral("hELLO 42"), 3, QStringLiteral("Hello 42")},
-        {QStringLiteral("mIXED case"), 4, QStringLiteral("Mixed Case")},
-        {QString::fromUtf8("straße"), 1, QString::fromUtf8("STRAßE")},
-        {QString::fromUtf8("STRAßE"), 2, QString::fromUtf8("straße")},
-        {deseretUpper, 2, deseretLower},
-        {deseretLower, 1, QString::fromUcs4(U"\U00010400X")},
-        {QStringLiteral("a1_b-c"), 4, QStringLiteral("A1_B-C")},
+        {QStringLiteral("hELLO 42"), TCustomSyntaxMemo::lcToggle, QStringLiteral("Hello 42")},
+        {QStringLiteral("mIXED case"), TCustomSyntaxMemo::lcTitle, QStringLiteral("Mixed Case")},
+        {QString::fromUtf8("straße"), TCustomSyntaxMemo::lcUpper, QString::fromUtf8("STRAßE")},
+        {QString::fromUtf8("STRAßE"), TCustomSyntaxMemo::lcLower, QString::fromUtf8("straße")},
+        {deseretUpper, TCustomSyntaxMemo::lcLower, deseretLower},
+        {deseretLower, TCustomSyntaxMemo::lcUpper, QString::fromUcs4(U"\U00010400X")},
+        {QStringLiteral("a1_b-c"), TCustomSyntaxMemo::lcTitle, QStringLiteral("A1_B-C")},
     };
     for (const Case &c : cases) {
         Text(c.Before);
@@ -71,12 +71,12 @@ TEST_F(SyntMemoLineOps, CaseModesMapCharacterByCharacterAndKeepTheLength)
     }
     // Title case looks at the letter before the range.
     Text("abcDEF");
-    EXPECT_TRUE(Memo.ChangeCaseRange(3, 3, 4));
+    EXPECT_TRUE(Memo.ChangeCaseRange(3, 3, TCustomSyntaxMemo::lcTitle));
     EXPECT_EQ(Text(), QStringLiteral("abcdef"));
     // Nothing to change: no text change, no undo record.
     Text("ABC");
     Memo.ClearUndo();
-    EXPECT_FALSE(Memo.ChangeCaseRange(0, 3, 1));
+    EXPECT_FALSE(Memo.ChangeCaseRange(0, 3, TCustomSyntaxMemo::lcUpper));
     EXPECT_FALSE(Memo.CanUndo());
 }
 
@@ -117,9 +117,9 @@ TEST_F(SyntMemoLineOps, ReadOnlyTextKeepsItsCase)
 {
     Text("abc def");
     ReadOnlyRun(4, 7);
-    EXPECT_FALSE(Memo.ChangeCaseRange(4, 3, 1));
+    EXPECT_FALSE(Memo.ChangeCaseRange(4, 3, TCustomSyntaxMemo::lcUpper));
     EXPECT_EQ(Text(), QStringLiteral("abc def"));
-    EXPECT_TRUE(Memo.ChangeCaseRange(0, 3, 1));
+    EXPECT_TRUE(Memo.ChangeCaseRange(0, 3, TCustomSyntaxMemo::lcUpper));
     EXPECT_EQ(Text(), QStringLiteral("ABC def"));
 }
 

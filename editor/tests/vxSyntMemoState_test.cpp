@@ -350,7 +350,7 @@ TEST_F(MemoState, LoadingResetsTheDocumentObjectsAlsoWhenItFails)
         SCOPED_TRACE(name.toStdString());
         Populate();
         Memo.CollapsedRanges()->Add(std::make_unique<TCollapsedRange>(1, 20, 60, 3));
-        Memo.GetLines()->AddUndo(0, "x", QString(), 0, false);
+        Memo.GetLines()->AddUndo(ukInsert, "x", QString(), 0, false);
         Memo.SetModified(true);
         Memo.SetCaretPos(QPoint(3, 2));
         if (name.endsWith("missing.txt"))

@@ -73,19 +73,19 @@ TEST_F(SyntMemoText, TrimTrailingBlanksWithAndWithoutUndo)
 {
     const QString text = QStringLiteral("a  \r\nb\t\r\n   \r\nc");
     Memo.GetLines()->SetTextStr(text);
-    Memo.GetLines()->AddUndo(0, QStringLiteral("x"), QString(), 0, false); // history to keep or lose
+    Memo.GetLines()->AddUndo(ukInsert, QStringLiteral("x"), QString(), 0, false); // history to keep or lose
     Memo.TrimTrailingBlanks(true);
     EXPECT_EQ(Memo.GetText(), QStringLiteral("a\r\nb\r\n\r\nc"));
     ASSERT_EQ(Memo.GetLines()->UndoCount(), 4);
     // Last line first, each a delete record of its blanks, all in one group.
-    EXPECT_EQ(Memo.GetLines()->UndoItem(1).Kind, 1);
+    EXPECT_EQ(Memo.GetLines()->UndoItem(1).Kind, ukDelete);
     EXPECT_EQ(Memo.GetLines()->UndoItem(1).DeletedText, QStringLiteral("   "));
     EXPECT_EQ(Memo.GetLines()->UndoItem(3).DeletedText, QStringLiteral("  "));
     EXPECT_EQ(Memo.GetLines()->UndoItem(3).Position, 1);
     EXPECT_EQ(Memo.GetLines()->UndoItem(1).Group, Memo.GetLines()->UndoItem(3).Group);
 
     Memo.GetLines()->SetTextStr(text);
-    Memo.GetLines()->AddUndo(0, QStringLiteral("x"), QString(), 0, false);
+    Memo.GetLines()->AddUndo(ukInsert, QStringLiteral("x"), QString(), 0, false);
     Memo.TrimTrailingBlanks(false);
     EXPECT_EQ(Memo.GetText(), QStringLiteral("a\r\nb\r\n\r\nc"));
     EXPECT_EQ(Memo.GetLines()->UndoCount(), 0);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -135,12 +136,118 @@ INSTANTIATE_TEST_SUITE_P(Sessions, UndoWalk,
                                            TUndoWalkCase{"grouped runs", 11, soGroupUndo | soGroupRedo, {}, false}),
                          CaseName);
 
-// These sessions meet an undo step that does not give back the text before the last command
-// (it lands on an older text): kept here, off, until undo is recorded by the edit primitives
-// themselves. Run them with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_SessionsWithAStepTooFar, UndoWalk,
+// Sessions that met an undo step spent on a command that changed nothing (a blank typed over a
+// selected blank was kept as a replacement of a text by itself).
+INSTANTIATE_TEST_SUITE_P(SessionsWithAStepTooFar, UndoWalk,
                          ::testing::Values(TUndoWalkCase{"one step a command", 7, {}, soGroupUndo | soGroupRedo, true},
                                            TUndoWalkCase{"one step a command", 2026, {}, soGroupUndo | soGroupRedo, true}),
                          CaseName);
+
+// Every path that changes the text is undone in one step and redone in one step, without the
+// path writing any undo record itself: the primitives underneath record what they change.
+TEST(UndoRecording, EveryEditPathIsOneStepBothWays)
+{
+    memotest::App();
+    const QString start = QStringLiteral("alpha beta  \r\n  gamma\r\n\tdelta");
+    struct TPath {
+        const char *Name;
+        std::function<void(TSyntaxMemo &)> Edit;
+    } paths[] = {
+        {"the primitives inside one bracket",
+         [](TSyntaxMemo &M) {
+             M.BeginUpdate();
+             M.DoDeleteText(0, 6);
+             M.DoInsertText(0, QStringLiteral("omega "));
+             M.DoInsertText(M.GetTextLength(), QStringLiteral("\r\nend"));
+             M.EndUpdate();
+         }},
+        {"an insertion asked for between CR and LF",
+         [](TSyntaxMemo &M) { M.DoInsertText(13, QStringLiteral("x")); }},
+        {"an insertion asked for past the end", [](TSyntaxMemo &M) { M.DoInsertText(500, QStringLiteral("!")); }},
+        {"a deletion running past the end", [](TSyntaxMemo &M) { M.DoDeleteText(28, 50); }},
+        {"a replacement", [](TSyntaxMemo &M) { M.ReplaceText(6, 4, QStringLiteral("BETA\r\n")); }},
+        {"a replacement that only deletes", [](TSyntaxMemo &M) { M.ReplaceText(0, 6, QString()); }},
+        {"typing over a selection",
+         [](TSyntaxMemo &M) {
+             M.SetOptions(M.Options() | soOverwriteBlocks);
+             M.SetCaretPos(QPoint(0, 0));
+             M.SetSelection(0, 5);
+             M.InsertText(QStringLiteral("ALPHA"));
+         }},
+        {"a column block inserted", [](TSyntaxMemo &M) { M.InsertBlock(QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}, QPoint(2, 1)); }},
+        {"a selection moved",
+         [](TSyntaxMemo &M) {
+             M.SetCaretPos(QPoint(0, 0));
+             M.SetSelection(0, 5);
+             M.MoveSelection(QPoint(4, 1), false);
+         }},
+        {"trailing blanks trimmed", [](TSyntaxMemo &M) { M.TrimTrailingBlanks(true); }},
+        {"a line moved up",
+         [](TSyntaxMemo &M) {
+             M.SetCaretPos(QPoint(1, 1));
+             M.ExecuteCommand(cmdMoveLinesUp);
+         }},
+    };
+    for (const TPath &path : paths) {
+        SCOPED_TRACE(path.Name);
+        TSyntaxMemo memo;
+        memo.GetLines()->SetTextStr(start);
+        memo.ClearUndo();
+        path.Edit(memo);
+        const QString edited = memo.GetLines()->GetTextStr();
+        ASSERT_NE(edited, start);
+        memo.Undo();
+        EXPECT_EQ(memo.GetLines()->GetTextStr(), start);
+        EXPECT_FALSE(memo.CanUndo());
+        memo.Redo();
+        EXPECT_EQ(memo.GetLines()->GetTextStr(), edited);
+        EXPECT_FALSE(memo.CanRedo());
+    }
+}
+
+// An edit that changes nothing leaves no undo step behind (undo would spend a step on nothing:
+// random sessions met it as a character typed over the same character selected).
+TEST(UndoRecording, EditsThatChangeNothingRecordNothing)
+{
+    memotest::App();
+    TSyntaxMemo memo;
+    memo.GetLines()->SetTextStr(QStringLiteral("abc"));
+    memo.ClearUndo();
+    memo.SetCaretPos(QPoint(1, 0));
+    memo.InsertText(QString());
+    memo.DoInsertText(1, QString());
+    memo.DoDeleteText(3, 2);
+    memo.DoDeleteText(1, 0);
+    EXPECT_FALSE(memo.ReplaceText(0, 1, QStringLiteral("a")));
+    // A character typed over the same character selected.
+    memo.SetOptions(memo.Options() | soOverwriteBlocks);
+    memo.SetCaretPos(QPoint(1, 0));
+    memo.SetSelection(1, 1);
+    memo.ExecuteCommand(cmdChar, QVariant::fromValue(uint(U'b')));
+    EXPECT_EQ(memo.GetLines()->GetTextStr(), QStringLiteral("abc"));
+    EXPECT_FALSE(memo.CanUndo());
+    EXPECT_FALSE(memo.GetModified());
+}
+
+// Saved, one step undone, then a new edit: the history can never come back to the saved text,
+// so neither that edit nor undoing it may look saved.
+TEST(UndoRecording, AnEditAfterUndoingBehindTheSavePointStaysModified)
+{
+    memotest::App();
+    TSyntaxMemo memo;
+    memo.SetOptions(memo.Options() & ~TSyntaxMemoOptions(soGroupUndo));
+    memo.SetCaretPos(QPoint(0, 0));
+    memo.InsertText(QStringLiteral("a"));
+    memo.InsertText(QStringLiteral("b"));
+    memo.GetLines()->MarkSaved();
+    ASSERT_FALSE(memo.GetModified());
+    memo.Undo();
+    EXPECT_TRUE(memo.GetModified());
+    memo.InsertText(QStringLiteral("c"));
+    EXPECT_EQ(memo.GetLines()->GetTextStr(), QStringLiteral("ac"));
+    EXPECT_TRUE(memo.GetModified());
+    memo.Undo();
+    EXPECT_TRUE(memo.GetModified());
+}
 
 } // namespace

@@ -562,7 +562,7 @@ TEST(MemoStringsProperty, RandomEditsKeepTheIndexAndUndoExactly)
                 ASSERT_EQ(r.changes.size(), 1u);
                 EXPECT_EQ(r.changes[0].pos, p);
                 EXPECT_EQ(r.changes[0].count, piece.size());
-                r.s.AddUndo(0, piece, QString(), p, false);
+                r.s.AddUndo(ukInsert, piece, QString(), p, false);
             } else {
                 const int count = int(rng() % 6);
                 const int p = std::clamp(pos, 0, length);
@@ -573,7 +573,7 @@ TEST(MemoStringsProperty, RandomEditsKeepTheIndexAndUndoExactly)
                 if (real > 0) {
                     ASSERT_EQ(r.changes.size(), 1u);
                     EXPECT_EQ(r.changes[0].count, -real);
-                    r.s.AddUndo(1, QString(), removed, p, false);
+                    r.s.AddUndo(ukDelete, QString(), removed, p, false);
                 } else {
                     EXPECT_TRUE(r.changes.empty());
                 }
@@ -692,22 +692,22 @@ TEST(MemoStringsUndo, InsertAfterDeleteFolds)
         bool saveBetween;  // the document saved after the delete
         int samePos;       // 0: same position
         int records;
-        int kind;
+        TUndoKind kind;
     } cases[] = {
-        {"in the open group: one replace record", true, false, 0, 1, 0},
-        {"no group open: two records", false, false, 0, 2, 1},
-        {"the delete was saved: two records", true, true, 0, 2, 1},
-        {"another position: two records", true, false, 1, 2, 1},
+        {"in the open group: one replace record", true, false, 0, 1, ukInsert},
+        {"no group open: two records", false, false, 0, 2, ukDelete},
+        {"the delete was saved: two records", true, true, 0, 2, ukDelete},
+        {"another position: two records", true, false, 1, 2, ukDelete},
     };
     for (const auto &t : cases) {
         SCOPED_TRACE(t.what);
         TSyntMemoStrings s;
         if (t.group)
             s.BeginUndoGroup();
-        s.AddUndo(1, "", "old", 4, false);
+        s.AddUndo(ukDelete, "", "old", 4, false);
         if (t.saveBetween)
             s.MarkSaved();
-        s.AddUndo(0, "new", "", 4 + t.samePos, true);
+        s.AddUndo(ukInsert, "new", "", 4 + t.samePos, true);
         ASSERT_EQ(s.UndoCount(), t.records);
         EXPECT_EQ(s.UndoItem(0).Kind, t.kind);
         if (t.records == 1) {
@@ -729,9 +729,9 @@ TEST(MemoStringsUndo, ModifiedStateAndEvents)
         EXPECT_EQ(r.modifiedEvents, events);
     };
     expectState(false, 0);
-    s.AddUndo(0, "a", "", 0, false);
+    s.AddUndo(ukInsert, "a", "", 0, false);
     expectState(true, 1);
-    s.AddUndo(0, "b", "", 1, false);
+    s.AddUndo(ukInsert, "b", "", 1, false);
     expectState(true, 1);            // no transition, no event
     s.MarkSaved();
     expectState(false, 2);
@@ -743,7 +743,7 @@ TEST(MemoStringsUndo, ModifiedStateAndEvents)
     expectState(true, 5);
     s.SetRedoCount(2);
     expectState(false, 6);
-    s.AddUndo(0, "c", "", 0, false); // drops the redoable records
+    s.AddUndo(ukInsert, "c", "", 0, false); // drops the redoable records
     EXPECT_EQ(s.UndoCount(), 1);
     EXPECT_EQ(s.RedoCount(), 0);
     expectState(true, 7);
@@ -756,6 +756,40 @@ TEST(MemoStringsUndo, ModifiedStateAndEvents)
     expectState(true, 9);
     s.MarkSaved();
     expectState(false, 10);
+}
+
+TEST(MemoStringsUndo, PuttingBackWhatWasJustDeletedLeavesNoRecord)
+{
+    TSyntMemoStrings s;
+    s.AddUndo(ukInsert, "x", "", 0, false);
+    s.MarkSaved();
+    s.BeginUndoGroup();
+    s.AddUndo(ukDelete, "", " ", 4, false);
+    EXPECT_TRUE(s.GetModified());
+    s.AddUndo(ukInsert, " ", "", 4, true);
+    s.EndUndoGroup();
+    EXPECT_EQ(s.UndoCount(), 1);
+    EXPECT_FALSE(s.GetModified());
+}
+
+TEST(MemoStringsUndo, AnEditAfterUndoingPastTheSavePointNeverLooksSaved)
+{
+    // Saved with two records done, one undone, then a new record written where the saved one
+    // was: the count of done records is back at the save point, the text is not.
+    for (const int undone : {1, 2}) {
+        SCOPED_TRACE(undone);
+        TSyntMemoStrings s;
+        s.AddUndo(ukInsert, "a", "", 0, false);
+        s.AddUndo(ukInsert, "b", "", 1, false);
+        s.MarkSaved();
+        s.SetRedoCount(undone);
+        for (int i = 0; i < undone; ++i)
+            s.AddUndo(ukInsert, "c", "", 0, false);
+        EXPECT_EQ(s.UndoCount(), 2);
+        EXPECT_TRUE(s.GetModified());
+        s.SetRedoCount(s.UndoCount()); // undo all: still not the saved text
+        EXPECT_TRUE(s.GetModified());
+    }
 }
 
 TEST(MemoStringsUndo, SetModifiedFalseMarksLinesSaved)
@@ -776,7 +810,7 @@ TEST(MemoStringsUndo, GroupsNest)
     s.BeginUndoGroup();
     s.BeginUndoGroup();
     EXPECT_EQ(s.UndoGroup(), 0);
-    s.AddUndo(0, "a", "", 0, false);
+    s.AddUndo(ukInsert, "a", "", 0, false);
     s.EndUndoGroup();
     EXPECT_EQ(s.UndoGroup(), 0);     // still open
     s.EndUndoGroup();
@@ -797,9 +831,9 @@ TEST(MemoStringsUndo, LimitDropsWholeGroupsOnly)
         TSyntMemoStrings s;
         s.SetUndoLimit(3);
         for (int i = 0; i < 3; ++i)
-            s.AddUndo(0, "a", "", i, false);
+            s.AddUndo(ukInsert, "a", "", i, false);
         s.MarkSaved();
-        s.AddUndo(0, "b", "", 3, false);
+        s.AddUndo(ukInsert, "b", "", 3, false);
         EXPECT_EQ(s.UndoCount(), 3);
         EXPECT_EQ(s.UndoItem(0).Position, 1);
         EXPECT_TRUE(s.GetModified());
@@ -810,10 +844,10 @@ TEST(MemoStringsUndo, LimitDropsWholeGroupsOnly)
         // The saved state itself dropped: modified until saved again.
         TSyntMemoStrings s;
         s.SetUndoLimit(1);
-        s.AddUndo(0, "a", "", 0, false);
+        s.AddUndo(ukInsert, "a", "", 0, false);
         s.MarkSaved();
-        s.AddUndo(0, "b", "", 1, false);
-        s.AddUndo(0, "c", "", 2, false);
+        s.AddUndo(ukInsert, "b", "", 1, false);
+        s.AddUndo(ukInsert, "c", "", 2, false);
         s.SetRedoCount(1);
         EXPECT_TRUE(s.GetModified());
     }
@@ -821,16 +855,16 @@ TEST(MemoStringsUndo, LimitDropsWholeGroupsOnly)
         // One action writing more records than the limit keeps all of them.
         TSyntMemoStrings s;
         s.SetUndoLimit(3);
-        s.AddUndo(0, "first", "", 0, false);
+        s.AddUndo(ukInsert, "first", "", 0, false);
         s.BeginUndoGroup();
         for (int i = 0; i < 5; ++i)
-            s.AddUndo(0, "x", "", i, false);
+            s.AddUndo(ukInsert, "x", "", i, false);
         s.EndUndoGroup();
         EXPECT_EQ(s.UndoCount(), 5); // the older record went, the whole group stays
         EXPECT_EQ(s.UndoItem(0).InsertedText, "x");
         s.BeginUndoGroup();
-        s.AddUndo(0, "y", "", 9, false);
-        s.AddUndo(0, "z", "", 9, false);
+        s.AddUndo(ukInsert, "y", "", 9, false);
+        s.AddUndo(ukInsert, "z", "", 9, false);
         s.EndUndoGroup();
         ASSERT_EQ(s.UndoCount(), 2); // the big group goes as a whole when a newer one comes
         EXPECT_EQ(s.UndoItem(0).InsertedText, "y");
@@ -844,11 +878,11 @@ TEST(MemoStringsUndo, LimitDropsWholeGroupsOnly)
         s.SetUndoLimit(2);
         s.BeginUndoGroup();
         for (int i = 0; i < 3; ++i)
-            s.AddUndo(0, "g", "", i, false);
+            s.AddUndo(ukInsert, "g", "", i, false);
         s.EndUndoGroup();
         s.SetRedoCount(2);
-        s.AddUndo(0, "p", "", 5, false);
-        s.AddUndo(0, "q", "", 6, false);
+        s.AddUndo(ukInsert, "p", "", 5, false);
+        s.AddUndo(ukInsert, "q", "", 6, false);
         ASSERT_EQ(s.UndoCount(), 2);
         EXPECT_EQ(s.UndoItem(0).InsertedText, "p");
         EXPECT_EQ(s.UndoItem(1).InsertedText, "q");
