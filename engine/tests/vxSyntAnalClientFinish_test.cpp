@@ -3,6 +3,7 @@
 // makes a running build stale, and freeing the analyzer or a style while it runs is safe.
 
 #include "vxSyntAnalClient.h"
+#include "vxSyntAnalFinish.h"
 #include "AnalysisCompare.h"
 #include "TestApp.h"
 #include "vxSyntAnalTokenize.h"
@@ -716,6 +717,7 @@ TEST(ClientFinish, AnalyzersShareOneDisposalThread)
     std::vector<std::unique_ptr<TDocument>> docs;
     docs.push_back(std::make_unique<TDocument>(f.Lexer, Blocks(3)));
     docs.back()->Client().Clear();
+    TDisposalThread::Shared().Drain();
     const int before = ThreadsOfThisProcess();
     for (int i = 0; i < 12; ++i) {
         docs.push_back(std::make_unique<TDocument>(f.Lexer, Blocks(3)));
@@ -724,5 +726,8 @@ TEST(ClientFinish, AnalyzersShareOneDisposalThread)
     }
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
+    // Whatever the analyzers handed over is freed (and its threads joined) before counting: on a
+    // loaded machine ten turns of the event loop do not say how far the disposal got.
+    TDisposalThread::Shared().Drain();
     EXPECT_LE(ThreadsOfThisProcess(), before + 1);
 }
