@@ -230,11 +230,12 @@ TEST(StatusBar, IncrementalSearchTakesDirectionAndCaseFromTheFindDialog)
         {"case ignored", {}, "FOO", 11},
         {"case sensitive", TSearchOptions(ftCaseSensitive), "FOO", 4},
     };
+    // One run of the program; every search starts over at offset 4 after the last one was ended.
+    Document doc;
+    doc.Start();
+    doc.Open("foo bar foo\n");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        Document doc;
-        doc.Start();
-        doc.Open("foo bar foo\n");
         doc.Main->SyntFindDialog1->SetFlags(c.Flags);
         doc.Memo()->SetCaretOffset(4);
         doc.Key(Qt::Key_E, Qt::ControlModifier);
@@ -242,6 +243,7 @@ TEST(StatusBar, IncrementalSearchTakesDirectionAndCaseFromTheFindDialog)
         EXPECT_EQ(doc.Memo()->GetCaretOffset(), c.Caret);
         EXPECT_TRUE(doc.Memo()->IncSearchActive());
         doc.Key(Qt::Key_Escape);
+        EXPECT_FALSE(doc.Memo()->IncSearchActive());
     }
 }
 

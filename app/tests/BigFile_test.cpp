@@ -15,11 +15,14 @@ TEST(BigFile, LoadsOffTheGuiThreadWithProgressAndSavesBackByteForByte)
 {
     Shell shell;
     const QString file = shell.WorkFile(QStringLiteral("big.php"));
+    // Four times the size that goes to the worker: sixteen chunks of progress, and a load long
+    // enough for the window's timer to run through it many times.
+    const qint64 size = 4 * TBigFileLoader::Threshold;
     QByteArray bytes;
-    bytes.reserve(50 * 1024 * 1024 + 100);
+    bytes.reserve(size + 100);
     const QByteArray line = QByteArray("<?php echo 'caf\xC3\xA9 line'; $total += 1; ?>\r\n");
     int lines = 1;
-    while (bytes.size() < 50 * 1024 * 1024) {
+    while (bytes.size() < size) {
         bytes += line;
         ++lines;
     }

@@ -9,6 +9,9 @@
 #include "vxGutter.h"
 #include "vxSyncEdit.h"
 
+#include <algorithm>
+#include <vector>
+
 using namespace shelltest;
 
 namespace {
@@ -86,13 +89,25 @@ TEST(FrameBehaviour, BracketsAndQuotesCloseAsTheOptionsSay)
         {"typing on inside the pair", {}, QStringLiteral("{x"), QStringLiteral("{x|}")},
         {"closing switched off", allOff, QStringLiteral("{'"), QStringLiteral("{'|")},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.Name);
+    // The options are read at start-up: one run of the program per set of settings, and every case
+    // of that set typed into an emptied editor.
+    std::vector<QByteArray> settings;
+    for (const Case &c : cases)
+        if (std::find(settings.begin(), settings.end(), c.Settings) == settings.end())
+            settings.push_back(c.Settings);
+    for (const QByteArray &ini : settings) {
         FrameShell shell;
-        shell.StartWith(c.Settings);
-        QTest::keyClicks(shell.Memo, c.Typed);
-        QApplication::processEvents();
-        EXPECT_EQ(shell.WithCaret(), c.Expected);
+        shell.StartWith(ini);
+        for (const Case &c : cases) {
+            if (c.Settings != ini)
+                continue;
+            SCOPED_TRACE(c.Name);
+            shell.Memo->SetText(QString());
+            shell.Memo->SetCaretOffset(0);
+            QTest::keyClicks(shell.Memo, c.Typed);
+            QApplication::processEvents();
+            EXPECT_EQ(shell.WithCaret(), c.Expected);
+        }
     }
 }
 
@@ -203,28 +218,28 @@ TEST(FrameBehaviour, CtrlClickOpensOnlyWebAndMailAddresses)
         {"bare mail", QStringLiteral("x a@b.org"), 4, QStringLiteral("mailto:a@b.org")},
         {"plain word", QStringLiteral("nothing here"), 3, QString()},
     };
+    // One run of the program for every case: each click is judged by what it adds to the opened list.
+    FrameShell shell;
+    shell.StartWith();
+    shell.Main->SetHyperlinkHlt(true);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        FrameShell shell;
-        shell.StartWith();
-        shell.Main->SetHyperlinkHlt(true);
+        const size_t before = shell.Opener.Opened().size();
         shell.Memo->SetText(c.Text);
         shell.Frame->HyperlinkHighlighter1->Rescan(false);
         const QPoint at = shell.Memo->CaretPosToPixel(shell.Memo->PosToCaret(c.ClickAt)) + QPoint(2, 3);
         QTest::mouseClick(shell.Memo->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
         QApplication::processEvents();
         if (c.Opened.isEmpty()) {
-            EXPECT_TRUE(shell.Opener.Opened().empty());
+            EXPECT_EQ(shell.Opener.Opened().size(), before);
         } else {
-            ASSERT_EQ(shell.Opener.Opened().size(), 1u);
-            EXPECT_EQ(shell.Opener.Opened()[0].toString(), c.Opened);
+            ASSERT_EQ(shell.Opener.Opened().size(), before + 1);
+            EXPECT_EQ(shell.Opener.Opened().back().toString(), c.Opened);
         }
     }
 
     // A rule whose command is no web or mail address opens nothing.
-    FrameShell shell;
-    shell.StartWith();
-    shell.Main->SetHyperlinkHlt(true);
+    const size_t before = shell.Opener.Opened().size();
     THyperlinkRuleCollection *rules = shell.Frame->HyperlinkHighlighter1->Rules();
     rules->AddRule(QStringLiteral("program"), QStringLiteral("run:\\w+"), QStringLiteral("xterm -e \\0"));
     rules->AddRule(QStringLiteral("file"), QStringLiteral("doc:\\w+"), QStringLiteral("file:///etc/\\0"));
@@ -235,5 +250,5 @@ TEST(FrameBehaviour, CtrlClickOpensOnlyWebAndMailAddresses)
         QTest::mouseClick(shell.Memo->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
     }
     EXPECT_EQ(shell.Frame->HyperlinkHighlighter1->Found().GetCount(), 2);
-    EXPECT_TRUE(shell.Opener.Opened().empty());
+    EXPECT_EQ(shell.Opener.Opened().size(), before);
 }

@@ -7,6 +7,7 @@
 #include "Bstr.h"
 #include "ComObject.h"
 #include "HarwickIdentity.h"
+#include "LingeringProcesses.h"
 
 #include <QTemporaryDir>
 
@@ -76,6 +77,8 @@ protected:
         if (Listener)
             Listener->Stop(1);
         Listener = nullptr;
+        // Released, the listener would linger for its shutdown delay (that delay: HarwickServer_test).
+        EXPECT_TRUE(testsupport::EndHarwickProcessesOf(Profile.path(), 60000));
         IdeSiteTest::TearDown();
     }
 

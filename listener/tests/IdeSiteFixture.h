@@ -8,6 +8,7 @@
 #include "ExtensionClient.h"
 #include "ExtensionPacket.h"
 #include "FakeIde.h"
+#include "LingeringProcesses.h"
 #include "LoopbackPorts.h"
 #include "ServerModule.h"
 #include "WireCodes.h"
@@ -234,8 +235,15 @@ protected:
     void TearDown() override
     {
         Core.StopAll(true);
-        if (Fake && Fake->Reachable())
+        if (Fake && Fake->Reachable()) {
             (*Fake)->ReleaseHeld();
+            const pid_t pid = Fake->Pid();
+            Fake.reset();
+            // A fake IDE of its own process would idle on for a few seconds before it quits.
+            if (pid > 0 && pid != ::getpid()) {
+                EXPECT_TRUE(testsupport::EndProcess(pid, 60000));
+            }
+        }
     }
 
     // Sessions made from now on go to the IDE class `clsid`.

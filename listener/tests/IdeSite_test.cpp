@@ -374,4 +374,6 @@ TEST_F(IdeSiteTest, TheListenerProgramHandsItsSessionsToTheIde)
     EXPECT_TRUE(WaitUntil([&] { return logged(" client connected") && logged(" client disconnected"); }));
     EXPECT_EQ(listener->Stop(1), S_OK);
     listener = nullptr;
+    // Released, it would linger for its shutdown delay (that delay: HarwickServer_test).
+    EXPECT_TRUE(testsupport::EndHarwickProcessesOf(profile.path(), 60000));
 }

@@ -198,11 +198,13 @@ TEST_F(ConsoleIOTest, EventOrderAndNothingAfterTheEnd)
     EXPECT_EQ(rec.OffThread, 0);
 }
 
-// The GUI thread never waits for the child: with half of a hundred megabytes delivered the child
-// stops and waits for a line, and only the GUI thread's timer, still ticking, sends it. A GUI
-// thread blocked on the pipe would never tick there, and the run would never end. (How evenly the
-// ticks come is a figure of the release benchmark.)
-TEST_F(ConsoleIOTest, GuiKeepsRunningWhileAChildPrintsAHundredMegabytes)
+// The GUI thread never waits for the child: with half of the output delivered the child stops and
+// waits for a line, and only the GUI thread's timer, still ticking, sends it. A GUI thread blocked
+// on the pipe would never tick there, and the run would never end. Each half is a hundred and
+// twenty-eight read slices and far more pipe buffers, so the child blocks on a full pipe again and
+// again; more megabytes only add time. (How evenly the ticks come, and a stream of a hundred
+// megabytes, are figures of the release benchmark.)
+TEST_F(ConsoleIOTest, GuiKeepsRunningWhileAChildPrintsMegabytes)
 {
     TConsoleIO io;
     io.SetSplitMode(TConsoleIO::smNone);
@@ -218,7 +220,8 @@ TEST_F(ConsoleIOTest, GuiKeepsRunningWhileAChildPrintsAHundredMegabytes)
     io.SetOnProcessStatusChange(TMethod("st", std::any(std::function<TConsoleIO::TProcessStatusChangeEvent>(
         [&](QObject *, bool running) { ended = !running; }))));
 
-    const qint64 half = 50ll * 1024 * 1024;
+    constexpr int kHalfMegabytes = 8;
+    const qint64 half = qint64(kHalfMegabytes) * 1024 * 1024;
     int ticksWhileWaiting = 0;
     bool released = false;
     qint64 deliveredBeforeRelease = -1;
@@ -234,7 +237,8 @@ TEST_F(ConsoleIOTest, GuiKeepsRunningWhileAChildPrintsAHundredMegabytes)
         released = true;
     });
     tick.start();
-    io.Start(kFixture, {"lines:50", "waitline", "lines:50"});
+    const QString lines = QStringLiteral("lines:%1").arg(kHalfMegabytes);
+    io.Start(kFixture, {lines, QStringLiteral("waitline"), lines});
     QElapsedTimer patience; // only reached when something is broken
     patience.start();
     while (!ended && patience.elapsed() < 300000)
