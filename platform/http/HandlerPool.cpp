@@ -44,6 +44,12 @@ unsigned THandlerPool::ThreadsStarted() const
     return FStarted;
 }
 
+unsigned THandlerPool::IdleThreads() const
+{
+    std::lock_guard lock(FLock);
+    return FIdle;
+}
+
 void THandlerPool::Run(std::list<std::thread>::iterator Self)
 {
     std::unique_lock lock(FLock);

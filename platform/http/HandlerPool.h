@@ -31,6 +31,8 @@ public:
 
     // Threads started so far, for a look at how much the pool reuses them.
     unsigned ThreadsStarted() const;
+    // Threads waiting for a job.
+    unsigned IdleThreads() const;
 
 private:
     void Run(std::list<std::thread>::iterator Self);

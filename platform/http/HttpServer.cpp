@@ -402,7 +402,11 @@ void THttpServer::Start(const std::string &Address, uint16_t Port)
         // thread has not yet closed never take the place it keeps free.
         MHD_OPTION_CONNECTION_LIMIT, FConnectionLimit + 64u,
         MHD_OPTION_CONNECTION_TIMEOUT, 120u,
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(256 * 1024),
+        // A connection's buffer for its head and the body pieces in flight. The library takes up
+        // to 32 KB from the heap and maps larger ones afresh for every connection, and mapping
+        // and unmapping cost more than the whole answer to a small request. A head that does
+        // not fit is refused by the library (431).
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(32 * 1024),
         MHD_OPTION_END);
     if (!FDaemon) {
         FPool.reset();

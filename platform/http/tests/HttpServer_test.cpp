@@ -1,11 +1,13 @@
 // The server's threads: a handler that is held does not keep other connections from being
-// answered, handlers run side by side, and Stop returns only after every handler has ended.
+// answered, handlers run side by side, and Stop returns only after every handler has ended; and
+// the size of head a connection's buffer takes.
 #include "HandlerPool.h"
 #include "HttpServer.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <netinet/in.h>
@@ -60,8 +62,9 @@ struct THeldHandlers {
     }
 };
 
-// One request on a new connection; the whole answer, read until the server closes.
-std::string Fetch(uint16_t Port, const std::string &Path)
+// One request on a new connection with the Extra head lines; the whole answer, read until the
+// server closes.
+std::string FetchWith(uint16_t Port, const std::string &Path, const std::string &Extra)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
@@ -72,7 +75,7 @@ std::string Fetch(uint16_t Port, const std::string &Path)
         ::close(fd);
         return "connect failed";
     }
-    const std::string head = "GET " + Path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    const std::string head = "GET " + Path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + Extra + "\r\n";
     if (::send(fd, head.data(), head.size(), MSG_NOSIGNAL) != ssize_t(head.size())) {
         ::close(fd);
         return "send failed";
@@ -84,6 +87,8 @@ std::string Fetch(uint16_t Port, const std::string &Path)
     ::close(fd);
     return answer;
 }
+
+std::string Fetch(uint16_t Port, const std::string &Path) { return FetchWith(Port, Path, {}); }
 
 bool Answered(const std::string &Answer, const std::string &Path)
 {
@@ -172,10 +177,41 @@ TEST(HttpServerThreads, HandlerPoolReusesIdleThreadsAndTakesNothingAfterStop)
         }));
         std::unique_lock l(lock);
         done.wait(l, [&] { return finished == i + 1; });
+        l.unlock();
+        // Back in the pool before the next job comes.
+        while (pool.IdleThreads() != 1)
+            std::this_thread::yield();
     }
     EXPECT_EQ(pool.ThreadsStarted(), 1u);
     pool.Stop();
     bool ran = false;
     EXPECT_FALSE(pool.Post([&] { ran = true; }));
     EXPECT_FALSE(ran);
+}
+
+TEST(HttpServerThreads, AHeadTooLargeForTheConnectionBufferIsRefusedWithoutReachingTheHandler)
+{
+    std::atomic<int> calls{0};
+    THttpServer server;
+    server.SetHandler([&](const THttpRequest &Request, THttpResponse &Response) {
+        ++calls;
+        Response.SetBody("answer to " + Request.Path);
+    });
+    server.Start("127.0.0.1", 0);
+    struct TCase {
+        size_t CookieSize;
+        bool Served;
+    };
+    for (const TCase &c : {TCase{8 * 1024, true}, TCase{40 * 1024, false}}) {
+        const int before = calls.load();
+        const std::string answer = FetchWith(server.Port(), "/page", "Cookie: a=" + std::string(c.CookieSize, 'b') + "\r\n");
+        if (c.Served) {
+            EXPECT_TRUE(Answered(answer, "/page")) << answer.substr(0, 200);
+            EXPECT_EQ(calls.load(), before + 1);
+        } else {
+            EXPECT_EQ(answer.rfind("HTTP/1.1 4", 0), 0u) << answer.substr(0, 200);
+            EXPECT_EQ(calls.load(), before);
+        }
+    }
+    server.Stop();
 }
