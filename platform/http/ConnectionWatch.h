@@ -5,7 +5,7 @@
 // and once the connections fill all but the last place, the one that has waited longest for its
 // head is closed to make room for the next.
 //
-// A connection is closed by shutting its socket down; the library's thread of that connection
+// A connection is closed by shutting its socket down; the library's polling thread
 // then sees the end and frees it. Times come from the injectable clock.
 
 #include "Clock.h"

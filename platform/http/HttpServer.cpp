@@ -1,6 +1,7 @@
 #include "HttpServer.h"
 
 #include "ConnectionWatch.h"
+#include "HandlerPool.h"
 #include "OutputSpool.h"
 
 #include <QDebug>
@@ -27,6 +28,11 @@ struct THttpServer::TConnection {
     // The request framed its body two ways: answered, then the connection is closed, so that
     // nothing after it is read as a request of its own.
     bool CloseAfter = false;
+    // The handler runs on the pool while the connection is suspended; once it has filled
+    // Response (or failed) the connection is resumed and the answer queued.
+    bool Dispatched = false;
+    bool HandlerFailed = false;
+    std::unique_ptr<THttpResponse> Response;
     // The body so far: in memory up to the server's BodyMemoryLimit, then in a private file.
     std::unique_ptr<TOutputSpool> Body;
     int BodyFile = -1;
@@ -250,6 +256,8 @@ struct THandlerGlue {
             *upload_data_size = 0;
             return MHD_YES;
         }
+        if (conn->Dispatched)
+            return Answer(c, conn);
         if (conn->Answered)
             return MHD_YES;
         conn->Answered = true;
@@ -282,20 +290,45 @@ struct THandlerGlue {
                 AddressText(reinterpret_cast<sockaddr *>(&local), request.LocalAddress, request.LocalPort);
         }
 
-        THttpResponse response;
-        try {
-            if (server->FHandler)
-                server->FHandler(request, response);
-            else
-                response.StatusCode = 404;
-        } catch (const std::exception &e) {
-            qWarning("HTTP server: request handler failed: %s", e.what());
-            return QueueText(c, MHD_HTTP_INTERNAL_SERVER_ERROR, kInternalError, conn->CloseAfter);
-        } catch (...) {
-            qWarning("HTTP server: request handler failed");
-            return QueueText(c, MHD_HTTP_INTERNAL_SERVER_ERROR, kInternalError, conn->CloseAfter);
+        // The connection rests until the pool has run the handler; the polling thread serves the
+        // others meanwhile. Suspended first, so that a quick handler cannot resume it before.
+        conn->Dispatched = true;
+        MHD_suspend_connection(c);
+        const bool posted = server->FPool->Post([server, c, conn, request = std::move(request)] {
+            auto response = std::make_unique<THttpResponse>();
+            try {
+                if (server->FHandler)
+                    server->FHandler(request, *response);
+                else
+                    response->StatusCode = 404;
+            } catch (const std::exception &e) {
+                qWarning("HTTP server: request handler failed: %s", e.what());
+                conn->HandlerFailed = true;
+            } catch (...) {
+                qWarning("HTTP server: request handler failed");
+                conn->HandlerFailed = true;
+            }
+            conn->Response = std::move(response);
+                MHD_resume_connection(c);
+        });
+        if (!posted) {
+            // The server is stopping: no handler starts any more.
+            conn->Response = std::make_unique<THttpResponse>();
+            conn->Response->StatusCode = MHD_HTTP_SERVICE_UNAVAILABLE;
+            conn->Response->SetBody("<html><head><title>Error</title></head><body><h1>Service Unavailable</h1></body></html>");
+            conn->CloseAfter = true;
+            MHD_resume_connection(c);
         }
-        return QueueResponse(c, response, conn->CloseAfter);
+        return MHD_YES;
+    }
+
+    // Called again once the pool has resumed the connection.
+    static MHD_Result Answer(MHD_Connection *c, THttpServer::TConnection *conn)
+    {
+        conn->Dispatched = false;
+        if (conn->HandlerFailed || !conn->Response)
+            return QueueText(c, MHD_HTTP_INTERNAL_SERVER_ERROR, kInternalError, conn->CloseAfter);
+        return QueueResponse(c, *conn->Response, conn->CloseAfter);
     }
 };
 
@@ -329,7 +362,7 @@ void THttpServer::Start(const std::string &Address, uint16_t Port)
                                    .arg(QString::fromStdString(Address)));
     }
     const QString where = QStringLiteral("%1 port %2").arg(QString::fromStdString(Address)).arg(Port);
-    const int fd = ::socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         throw EHttpServerError(QStringLiteral("Cannot listen on %1: %2").arg(where, QString::fromLocal8Bit(std::strerror(errno))));
     const int on = 1;
@@ -350,7 +383,11 @@ void THttpServer::Start(const std::string &Address, uint16_t Port)
 
     // Made before the daemon, whose connections report to it from the start.
     FWatch = std::make_unique<TConnectionWatch>(FConnectionLimit, FHeadTimeOut);
-    unsigned flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ERROR_LOG;
+    FPool = std::make_unique<THandlerPool>();
+    // One thread polls every connection (reading heads and bodies, sending answers, files
+    // straight from their descriptors); handlers run on the pool. A new connection so costs no
+    // thread of its own.
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
     if (addr.ss_family == AF_INET6)
         flags |= MHD_USE_IPv6;
     FDaemon = MHD_start_daemon(
@@ -361,13 +398,18 @@ void THttpServer::Start(const std::string &Address, uint16_t Port)
         MHD_OPTION_UNESCAPE_CALLBACK, &THandlerGlue::KeepEscapes, this,
         MHD_OPTION_NOTIFY_COMPLETED, &THandlerGlue::Completed, this,
         MHD_OPTION_NOTIFY_CONNECTION, &THandlerGlue::Connection, this,
-        // Above the watch's own limit, so that connections it has cut off but whose threads have
-        // not yet ended never take the place it keeps free.
+        // Above the watch's own limit, so that connections it has cut off but that the polling
+        // thread has not yet closed never take the place it keeps free.
         MHD_OPTION_CONNECTION_LIMIT, FConnectionLimit + 64u,
         MHD_OPTION_CONNECTION_TIMEOUT, 120u,
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(256 * 1024),
+        // A connection's buffer for its head and the body pieces in flight. The library takes up
+        // to 32 KB from the heap and maps larger ones afresh for every connection, and mapping
+        // and unmapping cost more than the whole answer to a small request. A head that does
+        // not fit is refused by the library (431).
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(32 * 1024),
         MHD_OPTION_END);
     if (!FDaemon) {
+        FPool.reset();
         FWatch.reset();
         ::close(fd);
         throw EHttpServerError(QStringLiteral("Cannot listen on %1: the server could not start").arg(where));
@@ -380,8 +422,12 @@ void THttpServer::Stop()
 {
     if (!FDaemon)
         return;
+    // The handlers first: each resumes its connection when done, and the daemon must not stop
+    // with one still suspended. Requests arriving meanwhile get 503.
+    FPool->Stop();
     MHD_stop_daemon(FDaemon);
     FDaemon = nullptr;
+    FPool.reset();
     FWatch.reset();
     FPort = 0;
 }

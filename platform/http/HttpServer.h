@@ -1,6 +1,7 @@
 #pragma once
-// The editor's built-in HTTP server: one listening binding, one thread per connection, and a
-// handler called on that thread with the whole request.
+// The editor's built-in HTTP server: one listening binding, one thread polling every connection,
+// and a handler called with the whole request on a pool thread (see THandlerPool), so that a
+// handler taking minutes holds up no other connection.
 //
 // Before the handler sees a request the server turns away what no page of this machine's own
 // browser would send: a Host other than localhost, 127.0.0.1 or [::1] (with or without a port)
@@ -30,13 +31,14 @@ namespace platform::http {
 
 // The server could not start (address not numeric, port in use, ...); the message says why.
 class TConnectionWatch;
+class THandlerPool;
 
 class EHttpServerError : public Exception {
 public:
     using Exception::Exception;
 };
 
-// Called on the connection's thread, several at once.
+// Called on a pool thread, several at once.
 using THttpHandler = std::function<void(const THttpRequest &Request, THttpResponse &Response)>;
 
 class THttpServer : public TComponent {
@@ -51,7 +53,8 @@ public:
     // Listens on the numeric Address (e.g. "127.0.0.1", "::1") and Port (0: any free port).
     // Raises EHttpServerError when the address cannot be bound, naming the system's reason.
     void Start(const std::string &Address, uint16_t Port);
-    // Stops listening, waits for the connection threads and closes their connections.
+    // Stops listening, waits for the running handlers (requests arriving meanwhile get 503),
+    // then closes every connection and ends every thread of the server.
     void Stop();
     bool Active() const { return FDaemon != nullptr; }
     // The port listened on (the one chosen by the system when Start was given 0).
@@ -92,6 +95,7 @@ private:
     THttpHandler FHandler;
     MHD_Daemon *FDaemon = nullptr;
     std::unique_ptr<TConnectionWatch> FWatch;
+    std::unique_ptr<THandlerPool> FPool;
     unsigned FConnectionLimit = 1000;
     std::uint32_t FHeadTimeOut = 20000;
     std::string FAddress;
