@@ -3,33 +3,15 @@
 #include "ContentWizards.h"
 #include "CssWizards.h"
 
+#include "WizardBuildCases.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
+using namespace wizardtest;
+
 namespace {
-
-QString S(const char *Text)
-{
-    return QString::fromUtf8(Text);
-}
-
-struct TBuildCase {
-    const char *Name;
-    std::function<TInsertion()> Build;
-    const char *Before;
-    const char *After;
-};
-
-void ExpectBuilds(const std::vector<TBuildCase> &Cases)
-{
-    for (const TBuildCase &row : Cases) {
-        SCOPED_TRACE(row.Name);
-        const TInsertion built = row.Build();
-        EXPECT_EQ(built.Before, S(row.Before));
-        EXPECT_EQ(built.After, S(row.After));
-    }
-}
 
 TFontFields Font(std::initializer_list<TFontTag> Tags, std::initializer_list<TFontStyle> Styles = {})
 {

@@ -1,6 +1,6 @@
 // The list, table, meta, font, colour and CSS wizards as a user meets them: opened by their
 // commands of the main window, filled with keys and clicks, and what lands in the document.
-#include "../../app/tests/ShellTestSupport.h"
+#include "WizardShell.h"
 
 #include "ColorWizard.h"
 #include "ContentWizardDialogs.h"
@@ -24,54 +24,14 @@
 #include <set>
 
 using namespace shelltest;
+using namespace wizardtest;
 
 namespace {
-
-QString S(const char *Text)
-{
-    return QString::fromUtf8(Text);
-}
-
-struct WizardShell : Shell {
-    WizardShell() { Installs.push_back(MarkupInstall()); }
-
-    TSyntaxMemo *Memo() const { return Active()->EditorMaster; }
-    // "a" "b" "c" with "b" selected.
-    void PrepareSelection()
-    {
-        Memo()->SetText(QStringLiteral("abc"));
-        Memo()->ClearUndo();
-        Memo()->SetSelection(1, 1);
-    }
-    QString DocumentText() const { return Memo()->GetText(); }
-    // How many wizard dialogs the main form still owns.
-    int LiveDialogs() const
-    {
-        return int(Main->findChildren<TWizardFrame *>().size() + Main->findChildren<TPlainWizardFrame *>().size());
-    }
-};
-
-template <class TDialog>
-TDialog *As(QObject *Dialog)
-{
-    auto *dialog = qobject_cast<TDialog *>(Dialog);
-    EXPECT_NE(dialog, nullptr) << Dialog->objectName().toStdString();
-    if (dialog) {
-        dialog->show();
-        QApplication::processEvents();
-    }
-    return dialog;
-}
 
 void Click(QAbstractButton *Button)
 {
     QTest::mouseClick(Button, Qt::LeftButton, {}, QPoint(4, Button->height() / 2));
     QApplication::processEvents();
-}
-
-void Type(QWidget *Widget, const char *Text)
-{
-    QTest::keyClicks(Widget, S(Text));
 }
 
 // Replaces the text of a line edit or spin box as a user would: select all, type.

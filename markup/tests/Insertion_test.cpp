@@ -5,6 +5,7 @@
 #include "HtmlToPhp.h"
 #include "MarkupInstall.h"
 #include "Snippets.h"
+#include "WizardBuildCases.h"
 
 #include "vxMemoStrings.h"
 
@@ -15,6 +16,8 @@
 #include <QToolButton>
 
 using namespace shelltest;
+
+using namespace wizardtest;
 
 namespace {
 
@@ -54,11 +57,6 @@ QString Shown(const QString &Caption)
 {
     QString shown = Caption;
     return shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
-}
-
-QString S(const char *Text)
-{
-    return QString::fromUtf8(Text);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The wizard dialogs as a user meets them: opened by their commands of the main window, filled
 // with keys and clicks, confirmed or cancelled, and what lands in the document. Also the frame
 // every wizard shares, the drop-down menu's list of choices and the "..." browse buttons.
-#include "../../app/tests/ShellTestSupport.h"
+#include "WizardShell.h"
 
 #include "DropDownWizard.h"
 #include "FormWizardDialogs.h"
@@ -25,56 +25,15 @@
 #include <set>
 
 using namespace shelltest;
+using namespace wizardtest;
 
 namespace {
-
-QString S(const char *Text)
-{
-    return QString::fromUtf8(Text);
-}
-
-struct WizardShell : Shell {
-    WizardShell() { Installs.push_back(MarkupInstall()); }
-
-    TSyntaxMemo *Memo() const { return Active()->EditorMaster; }
-    // "a" "b" "c" with "b" selected.
-    void PrepareSelection()
-    {
-        Memo()->SetText(QStringLiteral("abc"));
-        Memo()->ClearUndo();
-        Memo()->SetSelection(1, 1);
-    }
-    QString DocumentText() const { return Memo()->GetText(); }
-    // How many wizard dialogs the main form still owns.
-    int LiveDialogs() const { return int(Main->findChildren<TWizardFrame *>().size()); }
-};
-
-void Show(QDialog *Dialog)
-{
-    Dialog->show();
-    QApplication::processEvents();
-}
-
-template <class TDialog>
-TDialog *As(QObject *Dialog)
-{
-    auto *dialog = qobject_cast<TDialog *>(Dialog);
-    EXPECT_NE(dialog, nullptr) << Dialog->objectName().toStdString();
-    if (dialog)
-        Show(dialog);
-    return dialog;
-}
 
 TModalResult Click(QDialog *Dialog, QPushButton *Button)
 {
     QTest::mouseClick(Button, Qt::LeftButton);
     QApplication::processEvents();
     return Dialog->result();
-}
-
-void Type(QWidget *Widget, const char *Text)
-{
-    QTest::keyClicks(Widget, S(Text));
 }
 
 void Check(QAbstractButton *Button)

@@ -8,6 +8,7 @@
 #include "PictureBrowse.h"
 
 #include "ScriptedPrompts.h"
+#include "WizardBuildCases.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,12 +27,9 @@
 #include <functional>
 #include <memory>
 
-namespace {
+using namespace wizardtest;
 
-QString S(const char *Text)
-{
-    return QString::fromUtf8(Text);
-}
+namespace {
 
 struct DropDown : memotest::WithApp {
     TScriptedPrompts Prompts;
