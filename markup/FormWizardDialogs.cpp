@@ -119,27 +119,12 @@ TButtonFields TfrmFormbut::Fields() const
 
 TfrmFormim::TfrmFormim(THelpRouter *Router, QWidget *Parent) : TWizardFrame(kImageButton, Router, Parent)
 {
-    edPicture = new QLineEdit;
-    edPicture->setObjectName(QStringLiteral("edPicture"));
-    SpeedButton1 = new QPushButton(QStringLiteral("..."));
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setAutoDefault(false);
-    cbFullPath = Check("Full Path", "cbFullPath");
-    auto *picture = new QHBoxLayout;
-    picture->addWidget(edPicture);
-    picture->addWidget(SpeedButton1);
-    picture->addWidget(cbFullPath);
-    GeneralLayout->addRow(QStringLiteral("Picture:"), picture);
+    AddPictureRow(edPicture, SpeedButton1, cbFullPath);
     cbAlign = AddCombo("Alignment:", "cbAlign", FormAlignments(), true);
     edBorder = AddEdit("Border:", "edBorder");
     edWidth = AddEdit("Width:", "edWidth");
     edHeight = AddEdit("Height:", "edHeight");
-    QWidget *preview = AddPage("Preview");
-    preview->setObjectName(QStringLiteral("tsPreview"));
-    Image1 = new QLabel;
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setAlignment(Qt::AlignCenter);
-    (new QVBoxLayout(preview))->addWidget(Image1);
+    Image1 = AddPreviewPage();
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
     FixSize();
 }

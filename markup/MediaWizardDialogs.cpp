@@ -45,14 +45,7 @@ QPushButton *BrowseButton()
 
 TfrmImage::TfrmImage(THelpRouter *Router, QWidget *Parent) : TWizardFrame(kImage, Router, Parent)
 {
-    edPicture = NamedEdit("edPicture");
-    SpeedButton1 = BrowseButton();
-    cbFullPath = Check("Full Path", "cbFullPath");
-    auto *picture = new QHBoxLayout;
-    picture->addWidget(edPicture);
-    picture->addWidget(SpeedButton1);
-    picture->addWidget(cbFullPath);
-    GeneralLayout->addRow(QStringLiteral("Picture:"), picture);
+    AddPictureRow(edPicture, SpeedButton1, cbFullPath);
     cbAlign = AddCombo("Alignment:", "cbAlign", ImageAlignments(), true);
     edWidth = AddEdit("Width:", "edWidth");
     edHeight = AddEdit("Height:", "edHeight");
@@ -60,12 +53,7 @@ TfrmImage::TfrmImage(THelpRouter *Router, QWidget *Parent) : TWizardFrame(kImage
     edAlternate = AddEdit("Alternate Text", "edAlternate");
     edHspace = AddEdit("H.Space", "edHspace");
     edVspace = AddEdit("V.Space", "edVspace");
-    QWidget *preview = AddPage("Preview");
-    preview->setObjectName(QStringLiteral("tsPreview"));
-    Image1 = new QLabel;
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setAlignment(Qt::AlignCenter);
-    (new QVBoxLayout(preview))->addWidget(Image1);
+    Image1 = AddPreviewPage();
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
     FixSize();
 }

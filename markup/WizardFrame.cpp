@@ -6,6 +6,7 @@
 #include "ProgramFolders.h"
 #include "Prompts.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
@@ -157,6 +158,33 @@ QWidget *TWizardFrame::AddPage(const char *Caption)
     auto *page = new QWidget;
     PageControl->addTab(page, S(Caption));
     return page;
+}
+
+void TWizardFrame::AddPictureRow(QLineEdit *&Picture, QPushButton *&Browse, QCheckBox *&FullPath)
+{
+    Picture = new QLineEdit;
+    Picture->setObjectName(QStringLiteral("edPicture"));
+    Browse = new QPushButton(QStringLiteral("..."));
+    Browse->setObjectName(QStringLiteral("SpeedButton1"));
+    Browse->setAutoDefault(false);
+    FullPath = new QCheckBox(QStringLiteral("Full Path"));
+    FullPath->setObjectName(QStringLiteral("cbFullPath"));
+    auto *row = new QHBoxLayout;
+    row->addWidget(Picture);
+    row->addWidget(Browse);
+    row->addWidget(FullPath);
+    GeneralLayout->addRow(QStringLiteral("Picture:"), row);
+}
+
+QLabel *TWizardFrame::AddPreviewPage()
+{
+    QWidget *preview = AddPage("Preview");
+    preview->setObjectName(QStringLiteral("tsPreview"));
+    auto *image = new QLabel;
+    image->setObjectName(QStringLiteral("Image1"));
+    image->setAlignment(Qt::AlignCenter);
+    (new QVBoxLayout(preview))->addWidget(image);
+    return image;
 }
 
 void TWizardFrame::FixSize()

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QLabel;
@@ -68,6 +69,10 @@ protected:
     QComboBox *AddCombo(const char *Label, const char *ObjectName, const QStringList &Choices, bool Editable);
     // Adds a tab after "CSS" ("Preview").
     QWidget *AddPage(const char *Caption);
+    // The picture dialogs' "Picture:" row on the "General" tab: the name, its "..." browse button
+    // and "Full Path"; and their "Preview" tab, whose label shows the chosen picture.
+    void AddPictureRow(QLineEdit *&Picture, QPushButton *&Browse, QCheckBox *&FullPath);
+    QLabel *AddPreviewPage();
     // Fixes the dialog's size once the subclass has laid out its fields.
     void FixSize();
 
