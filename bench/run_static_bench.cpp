@@ -5,6 +5,7 @@
 
 #include "RunServer.h"
 
+#include "PhpPeerServer.h"
 #include "Spawn.h"
 
 #include <QStandardPaths>
@@ -23,19 +24,11 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace benchpeer;
+
 namespace {
 
 constexpr uint64_t kBigSize = 500ull * 1024 * 1024;
-
-std::string Find(std::initializer_list<const char *> names)
-{
-    for (const char *name : names) {
-        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
-        if (!path.isEmpty())
-            return path.toStdString();
-    }
-    throw std::runtime_error(std::string("missing program ") + *names.begin());
-}
 
 // The folder with a 2 KB page and a 500 MB file (written, not sparse, so both servers read disc
 // pages), made once and removed at exit.
@@ -74,51 +67,9 @@ uint16_t OurPort()
     return server->Port();
 }
 
-int Connect(uint16_t port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 uint16_t PeerPort()
 {
-    static std::unique_ptr<platform::TChildProcess> peer;
-    static uint16_t port = 0;
-    if (peer)
-        return port;
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    ::inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
-    ::bind(probe, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    ::getsockname(probe, reinterpret_cast<sockaddr *>(&sa), &len);
-    port = ntohs(sa.sin_port);
-    ::close(probe);
-    platform::TSpawnOptions o;
-    o.Program = "/bin/sh";
-    o.Arguments = {"-c", "exec \"$0\" -S 127.0.0.1:\"$1\" -t \"$2\" >/dev/null 2>&1", Find({"php8.2", "php"}),
-                   std::to_string(port), Root()};
-    o.WorkingFolder = Root();
-    peer = std::make_unique<platform::TChildProcess>(o);
-    peer->CloseInput();
-    for (int i = 0; i < 500; ++i) {
-        const int fd = Connect(port);
-        if (fd >= 0) {
-            ::close(fd);
-            return port;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    throw std::runtime_error("php -S did not start");
+    return PhpPeerPort(Root());
 }
 
 // One GET with "Connection: close"; the bytes received (head and body).
