@@ -8,6 +8,7 @@
 #include "Harwick.h"
 #include "HarwickIdentity.h"
 #include "InstanceLock.h"
+#include "LingeringProcesses.h"
 #include "LoopbackPorts.h"
 #include "Registry.h"
 
@@ -142,29 +143,7 @@ protected:
     }
 
     // The listeners running with this test's profile.
-    std::vector<pid_t> OurListeners() const
-    {
-        std::vector<pid_t> pids;
-        const QByteArray wanted = "HARWICK_PROFILE=" + Profile.path().toLocal8Bit();
-        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            bool number = false;
-            const pid_t pid = pid_t(entry.toInt(&number));
-            if (!number)
-                continue;
-            if (QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName() !=
-                QLatin1String("Harwick"))
-                continue;
-            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-            if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(wanted)) {
-                // A zombie left by a parent that is not this test counts as gone.
-                QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
-                if (status.open(QIODevice::ReadOnly) && status.readAll().contains(") Z "))
-                    continue;
-                pids.push_back(pid);
-            }
-        }
-        return pids;
-    }
+    std::vector<pid_t> OurListeners() const { return listener::testsupport::HarwickProcessesOf(Profile.path()); }
 
     // Runs the program to its end; the exit code, or -1 when it did not end in time.
     int Run(const QStringList &arguments, QString *errors = nullptr, int timeoutMs = kBoundMs)
