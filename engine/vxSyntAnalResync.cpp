@@ -266,6 +266,12 @@ int TSyntResync::MapPos(int P) const
     return Changed;
 }
 
+int TSyntResync::MapKey(int Key) const
+{
+    const int mapped = MapPos(Key);
+    return mapped == Changed ? Key + FDelta : mapped;
+}
+
 const TSyntToken *TSyntResync::OldToken(int X) const
 {
     if (X < FT0 || X >= FOldTokenCount)
@@ -631,6 +637,7 @@ int TSyntResync::RuleReach(TClientSyntAnalyzer &Client, const TTagBlockCondition
     // The walk went through the tokens read again: all it reads from there on are the tokens before
     // the cut, the old ones, and it ends where the old one ended.
     bool belowCut = false;
+    int failedAt = INT_MAX; // the lowest token at which a walk made the rule fail
     const QString &text = Client.Lines()->GetTextStr();
     const int last = Client.GetTokenCount() - 1;
     const TConditionCollection &conds = *Rule.ConditionList();
@@ -681,8 +688,15 @@ int TSyntResync::RuleReach(TClientSyntAnalyzer &Client, const TTagBlockCondition
             }
             const TSyntToken &token = *Client.GetTokens(p);
             ++Client.FRestartWork.TakeOverReads;
-            if (next->CheckToken(text, token) || !skip->CheckToken(text, token))
+            if (next->CheckToken(text, token))
                 break;
+            if (!skip->CheckToken(text, token)) {
+                // The rule fails here, having read nothing lower; a walk that ends the skip starts
+                // higher and ends above From.
+                failedAt = std::min(failedAt, p);
+                p = from + 1;
+                break;
+            }
             --p;
         }
         if (belowCut)
@@ -693,7 +707,7 @@ int TSyntResync::RuleReach(TClientSyntAnalyzer &Client, const TTagBlockCondition
     // A range's bound and identifying tokens; a bound one lower when a rule closes its own range.
     const int reads[] = {refIdx, refPos, refPos - std::max(0, Rule.IdentIndex()), refPos - std::max(0, Rule.BlockOffset()) - 1,
                          refIdx - std::max(0, Rule.BlockOffset())};
-    int low = INT_MAX;
+    int low = failedAt;
     for (const int x : reads)
         if (x >= FT0 || !belowCut)
             low = std::min(low, x);
@@ -907,7 +921,7 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
     const auto firstIn = std::find_if(FOwnRanges.List().begin(), FOwnRanges.List().end(),
                                       [oldCount](const TTextRange *r) { return r->StartCondIdx >= oldCount; });
     const bool appending = firstIn == FOwnRanges.List().end() || ranges.empty()
-                           || ranges.back()->GetKey() <= (*firstIn)->GetKey() + FDelta;
+                           || ranges.back()->GetKey() <= MapKey((*firstIn)->GetKey());
     const std::size_t held = ranges.size();
     std::vector<TTextRange *> merged;
     std::vector<TTextRange *> &in = appending ? ranges : merged;
@@ -936,7 +950,7 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
         range->StartCondIdx = MapIdx(range->StartCondIdx);
         range->EndIdx = MapIdx(range->EndIdx);
         range->EndCondIdx = MapIdx(range->EndCondIdx);
-        range->ShiftKey(FDelta);
+        range->ShiftKey(MapKey(range->GetKey()) - range->GetKey());
         // Its item in the last snapshot moves with the key only while the bound tokens moved alike.
         if (range->StartIdx < FSyncCount || (range->EndIdx >= 0 && range->EndIdx < FSyncCount))
             changes.MarkDirty(range);

@@ -134,6 +134,9 @@ private:
 
     // Positions of the old text in the current one; -2 where the text changed.
     int MapPos(int P) const;
+    // The key of a range taken over: a range made after the edit may start before it (its walk
+    // reached back over the edit), and then its key did not move.
+    int MapKey(int Key) const;
     // Old token indexes in the new analysis (tokens taken over).
     int MapIdx(int X) const { return X < 0 ? X : (X < FT0 ? X : X + FDk); }
     const TSyntToken *OldToken(int X) const;

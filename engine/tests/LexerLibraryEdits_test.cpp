@@ -211,6 +211,16 @@ TEST(LexerLibraryEdits, FoundFaultsStayFixed)
          {{10, 0, QStringLiteral("'Hover i n'"), TEdit::Complete, 0},
           {0, 0, QStringLiteral("T"), TEdit::Complete, 0},
           {22, 0, QStringLiteral("("), TEdit::Complete, 0}}},
+        {"a function's block made behind the edit but begun before it, taken over", "SyntAnal16",
+         "<html><body>\n<?php\nfunction f($a) {\n  if ($a) { echo \"x $a\"; } // c\n  /* long\n  comment */\n"
+         "  return [1, 2];\n}\n?>\n<script>var s = 'a'; function g() { return 1; }</script>\n"
+         "<style>p { color: red; }</style>\n</body></html>\n",
+         {{110, 0, QStringLiteral("42;"), TEdit::Complete, 0},
+          {0, 0, QStringLiteral("//<?php "), TEdit::ToPos, 221},
+          {191, 6, {}, TEdit::Nothing, 0},
+          {39, 4, {}, TEdit::ToPos, 40},
+          {198, 5, {}, TEdit::Complete, 0},
+          {40, 0, QStringLiteral("</script>"), TEdit::Complete, 0}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);

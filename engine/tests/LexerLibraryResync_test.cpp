@@ -229,8 +229,10 @@ TEST(LexerLibraryResync, TypingWhileTheCollectionsAreTakenEndsLikeFresh)
 }
 
 // Long array literals (generated maps, message catalogues, class maps): a character typed into
-// an entry changes no block structure, so the block pass and the take-over test must cost what
-// the neighbourhood of the edit costs, not what the rest of the literal does.
+// an entry, or into a small function among the entries, changes no block structure, so the block
+// pass and the take-over test must cost what the neighbourhood of the edit costs, not what the
+// rest of the literal does. (Behind a function, every later step's walk of the function rule
+// goes back over the entries to its closing brace and fails there.)
 TEST(LexerLibraryResync, ALetterInsideALongArrayLiteralCostsItsNeighbourhood)
 {
     ShippedLibrary lib;
@@ -238,6 +240,7 @@ TEST(LexerLibraryResync, ALetterInsideALongArrayLiteralCostsItsNeighbourhood)
     ASSERT_NE(php, nullptr);
     php->CanDeferBlocks();
     const QString entry = QStringLiteral("    'key' => 1,");
+    const QString stretch = Large(entry, 1500);
     const struct {
         const char *Name;
         QString Text;
@@ -246,6 +249,9 @@ TEST(LexerLibraryResync, ALetterInsideALongArrayLiteralCostsItsNeighbourhood)
     } cases[] = {
         {"array()", QStringLiteral("<?php\n$map = array(\n") + Large(entry, 12000) + QStringLiteral(");\n"), entry, 6},
         {"[]", QStringLiteral("<?php\nreturn [\n") + Large(entry, 12000) + QStringLiteral("];\n"), entry, 6},
+        // Inside a small function among the entries: its braces open and close a block.
+        {"function", QStringLiteral("<?php\n$map = [\n") + Large(stretch + QStringLiteral("    'call' => function () { return 1; },\n") + stretch, 60000) + QStringLiteral("];\n"),
+         QStringLiteral("return 1;"), 7},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
