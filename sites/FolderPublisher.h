@@ -93,6 +93,7 @@ private:
     bool NeedsSending(const TFolderPlan &Plan, const TLocalFile &File);
     QString RemotePath(const QString &Relative) const;
     void SendFile(TFolderPlan &Plan, const TLocalFile &File);
+    bool ArrivedWhole(const QString &Remote, const TLocalFile &File);
     void MakeFolders(const QString &Relative);
     void DeleteOldTargets(const TFolderPlan &Plan);
 

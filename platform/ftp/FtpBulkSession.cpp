@@ -351,6 +351,7 @@ QList<TFtpRemoteEntry> TFtpBulkSession::ListFolder(const QString &Path, bool *Ex
         *Exists = false;
     QByteArray bytes;
     {
+        SetMode(false);   // listings are read as they come
         std::unique_ptr<QTcpSocket> data;
         try {
             data = OpenData(FMlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST"), Path);
@@ -480,8 +481,11 @@ void TFtpBulkSession::SendData(QTcpSocket &Data, QFile &Source, bool Compressed)
     const qint64 piece = FOptions.BandwidthBytesPerSecond > 0
                              ? std::clamp<qint64>(FOptions.BandwidthBytesPerSecond / 10, 512, kChunk)
                              : kChunk;
+    // The fastest level: on a link fast enough for the compression time to matter, it keeps
+    // the transfer at the network's pace; level 6 packs text about a fifth tighter at three
+    // times the CPU time.
     z_stream zs{};
-    if (Compressed && deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK)
+    if (Compressed && deflateInit(&zs, Z_BEST_SPEED) != Z_OK)
         throw EFtpBulk(QStringLiteral("Cannot start compression"), 0, false);
     const auto endStream = qScopeGuard([&] {
         if (Compressed)
@@ -559,6 +563,7 @@ qint64 TFtpBulkSession::Store(const QString &LocalPath, const QString &RemotePat
     if (!source.open(QIODevice::ReadOnly))
         throw EFtpBulk(QStringLiteral("Cannot open ") + LocalPath + QStringLiteral(": ") + source.errorString(), 0, false);
     const bool compressed = Compress && From == 0 && CanCompress(LocalPath, source.size());
+    FLastStoreCompressed = compressed;
     SetMode(compressed);
     if (From > 0 && !source.seek(From))
         throw EFtpBulk(QStringLiteral("Cannot seek in ") + LocalPath, 0, false);

@@ -114,6 +114,8 @@ public:
     // Append is false. Compress asks for MODE Z (only where CanCompress allows and From is 0).
     // Answers the bytes sent in this call.
     qint64 Store(const QString &LocalPath, const QString &RemotePath, qint64 From, bool Append, bool Compress);
+    // Whether the last Store went under MODE Z.
+    bool LastStoreCompressed() const { return FLastStoreCompressed; }
     // Compares a stored file with the local one by the server's digest; true when the server
     // offers none (or the check is off), false on a mismatch.
     bool Verify(const QString &LocalPath, const QString &RemotePath);
@@ -152,6 +154,7 @@ private:
     bool FMlsd = false;
     bool FCompressed = false;   // MODE Z in force
     bool FTypeSent = false;
+    bool FLastStoreCompressed = false;
     QString FLastReply;
     qint64 FBytesSent = 0;
 };
