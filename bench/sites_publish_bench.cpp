@@ -315,7 +315,10 @@ void BM_ModeS1GBBesideCurl(benchmark::State &State)
     const QString folder = BigFile("big1g", 1ll << 30, false);
     double ours = 1e9, curl = 1e9;
     for (auto _ : State) {
-        for (int round = 0; round < 2; ++round) {
+        // Rounds alternate who goes first, and each upload makes a new file: removing the
+        // last 1 GB copy is done outside the timing, for both.
+        const auto runCurl = [&] {
+            QFile::remove(Server().Root() + QStringLiteral("/site/curl.bin"));
             ::sync();
             QElapsedTimer timer;
             timer.start();
@@ -327,6 +330,9 @@ void BM_ModeS1GBBesideCurl(benchmark::State &State)
                                              .arg(Server().Port)});
             if (code == 0)
                 curl = std::min(curl, double(timer.nsecsElapsed()) / 1e9);
+        };
+        const auto runOurs = [&] {
+            QDir(Server().Root() + QStringLiteral("/site/big1g")).removeRecursively();
             ::sync();
             TPublishJob job = Job(folder, QStringLiteral("/site/big1g"));
             job.Connection.NoDigest = true;   // curl checks nothing either
@@ -334,6 +340,15 @@ void BM_ModeS1GBBesideCurl(benchmark::State &State)
             const double seconds = Publish(job, result);
             if (result == TPublishResult::Completed)
                 ours = std::min(ours, seconds);
+        };
+        for (int round = 0; round < 4; ++round) {
+            if (round % 2 == 0) {
+                runCurl();
+                runOurs();
+            } else {
+                runOurs();
+                runCurl();
+            }
         }
         State.SetIterationTime(ours);
     }

@@ -136,6 +136,8 @@ private:
     void SetMode(bool Compressed);
     std::unique_ptr<QTcpSocket> OpenData(const QString &Verb, const QString &Argument);
     void SendData(QTcpSocket &Data, QFile &Source, bool Compressed);
+    // The plain mode straight from the file to the socket; false when the system cannot.
+    bool SendFileDirect(QTcpSocket &Data, QFile &Source);
     void DrainData(QTcpSocket &Data, qint64 Left);
     void Throttle(qint64 Sent, qint64 ElapsedMs);
     QByteArray Encode(const QString &Name) const;
