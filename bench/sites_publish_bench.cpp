@@ -1,8 +1,11 @@
-// Folder publishing against proftpd on loopback (MODE Z through its deflate module):
-// - 1,000 files of 8 KB in 50 folders, published afresh: files per second;
+// Folder publishing on loopback:
+// - 1,000 files of 8 KB in 50 folders, published afresh to proftpd: files per second, in the
+//   plain mode and (on a smaller tree) under MODE Z;
 // - "Check Upload" of that tree with nothing changed: its time, and the SIZE/MDTM commands and
 //   listings it needed (from the server's command log);
-// - one 200 MB text file under MODE Z: MB per second;
+// - one 200 MB text file under MODE Z to a server that inflates at zlib's pace (pyftpdlib with
+//   an inflating data channel), and a smaller one to proftpd, whose deflate module pauses
+//   200 ms after each 16 KB it reads;
 // - one 1 GB file under MODE S beside the curl client on the same server: curl's time / ours.
 // Files are made at run time in a temporary folder and removed afterwards.
 #include "FolderPublisher.h"
@@ -101,11 +104,46 @@ TServer &Server()
     return server;
 }
 
-TPublishJob Job(const QString &Source, const QString &Target)
+// pyftpdlib whose data channel inflates MODE Z as it arrives: a peer that is not itself the limit.
+struct TInflatingPeer {
+    QTemporaryDir Dir;
+    QProcess Process;
+    quint16 Port = 0;
+    QString Error;
+
+    TInflatingPeer()
+    {
+        App();
+        QDir(Dir.path()).mkpath(QStringLiteral("root/site"));
+        Process.start(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral(INFLATING_PEER_SCRIPT), QStringLiteral("--root"), Dir.filePath(QStringLiteral("root")),
+                       QStringLiteral("--user"), QLatin1String(User), QStringLiteral("--password"), QLatin1String(Password)});
+        QByteArray out;
+        while (!out.contains('\n') && Process.waitForReadyRead(60000))
+            out += Process.readAllStandardOutput();
+        if (!out.startsWith("PORT "))
+            Error = QStringLiteral("the inflating peer did not start: ") + QString::fromLocal8Bit(Process.readAllStandardError());
+        Port = quint16(out.mid(5).trimmed().toUInt());
+    }
+    ~TInflatingPeer()
+    {
+        Process.kill();
+        Process.waitForFinished();
+    }
+    QString Root() const { return Dir.filePath(QStringLiteral("root")); }
+};
+
+TInflatingPeer &Peer()
+{
+    static TInflatingPeer peer;
+    return peer;
+}
+
+TPublishJob Job(const QString &Source, const QString &Target, quint16 Port = 0)
 {
     TPublishJob job;
     job.Connection.Host = QStringLiteral("127.0.0.1");
-    job.Connection.Port = Server().Port;
+    job.Connection.Port = Port ? Port : Server().Port;
     job.Connection.User = QLatin1String(User);
     job.Connection.Password = QLatin1String(Password);
     job.Connection.NoCompressExtensions = {QStringLiteral(".zip"), QStringLiteral(".bin")};
@@ -128,45 +166,54 @@ double Publish(const TPublishJob &Job, TPublishResult &Result)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-const QString &SmallTree()
+QString SmallTree(int Folders, int FilesPerFolder)
 {
-    static const QString root = [] {
-        const QString folder = Server().Local(QStringLiteral("tree"));
-        const QByteArray content = SourceText(8192);
-        for (int f = 0; f < 50; ++f)
-            for (int i = 0; i < 20; ++i) {
-                const QString path = folder + QStringLiteral("/dir%1/file%2.php").arg(f).arg(i);
-                QDir().mkpath(QFileInfo(path).path());
-                QFile file(path);
-                if (file.open(QIODevice::WriteOnly))
-                    file.write(content);
-            }
+    const QString folder = Server().Local(QStringLiteral("tree%1x%2").arg(Folders).arg(FilesPerFolder));
+    if (QFileInfo::exists(folder))
         return folder;
-    }();
-    return root;
+    const QByteArray content = SourceText(8192);
+    for (int f = 0; f < Folders; ++f)
+        for (int i = 0; i < FilesPerFolder; ++i) {
+            const QString path = folder + QStringLiteral("/dir%1/file%2.php").arg(f).arg(i);
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(content);
+        }
+    return folder;
 }
 
-void BM_Publish1000SmallFiles(benchmark::State &State)
+// A fresh tree each round. Compressed: the files go under MODE Z, which proftpd takes at about
+// 200 ms a file, so that variant sends 20 files rather than 1,000.
+void BM_PublishSmallFiles(benchmark::State &State)
 {
     if (!Server().Error.isEmpty()) {
         State.SkipWithError(Server().Error.toStdString().c_str());
         return;
     }
+    const bool compressed = State.range(0) != 0;
+    const int folders = compressed ? 1 : 50;
+    const int files = compressed ? 20 : 1000;
     double best = 1e9;
     for (auto _ : State) {
         QDir(Server().Root() + QStringLiteral("/site/tree")).removeRecursively();
+        TPublishJob job = Job(SmallTree(folders, files / folders), QStringLiteral("/site/tree"));
+        job.Connection.NoZlib = !compressed;
+        const int before = Server().LogLines();
         TPublishResult result;
-        const double seconds = Publish(Job(SmallTree(), QStringLiteral("/site/tree")), result);
-        if (result != TPublishResult::Completed) {
+        const double seconds = Publish(job, result);
+        if (result != TPublishResult::Completed
+            || Server().LogFrom(before).contains(QStringLiteral("MODE Z")) != compressed) {
             State.SkipWithError("the publish failed");
             return;
         }
         State.SetIterationTime(seconds);
         best = std::min(best, seconds);
     }
-    State.counters["files_per_s"] = 1000.0 / best;
+    State.counters["files"] = files;
+    State.counters["files_per_s"] = files / best;
 }
-BENCHMARK(BM_Publish1000SmallFiles)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PublishSmallFiles)->ArgName("modez")->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_CheckUnchanged1000Files(benchmark::State &State)
 {
@@ -175,7 +222,8 @@ void BM_CheckUnchanged1000Files(benchmark::State &State)
         return;
     }
     TPublishResult result;
-    TPublishJob job = Job(SmallTree(), QStringLiteral("/site/tree"));
+    TPublishJob job = Job(SmallTree(50, 20), QStringLiteral("/site/tree"));
+    job.Connection.NoZlib = true;
     Publish(job, result);
     job.Replace = false;
     job.CheckOnly = true;
@@ -226,28 +274,37 @@ QString BigFile(const char *Name, qint64 Size, bool Text)
     return folder;
 }
 
-void BM_ModeZText200MB(benchmark::State &State)
+// Arg 0: 200 MB to the inflating peer; arg 1: 2 MB to proftpd (its deflate module is the limit).
+void BM_ModeZText(benchmark::State &State)
 {
-    if (!Server().Error.isEmpty()) {
-        State.SkipWithError(Server().Error.toStdString().c_str());
+    const bool proftpd = State.range(0) != 0;
+    const QString error = proftpd ? Server().Error : Peer().Error;
+    if (!error.isEmpty()) {
+        State.SkipWithError(error.toStdString().c_str());
         return;
     }
-    const QString folder = BigFile("text200", 200ll << 20, true);
+    const qint64 megabytes = proftpd ? 2 : 200;
+    const char *name = proftpd ? "text2" : "text200";
+    const QString folder = BigFile(name, megabytes << 20, true);
+    const QString root = proftpd ? Server().Root() : Peer().Root();
     double best = 1e9;
     for (auto _ : State) {
         const int before = Server().LogLines();
         TPublishResult result;
-        const double seconds = Publish(Job(folder, QStringLiteral("/site/text200")), result);
-        if (result != TPublishResult::Completed || !Server().LogFrom(before).contains(QStringLiteral("MODE Z"))) {
+        const double seconds = Publish(Job(folder, QStringLiteral("/site/") + QLatin1String(name), proftpd ? 0 : Peer().Port), result);
+        const QString stored = root + QStringLiteral("/site/%1/%1.txt").arg(QLatin1String(name));
+        if (result != TPublishResult::Completed || QFileInfo(stored).size() != (megabytes << 20)
+            || (proftpd && !Server().LogFrom(before).contains(QStringLiteral("MODE Z")))) {
             State.SkipWithError("the compressed publish failed");
             return;
         }
         State.SetIterationTime(seconds);
         best = std::min(best, seconds);
     }
-    State.counters["MB_per_s"] = 200.0 / best;
+    State.counters["MB"] = double(megabytes);
+    State.counters["MB_per_s"] = double(megabytes) / best;
 }
-BENCHMARK(BM_ModeZText200MB)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModeZText)->ArgName("proftpd")->Arg(0)->Arg(1)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_ModeS1GBBesideCurl(benchmark::State &State)
 {
@@ -258,7 +315,10 @@ void BM_ModeS1GBBesideCurl(benchmark::State &State)
     const QString folder = BigFile("big1g", 1ll << 30, false);
     double ours = 1e9, curl = 1e9;
     for (auto _ : State) {
-        for (int round = 0; round < 2; ++round) {
+        // Rounds alternate who goes first, and each upload makes a new file: removing the
+        // last 1 GB copy is done outside the timing, for both.
+        const auto runCurl = [&] {
+            QFile::remove(Server().Root() + QStringLiteral("/site/curl.bin"));
             ::sync();
             QElapsedTimer timer;
             timer.start();
@@ -270,6 +330,9 @@ void BM_ModeS1GBBesideCurl(benchmark::State &State)
                                              .arg(Server().Port)});
             if (code == 0)
                 curl = std::min(curl, double(timer.nsecsElapsed()) / 1e9);
+        };
+        const auto runOurs = [&] {
+            QDir(Server().Root() + QStringLiteral("/site/big1g")).removeRecursively();
             ::sync();
             TPublishJob job = Job(folder, QStringLiteral("/site/big1g"));
             job.Connection.NoDigest = true;   // curl checks nothing either
@@ -277,6 +340,15 @@ void BM_ModeS1GBBesideCurl(benchmark::State &State)
             const double seconds = Publish(job, result);
             if (result == TPublishResult::Completed)
                 ours = std::min(ours, seconds);
+        };
+        for (int round = 0; round < 4; ++round) {
+            if (round % 2 == 0) {
+                runCurl();
+                runOurs();
+            } else {
+                runOurs();
+                runCurl();
+            }
         }
         State.SetIterationTime(ours);
     }

@@ -229,6 +229,13 @@ void TFolderPublisher::SendFile(TFolderPlan &Plan, const TLocalFile &File)
     for (;;) {
         try {
             FBytesSent += FSession.Store(File.Path, sent, from, true, compress);
+            if (FSession.LastStoreCompressed() && !ArrivedWhole(sent, File)) {
+                // Some servers' inflating loses data that compresses very well, and still
+                // report success: the plain mode has no such step.
+                Info(QStringLiteral("Compressed upload of %1 arrived damaged, sending it uncompressed").arg(File.Relative));
+                compress = false;
+                continue;
+            }
             break;
         } catch (const EFtpBulk &error) {
             if (error.Aborted()) {
@@ -256,6 +263,12 @@ void TFolderPublisher::SendFile(TFolderPlan &Plan, const TLocalFile &File)
             }
         }
     }
+    // Checked before the rename, so a damaged copy never replaces a good one.
+    if (!FSession.LastStoreCompressed() && !FSession.Verify(File.Path, sent)) {
+        if (!FJob.NoTmpFile)
+            FSession.TryDelete(sent);   // a later run must not append to it
+        throw EFtpBulk(QStringLiteral("The server's copy of %1 differs from the local file").arg(File.Relative), 0, false);
+    }
     if (!FJob.NoTmpFile) {
         try {
             FSession.Rename(sent, target);
@@ -268,8 +281,6 @@ void TFolderPublisher::SendFile(TFolderPlan &Plan, const TLocalFile &File)
         }
     }
     FSession.SetModified(target, File.Modified);
-    if (!FSession.Verify(File.Path, target))
-        throw EFtpBulk(QStringLiteral("The server's copy of %1 differs from the local file").arg(File.Relative), 0, false);
     ++FFilesSent;
     FEvent(pekDelimFile, QStringLiteral("\"%1\",%2,\"sent\"").arg(File.Relative).arg(File.Size));
     if (FJob.DeleteAfter) {
@@ -278,6 +289,15 @@ void TFolderPublisher::SendFile(TFolderPlan &Plan, const TLocalFile &File)
         else
             Info(QStringLiteral("Cannot delete local file ") + File.Relative);
     }
+}
+
+// The size the server reports, then its digest where it offers one.
+bool TFolderPublisher::ArrivedWhole(const QString &Remote, const TLocalFile &File)
+{
+    const qint64 size = FSession.Size(Remote);
+    if (size >= 0 && size != File.Size)
+        return false;
+    return FSession.Verify(File.Path, Remote);
 }
 
 // The target folder may lack several levels; a subfolder's parent was made before it.

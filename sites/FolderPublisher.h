@@ -3,10 +3,11 @@
 // what such a run would send. It runs on a worker thread with a bulk session of its own and reads
 // nothing but the job it was given; what it does reaches the caller as copy events.
 //
-// A file goes up as "." + name + ".part" and is renamed over the target when complete, so the
-// target never shows half a file. The temporary name does not vary: a later run that finds one
-// shorter than the local file appends the rest. A lost connection is met with reconnecting and
-// resuming the file where the server's copy ends.
+// A file goes up as "." + name + ".part" and is renamed over the target when complete and
+// checked (the server's size after a compressed upload, its digest where it offers one), so the
+// target never shows half a file or a damaged one. The temporary name does not vary: a later
+// run that finds one shorter than the local file appends the rest. A lost connection is met with
+// reconnecting and resuming the file where the server's copy ends.
 
 #include "FtpBulkSession.h"
 
@@ -93,6 +94,7 @@ private:
     bool NeedsSending(const TFolderPlan &Plan, const TLocalFile &File);
     QString RemotePath(const QString &Relative) const;
     void SendFile(TFolderPlan &Plan, const TLocalFile &File);
+    bool ArrivedWhole(const QString &Remote, const TLocalFile &File);
     void MakeFolders(const QString &Relative);
     void DeleteOldTargets(const TFolderPlan &Plan);
 

@@ -15,8 +15,14 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <zlib.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include <algorithm>
 
@@ -351,6 +357,7 @@ QList<TFtpRemoteEntry> TFtpBulkSession::ListFolder(const QString &Path, bool *Ex
         *Exists = false;
     QByteArray bytes;
     {
+        SetMode(false);   // listings are read as they come
         std::unique_ptr<QTcpSocket> data;
         try {
             data = OpenData(FMlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST"), Path);
@@ -474,14 +481,79 @@ void TFtpBulkSession::Throttle(qint64 Sent, qint64 ElapsedMs)
         QThread::msleep(quint64(std::min<qint64>(dueMs - ElapsedMs, kSliceMs)));
 }
 
+// The kernel copies the file's pages to the socket itself: no copy through our buffers, which
+// keeps a large plain upload at the pace of the link.
+bool TFtpBulkSession::SendFileDirect(QTcpSocket &Data, QFile &Source)
+{
+    const int socket = int(Data.socketDescriptor());
+    const int file = Source.handle();
+    if (socket < 0 || file < 0 || Data.bytesToWrite() > 0)
+        return false;
+    const qint64 piece = FOptions.BandwidthBytesPerSecond > 0
+                             ? std::clamp<qint64>(FOptions.BandwidthBytesPerSecond / 10, 512, kChunk)
+                             : kChunk;
+    // sendfile cannot be told to leave SIGPIPE out, as send can: this thread holds the signal
+    // back while it sends, and takes away the one a broken connection raised.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+    const auto restore = qScopeGuard([&] {
+        const timespec none{};
+        while (sigtimedwait(&pipe, nullptr, &none) > 0) {
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    });
+    off_t offset = off_t(Source.pos());
+    qint64 fileBytes = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer stalled;
+    stalled.start();
+    for (;;) {
+        CheckAbort();
+        const ssize_t n = ::sendfile(socket, file, &offset, size_t(piece));
+        if (n > 0) {
+            fileBytes += n;
+            FBytesSent += n;
+            if (FProgress)
+                FProgress(fileBytes);
+            Throttle(fileBytes, clock.elapsed());
+            stalled.restart();
+            continue;
+        }
+        if (n == 0)
+            return true;   // the end of the file
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+            pollfd ready{socket, POLLOUT, 0};
+            ::poll(&ready, 1, kSliceMs);
+            if (stalled.elapsed() > TimeOutMs())
+                throw EFtpBulk(QStringLiteral("The data connection stalled"), 0, false);
+            continue;
+        }
+        if ((error == EINVAL || error == ENOSYS) && fileBytes == 0)
+            return false;   // a file the kernel cannot send this way
+        throw EFtpBulk(QStringLiteral("The data connection broke: ") + QString::fromLocal8Bit(std::strerror(error)), 0, false);
+    }
+}
+
 void TFtpBulkSession::SendData(QTcpSocket &Data, QFile &Source, bool Compressed)
 {
+    if (!Compressed && SendFileDirect(Data, Source))
+        return;
     // With a limit, pieces of a tenth of a second's worth keep the pace even.
     const qint64 piece = FOptions.BandwidthBytesPerSecond > 0
                              ? std::clamp<qint64>(FOptions.BandwidthBytesPerSecond / 10, 512, kChunk)
                              : kChunk;
+    // The fastest level: on a link fast enough for the compression time to matter, it keeps
+    // the transfer at the network's pace; level 6 packs text about a fifth tighter at three
+    // times the CPU time.
     z_stream zs{};
-    if (Compressed && deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK)
+    if (Compressed && deflateInit(&zs, Z_BEST_SPEED) != Z_OK)
         throw EFtpBulk(QStringLiteral("Cannot start compression"), 0, false);
     const auto endStream = qScopeGuard([&] {
         if (Compressed)
@@ -559,6 +631,7 @@ qint64 TFtpBulkSession::Store(const QString &LocalPath, const QString &RemotePat
     if (!source.open(QIODevice::ReadOnly))
         throw EFtpBulk(QStringLiteral("Cannot open ") + LocalPath + QStringLiteral(": ") + source.errorString(), 0, false);
     const bool compressed = Compress && From == 0 && CanCompress(LocalPath, source.size());
+    FLastStoreCompressed = compressed;
     SetMode(compressed);
     if (From > 0 && !source.seek(From))
         throw EFtpBulk(QStringLiteral("Cannot seek in ") + LocalPath, 0, false);

@@ -114,6 +114,8 @@ public:
     // Append is false. Compress asks for MODE Z (only where CanCompress allows and From is 0).
     // Answers the bytes sent in this call.
     qint64 Store(const QString &LocalPath, const QString &RemotePath, qint64 From, bool Append, bool Compress);
+    // Whether the last Store went under MODE Z.
+    bool LastStoreCompressed() const { return FLastStoreCompressed; }
     // Compares a stored file with the local one by the server's digest; true when the server
     // offers none (or the check is off), false on a mismatch.
     bool Verify(const QString &LocalPath, const QString &RemotePath);
@@ -134,6 +136,8 @@ private:
     void SetMode(bool Compressed);
     std::unique_ptr<QTcpSocket> OpenData(const QString &Verb, const QString &Argument);
     void SendData(QTcpSocket &Data, QFile &Source, bool Compressed);
+    // The plain mode straight from the file to the socket; false when the system cannot.
+    bool SendFileDirect(QTcpSocket &Data, QFile &Source);
     void DrainData(QTcpSocket &Data, qint64 Left);
     void Throttle(qint64 Sent, qint64 ElapsedMs);
     QByteArray Encode(const QString &Name) const;
@@ -152,6 +156,7 @@ private:
     bool FMlsd = false;
     bool FCompressed = false;   // MODE Z in force
     bool FTypeSent = false;
+    bool FLastStoreCompressed = false;
     QString FLastReply;
     qint64 FBytesSent = 0;
 };

@@ -52,10 +52,13 @@ TEST_F(ProftpdPublisherTest, TextGoesCompressedPackedFilesPlainAndHostIsSent)
     Write(Local(QStringLiteral("pack.zip")), packed);
     Write(Local(QStringLiteral("same.txt")), repetitive);
     const TRun run = Publish(Job());
-    ASSERT_EQ(run.Result, TPublishResult::Completed) << run.Error.toStdString();
+    ASSERT_EQ(run.Result, TPublishResult::Completed) << run.Error.toStdString() << run.Events.filter(QRegularExpression(QStringLiteral("^[0-3]:(?!2:)"))).join(u'\n').toStdString();
     EXPECT_EQ(Read(Remote(QStringLiteral("page.php"))), text);
     EXPECT_EQ(Read(Remote(QStringLiteral("pack.zip"))), packed);
     EXPECT_EQ(Read(Remote(QStringLiteral("same.txt"))), repetitive);
+    // proftpd's inflating loses text this repetitive: it fails the store or keeps a damaged copy.
+    EXPECT_TRUE(run.Logged(QStringLiteral("Compressed upload of same.txt failed, sending it uncompressed"))
+                || run.Logged(QStringLiteral("Compressed upload of same.txt arrived damaged, sending it uncompressed")));
     const QStringList commands = Server.Commands();
     // The transfer mode in force for a store: the last MODE before it (MODE S from the start).
     const auto modeOf = [&commands](const QString &Store) {
@@ -83,6 +86,45 @@ TEST_F(ProftpdPublisherTest, TextGoesCompressedPackedFilesPlainAndHostIsSent)
     EXPECT_FALSE(second.contains(QStringLiteral("MODE Z")));
     EXPECT_FALSE(second.contains(QStringLiteral("HOST 127.0.0.1")));
     EXPECT_EQ(Read(Remote(QStringLiteral("page.php"))), text);
+}
+
+// Checking a published tree reads one listing per folder; a SIZE or MDTM per file would make a
+// check of a large site as slow as the round trips to the server.
+TEST_F(ProftpdPublisherTest, CheckingAnUnchangedTreeListsEachFolderOnceAndAsksNothingPerFile)
+{
+    const QStringList files{QStringLiteral("index.php"), QStringLiteral("a/one.php"), QStringLiteral("a/two.css"),
+                            QStringLiteral("a/b/three.js"), QStringLiteral("c/four.html"), QStringLiteral("c/notes")};
+    for (const QString &name : files)
+        Write(Local(name), SourceText(3000 + int(name.size()) * 100));
+    TPublishJob job = Job();
+    job.Connection.NoZlib = true;
+    ASSERT_EQ(Publish(job).Result, TPublishResult::Completed);
+
+    job.Replace = false;
+    job.CheckOnly = true;
+    struct TCase {
+        const char *What;
+        QString Changed;   // a file edited before the check, empty for none
+    };
+    for (const TCase &c : {TCase{"nothing changed", {}}, TCase{"one file grew", QStringLiteral("a/b/three.js")}}) {
+        SCOPED_TRACE(c.What);
+        if (!c.Changed.isEmpty())
+            Write(Local(c.Changed), SourceText(9000));
+        const int before = int(Server.Commands().size());
+        const TRun run = Publish(job);
+        ASSERT_EQ(run.Result, TPublishResult::Checked) << run.Error.toStdString();
+        const QStringList commands = Server.Commands().mid(before);
+        EXPECT_TRUE(commands.filter(QRegularExpression(QStringLiteral("^(SIZE|MDTM) "))).isEmpty())
+            << commands.join(u'\n').toStdString();
+        EXPECT_EQ(commands.filter(QRegularExpression(QStringLiteral("^MLSD "))).size(), 4)   // site, a, a/b, c
+            << commands.join(u'\n').toStdString();
+        EXPECT_TRUE(commands.filter(QRegularExpression(QStringLiteral("^(STOR|APPE|MKD|DELE|RNFR|MFMT) "))).isEmpty());
+        const QStringList would = run.Events.filter(QStringLiteral("Would upload"));
+        EXPECT_EQ(would.size(), c.Changed.isEmpty() ? 0 : 1) << would.join(u'\n').toStdString();
+        if (!c.Changed.isEmpty() && !would.isEmpty()) {
+            EXPECT_TRUE(would.first().contains(c.Changed));
+        }
+    }
 }
 
 TEST_F(ProftpdPublisherTest, AKilledSessionIsReconnectedAndTheFileResumed)
