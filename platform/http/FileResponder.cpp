@@ -20,11 +20,16 @@ TFileAnswer RespondWithFile(const std::string &Path, THttpResponse &Response)
         ::close(fd);
         return TFileAnswer::NotFound;
     }
-    Response.StatusCode = 200;
-    Response.ContentType = GetMimeType(Path);
-    // The server sends the head of a HEAD request with this length and never reads the file.
-    Response.SetBodyFile(fd, 0, uint64_t(st.st_size));
+    RespondWithOpenFile(fd, uint64_t(st.st_size), Path, Response);
     return TFileAnswer::Sent;
+}
+
+void RespondWithOpenFile(int Fd, uint64_t Size, const std::string &Name, THttpResponse &Response)
+{
+    Response.StatusCode = 200;
+    Response.ContentType = GetMimeType(Name);
+    // The server sends the head of a HEAD request with this length and never reads the file.
+    Response.SetBodyFile(Fd, 0, Size);
 }
 
 } // namespace platform::http

@@ -17,5 +17,8 @@ enum class TFileAnswer {
 
 // Fills Response for the file at Path; the response is left alone unless the answer is Sent.
 TFileAnswer RespondWithFile(const std::string &Path, THttpResponse &Response);
+// Fills Response for Fd, a regular file of Size bytes already open for reading, whose name
+// gives the type; the response owns Fd from now on.
+void RespondWithOpenFile(int Fd, uint64_t Size, const std::string &Name, THttpResponse &Response);
 
 } // namespace platform::http
