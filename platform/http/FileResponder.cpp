@@ -9,6 +9,12 @@
 
 namespace platform::http {
 
+namespace {
+
+constexpr uint64_t kReadAtOnce = 16 * 1024;
+
+} // namespace
+
 TFileAnswer RespondWithFile(const std::string &Path, THttpResponse &Response)
 {
     // O_NONBLOCK: a FIFO planted under the root must not hang the connection's thread in open.
@@ -28,6 +34,16 @@ void RespondWithOpenFile(int Fd, uint64_t Size, const std::string &Name, THttpRe
 {
     Response.StatusCode = 200;
     Response.ContentType = GetMimeType(Name);
+    // A small file is read at once: its head and body then leave in one send instead of a send
+    // and a sendfile. One that changes size meanwhile is streamed like a large one.
+    if (Size <= kReadAtOnce) {
+        std::string body(Size, '\0');
+        if (::pread(Fd, body.data(), Size, 0) == ssize_t(Size)) {
+            ::close(Fd);
+            Response.SetBody(std::move(body));
+            return;
+        }
+    }
     // The server sends the head of a HEAD request with this length and never reads the file.
     Response.SetBodyFile(Fd, 0, Size);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Answers a request with a file: status 200, the type GetMimeType gives its name, its size as
 // the length, and a body the server streams from the open file, so a file of any size costs no
-// memory. A HEAD request gets the same head and no body.
+// memory (one of a few kilobytes is read at once instead). A HEAD request gets the same head and
+// no body.
 
 #include "HttpMessages.h"
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -388,7 +389,12 @@ void THttpServer::Start(const std::string &Address, uint16_t Port)
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (addr.ss_family == AF_INET6)
         ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), addrLen) != 0 || ::listen(fd, 64) != 0) {
+    // A connection is handed over only once its first bytes have come: the polling thread then
+    // wakes once per connection instead of once for the connection and once more for its request,
+    // and a client that connects and sends nothing takes no place among the connections.
+    const int deferSeconds = 5;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), addrLen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         const int err = errno;
         ::close(fd);
         throw EHttpServerError(QStringLiteral("Cannot listen on %1: %2").arg(where, QString::fromLocal8Bit(std::strerror(err))));
@@ -411,7 +417,9 @@ void THttpServer::Start(const std::string &Address, uint16_t Port)
     FPool = std::make_unique<THandlerPool>();
     // One thread polls every connection (reading heads and bodies, sending answers, files
     // straight from their descriptors); handlers run on the pool. A new connection so costs no
-    // thread of its own.
+    // thread of its own. Several polling threads were tried: each new connection then wakes all
+    // of them for one to take it, which made a single browser's requests slower and gained little
+    // for several.
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
     if (addr.ss_family == AF_INET6)
         flags |= MHD_USE_IPv6;

@@ -14,7 +14,9 @@
 // Two Content-Length headers that disagree get 400; a request framed by both Content-Length and
 // Transfer-Encoding is answered and its connection closed. A client that takes longer than
 // HeadTimeOut to send a request head is cut off, and when the connections reach ConnectionLimit
-// the one waiting longest for its head makes room (see TConnectionWatch).
+// the one waiting longest for its head makes room (see TConnectionWatch). A connection is taken
+// from the system only once its first bytes have arrived (or after some seconds without any),
+// so one that sends nothing costs the server nothing meanwhile.
 
 #include "Components.h"
 #include "Exception.h"
