@@ -32,20 +32,18 @@ TFileAnswer RespondWithFile(const std::string &Path, THttpResponse &Response)
 
 void RespondWithOpenFile(int Fd, uint64_t Size, const std::string &Name, THttpResponse &Response)
 {
+    // Owned by the response first, so that nothing below can leave it open.
+    // The server sends the head of a HEAD request with this length and never reads the file.
+    Response.SetBodyFile(Fd, 0, Size);
     Response.StatusCode = 200;
     Response.ContentType = GetMimeType(Name);
     // A small file is read at once: its head and body then leave in one send instead of a send
     // and a sendfile. One that changes size meanwhile is streamed like a large one.
     if (Size <= kReadAtOnce) {
         std::string body(Size, '\0');
-        if (::pread(Fd, body.data(), Size, 0) == ssize_t(Size)) {
-            ::close(Fd);
+        if (::pread(Fd, body.data(), Size, 0) == ssize_t(Size))
             Response.SetBody(std::move(body));
-            return;
-        }
     }
-    // The server sends the head of a HEAD request with this length and never reads the file.
-    Response.SetBodyFile(Fd, 0, Size);
 }
 
 } // namespace platform::http
