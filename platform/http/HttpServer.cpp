@@ -448,7 +448,6 @@ void THttpServer::Start(const std::string &Address, uint16_t Port)
         ::close(fd);
         throw EHttpServerError(QStringLiteral("Cannot listen on %1: the server could not start").arg(where));
     }
-
 }
 
 void THttpServer::Stop()
