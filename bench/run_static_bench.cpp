@@ -143,7 +143,7 @@ void BM_SessionPage(benchmark::State &state)
 BENCHMARK(BM_SessionPage)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(3.0);
 
 // The same requests on one kept-alive connection, as a browser sends them: the cost of a
-// request without the connection's own (its thread is made once).
+// request without the connection's own (accepted once).
 size_t FetchKept(int fd, const std::string &path, const std::string &extra)
 {
     const std::string req = "GET " + path + " HTTP/1.1\r\nHost: localhost\r\n" + extra + "\r\n";

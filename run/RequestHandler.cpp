@@ -6,11 +6,14 @@
 
 #include "DocumentPath.h"
 #include "FileResponder.h"
+#include "LinkFreeOpen.h"
 
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform::http;
 
@@ -65,55 +68,106 @@ bool TRequestHandler::HasDotSegment(const std::string &Path)
 
 void TRequestHandler::Handle(const THttpRequest &Request, THttpResponse &Response)
 {
+    const std::shared_ptr<const TRunSnapshot> snapshot = FSnapshot.Get();
+    HandleWith(*snapshot, Request, Response);
+}
+
+bool TRequestHandler::HandleDirect(const THttpRequest &Request, THttpResponse &Response)
+{
+    // One snapshot for the decision and the answer: a root set in between must not let a script
+    // run here.
+    const std::shared_ptr<const TRunSnapshot> snapshot = FSnapshot.Get();
+    if (RunsScript(Request, *snapshot))
+        return false;
+    HandleWith(*snapshot, Request, Response);
+    return true;
+}
+
+bool TRequestHandler::RunsScript(const THttpRequest &Request, const TRunSnapshot &Snapshot)
+{
+    return (Request.Method == "GET" || Request.Method == "HEAD" || Request.Method == "POST") &&
+           !Snapshot.Root.empty() && !HasDotSegment(Request.Path) && Lower(Request.Path).find(".php") != std::string::npos;
+}
+
+void TRequestHandler::HandleWith(const TRunSnapshot &Snapshot, const THttpRequest &Request, THttpResponse &Response)
+{
     const THttpSessionPtr session = FSessions.SessionFor(Request, Response);
     // The cookie of a new session must survive whatever the answer puts in the header lines.
     THeaderList cookie;
     for (const auto &line : Response.HeaderLines)
         if (SameTextAscii(line.first, "Set-Cookie"))
             cookie.push_back(line);
-    Answer(Request, Response, session);
+    Answer(Snapshot, Request, Response, session);
     for (auto &line : cookie)
         if (std::find(Response.HeaderLines.begin(), Response.HeaderLines.end(), line) == Response.HeaderLines.end())
             Response.HeaderLines.push_back(std::move(line));
 }
 
-void TRequestHandler::Answer(const THttpRequest &Request, THttpResponse &Response, const THttpSessionPtr &Session)
+void TRequestHandler::Answer(const TRunSnapshot &Snapshot, const THttpRequest &Request, THttpResponse &Response,
+                             const THttpSessionPtr &Session)
 {
     if (Request.Method != "GET" && Request.Method != "HEAD" && Request.Method != "POST") {
         SendPage(Response, 501, "<html><head><title>Error</title></head><body><h1>Not Implemented</h1></body></html>");
         return;
     }
-    const std::shared_ptr<const TRunSnapshot> snapshot = FSnapshot.Get();
-    const std::string &root = snapshot->Root;
+    const std::string &root = Snapshot.Root;
     const std::string &path = Request.Path;
     if (root.empty() || HasDotSegment(path)) {
         SendAccessDenied(Response);
         return;
     }
-    const std::string lower = Lower(path);
-    if (lower.find(".php") != std::string::npos) {
-        if (!LiesInsideRoot(ExpandRequestPath(root, path), root)) {
+    if (RunsScript(Request, Snapshot)) {
+        if (!LiesInsideResolvedRoot(ExpandRequestPath(root, path), Snapshot.ResolvedRoot)) {
             SendAccessDenied(Response);
             return;
         }
-        if (snapshot->PhpProgram.empty() || !IsFile(snapshot->PhpProgram)) {
+        if (Snapshot.PhpProgram.empty() || !IsFile(Snapshot.PhpProgram)) {
             SendPage(Response, 404, ScriptNotFoundPage);
             return;
         }
-        FRunner.Execute(QString::fromStdString(snapshot->PhpProgram), Request, Response, QString::fromStdString(root),
+        FRunner.Execute(QString::fromStdString(Snapshot.PhpProgram), Request, Response, QString::fromStdString(root),
                         QString());
         return;
     }
-    if (lower.rfind("/session", 0) == 0) {
+    if (Lower(path).rfind("/session", 0) == 0) {
         ServeSessionPage(Request, Response, Session, FSessions);
         return;
     }
-    ServeFile(root, Request, Response);
+    ServeFile(Snapshot, Request, Response);
 }
 
-void TRequestHandler::ServeFile(const std::string &Root, const THttpRequest &Request, THttpResponse &Response)
+void TRequestHandler::ServeFile(const TRunSnapshot &Snapshot, const THttpRequest &Request, THttpResponse &Response)
 {
-    std::string target = ExpandRequestPath(Root, Request.Path);
+    // Below the resolved root, a path without "." segments and with no link on the way cannot
+    // lead outside: one open answers, and a folder's index.html one more.
+    std::string target = ExpandRequestPath(Snapshot.ResolvedRoot, Request.Path);
+    for (int step = 0; step < 2; ++step) {
+        const int fd = OpenWithoutLinks(target);
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ENOTDIR) {
+                SendPage(Response, 404, NotFoundPage());
+                return;
+            }
+            break; // a link on the way, or no answer: the careful road below
+        }
+        struct stat st {};
+        const bool known = ::fstat(fd, &st) == 0;
+        if (known && S_ISDIR(st.st_mode) && step == 0) {
+            ::close(fd);
+            target = ExpandRequestPath(target, "/index.html");
+            continue;
+        }
+        if (!known || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            SendPage(Response, 404, NotFoundPage());
+            return;
+        }
+        RespondWithOpenFile(fd, uint64_t(st.st_size), target, Response);
+        return;
+    }
+
+    // Links resolved part by part.
+    target = ExpandRequestPath(Snapshot.Root, Request.Path);
     if (IsDirectory(target)) {
         const std::string index = ExpandRequestPath(target, "/index.html");
         if (IsFile(index))
@@ -123,7 +177,7 @@ void TRequestHandler::ServeFile(const std::string &Root, const THttpRequest &Req
         SendPage(Response, 404, NotFoundPage());
         return;
     }
-    if (!LiesInsideRoot(target, Root)) {
+    if (!LiesInsideResolvedRoot(target, Snapshot.ResolvedRoot)) {
         SendAccessDenied(Response);
         return;
     }

@@ -29,16 +29,24 @@ public:
     {
     }
 
-    // Called on the connection's thread, several at once.
+    // Called on any thread, several at once.
     void Handle(const platform::http::THttpRequest &Request, platform::http::THttpResponse &Response);
+    // Handle for every request that runs no script (files, the session page, refusals), for the
+    // server's polling thread: none of them waits on another program. False, with nothing done,
+    // for a request the CGI program answers, which goes to Handle on a thread that may wait.
+    bool HandleDirect(const platform::http::THttpRequest &Request, platform::http::THttpResponse &Response);
 
     // True when a segment of Path starts with "." (the hidden files and the climbs refused).
     static bool HasDotSegment(const std::string &Path);
 
 private:
-    void Answer(const platform::http::THttpRequest &Request, platform::http::THttpResponse &Response,
-                const platform::http::THttpSessionPtr &Session);
-    void ServeFile(const std::string &Root, const platform::http::THttpRequest &Request,
+    // Whether the request goes to the CGI program under Snapshot.
+    static bool RunsScript(const platform::http::THttpRequest &Request, const TRunSnapshot &Snapshot);
+    void HandleWith(const TRunSnapshot &Snapshot, const platform::http::THttpRequest &Request,
+                    platform::http::THttpResponse &Response);
+    void Answer(const TRunSnapshot &Snapshot, const platform::http::THttpRequest &Request,
+                platform::http::THttpResponse &Response, const platform::http::THttpSessionPtr &Session);
+    void ServeFile(const TRunSnapshot &Snapshot, const platform::http::THttpRequest &Request,
                    platform::http::THttpResponse &Response);
 
     const TRunSnapshotHolder &FSnapshot;

@@ -2,6 +2,8 @@
 
 #include "Clock.h"
 
+#include <ctime>
+
 namespace run {
 
 TRunServer::TRunServer(QObject *Parent) : QObject(Parent)
@@ -13,13 +15,17 @@ TRunServer::TRunServer(QObject *Parent) : QObject(Parent)
     CGIRunner->SetServer(HTTPServer);
     CGIRunner->SetTimeOutMsg(QStringLiteral("<html><body><h1><center>Process is terminated.</body></html>\r\n"));
     CGIRunner->SetErrorMsg(QStringLiteral("<html><body><h1><center>Internal Server Error</body></html>\r\n"));
-    FSessions.SetOnStart([](platform::http::THttpSession &Session) {
-        Session.Lock().SetValue("StartTime", platform::Now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString());
-    });
+    FSessions.SetOnStart([this](platform::http::THttpSession &Session) { Session.Lock().SetValue("StartTime", StartTime()); });
     FHandler = std::make_unique<TRequestHandler>(FSnapshot, *CGIRunner, FSessions);
     HTTPServer->SetHandler([this](const platform::http::THttpRequest &Request, platform::http::THttpResponse &Response) {
         FHandler->Handle(Request, Response);
     });
+    // Files, the session page and refusals are answered on the polling thread; only script runs
+    // take the way over the handler pool.
+    HTTPServer->SetDirectHandler(
+        [this](const platform::http::THttpRequest &Request, platform::http::THttpResponse &Response) {
+            return FHandler->HandleDirect(Request, Response);
+        });
 }
 
 TRunServer::~TRunServer()
@@ -36,6 +42,20 @@ bool TRunServer::Listen(std::uint16_t Port)
     // Idle sessions end even when no request comes to notice them.
     FSessions.StartSweeper(60 * 1000);
     return true;
+}
+
+std::string TRunServer::StartTime()
+{
+    // Local time asks the system whether the zone has changed on every reading; a stamp of
+    // seconds is made once per second however many sessions start in it.
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::lock_guard lock(FStampLock);
+    if (FStampSecond != now.tv_sec || FStamp.empty()) {
+        FStamp = platform::Now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString();
+        FStampSecond = now.tv_sec;
+    }
+    return FStamp;
 }
 
 void TRunServer::Stop()

@@ -17,6 +17,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 
 namespace run {
 
@@ -40,7 +42,13 @@ public:
     std::uint16_t Port() const { return HTTPServer->Port(); }
 
 private:
+    // The local date and time a new session keeps as "StartTime".
+    std::string StartTime();
+
     TRunSnapshotHolder FSnapshot;
+    std::mutex FStampLock;
+    std::string FStamp;
+    std::int64_t FStampSecond = 0;
     platform::http::THttpSessionList FSessions;
     std::unique_ptr<TRequestHandler> FHandler;
 };

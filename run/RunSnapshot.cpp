@@ -1,6 +1,16 @@
 #include "RunSnapshot.h"
 
+#include "DocumentPath.h"
+
 namespace run {
+
+void TRunSnapshotHolder::Set(TRunSnapshot Snapshot)
+{
+    Snapshot.ResolvedRoot = Snapshot.Root.empty() ? std::string() : platform::http::ResolveRoot(Snapshot.Root);
+    auto next = std::make_shared<const TRunSnapshot>(std::move(Snapshot));
+    std::lock_guard lock(FMutex);
+    FSnapshot = std::move(next);
+}
 
 std::string DocumentRoot(const std::string &FileName, const std::string &TmpFolder)
 {

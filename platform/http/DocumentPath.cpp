@@ -49,7 +49,17 @@ std::string ExpandRequestPath(const std::string &Root, const std::string &Reques
 
 bool LiesInsideRoot(const std::string &Target, const std::string &Root)
 {
-    const std::string root = WithoutTrailingSeparator(RealPath(Absolute(fs::path(Root))).string());
+    return LiesInsideResolvedRoot(Target, ResolveRoot(Root));
+}
+
+std::string ResolveRoot(const std::string &Root)
+{
+    return WithoutTrailingSeparator(RealPath(Absolute(fs::path(Root))).string());
+}
+
+bool LiesInsideResolvedRoot(const std::string &Target, const std::string &ResolvedRoot)
+{
+    const std::string &root = ResolvedRoot;
     const std::string target = WithoutTrailingSeparator(RealPath(Absolute(fs::path(Target))).string());
     if (target == root)
         return true;

@@ -18,4 +18,10 @@ std::string ExpandRequestPath(const std::string &Root, const std::string &Reques
 // True when Target lies inside Root (or is Root), with links resolved as described above.
 bool LiesInsideRoot(const std::string &Target, const std::string &Root);
 
+// Root as LiesInsideRoot compares against it: absolute, links resolved, no trailing separator
+// (but "/" itself). Resolved once, it spares every later check the walk over the root's links.
+std::string ResolveRoot(const std::string &Root);
+// LiesInsideRoot for a root already given by ResolveRoot.
+bool LiesInsideResolvedRoot(const std::string &Target, const std::string &ResolvedRoot);
+
 } // namespace platform::http

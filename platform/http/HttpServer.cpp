@@ -13,6 +13,7 @@
 #include <cstring>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -283,11 +284,30 @@ struct THandlerGlue {
         conn->Body.reset();
         if (const MHD_ConnectionInfo *info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
             AddressText(info->client_addr, request.ClientAddress, request.ClientPort);
-        if (const MHD_ConnectionInfo *info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD)) {
+        if (server->FLocalKnown) {
+            request.LocalAddress = server->FAddress;
+            request.LocalPort = server->FPort;
+        } else if (const MHD_ConnectionInfo *info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD)) {
             sockaddr_storage local{};
             socklen_t len = sizeof local;
             if (::getsockname(info->connect_fd, reinterpret_cast<sockaddr *>(&local), &len) == 0)
                 AddressText(reinterpret_cast<sockaddr *>(&local), request.LocalAddress, request.LocalPort);
+        }
+
+        if (server->FDirectHandler && request.BodyFile < 0) {
+            THttpResponse response;
+            bool answered = false;
+            try {
+                answered = server->FDirectHandler(request, response);
+            } catch (const std::exception &e) {
+                qWarning("HTTP server: request handler failed: %s", e.what());
+                return QueueText(c, MHD_HTTP_INTERNAL_SERVER_ERROR, kInternalError, conn->CloseAfter);
+            } catch (...) {
+                qWarning("HTTP server: request handler failed");
+                return QueueText(c, MHD_HTTP_INTERNAL_SERVER_ERROR, kInternalError, conn->CloseAfter);
+            }
+            if (answered)
+                return QueueResponse(c, response, conn->CloseAfter);
         }
 
         // The connection rests until the pool has run the handler; the polling thread serves the
@@ -309,7 +329,7 @@ struct THandlerGlue {
                 conn->HandlerFailed = true;
             }
             conn->Response = std::move(response);
-                MHD_resume_connection(c);
+            MHD_resume_connection(c);
         });
         if (!posted) {
             // The server is stopping: no handler starts any more.
@@ -369,7 +389,12 @@ void THttpServer::Start(const std::string &Address, uint16_t Port)
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (addr.ss_family == AF_INET6)
         ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), addrLen) != 0 || ::listen(fd, 64) != 0) {
+    // A connection is handed over only once its first bytes have come: the polling thread then
+    // wakes once per connection instead of once for the connection and once more for its request,
+    // and a client that connects and sends nothing takes no place among the connections.
+    const int deferSeconds = 5;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), addrLen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         const int err = errno;
         ::close(fd);
         throw EHttpServerError(QStringLiteral("Cannot listen on %1: %2").arg(where, QString::fromLocal8Bit(std::strerror(err))));
@@ -381,12 +406,20 @@ void THttpServer::Start(const std::string &Address, uint16_t Port)
     uint16_t boundPort = 0;
     AddressText(reinterpret_cast<sockaddr *>(&bound), boundAddress, boundPort);
 
+    // Set before the daemon, whose polling thread reads them with the first request.
+    FAddress = boundAddress;
+    FPort = boundPort;
+    // Bound to one address, every connection arrives there; a wildcard one says nothing.
+    FLocalKnown = boundAddress != "0.0.0.0" && boundAddress != "::";
+
     // Made before the daemon, whose connections report to it from the start.
     FWatch = std::make_unique<TConnectionWatch>(FConnectionLimit, FHeadTimeOut);
     FPool = std::make_unique<THandlerPool>();
     // One thread polls every connection (reading heads and bodies, sending answers, files
     // straight from their descriptors); handlers run on the pool. A new connection so costs no
-    // thread of its own.
+    // thread of its own. Several polling threads were tried: each new connection then wakes all
+    // of them for one to take it, which made a single browser's requests slower and gained little
+    // for several.
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
     if (addr.ss_family == AF_INET6)
         flags |= MHD_USE_IPv6;
@@ -409,13 +442,12 @@ void THttpServer::Start(const std::string &Address, uint16_t Port)
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(32 * 1024),
         MHD_OPTION_END);
     if (!FDaemon) {
+        FPort = 0;
         FPool.reset();
         FWatch.reset();
         ::close(fd);
         throw EHttpServerError(QStringLiteral("Cannot listen on %1: the server could not start").arg(where));
     }
-    FAddress = boundAddress;
-    FPort = boundPort;
 }
 
 void THttpServer::Stop()

@@ -1,7 +1,9 @@
 #pragma once
 // The editor's built-in HTTP server: one listening binding, one thread polling every connection,
 // and a handler called with the whole request on a pool thread (see THandlerPool), so that a
-// handler taking minutes holds up no other connection.
+// handler taking minutes holds up no other connection. A direct handler, when set, may answer a
+// request on the polling thread itself first (a file, a refusal): that spares the request two
+// hand-overs between threads, which cost more than the whole answer to a small file.
 //
 // Before the handler sees a request the server turns away what no page of this machine's own
 // browser would send: a Host other than localhost, 127.0.0.1 or [::1] (with or without a port)
@@ -12,7 +14,9 @@
 // Two Content-Length headers that disagree get 400; a request framed by both Content-Length and
 // Transfer-Encoding is answered and its connection closed. A client that takes longer than
 // HeadTimeOut to send a request head is cut off, and when the connections reach ConnectionLimit
-// the one waiting longest for its head makes room (see TConnectionWatch).
+// the one waiting longest for its head makes room (see TConnectionWatch). A connection is taken
+// from the system only once its first bytes have arrived (or after some seconds without any),
+// so one that sends nothing costs the server nothing meanwhile.
 
 #include "Components.h"
 #include "Exception.h"
@@ -40,6 +44,11 @@ public:
 
 // Called on a pool thread, several at once.
 using THttpHandler = std::function<void(const THttpRequest &Request, THttpResponse &Response)>;
+// Called on the polling thread before a request goes to the pool: true when it has answered in
+// Response, false to leave the request (and Response untouched) to the handler. It must never
+// wait on anything slow, since every other connection waits with it. Requests whose body is kept
+// in a file always go to the handler.
+using THttpDirectHandler = std::function<bool(const THttpRequest &Request, THttpResponse &Response)>;
 
 class THttpServer : public TComponent {
     Q_OBJECT
@@ -49,6 +58,8 @@ public:
 
     // Set before Start; the handler is not changed while the server runs.
     void SetHandler(THttpHandler Handler) { FHandler = std::move(Handler); }
+    // Set before Start, like the handler; none unless set.
+    void SetDirectHandler(THttpDirectHandler Handler) { FDirectHandler = std::move(Handler); }
 
     // Listens on the numeric Address (e.g. "127.0.0.1", "::1") and Port (0: any free port).
     // Raises EHttpServerError when the address cannot be bound, naming the system's reason.
@@ -93,6 +104,10 @@ private:
     friend struct THandlerGlue;
 
     THttpHandler FHandler;
+    THttpDirectHandler FDirectHandler;
+    // The address every connection arrives at, known without asking the system per request
+    // unless the server listens on a wildcard address.
+    bool FLocalKnown = false;
     MHD_Daemon *FDaemon = nullptr;
     std::unique_ptr<TConnectionWatch> FWatch;
     std::unique_ptr<THandlerPool> FPool;

@@ -107,15 +107,17 @@ std::string THttpSessionList::CookieId(const THttpRequest &Request)
 
 void THttpSessionList::CollectIdle(TTickCount Now, std::vector<THttpSessionPtr> &Ended)
 {
-    for (auto it = FSessions.begin(); it != FSessions.end();) {
-        if (TicksBetween(it->second->FLastAccess, Now) > FTimeOut) {
-            Ended.push_back(std::move(it->second));
-            it = FSessions.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    while (!FOrder.empty() && TicksBetween(FOrder.front()->FLastAccess, Now) > FTimeOut)
+        Ended.push_back(Forget(FSessions.find(FOrder.front()->Id())));
     FLastSweep = Now;
+}
+
+THttpSessionPtr THttpSessionList::Forget(std::unordered_map<std::string, THttpSessionPtr>::iterator It)
+{
+    THttpSessionPtr session = std::move(It->second);
+    FOrder.erase(session->FPlace);
+    FSessions.erase(It);
+    return session;
 }
 
 void THttpSessionList::RunEnd(std::vector<THttpSessionPtr> &Ended)
@@ -141,10 +143,10 @@ THttpSessionPtr THttpSessionList::SessionFor(const THttpRequest &Request, THttpR
             const auto it = FSessions.find(wanted);
             if (it != FSessions.end()) {
                 if (TicksBetween(it->second->FLastAccess, now) > FTimeOut) {
-                    ended.push_back(std::move(it->second));
-                    FSessions.erase(it);
+                    ended.push_back(Forget(it));
                 } else {
                     it->second->FLastAccess = now;
+                    FOrder.splice(FOrder.end(), FOrder, it->second->FPlace);
                     session = it->second;
                 }
             }
@@ -160,15 +162,10 @@ THttpSessionPtr THttpSessionList::SessionFor(const THttpRequest &Request, THttpR
     {
         std::lock_guard lock(FMutex);
         const TTickCount now = GetTickCount();
-        while (!FSessions.empty() && FSessions.size() >= FLimit) {
-            auto oldest = FSessions.begin();
-            for (auto it = FSessions.begin(); it != FSessions.end(); ++it)
-                if (TicksBetween(it->second->FLastAccess, now) > TicksBetween(oldest->second->FLastAccess, now))
-                    oldest = it;
-            ended.push_back(std::move(oldest->second));
-            FSessions.erase(oldest);
-        }
+        while (!FOrder.empty() && FSessions.size() >= FLimit)
+            ended.push_back(Forget(FSessions.find(FOrder.front()->Id())));
         session->FLastAccess = now;
+        session->FPlace = FOrder.insert(FOrder.end(), session.get());
         FSessions.emplace(session->Id(), session);
     }
     RunEnd(ended);
@@ -191,8 +188,7 @@ bool THttpSessionList::End(const std::string &Id)
         const auto it = FSessions.find(Id);
         if (it == FSessions.end())
             return false;
-        ended.push_back(std::move(it->second));
-        FSessions.erase(it);
+        ended.push_back(Forget(it));
     }
     RunEnd(ended);
     return true;
@@ -216,6 +212,7 @@ void THttpSessionList::Clear()
         for (auto &entry : FSessions)
             ended.push_back(std::move(entry.second));
         FSessions.clear();
+        FOrder.clear();
     }
     RunEnd(ended);
 }

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,6 +59,8 @@ private:
     std::mutex FMutex;
     TLines FLines;
     TTickCount FLastAccess = 0; // guarded by the list's lock
+    // Its place in the list's order of last access; guarded by the list's lock.
+    std::list<THttpSession *>::iterator FPlace;
 };
 
 using THttpSessionPtr = std::shared_ptr<THttpSession>;
@@ -113,7 +116,13 @@ private:
     void RunEnd(std::vector<THttpSessionPtr> &Ended);
 
     mutable std::mutex FMutex;
+    // Removes the session at It from both the map and the order; the list's lock is held.
+    THttpSessionPtr Forget(std::unordered_map<std::string, THttpSessionPtr>::iterator It);
+
     std::unordered_map<std::string, THttpSessionPtr> FSessions;
+    // The sessions of FSessions, the longest idle first: the idle ones and the one that makes room
+    // are found at the front instead of by a walk over every session.
+    std::list<THttpSession *> FOrder;
     std::uint32_t FTimeOut = 20 * 60 * 1000;
     std::size_t FLimit = 10000;
     TTickCount FLastSweep = 0;

@@ -14,8 +14,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <regex>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 using namespace runtest;
 
@@ -159,6 +162,84 @@ TEST_F(RunServerStand, StaticFilesWithTheirTypeAndExactBytes)
     }
     EXPECT_EQ(Get("/missing.txt").Status, 404);
     EXPECT_EQ(Runs.load(), 0);
+}
+
+TEST_F(RunServerStand, LinksThatStayInsideTheRootAreFollowed)
+{
+    std::filesystem::create_directories(Docs + "/real");
+    WriteFile(Docs + "/real/a.txt", "inside a");
+    WriteFile(Docs + "/real/index.html", "<p>real</p>");
+    std::filesystem::create_directory_symlink("real", Docs + "/alias");
+    std::filesystem::create_symlink(Docs + "/real/a.txt", Docs + "/b.txt");
+    WriteFile(Base.path().toStdString() + "/outside.txt", "outside");
+    std::filesystem::create_symlink("../../outside.txt", Docs + "/real/up.txt");
+    struct TCase {
+        const char *Target;
+        int Status;
+        std::string Body;
+    };
+    const TCase cases[] = {
+        {"/alias/a.txt", 200, "inside a"},
+        {"/alias/", 200, "<p>real</p>"},
+        {"/b.txt", 200, "inside a"},
+        {"/alias/missing.txt", 404, run::NotFoundPage()},
+        {"/real/up.txt", 403, kAccessDenied},
+        {"/alias/up.txt", 403, kAccessDenied},
+    };
+    for (const TCase &c : cases) {
+        const TClientResponse r = Get(c.Target);
+        EXPECT_EQ(r.Status, c.Status) << c.Target;
+        EXPECT_EQ(r.Body, c.Body) << c.Target;
+    }
+
+    // A root reached through a link serves what lies in the folder it names.
+    const std::string linkedRoot = Base.path().toStdString() + "/linked";
+    std::filesystem::create_directory_symlink(Docs, linkedRoot);
+    Show(linkedRoot + "/page.php");
+    for (const TCase &c : cases) {
+        const TClientResponse r = Get(c.Target);
+        EXPECT_EQ(r.Status, c.Status) << "linked root " << c.Target;
+        EXPECT_EQ(r.Body, c.Body) << "linked root " << c.Target;
+    }
+}
+
+TEST_F(RunServerStand, AScriptStillRunningKeepsNoFileWaiting)
+{
+    // The script waits at a FIFO until the test writes to it, after the file has been answered.
+    const std::string gate = Docs + "/gate";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    WriteFile(Docs + "/wait.php", "<?php echo 'script: ', file_get_contents(__DIR__ . '/gate');");
+    WriteFile(Docs + "/style.css", "p {}");
+    std::mutex lock;
+    std::vector<std::string> log;
+    const auto note = [&](const std::string &Event) {
+        std::lock_guard guard(lock);
+        log.push_back(Event);
+    };
+    const int before = Runs.load();
+    TClientResponse script;
+    std::thread client([&] {
+        script = Get("/wait.php");
+        note("script answered");
+    });
+    ASSERT_TRUE(WaitFor([&] { return Runs.load() == before + 1; }, 30000));
+    for (const char *target : {"/style.css", "/missing.css", "/.hidden"}) {
+        const TClientResponse r = Get(target);
+        EXPECT_TRUE(r.Received) << target;
+        note(std::string(target) + " answered " + std::to_string(r.Status));
+    }
+    // Opened for writing once the script has it open for reading.
+    int fd = -1;
+    EXPECT_TRUE(WaitFor([&] { return (fd = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, 30000));
+    if (fd >= 0) {
+        EXPECT_EQ(::write(fd, "open", 4), 4);
+        ::close(fd);
+    }
+    client.join();
+    EXPECT_EQ(script.Body, "script: open");
+    const std::vector<std::string> expected{"/style.css answered 200", "/missing.css answered 404",
+                                            "/.hidden answered 403", "script answered"};
+    EXPECT_EQ(log, expected);
 }
 
 TEST_F(RunServerStand, AGigabyteFileIsServedWithoutGrowingTheProcess)

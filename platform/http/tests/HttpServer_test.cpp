@@ -1,6 +1,7 @@
 // The server's threads: a handler that is held does not keep other connections from being
-// answered, handlers run side by side, and Stop returns only after every handler has ended; and
-// the size of head a connection's buffer takes.
+// answered, handlers run side by side, and Stop returns only after every handler has ended; what
+// the direct handler answers on the polling thread and what it leaves to the pool; and the size
+// of head a connection's buffer takes.
 #include "HandlerPool.h"
 #include "HttpServer.h"
 
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -212,6 +214,118 @@ TEST(HttpServerThreads, AHeadTooLargeForTheConnectionBufferIsRefusedWithoutReach
             EXPECT_EQ(answer.rfind("HTTP/1.1 4", 0), 0u) << answer.substr(0, 200);
             EXPECT_EQ(calls.load(), before);
         }
+    }
+    server.Stop();
+}
+
+namespace {
+
+// The whole raw Request on a new connection; everything the server sends until it closes.
+std::string Exchange(uint16_t Port, const std::string &Request)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(Port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
+        ::close(fd);
+        return "connect failed";
+    }
+    ::send(fd, Request.data(), Request.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+        answer.append(buf, size_t(n));
+    ::close(fd);
+    return answer;
+}
+
+} // namespace
+
+TEST(HttpServerThreads, AHeldHandlerDoesNotDelayWhatTheDirectHandlerAnswers)
+{
+    THeldHandlers held;
+    std::mutex threadsLock;
+    std::vector<std::thread::id> directThreads;
+    THttpServer server;
+    server.SetHandler([&](const THttpRequest &Request, THttpResponse &Response) { held.Handle(Request, Response); });
+    server.SetDirectHandler([&](const THttpRequest &Request, THttpResponse &Response) {
+        {
+            std::lock_guard lock(threadsLock);
+            directThreads.push_back(std::this_thread::get_id());
+        }
+        if (Request.Path == "/hold")
+            return false;
+        Response.SetBody("direct answer to " + Request.Path);
+        return true;
+    });
+    server.Start("127.0.0.1", 0);
+
+    std::string heldAnswer;
+    std::thread client([&] {
+        heldAnswer = Fetch(server.Port(), "/hold");
+        held.Note("hold answered");
+    });
+    held.WaitHolding(1);
+    for (const std::string path : {"/style.css", "/missing"}) {
+        const std::string answer = Fetch(server.Port(), path);
+        EXPECT_NE(answer.find("\r\n\r\ndirect answer to " + path), std::string::npos) << answer;
+        held.Note(path + " answered");
+    }
+    held.Release();
+    client.join();
+    server.Stop();
+
+    EXPECT_TRUE(Answered(heldAnswer, "/hold")) << heldAnswer;
+    const std::vector<std::string> expected{"/style.css answered", "/missing answered", "hold handler ends",
+                                            "hold answered"};
+    EXPECT_EQ(held.Log, expected);
+    // Every direct call ran on the one polling thread, none on a pool thread or the client's.
+    ASSERT_EQ(directThreads.size(), 3u);
+    EXPECT_EQ(directThreads[1], directThreads[0]);
+    EXPECT_EQ(directThreads[2], directThreads[0]);
+}
+
+TEST(HttpServerThreads, WhatTheDirectHandlerLeavesOrCannotTakeReachesTheHandler)
+{
+    std::atomic<int> directCalls{0};
+    THttpServer server;
+    server.SetBodyMemoryLimit(64);
+    server.SetHandler([&](const THttpRequest &Request, THttpResponse &Response) {
+        Response.SetBody("pool answer to " + Request.Path + " with " + std::to_string(Request.BodySize()) + " bytes");
+    });
+    server.SetDirectHandler([&](const THttpRequest &Request, THttpResponse &Response) {
+        ++directCalls;
+        if (Request.Path == "/throw")
+            throw std::runtime_error("broken");
+        if (Request.Path == "/script")
+            return false;
+        Response.SetBody("direct answer to " + Request.Path);
+        return true;
+    });
+    server.Start("127.0.0.1", 0);
+    const auto post = [](const std::string &Path, size_t Size) {
+        return "POST " + Path + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\nContent-Length: " +
+               std::to_string(Size) + "\r\n\r\n" + std::string(Size, 'p');
+    };
+    struct TCase {
+        std::string Request;
+        std::string Answer; // the start of the answer's body, or of the answer for an error
+        int DirectCalls;    // calls of the direct handler the request makes
+    };
+    const TCase cases[] = {
+        {post("/page", 10), "\r\n\r\ndirect answer to /page", 1},
+        {post("/script", 10), "\r\n\r\npool answer to /script with 10 bytes", 1},
+        // A body kept in a file: the direct handler is not asked.
+        {post("/page", 100), "\r\n\r\npool answer to /page with 100 bytes", 0},
+        {post("/throw", 10), "HTTP/1.1 500", 1},
+    };
+    for (const TCase &c : cases) {
+        const int before = directCalls.load();
+        const std::string answer = Exchange(server.Port(), c.Request);
+        EXPECT_NE(answer.find(c.Answer), std::string::npos) << c.Request.substr(0, 30) << "\n" << answer;
+        EXPECT_EQ(directCalls.load() - before, c.DirectCalls) << c.Request.substr(0, 30);
     }
     server.Stop();
 }

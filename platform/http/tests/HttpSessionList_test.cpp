@@ -149,6 +149,30 @@ TEST_F(SessionListTest, FullListDropsTheLongestIdleSession)
     EXPECT_NE(List.Find(fourth->Id()), nullptr);
 }
 
+TEST_F(SessionListTest, ASweepEndsTheIdleSessionsWhateverTheOrderTheyStartedIn)
+{
+    List.SetTimeOut(1000);
+    THttpResponse r;
+    std::vector<THttpSessionPtr> s;
+    for (int i = 0; i < 4; ++i) {
+        s.push_back(List.SessionFor(WithCookie(""), r));
+        Clock.Advance(100);
+    }
+    // The oldest and the third are used again; the other two stay idle.
+    Clock.Advance(500);
+    List.SessionFor(WithCookie("yjbsession=" + s[2]->Id()), r);
+    List.SessionFor(WithCookie("yjbsession=" + s[0]->Id()), r);
+    Clock.Advance(700); // idle: s[1] 1300 ms, s[3] 1100 ms; s[0] and s[2] 700 ms
+    List.Sweep();
+    EXPECT_EQ(Ended, (std::vector<std::string>{s[1]->Id(), s[3]->Id()}));
+    EXPECT_EQ(List.Count(), 2u);
+    // The two used again make room in the order they were last used, not started.
+    List.SetLimit(2);
+    List.SessionFor(WithCookie(""), r);
+    EXPECT_EQ(Ended.back(), s[2]->Id());
+    EXPECT_NE(List.Find(s[0]->Id()), nullptr);
+}
+
 TEST_F(SessionListTest, ClearEndsEverySessionOnce)
 {
     THttpResponse r;
