@@ -1,7 +1,9 @@
 // The FTP client's speed: 1 GB RETR and STOR in passive mode against pyftpdlib on loopback, each
 // beside the curl command-line client on the same server (ratio = curl's time / ours, so 1.0 is
 // as fast as curl), with the largest gap of a 10 ms timer on the client's thread and the growth of
-// the resident set; and parsing 100,000 listing lines of MLSD and Unix LIST.
+// the resident set, and the CPU time each client and the server spent on the fastest run
+// (pyftpdlib runs one Python thread: a client that leaves it more work is slower with it); and
+// parsing 100,000 listing lines of MLSD and Unix LIST.
 //
 // The 1 GB file is made at run time in a temporary folder and removed afterwards.
 #include "BenchSupport.h"
@@ -19,6 +21,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -97,10 +102,37 @@ TServer &Server()
     return server;
 }
 
+// CPU seconds (user + system) the server's process has used so far: pyftpdlib is one Python
+// thread, so a transfer that keeps it near its wall time is limited by the server, not the client.
+double ServerCpuSeconds()
+{
+    std::ifstream stat("/proc/" + std::to_string(Server().Process.processId()) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields after the command name, which is in parentheses and may hold blanks.
+    std::istringstream rest(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i)
+        if (i == 14 || i == 15)
+            ticks += std::stod(field);
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds of this process, or of its finished children (the curl runs).
+double CpuSeconds(int Who)
+{
+    rusage usage{};
+    ::getrusage(Who, &usage);
+    const auto seconds = [](const timeval &T) { return double(T.tv_sec) + double(T.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 struct TRun {
     double Seconds = 0;
     double MaxGapMs = 0;
     double RssGrowthMb = 0;
+    double ClientCpu = 0;
+    double ServerCpu = 0;
     bool Ok = false;
 };
 
@@ -153,6 +185,7 @@ TRun OurTransfer(bool Upload)
     });
     const long rssBefore = benchsupport::StatusKb("VmRSS");
     benchsupport::ResetPeak();
+    const double clientCpu = CpuSeconds(RUSAGE_SELF), serverCpu = ServerCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     gapClock.start();
@@ -163,6 +196,8 @@ TRun OurTransfer(bool Upload)
         client.Download(QStringLiteral("big.bin"), server.Local("down.bin"));
     run.Ok = wait();
     run.Seconds = double(timer.nsecsElapsed()) / 1e9;
+    run.ClientCpu = CpuSeconds(RUSAGE_SELF) - clientCpu;
+    run.ServerCpu = ServerCpuSeconds() - serverCpu;
     ticker.stop();
     run.MaxGapMs = maxGap;
     run.RssGrowthMb = double(benchsupport::StatusKb("VmHWM") - rssBefore) / 1024.0;
@@ -192,7 +227,7 @@ double IdleGap(int Ms)
     return maxGap;
 }
 
-double CurlTransfer(bool Upload)
+TRun CurlTransfer(bool Upload)
 {
     TServer &server = Server();
     QStringList args{QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("--netrc-file"), server.NetrcPath()};
@@ -200,10 +235,16 @@ double CurlTransfer(bool Upload)
         args << QStringLiteral("-T") << server.Root() + QStringLiteral("/big.bin") << server.Url("curl-up.bin");
     else
         args << QStringLiteral("-o") << server.Local("curl-down.bin") << server.Url("big.bin");
+    const double clientCpu = CpuSeconds(RUSAGE_CHILDREN), serverCpu = ServerCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     const int code = QProcess::execute(QStringLiteral("curl"), args);
-    return code == 0 ? double(timer.nsecsElapsed()) / 1e9 : -1;
+    TRun run;
+    run.Seconds = double(timer.nsecsElapsed()) / 1e9;
+    run.ClientCpu = CpuSeconds(RUSAGE_CHILDREN) - clientCpu;
+    run.ServerCpu = ServerCpuSeconds() - serverCpu;
+    run.Ok = code == 0;
+    return run;
 }
 
 void Transfer(benchmark::State &State, bool Upload)
@@ -213,30 +254,47 @@ void Transfer(benchmark::State &State, bool Upload)
         State.SkipWithError(error.c_str());
         return;
     }
-    double ours = 1e9, curl = 1e9, gap = 0, rss = 0;
+    TServer &server = Server();
+    // The figures of each client's fastest run.
+    TRun ours{1e9}, curl{1e9};
+    double gap = 0, rss = 0;
     for (auto _ : State) {
         // Alternate, and keep each client's best, so the machine's load weighs on both alike.
         for (int round = 0; round < 2; ++round) {
+            // Each stores a new file, as the first round does: replacing a gigabyte costs the
+            // server's file system far more than the transfer (ext4 writes the new file's data
+            // out before a rename over an old one), which would swamp both figures.
+            if (Upload) {
+                QFile::remove(server.Root() + QStringLiteral("/up.bin"));
+                QFile::remove(server.Root() + QStringLiteral("/curl-up.bin"));
+            }
             // Each starts with the disk's backlog written out: otherwise the second of a pair
             // pays for writing back the first one's gigabyte.
             ::sync();
-            const double c = CurlTransfer(Upload);
+            const TRun c = CurlTransfer(Upload);
             ::sync();
             const TRun o = OurTransfer(Upload);
-            if (c < 0 || !o.Ok) {
+            if (!c.Ok || !o.Ok) {
                 State.SkipWithError("a transfer failed");
                 return;
             }
-            curl = std::min(curl, c);
-            ours = std::min(ours, o.Seconds);
+            if (c.Seconds < curl.Seconds)
+                curl = c;
+            if (o.Seconds < ours.Seconds)
+                ours = o;
             gap = std::max(gap, o.MaxGapMs);
             rss = std::max(rss, o.RssGrowthMb);
         }
-        State.SetIterationTime(ours);
+        State.SetIterationTime(ours.Seconds);
     }
-    State.counters["ours_MBps"] = double(FileBytes) / (1 << 20) / ours;
-    State.counters["curl_MBps"] = double(FileBytes) / (1 << 20) / curl;
-    State.counters["ratio"] = curl / ours;
+    State.counters["ours_MBps"] = double(FileBytes) / (1 << 20) / ours.Seconds;
+    State.counters["curl_MBps"] = double(FileBytes) / (1 << 20) / curl.Seconds;
+    State.counters["ratio"] = curl.Seconds / ours.Seconds;
+    // CPU seconds of the fastest run of each, client and server side.
+    State.counters["ours_cpu_s"] = ours.ClientCpu;
+    State.counters["ours_server_cpu_s"] = ours.ServerCpu;
+    State.counters["curl_cpu_s"] = curl.ClientCpu;
+    State.counters["curl_server_cpu_s"] = curl.ServerCpu;
     State.counters["max_gap_ms"] = gap;
     State.counters["idle_gap_ms"] = IdleGap(3000);
     State.counters["rss_growth_MB"] = rss;

@@ -1,11 +1,9 @@
 #include "FtpDataChannel.h"
 
+#include "FtpFileSender.h"
 #include "FtpFileWriter.h"
 
 #include <QFile>
-
-#include <cerrno>
-#include <sys/sendfile.h>
 
 namespace platform::ftp {
 
@@ -86,8 +84,7 @@ void TFtpDataChannel::Send(QIODevice *Source, bool Ascii)
 {
     FSource = Source;
     FAscii = Ascii;
-    // A file sent as it is goes from the page cache to the socket in the kernel: no copy
-    // through this thread, which then costs next to nothing on a busy machine.
+    // A file sent as it is goes on a thread of its own: this thread only hears of progress.
     if (auto *file = qobject_cast<QFile *>(Source); file && !Ascii && file->handle() >= 0) {
         FSendFile = file->handle();
         FSendOffset = file->pos();
@@ -97,51 +94,26 @@ void TFtpDataChannel::Send(QIODevice *Source, bool Ascii)
 
 void TFtpDataChannel::SendFromFile()
 {
-    const int socket = int(FSocket->socketDescriptor());
-    const auto waitForRoom = [this, socket] {
-        // Qt's own notifier for writing stays off, since nothing is written through the socket
-        // object: this one says when to go on.
-        if (!FWritable) {
-            FWritable = new QSocketNotifier(qintptr(socket), QSocketNotifier::Write, this);
-            connect(FWritable, &QSocketNotifier::activated, this, [this] {
-                FWritable->setEnabled(false);
-                Pump();
-            });
-        }
-        FWritable->setEnabled(true);
-    };
-    for (qint64 sent = 0;;) {
-        if (sent >= QueuedBytes) {
-            waitForRoom();   // back to the event loop now and then, even if the socket never fills
-            return;
-        }
-        const ssize_t n = ::sendfile(socket, FSendFile, &FSendOffset, std::size_t(SliceBytes));
-        if (n > 0) {
-            sent += n;
-            FBytes += n;
-            emit Progress(FBytes);
-            if (!FSocket || FDone)   // a handler closed the channel
-                return;
-            continue;
-        }
-        if (n == 0) {
-            FSourceEnded = true;
-            if (FWritable)
-                FWritable->setEnabled(false);
-            FSocket->disconnectFromHost();
-            return;
-        }
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            waitForRoom();
-            return;
-        }
-        const QString reason = qt_error_string(errno);
-        Close();
-        emit Failed(reason);
+    if (FSender)
         return;
-    }
+    FSender = new TFtpFileSender(int(FSocket->socketDescriptor()), FSendFile, FSendOffset, this);
+    connect(FSender, &TFtpFileSender::Progress, this, [this](qint64 Sent) {
+        FBytes = Sent;
+        emit Progress(FBytes);
+    });
+    connect(FSender, &TFtpFileSender::Finished, this, [this](const QString &Error) {
+        if (FDone || !FSocket)
+            return;
+        if (!Error.isEmpty()) {
+            Close();
+            emit Failed(Error);
+            return;
+        }
+        FSourceEnded = true;
+        // Closing after the last byte tells the server the file is complete.
+        FSocket->disconnectFromHost();
+    });
+    FSender->Start();
 }
 
 void TFtpDataChannel::ReadSome(bool All)
@@ -250,11 +222,12 @@ void TFtpDataChannel::SocketError()
 void TFtpDataChannel::Close()
 {
     FDone = true;
-    if (FWritable) {
-        // Off before the socket it watches closes; deleted later, as this may run in its signal.
-        FWritable->setEnabled(false);
-        FWritable->deleteLater();
-        FWritable = nullptr;
+    if (FSender) {
+        // Stopped before the socket it writes to closes; deleted later, as this may run in its
+        // signal.
+        FSender->Stop();
+        FSender->deleteLater();
+        FSender = nullptr;
     }
     if (FServer) {
         FServer->close();

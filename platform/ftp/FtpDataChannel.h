@@ -9,15 +9,15 @@
 // Receiving writes into a device (a listing buffer or a download file) as data comes, pausing
 // while the device holds QueuedBytes not yet written (bytesToWrite); sending
 // reads the device in slices and writes the next slice only when the socket has room, so memory
-// stays flat for any file size; a file sent in binary goes by sendfile(2), with no copy here.
-// With Ascii, line ends are converted on the way.
+// stays flat for any file size; a file sent in binary goes from a thread of its own
+// (TFtpFileSender), so that this thread only hears of progress. With Ascii, line ends are
+// converted on the way.
 
 #include "FtpLineEnds.h"
 
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -26,6 +26,8 @@
 #include <sys/types.h>
 
 namespace platform::ftp {
+
+class TFtpFileSender;
 
 class TFtpDataChannel : public QObject {
     Q_OBJECT
@@ -86,9 +88,9 @@ private:
     QIODevice *FSink = nullptr;
     QIODevice *FSource = nullptr;
     std::deque<QByteArray> FPieces;     // handed to the sink, oldest first
-    int FSendFile = -1;                 // the source's descriptor when sent without a copy
+    int FSendFile = -1;                 // the source's descriptor when sent by FSender
     off_t FSendOffset = 0;
-    QSocketNotifier *FWritable = nullptr;
+    TFtpFileSender *FSender = nullptr;
     bool FAscii = false;
     bool FSourceEnded = false;
     bool FDone = false;
