@@ -1054,3 +1054,11 @@ void TClientSyntAnalyzer::ReportBlockError(TSyntAnalyzer *Lexer, const QString &
     else
         qWarning("Block rules of lexer %s: %s", Lexer ? qPrintable(Lexer->objectName()) : "?", qPrintable(Message));
 }
+
+void TClientSyntAnalyzer::DeliverRuleError(TSyntAnalyzer *Lexer, const QString &Message)
+{
+    if (FBlockErrorSink)
+        FBlockErrorSink(Lexer, Message);
+    else
+        TParserResults::DeliverRuleError(Lexer, Message);
+}

@@ -59,7 +59,8 @@ class TTimeSlicedJob;
 
 class TClientSyntAnalyzer : public TParserResults {
 public:
-    // Receives one report per lexer and analysis run; the default sink logs the message.
+    // Receives one report per lexer and analysis run for its block rules, and one per rule and
+    // failure text for rules whose expression failed; the default sink logs the message.
     using TBlockErrorSink = std::function<void(TSyntAnalyzer *Lexer, const QString &Message)>;
 
     TClientSyntAnalyzer(TSyntAnalyzer *Lexer, IvxSyntClient *Client, TSrcProc SrcProc);
@@ -299,6 +300,7 @@ public:
     void SetBlockErrorSink(TBlockErrorSink Sink) { FBlockErrorSink = std::move(Sink); }
     // Passes Message to the sink unless Lexer already reported in this analysis run.
     void ReportBlockError(TSyntAnalyzer *Lexer, const QString &Message) override;
+    void DeliverRuleError(TSyntAnalyzer *Lexer, const QString &Message) override;
     // Only the GUI thread reads or changes the analysis (the worker that builds the collections
     // reads a snapshot of its own), so there is nothing to guard: the tokenizer and the block pass
     // change the data without this lock. It is kept for callers that bracket their reads with it.

@@ -342,18 +342,6 @@ void TFinishBuffers::TakeFrom(std::shared_ptr<TFinishLayouts> &&Layouts)
     Layouts.reset();
 }
 
-TRangeCollection &TFinishCollections::Of(TFinishLayouts::TKind Kind)
-{
-    switch (Kind) {
-    case TFinishLayouts::Folds:
-        return Collapsible;
-    case TFinishLayouts::Staples:
-        return Staples;
-    default:
-        return LineBreaks;
-    }
-}
-
 namespace {
 
 using TKind = TFinishLayouts::TKind;

@@ -1,12 +1,6 @@
 #pragma once
-// The range collections painting reads, and the worker that builds them once an analysis is
-// complete:
-//
-//   styled ranges     - styles of sub-lexer ranges and of block ranges (TStyledRange);
-//   dynamic ranges    - where the caret switches a block range's highlighting on (TDynoRange);
-//   collapsible ranges- what folds (TCollapsibleRange);
-//   staples           - the lines drawn beside blocks (TBlockStaple);
-//   line-break ranges - the tokens of separator lines (TLineBreakRange).
+// The worker that builds the range collections painting reads (vxSyntAnalCollections.h: styled,
+// dynamic and collapsible ranges, staples and line-break ranges) once an analysis is complete.
 //
 // The worker never touches the analyzer, its lexer, rules or styles: the GUI thread copies what
 // it needs into a TFinishSnapshot (spans as positions, rule flags as plain values, the results
@@ -27,6 +21,7 @@
 // are built whole.
 
 #include "vxLists.h"
+#include "vxSyntAnalCollections.h"
 #include "vxSysUtils.h"
 
 #include <QObject>
@@ -48,47 +43,6 @@ class TSyntaxFormat;
 class TTagBlockCondition;
 class TTextRange;
 class TClientSyntAnalyzer;
-
-class TStyledRange : public TRange {
-public:
-    enum : unsigned char { sfHighlight = 1, sfOutOfRange = 2, sfInvertColors = 4, sfSubLexer = 8 };
-    TStyledRange(int AStart, int AEnd, TSyntaxFormat *AStyle, unsigned char AFlags, TTextRange *ARange = nullptr)
-        : TRange(AStart, AEnd), Style(AStyle), Range(ARange), Flags(AFlags)
-    {
-    }
-    TSyntaxFormat *Style;
-    TTextRange *Range; // set only for ranges with dynamic highlighting
-    unsigned char Flags;
-};
-
-class TDynoRange : public TRange {
-public:
-    TDynoRange(int AStart, int AEnd, TTextRange *ARange, TTagBlockCondition *ARule)
-        : TRange(AStart, AEnd), Range(ARange), Rule(ARule)
-    {
-    }
-    TTextRange *Range;
-    TTagBlockCondition *Rule; // the range's rule when it selects the innermost range only
-};
-
-class TCollapsibleRange : public TRange {
-public:
-    TCollapsibleRange(int AStart, int AEnd, int ARangeIndex) : TRange(AStart, AEnd), RangeIndex(ARangeIndex) {}
-    int RangeIndex; // index in the block ranges
-};
-
-class TBlockStaple : public TRange {
-public:
-    TBlockStaple(int AStart, int AEnd, TTagBlockCondition *ARule) : TRange(AStart, AEnd), Rule(ARule) {}
-    TTagBlockCondition *Rule;
-    int XPos = -1; // horizontal position cached by the painter; -1 not yet known
-};
-
-class TLineBreakRange : public TRange {
-public:
-    TLineBreakRange(int AStart, int AEnd, TTagBlockCondition *ARule) : TRange(AStart, AEnd), Rule(ARule) {}
-    TTagBlockCondition *Rule;
-};
 
 // A span of text, or none. Spans of blocks kept under a pending shift (TFinishSnapshot::ShiftFrom)
 // are stored relative to it and may be negative, so "none" is a value no position takes.
@@ -231,38 +185,6 @@ private:
     int FRead = 0;
 };
 
-// How the collections whose items are added in text order were laid out (folds, staples and
-// separators, as a rule): each item in the order added, with its layer. A range collection puts an
-// item added in text order into the first layer whose last item ends at or before the item's start,
-// so the layers of the items before a point depend only on those items; after an edit, the layout
-// of the new items shows which items at the front and at the back of the old collection stay in
-// their layers (the latter shifted by the edit), and only the items between are replaced.
-//
-// Laying out the new items needs no look at the layers before the first item that differs from
-// the old layout: those items keep their layers. Behind the change, once the last end of every
-// layer is that of the old layout moved by the edit, and the items are the old ones moved alike,
-// they keep their layers too; only the stretch between is laid out anew.
-struct TFinishItem {
-    int Start = 0;
-    int End = 0;
-    TTagBlockCondition *Rule = nullptr; // staples and separators
-    int Index = 0;                      // folds and staples: the block range's index
-    int Layer = 0;
-};
-struct TFinishLayout {
-    std::vector<TFinishItem> Items;
-    std::vector<int> LayerSizes; // items per layer
-};
-
-struct TFinishLayouts {
-    enum TKind { Folds, Staples, Separators, KindCount };
-    // Null for a collection whose items were not added in text order.
-    std::shared_ptr<TFinishLayout> Kinds[KindCount];
-    int TextLength = 0; // of the snapshot the collections were built from
-    int RangeCount = 0;
-    std::uint64_t SnapshotVersion = 0; // ... and its version
-};
-
 // Storage of the large vectors of a snapshot and of the layouts, kept from one analysis for one
 // after the next: writing hundreds of thousands of items into memory the system hands out afresh
 // costs a page fault per 4 KiB, more than the writing itself. Only what nobody else holds any
@@ -273,18 +195,6 @@ struct TFinishBuffers {
 
     void TakeFrom(std::shared_ptr<TFinishSnapshot> &&Snapshot);
     void TakeFrom(std::shared_ptr<TFinishLayouts> &&Layouts);
-};
-
-struct TFinishCollections {
-    TRangeCollection Styled;
-    TRangeCollection Dynamic;
-    TRangeCollection Collapsible;
-    TRangeCollection Staples;
-    TRangeCollection LineBreaks;
-    // How they were laid out; null when unknown.
-    std::shared_ptr<TFinishLayouts> Layouts;
-
-    TRangeCollection &Of(TFinishLayouts::TKind Kind);
 };
 
 // Builds the five collections; stops early (answers null) once Stop is set.

@@ -278,7 +278,10 @@ std::optional<TSyntToken> TSyntAnalyzer::MatchToken(TParserResults *Client, cons
             if ((rule->ColumnFrom() > 0 && column < rule->ColumnFrom()) || (rule->ColumnTo() > 0 && column > rule->ColumnTo()))
                 continue;
         }
-        int length = rule->Match(Text, APos, Client->ScanId());
+        QString failure;
+        int length = rule->Match(Text, APos, Client->ScanId(), &failure);
+        if (!failure.isEmpty())
+            Client->ReportRuleError(rule, failure);
         if (rule->OnMatchToken().Assigned())
             rule->OnMatchToken().Invoke<TMatchTokenEvent>(rule, Client, Text, APos, length);
         // A handler may ask for more than is left; a token never reaches past the text.

@@ -164,6 +164,20 @@ void TParserResults::ReportBlockError(TSyntAnalyzer *Lexer, const QString &Messa
     qWarning("Block rules of lexer %s: %s", Lexer ? qPrintable(Lexer->objectName()) : "?", qPrintable(Message));
 }
 
+void TParserResults::ReportRuleError(const TRuleCollectionItem *Rule, const QString &Message)
+{
+    if (!FReportedRules.emplace(Rule, Message).second)
+        return;
+    TSyntAnalyzer *lexer = Rule ? Rule->GetSyntOwner() : nullptr;
+    const QString name = Rule ? Rule->DisplayName() : QString();
+    DeliverRuleError(lexer, QStringLiteral("Rule \"%1\": %2").arg(name, Message));
+}
+
+void TParserResults::DeliverRuleError(TSyntAnalyzer *Lexer, const QString &Message)
+{
+    qWarning("Lexer %s: %s", Lexer ? qPrintable(Lexer->objectName()) : "?", qPrintable(Message));
+}
+
 void TParserResults::Finished()
 {
     FFinished = true;
@@ -177,6 +191,7 @@ void TParserResults::Clear()
     FRuleState = 0;
     FLastPos = 0;
     FFinished = false;
+    FReportedRules.clear();
     NewScan();
 }
 

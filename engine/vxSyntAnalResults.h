@@ -28,6 +28,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 class IvxSyntClient;
@@ -201,8 +203,15 @@ public:
     virtual void BlockPassRetagged(int FoundIdx) { (void)FoundIdx; }
     // A block rule of Lexer failed; plain results log the message.
     virtual void ReportBlockError(TSyntAnalyzer *Lexer, const QString &Message);
+    // The expression of Rule failed rather than answered (an error of the engine, a match that
+    // gave up): the text goes on without the rule's token there, and the failure is passed on once
+    // per rule and message in an analysis run, not once for each position the rule is asked at.
+    void ReportRuleError(const TRuleCollectionItem *Rule, const QString &Message);
     // The analysis a rule's OnBlockCheck handler is given; null for plain results.
     virtual TClientSyntAnalyzer *BlockCheckClient() { return nullptr; }
+
+    // Where rule failures go (Lexer: the rule's lexer); plain results log them.
+    virtual void DeliverRuleError(TSyntAnalyzer *Lexer, const QString &Message);
 
     // ---- The tokenizer step (vxSyntAnalTokenizer.cpp) ------------------------------------------
     // The rule's state and parent tests.
@@ -241,6 +250,7 @@ protected:
     bool FFinished = false;
 
 private:
+    std::set<std::pair<const TRuleCollectionItem *, QString>> FReportedRules; // this analysis run
     std::uint64_t FScanId = 0;
     const QChar *FScanText = nullptr; // the text and position of the last tokenizer step
     qsizetype FScanLength = 0;

@@ -80,6 +80,30 @@ void TSubAnalyzerRule::SetIncludeBounds(bool Value)
     RuleChanged();
 }
 
+namespace {
+
+int MatchReported(TLexerExpression &Expression, const TSubAnalyzerRule *Rule, const QString &Text, int APos,
+                  TParserResults *Results)
+{
+    QString failure;
+    const int length = Expression.Match(Text, APos, 0, Results ? &failure : nullptr);
+    if (!failure.isEmpty())
+        Results->ReportRuleError(Rule, failure);
+    return length;
+}
+
+} // namespace
+
+int TSubAnalyzerRule::MatchStart(const QString &Text, int APos, TParserResults *Results)
+{
+    return MatchReported(FStartExpression, this, Text, APos, Results);
+}
+
+int TSubAnalyzerRule::MatchEnd(const QString &Text, int APos, TParserResults *Results)
+{
+    return MatchReported(FEndExpression, this, Text, APos, Results);
+}
+
 void TSubAnalyzerRule::Assign(const TPersistent *Source)
 {
     TRuleCollectionItem::Assign(Source);
@@ -171,7 +195,7 @@ TSyntAnalyzer *ActiveAfterNewRanges(TParserResults &Results, const std::vector<i
         const TSyntAnalyzer *opener = rule->GetSyntOwner();
         if (opener != Active && !(rule->AlwaysEnabled() && opener == main))
             continue;
-        if (rule->MatchEnd(Text, Pos) > 0)
+        if (rule->MatchEnd(Text, Pos, &Results) > 0)
             continue; // ends here: the ends check hands the position back to Active
         Active = rule->SyntAnalyzer();
     }
@@ -185,7 +209,7 @@ TOpened TryOpenRange(TParserResults &Results, std::vector<int> &Live, TSubAnalyz
         return TOpened::No;
     int length = 0;
     if (!(Rule->FromTextBegin() && Pos == 1)) {
-        length = Rule->MatchStart(Text, Pos);
+        length = Rule->MatchStart(Text, Pos, &Results);
         if (length <= 0)
             return TOpened::No;
     }
@@ -245,7 +269,7 @@ TSyntAnalyzer *CheckSubLexerEnds(TParserResults &Results, const std::vector<int>
         if (range.StartPos >= Pos)
             continue; // begins after the current character
         if (range.IsOpen()) {
-            const int length = range.Rule ? range.Rule->MatchEnd(Text, Pos) : 0;
+            const int length = range.Rule ? range.Rule->MatchEnd(Text, Pos, &Results) : 0;
             if (length > 0) {
                 range.CondEndPos = Pos - 1 + length;
                 if (range.Rule->IncludeBounds()) {

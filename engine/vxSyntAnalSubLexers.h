@@ -58,9 +58,10 @@ public:
     bool IncludeBounds() const { return FIncludeBounds; }
     void SetIncludeBounds(bool Value);
 
-    // Lengths of the start and end matches anchored at 1-based APos (0: none).
-    int MatchStart(const QString &Text, int APos) { return FStartExpression.Match(Text, APos); }
-    int MatchEnd(const QString &Text, int APos) { return FEndExpression.Match(Text, APos); }
+    // Lengths of the start and end matches anchored at 1-based APos (0: none). A failure of the
+    // expression goes to Results (TParserResults::ReportRuleError) when given.
+    int MatchStart(const QString &Text, int APos, TParserResults *Results = nullptr);
+    int MatchEnd(const QString &Text, int APos, TParserResults *Results = nullptr);
 
     void Assign(const TPersistent *Source) override;
 

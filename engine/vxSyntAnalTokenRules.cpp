@@ -37,14 +37,20 @@ bool TLexerExpression::IsInvalid() const
     return !Ready();
 }
 
-int TLexerExpression::Match(QStringView Text, int APos, std::uint64_t Scan)
+int TLexerExpression::Match(QStringView Text, int APos, std::uint64_t Scan, QString *Failure)
 {
     // Most rules are asked at places they cannot begin: answered without a walk.
     if (!CanMatchAt(Text, APos))
         return 0;
     try {
-        return FRegExpr.MatchLength(Text, APos, false, Scan);
-    } catch (const Exception &) {
+        const int length = FRegExpr.MatchLength(Text, APos, false, Scan);
+        if (FRegExpr.GaveUp() && Failure)
+            *Failure = QStringLiteral("the match gave up: too many steps or nested too deeply");
+        return length;
+    } catch (const Exception &e) {
+        // The text is still analysed without the rule's token here; the caller reports the rule.
+        if (Failure)
+            *Failure = e.Message();
         return 0;
     }
 }
@@ -208,9 +214,9 @@ void TTokenRule::CandidatesChanged()
         rules->ForgetCandidates();
 }
 
-int TTokenRule::Match(const QString &Text, int APos, std::uint64_t Scan)
+int TTokenRule::Match(const QString &Text, int APos, std::uint64_t Scan, QString *Failure)
 {
-    return FExpression.Match(Text, APos, Scan);
+    return FExpression.Match(Text, APos, Scan, Failure);
 }
 
 void TTokenRule::Assign(const TPersistent *Source)

@@ -27,7 +27,7 @@ class TTokenRule;
 
 // A regular expression of a lexer rule: compiled with the modifiers i, g, m and x on and r and s
 // off, once per pattern. A pattern that does not compile, and any error of the engine while
-// matching, count as no match.
+// matching, count as no match; Match tells the caller why when it failed rather than answered.
 class TLexerExpression {
 public:
     TLexerExpression();
@@ -37,8 +37,10 @@ public:
     // True when the pattern is empty or does not compile.
     bool IsInvalid() const;
     // Length of the match anchored at 1-based APos; 0 when there is none. Text may be a part of
-    // a larger text: the match sees nothing beyond it. Scan: see TvxRegExpr::Match.
-    int Match(QStringView Text, int APos, std::uint64_t Scan = 0);
+    // a larger text: the match sees nothing beyond it. Scan: see TvxRegExpr::Match. Failure, when
+    // given, receives the error when the match failed (an error of the engine, or the match gave up
+    // on its step budget) and stays as it is otherwise.
+    int Match(QStringView Text, int APos, std::uint64_t Scan = 0, QString *Failure = nullptr);
     // False only when Match at APos gives 0 for sure: a look at the first character a match
     // would take (TvxRegExpr::CanMatchAt). False for a pattern that is empty or does not compile.
     bool CanMatchAt(QStringView Text, int APos)
@@ -201,8 +203,9 @@ public:
 
     // Length of the expression's match anchored at 1-based APos; 0 for none, for an expression
     // that does not compile and for any error of the engine.
-    // Scan: see TvxRegExpr::Match (the tokenizer passes TParserResults::ScanId).
-    int Match(const QString &Text, int APos, std::uint64_t Scan = 0);
+    // Scan: see TvxRegExpr::Match (the tokenizer passes TParserResults::ScanId). Failure: see
+    // TLexerExpression::Match.
+    int Match(const QString &Text, int APos, std::uint64_t Scan = 0, QString *Failure = nullptr);
     // False only when Match at APos gives 0 for sure; the tokenizer asks this first.
     bool CanMatchAt(const QString &Text, int APos) { return FExpression.CanMatchAt(Text, APos); }
     // Whether the expression passes over what cannot begin at a position (on by default; the

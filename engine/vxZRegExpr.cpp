@@ -185,6 +185,7 @@ bool TvxRegExpr::Match(QStringView S, int &Pos, bool Backward, std::uint64_t Sca
     if (!FRoot->HasAlternatives())
         Compile();
     FRoot->ResetSpans();
+    FGaveUp = false;
     int at = Pos < 1 ? 1 : Pos;
     if (!FRoot->HasAlternatives() || S.size() >= INT_MAX - 1 || at > S.size() + 1)
         return false;
@@ -205,6 +206,7 @@ bool TvxRegExpr::Match(QStringView S, int &Pos, bool Backward, std::uint64_t Sca
         return false;
     const int result = TRENodeBase::MatchRun(FRoot.get(), state, at);
     FRepeatReads += state.Reads;
+    FGaveUp = state.Aborted;
     if (result == reFailed || state.Aborted) {
         FRoot->ResetSpans();
         return false;

@@ -143,6 +143,9 @@ public:
     // Occurrences of repeated one-character atoms read by all matches so far: a measure of the
     // work that grows with the text.
     std::int64_t RepeatReads() const { return FRepeatReads; }
+    // Whether the last match gave up on the step budget or the depth limit: its "no match" is
+    // then not an answer about the text.
+    bool GaveUp() const { return FGaveUp; }
 
     // The number of groups of the compiled pattern, group 0 (the whole match) included.
     int GroupCount() const;
@@ -164,6 +167,7 @@ private:
     std::unique_ptr<TreRootNode> FRoot;
     int FNodeCount = 0; // of the compiled tree, for the step budget
     std::int64_t FRepeatReads = 0;
+    bool FGaveUp = false;
 
     // What a match of the compiled pattern can begin with, taken from the tree by Compile so that
     // CanMatchAt needs no call: the characters below 256 a match may consume first (Bits); Open

@@ -134,6 +134,35 @@ void TCustomSyntaxMemo::TrimTrailingBlanks(bool WithUndo)
         lines->ClearUndo();
 }
 
+namespace {
+
+// Where a caret at Caret stands after Count characters were inserted (> 0) or deleted (< 0) at Pos
+// on Line (both as they are after the change), LineChange lines coming or going: on the same text.
+QPoint CaretAfterChange(const TCustomSyntaxMemo &Memo, QPoint Caret, int Pos, int Count, int LineChange, int Line)
+{
+    // Line and the column of Pos are those after the change; what lies before Pos did not move.
+    const int column = Pos - Memo.LineIndex(Line);
+    if (Caret.y() < Line || (Caret.y() == Line && Caret.x() <= column))
+        return Caret;
+    if (Count > 0) {
+        if (Caret.y() > Line)
+            return QPoint(Caret.x(), Caret.y() + LineChange);
+        // On the line of the insertion, behind it: behind the inserted text.
+        const int last = Line + LineChange;
+        return QPoint(Caret.x() - column + (Pos + Count - Memo.LineIndex(last)), last);
+    }
+    const int spanned = -LineChange; // line breaks deleted
+    if (Caret.y() > Line + spanned)
+        return QPoint(Caret.x(), Caret.y() - spanned);
+    if (spanned == 0)
+        return QPoint(std::max(Caret.x() + Count, column), Line);
+    // Inside the deleted stretch (where the stretch ended on the caret's line is no longer known):
+    // where the stretch was.
+    return QPoint(column, Line);
+}
+
+} // namespace
+
 // ---- Text changes --------------------------------------------------------------------------------------
 
 void TCustomSyntaxMemo::TextChanged(TSyntMemoStrings *Sender, int Pos, int Count, int LineChange)
@@ -142,6 +171,9 @@ void TCustomSyntaxMemo::TextChanged(TSyntMemoStrings *Sender, int Pos, int Count
         return;
     const std::weak_ptr<bool> alive = FAlive;
     FBlockStartMark = -1;
+    // The view that edits sets its caret afterwards, inside its update bracket; another view of the
+    // same shared text keeps its caret on the text it was on.
+    const bool fromOtherView = FUpdateCount == 0 && FTextSource && FTextSource->ClientCount() > 1;
     TMemoUpdateBracket bracket(this);
 
     if (Pos == -1) {
@@ -159,7 +191,17 @@ void TCustomSyntaxMemo::TextChanged(TSyntMemoStrings *Sender, int Pos, int Count
         // The text source's analysis has heard of the change from the source itself.
         if (FClientAnalyzer)
             FClientAnalyzer->TextChanged(Pos, Count, line, LineChange);
-        ShiftSelection(Pos, Count, LineChange, line);
+        if (fromOtherView)
+            FCaretPos = CaretAfterChange(*this, FCaretPos, Pos, Count, LineChange, line);
+        if (fromOtherView && FSelectionMode == msNormal && LineCount() > 0) {
+            // Not this view's edit: its selection stays on its text, as a persistent block does.
+            const int start = Shifted(FSelStart, Pos, Count);
+            FSelLength = std::max(Shifted(FSelStart + FSelLength, Pos, Count) - start, 0);
+            FSelStart = start;
+            FSelAnchor = Shifted(FSelAnchor, Pos, Count);
+        } else {
+            ShiftSelection(Pos, Count, LineChange, line);
+        }
         ShiftRecords(Pos, Count, LineChange, line);
         // Lines that came or went move every line under them.
         RepaintLines(line, LineChange != 0 ? -1 : line);

@@ -60,14 +60,13 @@ void TCustomSyntaxMemo::CutToClipboard()
 
 bool TCustomSyntaxMemo::CanPaste()
 {
-    try {
+    // Asked to enable menus: a failure disables Paste and is logged, it never reaches the caller.
+    bool can = false;
+    Guarded("can paste", [this, &can] {
         WatchClipboard();
-        if (!FClipboardHasText)
-            return false;
-        return HasSelection() ? CanDeleteSelection() : CanInsertText(GetCaretOffset());
-    } catch (...) {
-        return false;
-    }
+        can = FClipboardHasText && (HasSelection() ? CanDeleteSelection() : CanInsertText(GetCaretOffset()));
+    });
+    return can;
 }
 
 void TCustomSyntaxMemo::PasteFromClipboard()

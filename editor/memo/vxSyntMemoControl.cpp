@@ -36,7 +36,6 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include <cstdio>
 
 TCustomSyntaxMemo::TCustomSyntaxMemo(QWidget *Parent) : QAbstractScrollArea(Parent)
 {
@@ -203,9 +202,9 @@ void TCustomSyntaxMemo::Guarded(const char *Where, const std::function<void()> &
     try {
         Step();
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "editor control, %s: %s\n", Where, error.what());
+        qWarning("editor control, %s: %s", Where, error.what());
     } catch (...) {
-        std::fprintf(stderr, "editor control, %s: unknown failure\n", Where);
+        qWarning("editor control, %s: unknown failure", Where);
     }
 }
 

@@ -8,7 +8,7 @@
 #include "vxTextMargins.h"
 
 #include "vxSyntAnalClient.h"
-#include "vxSyntAnalFinish.h"
+#include "vxSyntAnalCollections.h"
 #include "vxSyntAnalTokenRules.h"
 
 #include "Clock.h"

@@ -21,7 +21,7 @@
 #include "vxStrUtils.h"
 #include "vxSyntAnalBlockRules.h"
 #include "vxSyntAnalClient.h"
-#include "vxSyntAnalFinish.h"
+#include "vxSyntAnalCollections.h"
 #include "vxSyntAnalStyles.h"
 
 #include "TCanvas.h"

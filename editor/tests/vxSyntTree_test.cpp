@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -621,6 +622,40 @@ TEST_F(TreeView, FreeingTheViewAtAnyStepOfASwapIsClean)
             break;
     }
     EXPECT_EQ(Memo->PluginCount(), 0);
+}
+
+// A double click moves the editor's caret, and whoever listens to the editor runs inside the tree's
+// mouse handler: a failure there is logged once and stays inside the tree, which goes on working.
+TEST_F(TreeView, AFailingListenerIsLoggedOnceAndTheTreeGoesOn)
+{
+    Load();
+    Tree->SetClickAction(staMoveCaret);
+    static QStringList *warnings = nullptr;
+    QStringList logged;
+    warnings = &logged;
+    bool failing = true;
+    Memo->SetOnCaretPosChanged(Handler<TMemoNotifyEvent>([&failing](TCustomSyntaxMemo *) {
+        if (failing)
+            throw std::runtime_error("caret listener failed");
+    }));
+    QTreeWidgetItem *buy = Find(*Tree, QStringLiteral("buy"));
+    QTreeWidgetItem *sell = Find(*Tree, QStringLiteral("sell"));
+    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, Qt::NoModifier, Centre(buy));
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext &, const QString &Message) {
+        if (Type == QtWarningMsg)
+            *warnings << Message;
+    });
+    QTest::mouseDClick(Tree->viewport(), Qt::LeftButton, Qt::NoModifier, Centre(buy));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(logged.filter(QStringLiteral("caret listener failed")).size(), 1) << logged.join(u'\n').toStdString();
+
+    // Once the listener works again, so does the tree.
+    failing = false;
+    QTest::mouseClick(Tree->viewport(), Qt::LeftButton, Qt::NoModifier, Centre(sell));
+    QTest::mouseDClick(Tree->viewport(), Qt::LeftButton, Qt::NoModifier, Centre(sell));
+    EXPECT_EQ(Tree->currentItem(), sell);
+    EXPECT_EQ(Memo->GetCaretOffset(), TCustomSyntaxTreeView::NodeRange(sell)->StartPos);
+    Memo->SetOnCaretPosChanged(TMethod());
 }
 
 } // namespace

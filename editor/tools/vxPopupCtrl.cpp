@@ -219,8 +219,10 @@ void TvxPopupContainer::paintEvent(QPaintEvent *)
 void TvxPopupContainer::resizeEvent(QResizeEvent *Event)
 {
     QWidget::resizeEvent(Event);
-    LayoutControls();
-    FPopup->PostUpdateHint();
+    TCustomSyntaxMemo::Guarded("popup, resize", [this] {
+        LayoutControls();
+        FPopup->PostUpdateHint();
+    });
 }
 
 // ---- Extra controls ----------------------------------------------------------------------------------
@@ -439,13 +441,15 @@ void TvxToolHint::paintEvent(QPaintEvent *)
     if (FFormatted) {
         TCanvas canvas(&painter);
         canvas.Brush().SetColor(FColor);
-        PrepareRender(canvas);
-        int top = 1;
-        for (int i = 0; i < FRender->GetCount(); ++i) {
-            const int height = FRender->GetLineHeight(i);
-            FRender->DrawLine(i, QRect(1, top, width() - 2, height), false);
-            top += height;
-        }
+        TCustomSyntaxMemo::Guarded("tool hint, paint", [&] {
+            PrepareRender(canvas);
+            int top = 1;
+            for (int i = 0; i < FRender->GetCount(); ++i) {
+                const int height = FRender->GetLineHeight(i);
+                FRender->DrawLine(i, QRect(1, top, width() - 2, height), false);
+                top += height;
+            }
+        });
         FRender->SetCanvas(nullptr);
         return;
     }
@@ -685,7 +689,9 @@ void TPopupControl::InstallFilters()
     // Clicks anywhere else, caught before their widget has them.
     qApp->installEventFilter(this);
     FFocusConnection = connect(qApp, &QApplication::focusChanged, this,
-                               [this](QWidget *Old, QWidget *Now) { FocusChanged(Old, Now); });
+                               [this](QWidget *Old, QWidget *Now) {
+                                   TCustomSyntaxMemo::Guarded("popup, focus", [&] { FocusChanged(Old, Now); });
+                               });
 }
 
 void TPopupControl::RemoveFilters()
@@ -1031,7 +1037,7 @@ void TvxPopupListBox::mouseMoveEvent(QMouseEvent *Event)
 void TvxPopupListBox::wheelEvent(QWheelEvent *Event)
 {
     Event->accept();
-    WheelBy(Event->angleDelta().y());
+    TCustomSyntaxMemo::Guarded("popup list, wheel", [this, Event] { WheelBy(Event->angleDelta().y()); });
 }
 
 // ---- The list popup --------------------------------------------------------------------------------

@@ -269,7 +269,7 @@ TCustomSyntaxTreeView::TCustomSyntaxTreeView(QWidget *Parent)
     setDragEnabled(false);
     FTimer.setInterval(RebuildDelay);
     FTimer.setSingleShot(true);
-    connect(&FTimer, &QTimer::timeout, this, &TCustomSyntaxTreeView::TimerTick);
+    connect(&FTimer, &QTimer::timeout, this, [this] { TCustomSyntaxMemo::Guarded("syntax tree, timer", [this] { TimerTick(); }); });
     FDiscard = std::make_unique<TDiscard>();
     FJob = new TTimeSlicedJob(this, [this] { return RunJobStep(); });
 }
@@ -949,15 +949,19 @@ void TCustomSyntaxTreeView::SyncSelection()
 void TCustomSyntaxTreeView::showEvent(QShowEvent *Event)
 {
     QTreeWidget::showEvent(Event);
-    if (FAutoSynchronize)
-        SyncSelection();
+    TCustomSyntaxMemo::Guarded("syntax tree, show", [this] {
+        if (FAutoSynchronize)
+            SyncSelection();
+    });
 }
 
 void TCustomSyntaxTreeView::resizeEvent(QResizeEvent *Event)
 {
     QTreeWidget::resizeEvent(Event);
-    if (FSyncPending)
-        SyncSelection();
+    TCustomSyntaxMemo::Guarded("syntax tree, resize", [this] {
+        if (FSyncPending)
+            SyncSelection();
+    });
 }
 
 // ---- Input during a swap ------------------------------------------------------------------------
@@ -989,23 +993,28 @@ void TCustomSyntaxTreeView::keyPressEvent(QKeyEvent *Event)
         Event->accept();
         return;
     }
-    QTreeWidget::keyPressEvent(Event);
+    // Keys move the current node, and whoever follows it runs here.
+    TCustomSyntaxMemo::Guarded("syntax tree, key", [this, Event] { QTreeWidget::keyPressEvent(Event); });
 }
 
 // ---- Double click -------------------------------------------------------------------------------
 
 void TCustomSyntaxTreeView::mouseDoubleClickEvent(QMouseEvent *Event)
 {
-    QTreeWidgetItem *node = currentItem();
-    const TSyntNodeRange *data = NodeRange(node);
-    if (Event->button() != Qt::LeftButton || FClickAction == staDefault || !data || data->StartPos < 0) {
-        QTreeWidget::mouseDoubleClickEvent(Event);
-        return;
-    }
-    // Handled here alone, so the node neither expands nor collapses.
-    Event->accept();
-    emit itemDoubleClicked(node, 0);
-    ClickNode();
+    TCustomSyntaxMemo::Guarded("syntax tree, double click", [this, Event] {
+        QTreeWidgetItem *node = currentItem();
+        const TSyntNodeRange *data = NodeRange(node);
+        if (Event->button() != Qt::LeftButton || FClickAction == staDefault || !data || data->StartPos < 0) {
+            QTreeWidget::mouseDoubleClickEvent(Event);
+            return;
+        }
+        // Handled here alone, so the node neither expands nor collapses.
+        Event->accept();
+        const QPointer<TCustomSyntaxTreeView> alive(this);
+        emit itemDoubleClicked(node, 0);
+        if (alive)
+            ClickNode();
+    });
 }
 
 void TCustomSyntaxTreeView::ClickNode()
@@ -1028,7 +1037,8 @@ void TCustomSyntaxTreeView::ClickNode()
 
 void TCustomSyntaxTreeView::mousePressEvent(QMouseEvent *Event)
 {
-    QTreeWidget::mousePressEvent(Event);
+    // A press makes a node current, and whoever follows it runs here.
+    TCustomSyntaxMemo::Guarded("syntax tree, mouse down", [this, Event] { QTreeWidget::mousePressEvent(Event); });
     FDraggingNode = false;
     FDragNode = Event->button() == Qt::LeftButton ? itemAt(Event->position().toPoint()) : nullptr;
     FPressPos = Event->position().toPoint();
@@ -1058,12 +1068,12 @@ void TCustomSyntaxTreeView::mouseReleaseEvent(QMouseEvent *Event)
         FDragNode = nullptr;
         QTreeWidgetItem *target = itemAt(Event->position().toPoint());
         if (source && target && CanDropOn(source, target))
-            DropOn(source, target);
+            TCustomSyntaxMemo::Guarded("syntax tree, drop", [&] { DropOn(source, target); });
         Event->accept();
         return;
     }
     FDragNode = nullptr;
-    QTreeWidget::mouseReleaseEvent(Event);
+    TCustomSyntaxMemo::Guarded("syntax tree, mouse up", [this, Event] { QTreeWidget::mouseReleaseEvent(Event); });
 }
 
 namespace {

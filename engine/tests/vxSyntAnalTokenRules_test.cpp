@@ -2,6 +2,8 @@
 // blanks and line breaks, broken expressions, match-length handlers and the state history that
 // lets an analysis resume after its tokens were cut back.
 
+#include "AnalysisCompare.h"
+#include "TestApp.h"
 #include "vxSyntAnalTokenize.h"
 
 #include <gtest/gtest.h>
@@ -396,6 +398,90 @@ TEST(TokenRule, AClientIsClearedWhenTheRulesChange)
     ASSERT_EQ(run.Results().GetTokenCount(), 2);
     AddTokenRule(lexer, "Num", "\\d+");
     EXPECT_EQ(run.Results().GetTokenCount(), 0);
+}
+
+} // namespace
+
+// ---- Rules whose expression fails while matching -----------------------------------------------
+
+namespace {
+
+// Nests the walk once per optional "q": where a "q" begins it, the match gives up on its depth limit.
+QString DeepExpression()
+{
+    return QStringLiteral("q?").repeated(12000) + u'z';
+}
+
+// Ten repetitions that can split a run of letters every way: on a run of 40 the match gives up on
+// its step budget long before it could answer.
+const QString kBacktracking = QStringLiteral("a*a*a*a*a*a*a*a*a*a*b");
+
+struct TFailingRuleCase {
+    const char *Title;
+    bool SubLexerStart; // the expression is a sub-lexer rule's start rather than a token rule
+};
+
+void PrintTo(const TFailingRuleCase &Case, std::ostream *Out) { *Out << Case.Title; }
+
+class FailingRule : public testing::TestWithParam<TFailingRuleCase> {};
+
+TEST_P(FailingRule, IsReportedOnceAndTheTextIsStillAnalysed)
+{
+    App();
+    TComponent owner;
+    auto *lexer = new TSyntAnalyzer(&owner);
+    auto *sub = new TSyntAnalyzer(&owner);
+    AddTokenRule(*sub, "Letter", "\\w");
+    if (GetParam().SubLexerStart)
+        AddSubLexerRule(*lexer, sub, DeepExpression(), "x")->SetDisplayName(QStringLiteral("Runaway"));
+    else
+        AddTokenRule(*lexer, "Runaway", DeepExpression());
+    AddTokenRule(*lexer, "Word", "\\w+");
+    TDocument doc(lexer, QStringLiteral("qqq aaa qq bb q"));
+
+    QStringList reports;
+    QList<TSyntAnalyzer *> lexers;
+    doc.Client().SetBlockErrorSink([&](TSyntAnalyzer *Lexer, const QString &Message) {
+        lexers << Lexer;
+        reports << Message;
+    });
+    doc.Client().CompleteAnalysis();
+    ASSERT_EQ(reports.size(), 1) << reports.join(u'\n').toStdString();
+    EXPECT_TRUE(reports[0].contains(QStringLiteral("\"Runaway\""))) << reports[0].toStdString();
+    EXPECT_EQ(lexers[0], lexer);
+    ASSERT_EQ(doc.Client().GetTokenCount(), 5) << "the other rules still cut every word";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(qobject_cast<TRuleCollectionItem *>(doc.Client().GetTokens(i)->Rule)->DisplayName(), QStringLiteral("Word"));
+
+    // An edit analyses the rule's places again: the same failure is not told twice.
+    doc.Insert(0, QStringLiteral("qq "));
+    doc.Client().CompleteAnalysis();
+    EXPECT_EQ(reports.size(), 1);
+    EXPECT_EQ(doc.Client().GetTokenCount(), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FailingRule,
+                         testing::Values(TFailingRuleCase{"a token rule", false}, TFailingRuleCase{"a sub-lexer rule's start", true}));
+
+TEST(FailingRule, PlainResultsLogOncePerRuleAndMessage)
+{
+    TSyntAnalyzer lexer;
+    TTokenRule *runaway = AddTokenRule(lexer, "Runaway", kBacktracking);
+    AddTokenRule(lexer, "Word", "\\w+");
+    const QString run(40, u'a');
+    TTokenizeRun tokenize(&lexer, run + QStringLiteral(" xyz"));
+    int warnings = 0;
+    static int *counter = nullptr;
+    counter = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext &, const QString &Message) {
+        if (Type == QtWarningMsg && Message.contains(QStringLiteral("Runaway")))
+            ++*counter;
+    });
+    tokenize.RunToEnd();
+    tokenize.Results().ReportRuleError(runaway, QStringLiteral("something else"));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, 2) << "the give-up once, the other failure once";
+    EXPECT_EQ(tokenize.Describe(), QStringLiteral("Word:") + run + QStringLiteral(" Word:xyz"));
 }
 
 } // namespace
