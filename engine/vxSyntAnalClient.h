@@ -410,7 +410,7 @@ private:
     // What the snapshot before it and the layouts before the current ones left for reuse.
     TFinishBuffers FSpare;
     // What became of the block ranges since FLastSnapshot was taken.
-    TSnapshotChanges FSnapshotChanges;
+    TSnapshotChanges FSnapshotChanges{MayYieldFinishBlock};
     std::unique_ptr<TSyntFinishThread> FFinishThread;
     // Where the worker posts its end; the timer host hears of it.
     std::shared_ptr<TFinishMailbox> FFinishMailbox;

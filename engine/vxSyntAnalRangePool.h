@@ -10,7 +10,7 @@
 // every record and list it handed out. Used by one thread at a time; a whole pool may be handed to
 // another thread to be freed.
 
-#include "vxSyntAnalResults.h"
+#include "vxSyntAnalTextRange.h"
 
 #include <cstddef>
 #include <memory>

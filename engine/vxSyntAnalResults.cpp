@@ -27,22 +27,6 @@ TSyntaxFormat *TSyntToken::GetStyle() const
     return Rule ? Rule->Style() : nullptr;
 }
 
-int TTextRange::GetLevel() const
-{
-    int level = 0;
-    for (const TTextRange *r = Parent; r; r = r->Parent)
-        ++level;
-    return level;
-}
-
-bool TTextRange::IsParent(const TTextRange *Range) const
-{
-    for (const TTextRange *r = Parent; r; r = r->Parent)
-        if (r == Range)
-            return true;
-    return false;
-}
-
 // ---- TParserResults ---------------------------------------------------------------------------
 
 TParserResults::TParserResults(TSyntAnalyzer *Lexer, IvxSyntClient *Client, TSrcProc SrcProc)

@@ -2,7 +2,7 @@
 // What the tokenizer found in one document for one lexer, and the change fixer.
 //
 // TSyntToken        - one token: span, type, the rule that made it (vxSyntToken.h).
-// TTextRange        - one block range (made by the block pass).
+// TTextRange        - one block range (made by the block pass; vxSyntAnalTextRange.h).
 // TLineBreak        - a line separator found by a line-break rule.
 // TSubLexerRange    - where a sub-lexer's text begins and ends.
 // TParserResults    - the tokens, sub-lexer ranges and rule-state history of one analysis; the
@@ -19,6 +19,7 @@
 // analysis goes on in the same states as a fresh one.
 
 #include "vxLists.h"
+#include "vxSyntAnalTextRange.h"
 #include "vxSyntGramma.h"
 #include "vxTokenList.h"
 
@@ -40,40 +41,6 @@ class TSyntAnalyzer;
 class TSyntaxFormat;
 class TSyntMemoStrings;
 class TTagBlockCondition;
-
-// A plain record, no virtual members: the client keeps millions of them in slabs
-// (vxSyntAnalRangePool.h).
-class TTextRange {
-public:
-    TTextRange(TTagBlockCondition *ARule, int AKey) : Rule(ARule), FKey(AKey) {}
-
-    // StartPos of the token that started the range when it was created.
-    int GetKey() const { return FKey; }
-    bool IsClosed() const { return EndIdx != -1; }
-    // The number of ranges in the parent chain.
-    int GetLevel() const;
-    // Range is one of this range's ancestors.
-    bool IsParent(const TTextRange *Range) const;
-    // Follows the text when the range is taken over after an edit before it.
-    void ShiftKey(int Delta) { FKey += Delta; }
-
-    TTagBlockCondition *Rule;
-    int StartIdx = -1;
-    int EndIdx = -1;
-    int IdentIdx = -1;
-    // Where the snapshot of the last complete analysis for the collections holds what this range
-    // gave (vxSyntAnalFinish.h); -1 when that must be worked out again (below -1: listed as
-    // changed since, vxSyntAnalSnapshotChanges.h). Whatever moves its bound tokens other than
-    // together with its key marks it so.
-    int SnapshotSlot = -1;
-    TTextRange *Parent = nullptr;
-    int StartCondIdx = -1;
-    int EndCondIdx = -1;
-    int Index = 0;
-
-private:
-    int FKey;
-};
 
 class TLineBreak {
 public:

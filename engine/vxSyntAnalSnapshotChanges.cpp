@@ -1,13 +1,11 @@
 #include "vxSyntAnalSnapshotChanges.h"
 
-#include "vxSyntAnalFinish.h"
-
 void TSnapshotChanges::MarkDirty(TTextRange *Range)
 {
     const int slot = Range->SnapshotSlot;
     if (IsDirtySlot(slot))
         return;
-    if (FValid && (slot >= 0 || MayYieldFinishBlock(Range->Rule))) {
+    if (FValid && (slot >= 0 || FMayYield(Range->Rule))) {
         Range->SnapshotSlot = -2 - int(FDirty.size());
         FDirty.push_back({Range, slot});
     } else {

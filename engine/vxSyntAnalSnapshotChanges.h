@@ -18,13 +18,19 @@
 // and new ranges, a snapshot abandoned half taken) makes them invalid, and the next snapshot
 // visits every range.
 
-#include "vxSyntAnalResults.h"
+#include "vxSyntAnalTextRange.h"
 
 #include <algorithm>
 #include <vector>
 
 class TSnapshotChanges {
 public:
+    // Whether a range under a rule can give the collections an item at all: only those are worth
+    // listing when they had none in the snapshot. The owner passes the test the snapshot uses.
+    using TMayYield = bool (*)(const TTagBlockCondition *Rule);
+
+    explicit TSnapshotChanges(TMayYield MayYield) : FMayYield(MayYield) {}
+
     // A range listed as dirty has the slot -2 - the index of its record.
     static bool IsDirtySlot(int Slot) { return Slot <= -2; }
 
@@ -100,6 +106,7 @@ public:
     const std::vector<TDirty> &Dirty() const { return FDirty; }
 
 private:
+    TMayYield FMayYield;
     bool FValid = false;
     bool FTakenOver = false;
     int FFront = 0;

@@ -1,7 +1,7 @@
 #include "vxZRegExprParser.h"
 
 #include "vxStrUtils.h"
-#include "vxZRegExpr.h"
+#include "vxZRegExprTypes.h"
 #include "vxZRegExprNodes.h"
 
 #include <climits>
