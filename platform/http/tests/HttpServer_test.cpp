@@ -64,9 +64,8 @@ struct THeldHandlers {
     }
 };
 
-// One request on a new connection with the Extra head lines; the whole answer, read until the
-// server closes.
-std::string FetchWith(uint16_t Port, const std::string &Path, const std::string &Extra)
+// The whole raw Request on a new connection; everything the server sends until it closes.
+std::string Exchange(uint16_t Port, const std::string &Request)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
@@ -77,8 +76,7 @@ std::string FetchWith(uint16_t Port, const std::string &Path, const std::string 
         ::close(fd);
         return "connect failed";
     }
-    const std::string head = "GET " + Path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + Extra + "\r\n";
-    if (::send(fd, head.data(), head.size(), MSG_NOSIGNAL) != ssize_t(head.size())) {
+    if (::send(fd, Request.data(), Request.size(), MSG_NOSIGNAL) != ssize_t(Request.size())) {
         ::close(fd);
         return "send failed";
     }
@@ -88,6 +86,13 @@ std::string FetchWith(uint16_t Port, const std::string &Path, const std::string 
         answer.append(buf, size_t(n));
     ::close(fd);
     return answer;
+}
+
+// One request on a new connection with the Extra head lines; the whole answer, read until the
+// server closes.
+std::string FetchWith(uint16_t Port, const std::string &Path, const std::string &Extra)
+{
+    return Exchange(Port, "GET " + Path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + Extra + "\r\n");
 }
 
 std::string Fetch(uint16_t Port, const std::string &Path) { return FetchWith(Port, Path, {}); }
@@ -217,31 +222,6 @@ TEST(HttpServerThreads, AHeadTooLargeForTheConnectionBufferIsRefusedWithoutReach
     }
     server.Stop();
 }
-
-namespace {
-
-// The whole raw Request on a new connection; everything the server sends until it closes.
-std::string Exchange(uint16_t Port, const std::string &Request)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(Port);
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
-        ::close(fd);
-        return "connect failed";
-    }
-    ::send(fd, Request.data(), Request.size(), MSG_NOSIGNAL);
-    std::string answer;
-    char buf[4096];
-    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
-        answer.append(buf, size_t(n));
-    ::close(fd);
-    return answer;
-}
-
-} // namespace
 
 TEST(HttpServerThreads, AHeldHandlerDoesNotDelayWhatTheDirectHandlerAnswers)
 {
