@@ -28,7 +28,7 @@ QString GoldenDir() { return synttest::SourceDir() + QStringLiteral("/editor/tes
 
 bool Regenerating() { return !qEnvironmentVariableIsEmpty("PAINT_GOLDENS_UPDATE"); }
 
-// How a sample is shown: the plain first screen, and a screen with a selection, the first fold
+// How a sample is shown: the plain first screen, and a screen with a selection, the last fold
 // collapsed and the lines wrapped (the fold mark, selection and sub-line paths of the painter).
 struct Scene {
     const char *Name;
@@ -57,10 +57,10 @@ std::string CaseName(const ::testing::TestParamInfo<GoldenCase> &Info)
     return (sample + QLatin1Char('_') + QLatin1String(Info.param.View.Name)).toStdString();
 }
 
-// The first line Memo can fold, or -1.
-int FirstFoldableLine(TCustomSyntaxMemo &Memo)
+// The last line Memo can fold (an inner block, so the rest of the sample stays in view), or -1.
+int LastFoldableLine(TCustomSyntaxMemo &Memo)
 {
-    for (int line = 0; line < Memo.LineCount(); ++line)
+    for (int line = Memo.LineCount() - 1; line >= 0; --line)
         if (Memo.GetLineCollapseState(line) == 0)
             return line;
     return -1;
@@ -82,7 +82,7 @@ protected:
         Memo.SetSyntaxAnalyzer(Lib.Lexer(QLatin1String(c.Sample.Lexer)));
         EXPECT_TRUE(memotest::Analyzed(Memo)) << c.Sample.Sample;
         if (c.View.FoldSelectWrap) {
-            const int fold = FirstFoldableLine(Memo);
+            const int fold = LastFoldableLine(Memo);
             if (fold >= 0)
                 Memo.ToggleCollapse(fold);
             Memo.SetSelRange(Memo.LineIndex(1) + 2, 40);
