@@ -57,6 +57,7 @@ TCustomSyntaxMemo::TCustomSyntaxMemo(QWidget *Parent) : QAbstractScrollArea(Pare
 void TCustomSyntaxMemo::CreateSubObjects()
 {
     FSpareLineInfo = std::make_unique<TLineInfo>();
+    FRenderView = NewRenderView(*this);
 
     FOwnLines = std::make_unique<TSyntMemoStrings>();
     FOwnLines->SetUndoLimit(1000);

@@ -23,6 +23,7 @@
 #include "vxSyntAnimation.h"
 #include "vxLineInfo.h"
 #include "vxMemoLayoutTypes.h"
+#include "vxMemoRenderer.h"
 #include "vxVisualLines.h"
 #include "vxHintProps.h"
 #include "vxKeyMap.h"
@@ -382,10 +383,10 @@ public:
     void ResetCanvasStyle(TCanvas &Canvas);
     void ApplyStyle(TCanvas &Canvas, TSyntaxFormat *Style);
     void ApplyStyleEntries(TCanvas &Canvas, TStyleEntries &List, int Priority);
-    // The canvas settings of a run of Line in RenderLine's Mode, in their order of precedence.
+    // The canvas settings of a run of Line (Mode 0 painting, 1 layout), in their order of precedence.
     void PrepareRunCanvas(TCanvas &Canvas, int Line, int Mode, TStyleEntries &List, const TLineHighlightAttr *Records);
-    // The two line-highlight records of Line.
-    void GetLineHighlights(TCanvas &Canvas, int Line, TLineHighlightAttr Records[2]);
+    // The two line-highlight records of Line (none on another canvas without Highlight).
+    void GetLineHighlights(TCanvas &Canvas, int Line, TLineHighlightAttr Records[2], bool Highlight = true);
     // The style of the lexer for a role, else the control's default style.
     TSyntaxFormat *SelectionStyle() const;
     TSyntaxFormat *SearchMarkStyle() const;
@@ -397,24 +398,20 @@ public:
     // State left by applying styles.
     bool CanvasHidden() const { return FCanvasHidden; }
     int CanvasVertAlign() const { return FCanvasVertAlign; }
-    // The flags painting on Canvas gathers with.
-    int StyleFlagsFor(const TCanvas &Canvas);
     // Entries of the styled user ranges at Pos; answers their next change (-1 none).
     virtual int GetUserRangeStyles(int Pos, TStyleEntries &List);
-    // Print options the printer copies in before it renders on its canvas.
+    // The options other canvases (hint windows) render with.
     TSyntMemoPrintOptions PrintOptions() const { return FPrintOptions; }
     void SetPrintOptions(TSyntMemoPrintOptions Value) { FPrintOptions = Value; }
 
-    // ---- Line layout (vxLineLayout.cpp) --------------------------------------------------------------
-    // Modes: 0 draws (Pt.X the first sub-line, Pt.Y the last, -1 all), 1 lays out, 2 pixel to
-    // character, 3 character to pixel, 4 collapse-mark hit test.
-    void RenderLine(TCanvas &Canvas, TLineInfo *LineInfo, int Line, int Mode, QRect Rect, QPoint Pt, int StartChar,
-                    int EndChar, QPoint &Result);
+    // ---- Line layout (vxLineLayout.cpp; the renderer in vxMemoRenderer.h) ----------------------------
+    // The renderer of this control's lines on Canvas: the control's own view on its own canvases,
+    // else another target with PrintOptions.
+    TMemoRenderer Renderer(const TCanvas &Canvas);
+    // The renderer for another target (a page) with its own options.
+    TMemoRenderer Renderer(TSyntMemoPrintOptions Options);
     // The mark of a collapsed range starting on Line and the offset where the folded text begins.
     bool GetCollapsedText(int Line, int &Pos, QString &Text);
-    // The x no text may pass (INT_MAX without wrapping) for a line laid out in Rect: on another
-    // canvas Rect's right edge.
-    int WrapLimit(const TCanvas &Canvas, const QRect &Rect);
 
     // ---- Painting (vxSyntMemoPaint.cpp) ----
     // Paints what lies inside Clip (viewport pixels): the strip left of the text, the ruler, the
@@ -1130,9 +1127,6 @@ protected:
 private:
     friend class TSyntaxMemo;
     // ---- Painting (vxSyntMemoPaint.cpp) ----
-    // RenderLine mode 0: draws sub-lines FirstSub..LastSub (-1: all) of Line at Rect.
-    void DrawLine(TCanvas &Canvas, TLineInfo *Info, int Line, QRect Rect, int FirstSub, int LastSub, int StartChar,
-                  int EndChar);
     // Where the gutter, the ruler and the text margins are painted (their objects draw there).
     void PaintGutterStrip(TCanvas &Canvas, int Line, int Top, int Bottom);
     void PaintRulerStrip(TCanvas &Canvas);
@@ -1207,12 +1201,15 @@ private:
     };
     std::vector<std::unique_ptr<TCharWidths>> FCharWidths;
     TCharWidths &WidthsFor(TCanvas &Canvas);
-    void LayoutLine(TCanvas &Canvas, TLineInfo *Info, int Line, QRect Rect, int StartChar, int EndChar);
     // Whether any source may hide text (then widths need the styles run by run).
     bool TextMayHide();
-    // Modes 2 and 3 in mono-font mode on an unwrapped line without hidden text: by counting
-    // cells, without gathering styles.
-    bool MonoHitTest(const QString &Text, int Mode, QRect Rect, QPoint Pt, int To, QPoint &Result);
+    // What the renderer reads of the control (vxSyntMemoRenderView.cpp), and the options of its
+    // own view and of other targets.
+    class TRenderView;
+    std::unique_ptr<IMemoRenderView> FRenderView;
+    static std::unique_ptr<IMemoRenderView> NewRenderView(TCustomSyntaxMemo &Memo);
+    TMemoRenderOptions ScreenRenderOptions();
+    TMemoRenderOptions OtherRenderOptions(TSyntMemoPrintOptions Print);
     std::unique_ptr<TSyntMemoStrings> FOwnLines;
     TSyntTextSourceLines *FOwnLinesStrings = nullptr;
     TGutter *FGutter = nullptr;

@@ -185,13 +185,14 @@ bool TCustomSyntaxMemo::ShowCollapseMarkHint(int Line, QPoint Point)
     QString mark;
     if (!GetCollapsedText(Line, foldPos, mark))
         return false;
-    // The mark starts where the folded text would; mode 4 measures it.
+    // The mark starts where the folded text would; the renderer measures it.
     const QPoint start = CaretPosToPixel(QPoint(std::max(foldPos - LineIndex(Line), 0), Line));
     const int lineTop = CaretPosToPixel(QPoint(0, Line)).y();
-    QPoint size;
-    RenderLine(MeasureCanvas(), GetLineLayout(Line), Line, 4,
-               QRect(QPoint(LineLeft(), lineTop), QPoint(viewport()->width() - 1, lineTop)), Point, 0, 0, size);
-    QRect trigger(start, QSize(std::max(size.x(), 1), std::max(size.y(), 1)));
+    TCanvas &canvas = MeasureCanvas();
+    const QSize size = Renderer(canvas).FoldMarkHit(
+        canvas, GetLineLayout(Line), Line, QRect(QPoint(LineLeft(), lineTop), QPoint(viewport()->width() - 1, lineTop)),
+        Point);
+    QRect trigger(start, QSize(std::max(size.width(), 1), std::max(size.height(), 1)));
     if (!trigger.contains(Point))
         trigger = QRect(Point - QPoint(MarginTriggerHalf, MarginTriggerHalf),
                         QSize(2 * MarginTriggerHalf, 2 * MarginTriggerHalf));

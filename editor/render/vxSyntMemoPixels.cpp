@@ -65,10 +65,10 @@ QPoint TCustomSyntaxMemo::CaretPosToPixel(QPoint Pos)
         return QPoint(FTextLeft, y);
     }
     TLineInfo *info = GetLineLayout(line);
-    // Mode 3 answers every position of a line of the text; 0 is a pixel like any other.
-    QPoint result(INT_MIN, INT_MIN);
-    RenderLine(MeasureCanvas(), info, line, 3, QRect(QPoint(LineLeft(), y), QPoint(viewport()->width() - 1, y)),
-               QPoint(Pos.x(), 0), 0, 0, result);
+    // The renderer answers every position of a line of the text; 0 is a pixel like any other.
+    TCanvas &canvas = MeasureCanvas();
+    QPoint result = Renderer(canvas).PixelOfChar(canvas, info, line,
+                                                 QRect(QPoint(LineLeft(), y), QPoint(viewport()->width() - 1, y)), Pos.x());
     if (result.x() == INT_MIN)
         result = QPoint(FTextLeft, y);
     return result;
@@ -115,9 +115,11 @@ QPoint TCustomSyntaxMemo::PixelToCaretPos(int X, int Y)
     if (line >= count)
         return PosToCaret(GetTextLength());
     TLineInfo *info = GetLineLayout(line);
-    QPoint result(0, 0);
-    RenderLine(MeasureCanvas(), info, line, 2, QRect(QPoint(LineLeft(), y), QPoint(viewport()->width() - 1, y)),
-               QPoint(X, std::max(Y, y)), 0, 0, result);
+    TCanvas &canvas = MeasureCanvas();
+    QPoint result(Renderer(canvas).CharAtPixel(canvas, info, line,
+                                               QRect(QPoint(LineLeft(), y), QPoint(viewport()->width() - 1, y)),
+                                               QPoint(X, std::max(Y, y))),
+                  0);
     if (!FOptionsEx.testFlag(soVirtualCaretPos))
         result.setX(std::min(result.x(), LineLength(line)));
     return QPoint(std::max(result.x(), 0), line);
@@ -144,11 +146,11 @@ bool TCustomSyntaxMemo::IsOverCollapseMark(int X, int Y)
         return false;
     const int lineTop = CaretPosToPixel(QPoint(0, caret.y())).y();
     TLineInfo *info = GetLineLayout(caret.y());
-    QPoint result(0, 0);
-    RenderLine(MeasureCanvas(), info, caret.y(), 4,
-               QRect(QPoint(LineLeft(), lineTop), QPoint(viewport()->width() - 1, lineTop)), QPoint(X, Y), 0, 0,
-               result);
-    return result != QPoint(0, 0);
+    TCanvas &canvas = MeasureCanvas();
+    return !Renderer(canvas)
+                .FoldMarkHit(canvas, info, caret.y(),
+                             QRect(QPoint(LineLeft(), lineTop), QPoint(viewport()->width() - 1, lineTop)), QPoint(X, Y))
+                .isEmpty();
 }
 
 void TCustomSyntaxMemo::InvalidateLines(int FromLine, int ToLine, bool Relayout)

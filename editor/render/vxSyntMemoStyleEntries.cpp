@@ -65,14 +65,6 @@ TSyntaxFormat *TCustomSyntaxMemo::LineStyleOf(int Line)
     return style;
 }
 
-int TCustomSyntaxMemo::StyleFlagsFor(const TCanvas &Canvas)
-{
-    if (IsOwnCanvas(Canvas))
-        return GetClientAnalyzer() && (hasFocus() || !FOptions.testFlag(soHideDynamic)) ? sfOwnCanvas
-                                                                                         : sfOwnCanvasStatic;
-    return FPrintOptions.testFlag(mpBlockHighlight) ? sfOtherCanvas : sfOtherCanvasNoBlocks;
-}
-
 int TCustomSyntaxMemo::GetUserRangeStyles(int Pos, TStyleEntries &List)
 {
     return FUserRanges->GetStyleEntries(Pos, List);
@@ -190,12 +182,12 @@ int TCustomSyntaxMemo::PrepareCanvasAt(TCanvas &Canvas, int Pos)
     return next;
 }
 
-void TCustomSyntaxMemo::GetLineHighlights(TCanvas &Canvas, int Line, TLineHighlightAttr Records[2])
+void TCustomSyntaxMemo::GetLineHighlights(TCanvas &Canvas, int Line, TLineHighlightAttr Records[2], bool Highlight)
 {
     Records[0] = TLineHighlightAttr();
     Records[1] = TLineHighlightAttr();
     const bool own = IsOwnCanvas(Canvas);
-    if (!own && !FPrintOptions.testFlag(mpLineHighlight))
+    if (!own && !Highlight)
         return;
     if (TClientSyntAnalyzer *client = GetClientAnalyzer())
         client->GetLineHighlight(Line, Records[0].Inverted, Records[0].BgColor, Records[0].FontColor,

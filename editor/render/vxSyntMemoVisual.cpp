@@ -78,9 +78,8 @@ TLineInfo *TCustomSyntaxMemo::GetLineLayout(int Line)
     info = LineInfoAt(Line);
     if (!info)
         return FSpareLineInfo.get();
-    QPoint result;
-    RenderLine(MeasureCanvas(), info, Line, 1, QRect(QPoint(LineLeft(), 0), QPoint(viewport()->width() - 1, -1)),
-               QPoint(), 0, 0, result);
+    TCanvas &canvas = MeasureCanvas();
+    Renderer(canvas).LayoutLine(canvas, info, Line, QRect(QPoint(LineLeft(), 0), QPoint(viewport()->width() - 1, -1)));
     info->Dirty = false;
     if (FVisualIndex.Valid())
         FVisualIndex.Set(Line, LineVisualCount(Line));

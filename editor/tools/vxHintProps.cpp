@@ -118,8 +118,7 @@ QRect TSyntHintWindow::CalcHintRect(int MaxWidth, const QString &Hint)
         std::unique_ptr<TCanvas> canvas = memo->CreateCanvas();
         for (int line = std::max(FFirstLine, 0); line <= FLastLine && line < memo->LineCount(); ++line) {
             auto info = std::make_unique<TLineInfo>();
-            QPoint result;
-            memo->RenderLine(*canvas, info.get(), line, 1, QRect(0, 0, limit, 0), QPoint(), 0, 0, result);
+            memo->Renderer(*canvas).LayoutLine(*canvas, info.get(), line, QRect(0, 0, limit, 0));
             width = std::max(width, std::min(info->Widest, limit));
             height += info->GetSubLineHeight(0);
             FLayouts.push_back(std::move(info));
@@ -173,9 +172,8 @@ void TSyntHintWindow::PaintContent(TCanvas &Canvas)
         for (std::size_t i = 0; i < FLayouts.size(); ++i) {
             const int line = FFirstLine + int(i);
             const int height = FLayouts[i]->GetSubLineHeight(0);
-            QPoint result;
-            memo->RenderLine(Canvas, FLayouts[i].get(), line, 0, QRect(client.left(), top, client.width(), height),
-                             QPoint(0, 0), 0, 0, result);
+            memo->Renderer(Canvas).PaintLine(Canvas, FLayouts[i].get(), line,
+                                             QRect(client.left(), top, client.width(), height), 0, 0);
             top += height;
         }
     } else if (FRender) {

@@ -16,24 +16,6 @@
 
 namespace {
 
-// The editor renders on other canvases with the print options it holds; a printer puts its own in
-// for what it does and the editor's back afterwards (the hint window renders with them too).
-class TPrintOptionsScope {
-public:
-    TPrintOptionsScope(TCustomSyntaxMemo &Memo, TSyntMemoPrintOptions Options)
-        : FMemo(Memo), FSaved(Memo.PrintOptions())
-    {
-        Memo.SetPrintOptions(Options);
-    }
-    ~TPrintOptionsScope() { FMemo.SetPrintOptions(FSaved); }
-    TPrintOptionsScope(const TPrintOptionsScope &) = delete;
-    TPrintOptionsScope &operator=(const TPrintOptionsScope &) = delete;
-
-private:
-    TCustomSyntaxMemo &FMemo;
-    TSyntMemoPrintOptions FSaved;
-};
-
 int RightEdge(const QRect &Rect)
 {
     return Rect.left() + Rect.width();
@@ -258,7 +240,7 @@ void TvxSyntPrinter::Paginate()
     TCustomSyntaxMemo &memo = *FSyntMemo;
     const std::unique_ptr<TMeasureSurface> surface = CreateMeasureSurface();
     TCanvas &canvas = surface->Canvas();
-    const TPrintOptionsScope options(memo, FOptions);
+    TMemoRenderer renderer = memo.Renderer(FOptions);
     memo.PrepareTo(memo.GetTextLength());
 
     const int count = memo.LineCount();
@@ -289,8 +271,7 @@ void TvxSyntPrinter::Paginate()
         if (!GetLineRange(line, startChar, endChar))
             continue;
         TLineInfo info;
-        QPoint result;
-        memo.RenderLine(canvas, &info, line, 1, layoutRect, QPoint(), startChar, endChar, result);
+        renderer.LayoutLine(canvas, &info, line, layoutRect, startChar, endChar);
         if (info.Hidden)
             continue;
         TStoredLayout &stored = FLayouts[std::size_t(line)];
@@ -327,7 +308,7 @@ void TvxSyntPrinter::DrawPageContent(TCanvas &Canvas, int PageNo, const QMargins
     if (!FSyntMemo || PageNo < 1 || PageNo > int(FPages.size()))
         return;
     TCustomSyntaxMemo &memo = *FSyntMemo;
-    const TPrintOptionsScope options(memo, FOptions);
+    TMemoRenderer renderer = memo.Renderer(FOptions);
     TClientSyntAnalyzer *client = FOptions.testFlag(mpBlockStaples) ? memo.GetClientAnalyzer() : nullptr;
     // Staple positions are measured at the page's resolution and forgotten for the screen after.
     if (client)
@@ -364,9 +345,8 @@ void TvxSyntPrinter::DrawPageContent(TCanvas &Canvas, int PageNo, const QMargins
                 DrawHeaderFooter(Canvas, column, PageNo, left ? 2 : 3);
             }
             Canvas.SetClipRect(textClip);
-            QPoint result;
-            memo.RenderLine(Canvas, &info, line, 0, QRect(text.left(), y, text.width(), height),
-                            QPoint(firstSub, lastSub), stored.StartChar, stored.EndChar, result);
+            renderer.PaintLine(Canvas, &info, line, QRect(text.left(), y, text.width(), height), firstSub, lastSub,
+                               stored.StartChar, stored.EndChar);
             if (savedClip)
                 Canvas.SetClipRect(*savedClip);
             else
