@@ -64,6 +64,8 @@ void TBigFileLoader::Run()
             return;
         // The line index is a walk over the whole text: made here, the GUI thread only takes it.
         TSyntMemoStrings::IndexDecoded(decoded);
+        if (PrepareOnWorker && !FCancelled.load())
+            PrepareOnWorker(decoded);
     }
     QMetaObject::invokeMethod(
         this,
@@ -79,11 +81,13 @@ void TBigFileLoader::Run()
 
 std::optional<TSyntMemoStrings::TDecoded> LoadBigFile(
     const QString &FileName, int Charset, QObject *Owner,
-    const std::function<void(qint64 Read, qint64 Total)> &ShowProgress)
+    const std::function<void(qint64 Read, qint64 Total)> &ShowProgress,
+    std::function<void(const TSyntMemoStrings::TDecoded &)> PrepareOnWorker)
 {
     // A child of Owner: closing the document deletes the loader, which stops the worker, and the
     // nested loop ends on the loader's destruction instead of waiting for a result.
     QPointer<TBigFileLoader> loader = new TBigFileLoader(FileName, Charset, Owner);
+    loader->PrepareOnWorker = std::move(PrepareOnWorker);
     QEventLoop loop;
     // The handler is copied: Owner may be destroyed from inside it (a close clicked while the
     // progress paints), taking the caller's function object with it.

@@ -25,6 +25,10 @@ public:
     TBigFileLoader(QString FileName, int Charset, QObject *Parent = nullptr);
     ~TBigFileLoader() override;
 
+    // Runs on the worker once the text is indexed, before Finished: the caller's own preparation
+    // for taking the text (set before Start; it must touch nothing of the GUI).
+    std::function<void(const TSyntMemoStrings::TDecoded &)> PrepareOnWorker;
+
     void Start();
     // Asks the worker to stop at its next chunk; Finished is not emitted afterwards.
     void Cancel();
@@ -48,7 +52,9 @@ private:
 // Loads FileName with a loader owned by Owner while a nested event loop keeps the window alive;
 // ShowProgress gets the bytes read and the total. When Owner is destroyed during the load (its
 // document closed), the load is cancelled and nothing is returned: the caller must then touch
-// nothing of Owner. Raises EFileError when the file cannot be read.
+// nothing of Owner. Raises EFileError when the file cannot be read. PrepareOnWorker, when
+// given, runs on the worker with the indexed text (see TBigFileLoader::PrepareOnWorker).
 std::optional<TSyntMemoStrings::TDecoded> LoadBigFile(
     const QString &FileName, int Charset, QObject *Owner,
-    const std::function<void(qint64 Read, qint64 Total)> &ShowProgress);
+    const std::function<void(qint64 Read, qint64 Total)> &ShowProgress,
+    std::function<void(const TSyntMemoStrings::TDecoded &)> PrepareOnWorker = {});

@@ -171,13 +171,20 @@ void TEditorFrame::LoadFromFile(const QString &FileName)
     }
     if (QFileInfo(full).size() > TBigFileLoader::Threshold) {
         // Read and decoded on a worker; the window keeps painting meanwhile.
+        // The editor's per-line data is made beside the index: the worker has ended (or the
+        // load was dropped) by the time LoadBigFile returns.
+        TCustomSyntaxMemo::TPreparedLines prepared;
         std::optional<TSyntMemoStrings::TDecoded> decoded =
-            LoadBigFile(full, EditorMaster->GetLines()->Charset(), this, OnLoadProgress);
+            LoadBigFile(full, EditorMaster->GetLines()->Charset(), this, OnLoadProgress,
+                        [&prepared](const TSyntMemoStrings::TDecoded &Text) {
+                            prepared = TCustomSyntaxMemo::PrepareLines(int(Text.LineStarts.size()));
+                        });
         if (!decoded)
             return; // closed during the load: this frame is gone
         // The old document's objects go first: cleared after the new text, they would make the
         // view lay out its index of all the new lines a second time.
         EditorMaster->ResetDocumentObjects();
+        EditorMaster->SetPreparedLines(std::move(prepared));
         EditorMaster->GetLines()->LoadDecoded(std::move(*decoded));
         EditorMaster->SetModified(false);
         EditorMaster->SetCaretPos(QPoint(0, 0));

@@ -67,12 +67,15 @@ void TRecentFiles::Load()
 
 void TRecentFiles::Save() const
 {
+    // One replacement of the registry file for the whole list: each write on its own replaced it
+    // (and waited for the disk) up to ten times while a file opened.
     TRegistry registry;
+    registry.HoldWrites(true);
     registry.DeleteKey(kKey);
-    if (!registry.OpenKey(kKey, true))
-        return;
-    for (int i = 0; i < FItems.size(); ++i)
-        registry.WriteString(ItemName(i), FItems.at(i));
+    if (registry.OpenKey(kKey, true))
+        for (int i = 0; i < FItems.size(); ++i)
+            registry.WriteString(ItemName(i), FItems.at(i));
+    registry.HoldWrites(false);
 }
 
 void TRecentFiles::RebuildMenu()

@@ -772,6 +772,7 @@ void TSyntMemoStrings::IndexDecoded(TDecoded &Decoded)
 {
     const int length = int(Decoded.Text.size());
     Decoded.BreakKinds = ScanLineStarts(Units(Decoded.Text), length, true, Decoded.LineStarts);
+    Decoded.LineStates.assign(Decoded.LineStarts.size(), lsUnchanged);
     // The buffer of the first gap, written once here so that its pages are in: LoadDecoded then
     // neither copies the text nor waits for fresh memory.
     const int gap = 1 + GapSlack(length);
@@ -797,6 +798,9 @@ void TSyntMemoStrings::LoadDecoded(TDecoded Decoded)
         FShiftFrom = 0;
         FShift = 0;
         kinds = Decoded.BreakKinds;
+        // A text just loaded has no changed lines: the states come made, their pages in.
+        if (Decoded.LineStates.size() == FLineStarts.size())
+            FLineStates = std::move(Decoded.LineStates);
         ResizeLineData(FLineStarts.size());
         OpenFirstGap();
     } else {

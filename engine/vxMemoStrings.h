@@ -152,6 +152,7 @@ public:
         int Format = 0;
         bool Mark = true;
         std::vector<int> LineStarts;
+        std::vector<int> LineStates; // one lsUnchanged per line, made with the index
         int BreakKinds = 0;
         bool Indexed = false;
     };

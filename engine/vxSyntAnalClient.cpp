@@ -27,6 +27,11 @@
 namespace {
 
 constexpr int IdleIntervalMs = 100;
+// The default slice of the idle job, of taking the snapshot and of a paint's catch-up with a view
+// ahead of the tokens. A key typed while the view waits for the analysis costs the paint's
+// catch-up and then the idle slice that follows it in the same turn of the event loop: both
+// together, with the paint itself, must fit in one frame (16 ms at 60 Hz).
+constexpr int FrameSliceMs = 4;
 // How often the GUI thread looks whether the worker is done.
 // How often the idle block pass looks whether its lists will need more room.
 constexpr int BlockPassSampleTokens = 16384;
@@ -84,15 +89,15 @@ struct TDroppedResults {
 } // namespace
 
 TClientSyntAnalyzer::TClientSyntAnalyzer(TSyntAnalyzer *Lexer, IvxSyntClient *Client, TSrcProc SrcProc)
-    : TParserResults(Lexer, Client, std::move(SrcProc)), FSliceBudgetMs(SliceBudgetMs),
+    : TParserResults(Lexer, Client, std::move(SrcProc)), FSliceBudgetMs(FrameSliceMs),
       FTimerHost(std::make_unique<TFinishReceiver>())
 {
     FIdleTimer = new QTimer(FTimerHost.get());
     FIdleTimer->setSingleShot(true);
     FIdleTimer->setInterval(IdleIntervalMs);
     QObject::connect(FIdleTimer, &QTimer::timeout, FTimerHost.get(), [this] { IdleAnalyze(); });
-    FIdleJob = new TTimeSlicedJob(FTimerHost.get(), [this] { return IdleStep(); }, SliceBudgetMs);
-    FSnapshotJob = new TTimeSlicedJob(FTimerHost.get(), [this] { return SnapshotStep(); }, SliceBudgetMs);
+    FIdleJob = new TTimeSlicedJob(FTimerHost.get(), [this] { return IdleStep(); }, FSliceBudgetMs);
+    FSnapshotJob = new TTimeSlicedJob(FTimerHost.get(), [this] { return SnapshotStep(); }, FSliceBudgetMs);
     FFinishMailbox = std::make_shared<TFinishMailbox>(FTimerHost.get());
     FTimerHost->OnPosted = [this] {
         for (const unsigned generation : FFinishMailbox->Take())
@@ -325,6 +330,14 @@ void TClientSyntAnalyzer::AnalyzeToPosEx(int APos)
     constexpr int CatchUpAtOnce = 16384;
     if (!CanUseTimers() || APos - NextPos() < CatchUpAtOnce) {
         TokenizeTo(APos, false);
+        return;
+    }
+    // The idle job is already on its way to this view (a key typed there, the caret moved): the
+    // paint draws what there is, and the slice that reads on follows it in the same turn.
+    if (FViewPos >= 0 && APos - FViewPos < CatchUpAtOnce) {
+        FViewPos = std::max(FViewPos, APos);
+        if (!FBusy)
+            IdleAnalyze();
         return;
     }
     if (TokenizeTo(APos, true)) {

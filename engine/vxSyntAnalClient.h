@@ -144,8 +144,9 @@ public:
     // True while the idle job is between slices of its work.
     bool Busy() const { return FBusy; }
     // How long one slice of the idle job (and of taking the collections' snapshot) may run before
-    // the event loop gets a turn (SliceBudgetMs by default); 0 makes every step a slice of its
-    // own, as a loaded machine may: edits then land between any two steps.
+    // the event loop gets a turn (4 ms by default, so that a paint's catch-up and the slice after
+    // it fit in one frame); 0 makes every step a slice of its own, as a loaded machine may: edits
+    // then land between any two steps.
     void SetIdleSliceBudget(int Milliseconds);
     // True while the idle timer waits to start the job.
     bool IdleTimerActive() const;

@@ -146,6 +146,8 @@ TIniFile::TIniFile(QString fileName, bool privateFile) : TCustomIniFile(std::mov
 
 void TIniFile::Refresh() const
 {
+    if (FPending)
+        return; // held changes not yet written are newer than the file
     struct stat st {};
     const bool exists = ::stat(QFile::encodeName(FileName()).constData(), &st) == 0;
     if (FStampValid) {
@@ -177,7 +179,22 @@ platform::TIniDocument &TIniFile::DocumentForWrite()
 
 void TIniFile::Modified()
 {
+    if (FHeld) {
+        // The cache stays valid, so that reads while held see the changes not yet written.
+        FPending = true;
+        return;
+    }
     // Until the write succeeds the cached text is ahead of the file: read it again next time.
+    FStampValid = false;
+    WriteDocument(FDocument);
+}
+
+void TIniFile::HoldWrites(bool Hold)
+{
+    FHeld = Hold;
+    if (Hold || !FPending)
+        return;
+    FPending = false;
     FStampValid = false;
     WriteDocument(FDocument);
 }

@@ -67,6 +67,9 @@ class TIniFile : public TCustomIniFile {
 public:
     explicit TIniFile(QString fileName, bool privateFile = false);
     void UpdateFile() override {}
+    // While held, writes change the cached document only; releasing writes it once (a run of
+    // changes made one replacement of the file instead of one per change).
+    void HoldWrites(bool Hold);
 
 protected:
     const platform::TIniDocument &DocumentForRead() const override;
@@ -81,6 +84,8 @@ private:
     // changes its time or size.
     mutable struct stat FStamp {};
     mutable bool FStampValid = false;
+    bool FHeld = false;
+    bool FPending = false;
 };
 
 class TMemIniFile : public TCustomIniFile {

@@ -71,6 +71,8 @@ public:
     void WriteInteger(const QString &name, int value);
     void WriteBool(const QString &name, bool value) { WriteInteger(name, value ? 1 : 0); }
     void WriteBinaryData(const QString &name, const QByteArray &value);
+    // While held, changes to the current root's file are written only when released, at once.
+    void HoldWrites(bool hold) { File().HoldWrites(hold); }
 
     // The file the registry lives in by default: "registry.ini" in the profile folder.
     static QString DefaultFileName();

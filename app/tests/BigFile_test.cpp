@@ -46,11 +46,20 @@ TEST(BigFile, LoadsOffTheGuiThreadWithProgressAndSavesBackByteForByte)
     // the GUI thread does not walk the text to index it again.
     TEditorFrame *untitled = shell.Active();
     const int scans = untitled->EditorMaster->GetLines()->TextScans();
+    const int indexBuilds = untitled->EditorMaster->VisualIndexBuilds();
     TEditorFrame *frame = shell.Main->OpenFile(file);
     timer.stop();
     ASSERT_EQ(frame, untitled);
     EXPECT_EQ(frame->EditorMaster->GetLines()->TextScans(), scans);
     EXPECT_EQ(frame->EditorMaster->LineCount(), lines);
+    // The view's per-line data came made from the worker too: taking the text, setting the
+    // lexer, painting and counting the visual lines build no index of all the lines on the GUI
+    // thread, and the line states are clean.
+    (void)frame->EditorMaster->viewport()->grab();
+    EXPECT_EQ(frame->EditorMaster->VisualLinesTotal(), lines);
+    EXPECT_EQ(frame->EditorMaster->VisualIndexBuilds(), indexBuilds);
+    for (const int at : {0, lines / 2, lines - 1})
+        EXPECT_EQ(frame->EditorMaster->GetLines()->GetLineState(at), lsUnchanged) << at;
     EXPECT_EQ(frame->EditorMaster->GetLines()->Get(lines - 1), QStringLiteral("no final break"));
     EXPECT_GE(ticks, 2) << "the event loop ran while the file loaded";
     EXPECT_GE(progressSeen, 1);

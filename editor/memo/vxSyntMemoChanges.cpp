@@ -353,6 +353,16 @@ void TCustomSyntaxMemo::ResetAnalysis()
     TMemoUpdateBracket bracket(this);
     if (FClientAnalyzer && !FAttachingSource)
         FClientAnalyzer->Clear();
+    TPreparedLines prepared = std::move(FPreparedLines);
+    FPreparedLines = {};
+    if (prepared.Infos.size() == std::size_t(LineCount()) && prepared.Index.LineCount() == LineCount()) {
+        // Fresh slots count one visual line each, as the index says, while nothing is folded.
+        FLineInfos = std::move(prepared.Infos);
+        FVisualIndex = std::move(prepared.Index);
+        if (!FDisableFolding && FCollapsed->HiddenLines().GetCount() != 0)
+            FVisualIndex.Invalidate();
+        return;
+    }
     FLineInfos.clear();
     FLineInfos.resize(std::size_t(LineCount()));
     FVisualIndex.Invalidate();

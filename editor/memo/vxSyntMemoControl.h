@@ -716,6 +716,17 @@ public:
     TCollapsedRanges *CollapsedRanges() const { return FCollapsed; }
     // The line cache (one entry per text line, or empty).
     std::vector<std::unique_ptr<TLineInfo>> &LineInfos() { return FLineInfos; }
+    // The per-line data of a text just loaded (empty layout slots, one visual line each), made
+    // ahead on a loader's worker so that the GUI thread neither allocates nor faults in its
+    // pages. The next whole-text change to exactly that many lines takes it; any other drops it.
+    struct TPreparedLines {
+        std::vector<std::unique_ptr<TLineInfo>> Infos;
+        TVisualLineIndex Index;
+    };
+    static TPreparedLines PrepareLines(int LineCount);
+    void SetPreparedLines(TPreparedLines Lines) { FPreparedLines = std::move(Lines); }
+    // How often the visual index was built from the layouts (not counting prepared ones).
+    int VisualIndexBuilds() const { return FVisualIndexBuilds; }
     // Examined lexers of the last CheckMonoFont (each lexer once).
     int MonoLexersExamined() const { return FMonoLexersExamined; }
     void ExpandRanges(int AStart, int AEnd);
@@ -1169,6 +1180,8 @@ private:
     std::vector<std::unique_ptr<TLineInfo>> FLineInfos;
     std::unique_ptr<TLineInfo> FSpareLineInfo;
     TVisualLineIndex FVisualIndex;
+    TPreparedLines FPreparedLines;
+    int FVisualIndexBuilds = 0;
     TCanvasFactory FCanvasFactory;
     std::unique_ptr<TCanvas> FMeasureCanvas;
     TCanvas *FPaintCanvas = nullptr;

@@ -31,8 +31,17 @@ int TCustomSyntaxMemo::LineVisualCount(int Line) const
     return info ? info->VisualCount() : 1;
 }
 
+TCustomSyntaxMemo::TPreparedLines TCustomSyntaxMemo::PrepareLines(int LineCount)
+{
+    TPreparedLines lines;
+    lines.Infos.resize(std::size_t(std::max(LineCount, 0)));
+    lines.Index.Rebuild(std::max(LineCount, 0), [](int) { return 1; });
+    return lines;
+}
+
 void TCustomSyntaxMemo::RebuildVisualIndex()
 {
+    ++FVisualIndexBuilds;
     const int count = LineCount();
     if (int(FLineInfos.size()) != count)
         FLineInfos.resize(std::size_t(count));
@@ -106,8 +115,21 @@ void TCustomSyntaxMemo::MarkLinesDirty(bool ClearBreaks, int FromLine, int ToLin
         if (ClearBreaks)
             info->DropBreaks();
     }
-    // Folds may have changed with the call; hidden spans change visual counts too.
-    FVisualIndex.Invalidate();
+    // Folds may have changed with the call; hidden spans change visual counts too. With nothing
+    // folded the index stays when every line still counts what it holds (a walk of the counts,
+    // cheaper than building them again; a text just loaded keeps its prepared index this way).
+    if (!FVisualIndex.Valid() || FVisualIndex.LineCount() != count
+        || (!FDisableFolding && FCollapsed->HiddenLines().GetCount() != 0)) {
+        FVisualIndex.Invalidate();
+        return;
+    }
+    for (int line = 0; line < count; ++line) {
+        const TLineInfo *info = FLineInfos[std::size_t(line)].get();
+        if (FVisualIndex.CountOf(line) != (info ? info->VisualCount() : 1)) {
+            FVisualIndex.Invalidate();
+            return;
+        }
+    }
 }
 
 void TCustomSyntaxMemo::LinesChanged(QPoint Pos, int LineChange, int Count)

@@ -135,3 +135,39 @@ TEST(ViewFirst, AKeyTypedAtTheViewWhileTheAnalysisIsBehindCostsOneSlice)
     EXPECT_EQ(view.Events.back().What, "Finished");
     EXPECT_TRUE(FirstDifference(Describe(client), ReferenceAnalysis(lib.Lexer(QStringLiteral("SyntAnal16")), doc.Text())).isEmpty());
 }
+
+TEST(ViewFirst, AKeyAtAViewStillWaitingForTheAnalysisIsPaintedWithinAFrameBeforeTheNextSlice)
+{
+    App();
+    ShippedLibrary lib;
+    TSteppingClock clock;
+    platform::TClockGuard guard(clock);
+    TOrderView view;
+    TDocument doc(lib.Lexer(QStringLiteral("SyntAnal16")), LongPhp(), &view);
+    TClientSyntAnalyzer &client = doc.Client();
+    view.Client = &client;
+    const int middle = int(doc.Text().size()) / 2;
+
+    // The jump and its paint, one slice of the idle job on the way to the view, then a key there.
+    client.AnalyzeToPosEx(middle);
+    QCoreApplication::processEvents();
+    ASSERT_GE(client.PendingViewPos(), 0);
+    doc.Insert(middle, QStringLiteral("x"));
+
+    const platform::TTickCount keyTime = clock.TickCount();
+    const int tokensBefore = client.GetTokenCount();
+    for (int line = 0; line < 40; ++line)
+        client.AnalyzeToPosEx(middle + 1 + line * 60);
+    EXPECT_EQ(client.GetTokenCount(), tokensBefore) << "the paint after the key waited for the analysis";
+    EXPECT_GE(client.PendingViewPos(), middle + 1 + 39 * 60) << "the idle job no longer heads for the view";
+    // The turn of the event loop that painted runs the next slice: key, paint and slice in a frame.
+    QCoreApplication::processEvents();
+    EXPECT_GT(client.GetTokenCount(), tokensBefore) << "no slice read on towards the view";
+    EXPECT_LT(platform::TicksBetween(keyTime, clock.TickCount()), 16u);
+
+    RunUntilFinished(view);
+    ASSERT_FALSE(view.Events.empty());
+    EXPECT_EQ(view.Events.front().What, "ViewReached");
+    EXPECT_EQ(view.Events.back().What, "Finished");
+    EXPECT_TRUE(FirstDifference(Describe(client), ReferenceAnalysis(lib.Lexer(QStringLiteral("SyntAnal16")), doc.Text())).isEmpty());
+}

@@ -194,6 +194,20 @@ TEST_F(IniFixture, WriteThroughIsSeenByOtherReadersAndMemoryWritesOnlyOnUpdate)
     writer.WriteString("S", "k", "two"); // same size as before: the replaced file still shows
     EXPECT_EQ(reader.ReadString("S", "k", "none"), "two");
 
+    // Held writes: the writer reads its own changes at once, the file gets them all on release.
+    writer.HoldWrites(true);
+    writer.WriteString("S", "k", "three");
+    writer.WriteString("T", "a", "1");
+    writer.EraseSection("S");
+    writer.WriteString("S", "b", "2");
+    EXPECT_EQ(writer.ReadString("T", "a", ""), "1");
+    EXPECT_EQ(writer.ReadString("S", "k", "gone"), "gone");
+    EXPECT_EQ(reader.ReadString("S", "k", "none"), "two") << "a held write reached the file";
+    writer.HoldWrites(false);
+    EXPECT_EQ(reader.ReadString("S", "k", "gone"), "gone");
+    EXPECT_EQ(reader.ReadString("S", "b", ""), "2");
+    EXPECT_EQ(reader.ReadString("T", "a", ""), "1");
+
     const QString memPath = Path("mem.ini");
     {
         TMemIniFile mem(memPath);
