@@ -243,6 +243,7 @@ function(pendrel_finish_test_batches)
     # the first, and whatever no file's filter catches is still run, under the module's name.
     set(seen "")
     set(all_patterns "")
+    set(groups "")
     foreach(target ${batched})
       get_target_property(src ${target} PENDREL_TEST_SOURCE)
       pendrel_test_file_filter(${src} suites)
@@ -258,23 +259,58 @@ function(pendrel_finish_test_batches)
       endif()
       list(APPEND all_patterns ${patterns})
       list(JOIN patterns ":" filter)
-      gtest_discover_tests(${batch}
-        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-        TEST_PREFIX "${target}."
-        TEST_FILTER "${filter}"
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ${props})
+      list(APPEND groups "{\"prefix\": \"${target}.\", \"filter\": \"${filter}\"}")
     endforeach()
     list(JOIN all_patterns ":" rest)
-    gtest_discover_tests(${batch}
-      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-      TEST_PREFIX "${batch}."
-      TEST_FILTER "-${rest}"
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ${props})
+    list(APPEND groups "{\"prefix\": \"${batch}.\", \"filter\": \"-${rest}\"}")
+    pendrel_discover_batch(${batch} "${groups}" "${props}")
   endforeach()
+endfunction()
+
+# pendrel_discover_batch(<batch> <groups> <properties>): CTest lists the cases of a batch
+# executable from one run of it (cmake/TestBatchDiscovery.py), before the tests start, each under
+# the prefix of the group whose GoogleTest filter selects it. <groups> holds JSON objects
+# {"prefix", "filter"}. GoogleTest's own discovery would start the executable once per group.
+function(pendrel_discover_batch batch groups props)
+  set(json_properties "")
+  while(props)
+    list(POP_FRONT props name value)
+    string(REPLACE "\\" "\\\\" value "${value}")
+    string(REPLACE "\"" "\\\"" value "${value}")
+    list(APPEND json_properties "[\"${name}\", \"${value}\"]")
+  endwhile()
+  list(JOIN json_properties ", " json_properties)
+  list(JOIN groups ",\n  " groups)
+  set(spec ${CMAKE_CURRENT_BINARY_DIR}/${batch}_discovery.json)
+  file(CONFIGURE OUTPUT ${spec} @ONLY CONTENT "{\"workdir\": \"${CMAKE_CURRENT_SOURCE_DIR}\", \"timeout\": 60,
+ \"properties\": [${json_properties}],
+ \"groups\": [
+  ${groups}]}
+")
+  set(python python3)
+  if(PENDREL_PYTHON)
+    set(python ${PENDREL_PYTHON})
+  endif()
+  set(script ${PROJECT_SOURCE_DIR}/cmake/TestBatchDiscovery.py)
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${batch}_tests.cmake)
+  set(ctest_include ${CMAKE_CURRENT_BINARY_DIR}/${batch}_include.cmake)
+  file(GENERATE OUTPUT ${ctest_include} CONTENT
+"set(exe \"$<TARGET_FILE:${batch}>\")
+if(EXISTS \"\${exe}\")
+  if(NOT EXISTS \"${ctest_file}\" OR NOT \"${ctest_file}\" IS_NEWER_THAN \"\${exe}\" OR
+     NOT \"${ctest_file}\" IS_NEWER_THAN \"${spec}\" OR NOT \"${ctest_file}\" IS_NEWER_THAN \"${script}\")
+    execute_process(COMMAND \"${python}\" \"${script}\" \"${spec}\" \"\${exe}\" \"${ctest_file}\"
+                    RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR \"Could not list the tests of \${exe}\")
+    endif()
+  endif()
+  include(\"${ctest_file}\")
+else()
+  add_test(${batch}_NOT_BUILT ${batch}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${ctest_include})
 endfunction()
 
 # pendrel_module(<name> [QT <Qt components>] [DEPS <targets>] [SOURCES <files>])
