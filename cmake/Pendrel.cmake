@@ -115,18 +115,20 @@ function(pendrel_reuse_headers target host)
   endif()
 endfunction()
 
-# pendrel_tests_in(<dir> LIBS <targets> [FIXTURES <fixtures>])
+# pendrel_tests_in(<dir> LIBS <targets> [FIXTURES <fixtures>] [BATCH_PRELUDE <headers>])
 # One test executable per <dir>/*_test.cpp, so that parallel work adds tests without list edits.
 # With PENDREL_TEST_BATCHES (the CI build) those executables are still defined, so a module can
 # give one of them definitions, include folders or dependencies of its own, but the files of the
 # ones it leaves as they are compile together, in unity batches, into one executable per module
 # (<module>_tests): most of a test file's compile is parsing the same Qt and GoogleTest headers, and
 # every executable is a link and a moc step of its own. CTest still lists every case under its
-# file's executable name.
+# file's executable name. BATCH_PRELUDE names headers a batch reads before its first file: one that
+# declares at global scope a name a module namespace also has would otherwise be ambiguous when a
+# file before it in the batch said `using namespace` for that module.
 option(PENDREL_TEST_BATCHES "Compile the plain test files of a module into one executable" OFF)
 set(PENDREL_TEST_BATCH_SIZE 8 CACHE STRING "Test files per unity batch with PENDREL_TEST_BATCHES")
 function(pendrel_tests_in dir)
-  cmake_parse_arguments(T "" "" "LIBS;FIXTURES;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;FIXTURES;LABELS;BATCH_PRELUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   get_filename_component(mod ${dir} DIRECTORY)
   get_filename_component(mod ${mod} NAME)
@@ -147,6 +149,7 @@ function(pendrel_tests_in dir)
     set_property(DIRECTORY PROPERTY PENDREL_BATCH_LIBS_${mod} ${T_LIBS})
     set_property(DIRECTORY PROPERTY PENDREL_BATCH_FIXTURES_${mod} ${T_FIXTURES})
     set_property(DIRECTORY PROPERTY PENDREL_BATCH_LABELS_${mod} ${T_LABELS})
+    set_property(DIRECTORY PROPERTY PENDREL_BATCH_PRELUDE_${mod} ${T_BATCH_PRELUDE})
     get_property(deferred DIRECTORY PROPERTY PENDREL_BATCH_DEFERRED)
     if(NOT deferred)
       set_property(DIRECTORY PROPERTY PENDREL_BATCH_DEFERRED ON)
@@ -188,6 +191,7 @@ function(pendrel_finish_test_batches)
     get_property(libs DIRECTORY PROPERTY PENDREL_BATCH_LIBS_${mod})
     get_property(fixtures DIRECTORY PROPERTY PENDREL_BATCH_FIXTURES_${mod})
     get_property(labels DIRECTORY PROPERTY PENDREL_BATCH_LABELS_${mod})
+    get_property(prelude DIRECTORY PROPERTY PENDREL_BATCH_PRELUDE_${mod})
     set(props "")
     if(fixtures)
       list(APPEND props FIXTURES_REQUIRED "${fixtures}")
@@ -233,6 +237,12 @@ function(pendrel_finish_test_batches)
     foreach(src group IN ZIP_LISTS sources groups)
       set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${mod}_${group})
     endforeach()
+    if(prelude)
+      # Before every file of a batch: the headers guard themselves, so only the first one counts.
+      list(TRANSFORM prelude REPLACE "(.+)" "#include \"\\1\"")
+      list(JOIN prelude "\n" prelude)
+      set_target_properties(${batch} PROPERTIES UNITY_BUILD_CODE_BEFORE_INCLUDE "${prelude}")
+    endif()
     set_target_properties(${batch} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP
       CXX_COMPILER_LAUNCHER "python3;${PROJECT_SOURCE_DIR}/cmake/UnityFallback.py;${CMAKE_CXX_COMPILER_LAUNCHER}")
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
