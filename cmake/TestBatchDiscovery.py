@@ -37,14 +37,20 @@ def matches_filter(name, gtest_filter):
 
 
 def parse_listing(output):
-    """The cases of a --gtest_list_tests output: (suite, case, ctest name without prefix, disabled)."""
+    """The cases of a --gtest_list_tests output: (suite, case, ctest name without prefix, disabled,
+    owner). A parameter printed over several lines makes its later lines look like suites and cases
+    of their own, as GoogleTest's discovery in CMake reads them too; their owner is the real case
+    they came from, whose file's filter they follow."""
     cases = []
     suite = pretty_suite = type_parameter = None
     typed = False
+    owner = None
+    real_suite = False
     for line in output.split('\n'):
         if not line or 'gtest_main.cc' in line:
             continue
         if not line.startswith('  '):
+            real_suite = re.search(r'\.( +#.*)?$', line) is not None
             suite = re.sub(r'\.( *#.*)?$', '', line, count=1)
             typed = '#' in line
             if typed:
@@ -63,7 +69,9 @@ def parse_listing(output):
         test = re.sub(r' +#.*', '', test, count=1)
         name = f'{pretty_suite}.{pretty_test}' + (f'<{type_parameter}>' if typed else '')
         disabled = suite.startswith('DISABLED_') or test.startswith('DISABLED_')
-        cases.append((suite, test, name, disabled))
+        if real_suite or owner is None:
+            owner = f'{suite}.{test}'
+        cases.append((suite, test, name, disabled, owner))
     return cases
 
 
@@ -92,8 +100,8 @@ def main():
     properties = ' '.join(f'{argument(name)} {argument(value)}' for name, value in spec.get('properties', []))
     lines = []
     for group in spec['groups']:
-        for suite, test, name, disabled in cases:
-            if not matches_filter(f'{suite}.{test}', group['filter']):
+        for suite, test, name, disabled, owner in cases:
+            if not matches_filter(owner, group['filter']):
                 continue
             testname = bracket(group['prefix'] + name)
             lines.append(f'add_test({testname}  {argument(executable)} {argument(f"--gtest_filter={suite}.{test}")}'
