@@ -115,31 +115,38 @@ function(pendrel_reuse_headers target host)
   endif()
 endfunction()
 
-# pendrel_tests_in(<dir> LIBS <targets> [FIXTURES <fixtures>])
+# pendrel_tests_in(<dir> LIBS <targets> [FIXTURES <fixtures>] [BATCH_PRELUDE <headers>]
+#                  [SUPPORT <sources>] [DEFINITIONS <definitions>] [INCLUDES <dirs>] [DEPENDS <targets>])
 # One test executable per <dir>/*_test.cpp, so that parallel work adds tests without list edits.
+# SUPPORT sources are compiled into every one of them (once into a module's batch executable),
+# with the DEFINITIONS and INCLUDES folders; DEPENDS targets are built before them.
 # With PENDREL_TEST_BATCHES (the CI build) those executables are still defined, so a module can
 # give one of them definitions, include folders or dependencies of its own, but the files of the
 # ones it leaves as they are compile together, in unity batches, into one executable per module
 # (<module>_tests): most of a test file's compile is parsing the same Qt and GoogleTest headers, and
 # every executable is a link and a moc step of its own. CTest still lists every case under its
-# file's executable name.
+# file's executable name. BATCH_PRELUDE names headers a batch reads before its first file: one that
+# declares at global scope a name a module namespace also has would otherwise be ambiguous when a
+# file before it in the batch said `using namespace` for that module.
 option(PENDREL_TEST_BATCHES "Compile the plain test files of a module into one executable" OFF)
 set(PENDREL_TEST_BATCH_SIZE 8 CACHE STRING "Test files per unity batch with PENDREL_TEST_BATCHES")
 function(pendrel_tests_in dir)
-  cmake_parse_arguments(T "" "" "LIBS;FIXTURES;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;FIXTURES;LABELS;BATCH_PRELUDE;SUPPORT;DEFINITIONS;INCLUDES;DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   get_filename_component(mod ${dir} DIRECTORY)
   get_filename_component(mod ${mod} NAME)
   foreach(src ${sources})
     get_filename_component(stem ${src} NAME_WE)
     if(PENDREL_TEST_BATCHES AND PENDREL_TESTS)
-      pendrel_test_executable(${mod}_${stem} SOURCES ${src} LIBS ${T_LIBS})
+      pendrel_test_executable(${mod}_${stem} SOURCES ${src} ${T_SUPPORT} LIBS ${T_LIBS})
+      pendrel_test_extras(${mod}_${stem} "${T_DEFINITIONS}" "${T_INCLUDES}" "${T_DEPENDS}")
       pendrel_test_signature(${mod}_${stem} signature)
       set_target_properties(${mod}_${stem} PROPERTIES PENDREL_PLAIN_SIGNATURE "${signature}"
                             PENDREL_TEST_SOURCE ${src})
       set_property(DIRECTORY APPEND PROPERTY PENDREL_BATCH_CANDIDATES_${mod} ${mod}_${stem})
     else()
-      pendrel_test(${mod}_${stem} SOURCES ${src} LIBS ${T_LIBS} FIXTURES ${T_FIXTURES} LABELS ${T_LABELS})
+      pendrel_test(${mod}_${stem} SOURCES ${src} ${T_SUPPORT} LIBS ${T_LIBS} FIXTURES ${T_FIXTURES} LABELS ${T_LABELS})
+      pendrel_test_extras(${mod}_${stem} "${T_DEFINITIONS}" "${T_INCLUDES}" "${T_DEPENDS}")
     endif()
   endforeach()
   if(PENDREL_TEST_BATCHES AND PENDREL_TESTS)
@@ -147,12 +154,30 @@ function(pendrel_tests_in dir)
     set_property(DIRECTORY PROPERTY PENDREL_BATCH_LIBS_${mod} ${T_LIBS})
     set_property(DIRECTORY PROPERTY PENDREL_BATCH_FIXTURES_${mod} ${T_FIXTURES})
     set_property(DIRECTORY PROPERTY PENDREL_BATCH_LABELS_${mod} ${T_LABELS})
+    set_property(DIRECTORY PROPERTY PENDREL_BATCH_PRELUDE_${mod} ${T_BATCH_PRELUDE})
+    set_property(DIRECTORY PROPERTY PENDREL_BATCH_SUPPORT_${mod} ${T_SUPPORT})
+    set_property(DIRECTORY PROPERTY PENDREL_BATCH_DEFINITIONS_${mod} ${T_DEFINITIONS})
+    set_property(DIRECTORY PROPERTY PENDREL_BATCH_INCLUDES_${mod} ${T_INCLUDES})
+    set_property(DIRECTORY PROPERTY PENDREL_BATCH_DEPENDS_${mod} ${T_DEPENDS})
     get_property(deferred DIRECTORY PROPERTY PENDREL_BATCH_DEFERRED)
     if(NOT deferred)
       set_property(DIRECTORY PROPERTY PENDREL_BATCH_DEFERRED ON)
       # Decided when the folder is done, after its own settings for single tests.
       cmake_language(DEFER CALL pendrel_finish_test_batches)
     endif()
+  endif()
+endfunction()
+
+# The definitions, include folders and dependencies pendrel_tests_in gives each of its executables.
+function(pendrel_test_extras target definitions includes depends)
+  if(definitions)
+    target_compile_definitions(${target} PRIVATE ${definitions})
+  endif()
+  if(includes)
+    target_include_directories(${target} PRIVATE ${includes})
+  endif()
+  if(depends)
+    add_dependencies(${target} ${depends})
   endif()
 endfunction()
 
@@ -188,6 +213,11 @@ function(pendrel_finish_test_batches)
     get_property(libs DIRECTORY PROPERTY PENDREL_BATCH_LIBS_${mod})
     get_property(fixtures DIRECTORY PROPERTY PENDREL_BATCH_FIXTURES_${mod})
     get_property(labels DIRECTORY PROPERTY PENDREL_BATCH_LABELS_${mod})
+    get_property(prelude DIRECTORY PROPERTY PENDREL_BATCH_PRELUDE_${mod})
+    get_property(support DIRECTORY PROPERTY PENDREL_BATCH_SUPPORT_${mod})
+    get_property(definitions DIRECTORY PROPERTY PENDREL_BATCH_DEFINITIONS_${mod})
+    get_property(includes DIRECTORY PROPERTY PENDREL_BATCH_INCLUDES_${mod})
+    get_property(depends DIRECTORY PROPERTY PENDREL_BATCH_DEPENDS_${mod})
     set(props "")
     if(fixtures)
       list(APPEND props FIXTURES_REQUIRED "${fixtures}")
@@ -221,7 +251,8 @@ function(pendrel_finish_test_batches)
       get_target_property(src ${target} PENDREL_TEST_SOURCE)
       list(APPEND sources ${src})
     endforeach()
-    pendrel_test_executable(${batch} SOURCES ${sources} LIBS ${libs})
+    pendrel_test_executable(${batch} SOURCES ${sources} ${support} LIBS ${libs})
+    pendrel_test_extras(${batch} "${definitions}" "${includes}" "${depends}")
     # Files that define the same name at file scope go into different batches.
     execute_process(COMMAND python3 ${PROJECT_SOURCE_DIR}/cmake/TestBatches.py ${PENDREL_TEST_BATCH_SIZE} ${sources}
                     OUTPUT_VARIABLE groups RESULT_VARIABLE failed)
@@ -233,6 +264,12 @@ function(pendrel_finish_test_batches)
     foreach(src group IN ZIP_LISTS sources groups)
       set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${mod}_${group})
     endforeach()
+    if(prelude)
+      # Before every file of a batch: the headers guard themselves, so only the first one counts.
+      list(TRANSFORM prelude REPLACE "(.+)" "#include \"\\1\"")
+      list(JOIN prelude "\n" prelude)
+      set_target_properties(${batch} PROPERTIES UNITY_BUILD_CODE_BEFORE_INCLUDE "${prelude}")
+    endif()
     set_target_properties(${batch} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP
       CXX_COMPILER_LAUNCHER "python3;${PROJECT_SOURCE_DIR}/cmake/UnityFallback.py;${CMAKE_CXX_COMPILER_LAUNCHER}")
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -243,6 +280,7 @@ function(pendrel_finish_test_batches)
     # the first, and whatever no file's filter catches is still run, under the module's name.
     set(seen "")
     set(all_patterns "")
+    set(groups "")
     foreach(target ${batched})
       get_target_property(src ${target} PENDREL_TEST_SOURCE)
       pendrel_test_file_filter(${src} suites)
@@ -258,23 +296,58 @@ function(pendrel_finish_test_batches)
       endif()
       list(APPEND all_patterns ${patterns})
       list(JOIN patterns ":" filter)
-      gtest_discover_tests(${batch}
-        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-        TEST_PREFIX "${target}."
-        TEST_FILTER "${filter}"
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ${props})
+      list(APPEND groups "{\"prefix\": \"${target}.\", \"filter\": \"${filter}\"}")
     endforeach()
     list(JOIN all_patterns ":" rest)
-    gtest_discover_tests(${batch}
-      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-      TEST_PREFIX "${batch}."
-      TEST_FILTER "-${rest}"
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ${props})
+    list(APPEND groups "{\"prefix\": \"${batch}.\", \"filter\": \"-${rest}\"}")
+    pendrel_discover_batch(${batch} "${groups}" "${props}")
   endforeach()
+endfunction()
+
+# pendrel_discover_batch(<batch> <groups> <properties>): CTest lists the cases of a batch
+# executable from one run of it (cmake/TestBatchDiscovery.py), before the tests start, each under
+# the prefix of the group whose GoogleTest filter selects it. <groups> holds JSON objects
+# {"prefix", "filter"}. GoogleTest's own discovery would start the executable once per group.
+function(pendrel_discover_batch batch groups props)
+  set(json_properties "")
+  while(props)
+    list(POP_FRONT props name value)
+    string(REPLACE "\\" "\\\\" value "${value}")
+    string(REPLACE "\"" "\\\"" value "${value}")
+    list(APPEND json_properties "[\"${name}\", \"${value}\"]")
+  endwhile()
+  list(JOIN json_properties ", " json_properties)
+  list(JOIN groups ",\n  " groups)
+  set(spec ${CMAKE_CURRENT_BINARY_DIR}/${batch}_discovery.json)
+  file(CONFIGURE OUTPUT ${spec} @ONLY CONTENT "{\"workdir\": \"${CMAKE_CURRENT_SOURCE_DIR}\", \"timeout\": 60,
+ \"properties\": [${json_properties}],
+ \"groups\": [
+  ${groups}]}
+")
+  set(python python3)
+  if(PENDREL_PYTHON)
+    set(python ${PENDREL_PYTHON})
+  endif()
+  set(script ${PROJECT_SOURCE_DIR}/cmake/TestBatchDiscovery.py)
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${batch}_tests.cmake)
+  set(ctest_include ${CMAKE_CURRENT_BINARY_DIR}/${batch}_include.cmake)
+  file(GENERATE OUTPUT ${ctest_include} CONTENT
+"set(exe \"$<TARGET_FILE:${batch}>\")
+if(EXISTS \"\${exe}\")
+  if(NOT EXISTS \"${ctest_file}\" OR NOT \"${ctest_file}\" IS_NEWER_THAN \"\${exe}\" OR
+     NOT \"${ctest_file}\" IS_NEWER_THAN \"${spec}\" OR NOT \"${ctest_file}\" IS_NEWER_THAN \"${script}\")
+    execute_process(COMMAND \"${python}\" \"${script}\" \"${spec}\" \"\${exe}\" \"${ctest_file}\"
+                    RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR \"Could not list the tests of \${exe}\")
+    endif()
+  endif()
+  include(\"${ctest_file}\")
+else()
+  add_test(${batch}_NOT_BUILT ${batch}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${ctest_include})
 endfunction()
 
 # pendrel_module(<name> [QT <Qt components>] [DEPS <targets>] [SOURCES <files>] [FOLDERS <subfolders>])

@@ -19,11 +19,19 @@ NOT_NAMES = {"TEST", "TEST_F", "TEST_P", "TYPED_TEST", "TYPED_TEST_P", "INSTANTI
              "namespace", "operator"}
 
 
+# GoogleTest's printers are overloads by design: files clash only on printers of the same type.
+PRINTER = re.compile(r"^(?:inline\s+)?void\s+PrintTo\s*\(\s*(?:const\s+)?([\w:<>]+)")
+
+
 def names(path):
     found = set()
     with open(path, encoding="utf-8", errors="replace") as f:
         for line in f:
             if not line or line[0] in " \t}/*)" or line.startswith("using namespace"):
+                continue
+            printer = PRINTER.match(line)
+            if printer:
+                found.add("PrintTo(" + printer.group(1) + ")")
                 continue
             for pattern in DEFINITION:
                 match = pattern.match(line)

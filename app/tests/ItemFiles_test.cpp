@@ -25,7 +25,7 @@ QString Fixture(const QString &Name)
     return qEnvironmentVariable("PENDREL_SOURCE_DIR") + QStringLiteral("/app/tests/items/") + Name;
 }
 
-QByteArray ReadBytes(const QString &FileName)
+QByteArray FileBytes(const QString &FileName)
 {
     QFile file(FileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -48,7 +48,7 @@ struct ItemFiles : ::testing::Test {
         TMemIniFile ini(Path(Name));
         WriteList(ini);
         ini.UpdateFile();
-        return ReadBytes(Path(Name));
+        return FileBytes(Path(Name));
     }
 };
 
@@ -162,28 +162,28 @@ TEST_F(ItemFiles, EachFileIsWrittenInItsShapeAndReadsBack)
         *site = {QStringLiteral("127.0.0.1"), QStringLiteral("Shop"), {}, {}, {}, QStringLiteral("2121"), false, true, false};
     }
     EXPECT_EQ(Written("ftp.ini", [&](TCustomIniFile &ini) { WriteFtpSites(ini, sites, kPhrase); }),
-              ReadBytes(Fixture(QStringLiteral("ftp.ini"))));
+              FileBytes(Fixture(QStringLiteral("ftp.ini"))));
 
     TFTPSiteList<TFTPSiteInfo2> projects;
     *projects.AddNew() = {QStringLiteral("/home/joe/blog"), QStringLiteral("Blog"), QStringLiteral("/www/blog"),
                           QStringLiteral("http://example.org/blog/"), 0};
     *projects.AddNew() = {QStringLiteral("/home/joe/local"), QStringLiteral("Local"), {}, {}, -1};
     EXPECT_EQ(Written("projects.ini", [&](TCustomIniFile &ini) { WriteProjects(ini, projects); }),
-              ReadBytes(Fixture(QStringLiteral("projects.ini"))));
+              FileBytes(Fixture(QStringLiteral("projects.ini"))));
 
     TFTPSiteList<TFTPSiteInfo5> todo;
     *todo.AddNew() = {QStringLiteral("/home/joe/blog/login.php"), QStringLiteral("Fix login"), QStringLiteral("Blog"),
                       QStringLiteral("High"), QStringLiteral("Open"), QStringLiteral("after the release"), 40,
                       QDate(2024, 12, 16), QDate(2025, 1, 31)};
     EXPECT_EQ(Written("todo.ini", [&](TCustomIniFile &ini) { WriteTodoItems(ini, todo); }),
-              ReadBytes(Fixture(QStringLiteral("todo.ini"))));
+              FileBytes(Fixture(QStringLiteral("todo.ini"))));
 
     TFTPSiteList<TFTPSiteInfo7> connections;
     *connections.AddNew() = {QStringLiteral("127.0.0.1"), QStringLiteral("Local"), QStringLiteral("root"),
                              QStringLiteral("password123"), QStringLiteral("blog"), 3306, false};
     *connections.AddNew() = {QStringLiteral("localhost"), QStringLiteral("Spare"), {}, {}, {}, 3307, false};
     EXPECT_EQ(Written("mysql.ini", [&](TCustomIniFile &ini) { WriteMysqlConnections(ini, connections, kPhrase); }),
-              ReadBytes(Fixture(QStringLiteral("mysql.ini"))));
+              FileBytes(Fixture(QStringLiteral("mysql.ini"))));
 
     // What was written reads back field for field.
     const TMemIniFile ftp(Path("ftp.ini")), project(Path("projects.ini")), todoFile(Path("todo.ini")),
@@ -335,7 +335,7 @@ TEST_F(ItemFiles, SaversRewriteTheSectionSoDeletedRecordsAndInjectedLinesLeaveNo
     sites.Delete(2);
     WriteFtpSites(ini, sites, kPhrase);
     ini.UpdateFile();
-    const QByteArray bytes = ReadBytes(Path("ftp.ini"));
+    const QByteArray bytes = FileBytes(Path("ftp.ini"));
     EXPECT_TRUE(bytes.contains("Count=2\n"));
     EXPECT_FALSE(bytes.contains("Site2.")) << bytes.toStdString();
 

@@ -18,12 +18,12 @@
 
 namespace {
 
-QString SourceDir()
+QString SourceTree()
 {
     return qEnvironmentVariable("PENDREL_SOURCE_DIR", QStringLiteral(PENDREL_TEST_SOURCE_DIR));
 }
 
-QByteArray ReadBytes(const QString &FileName)
+QByteArray FileBytes(const QString &FileName)
 {
     QFile file(FileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -43,7 +43,7 @@ TRun RunGenerator(const QString &Php, const QStringList &PhpOptions, const QStri
 {
     memotest::App();
     QProcess process;
-    process.setWorkingDirectory(SourceDir());
+    process.setWorkingDirectory(SourceTree());
     process.start(Php, PhpOptions + QStringList{QStringLiteral("scripts/gen-php-functions.php"), OutDir});
     TRun run;
     if (!process.waitForFinished(120000))
@@ -85,8 +85,8 @@ TEST(PhpFunctionData, TheGeneratorGivesTheCommittedFilesByteForByte)
     };
     for (const auto &file : files) {
         SCOPED_TRACE(file.Committed);
-        const QByteArray generated = ReadBytes(out.filePath(QLatin1String(file.Generated)));
-        const QByteArray committed = ReadBytes(SourceDir() + u'/' + QLatin1String(file.Committed));
+        const QByteArray generated = FileBytes(out.filePath(QLatin1String(file.Generated)));
+        const QByteArray committed = FileBytes(SourceTree() + u'/' + QLatin1String(file.Committed));
         ASSERT_FALSE(generated.isEmpty());
         EXPECT_TRUE(generated == committed) << "regenerate with the build target php-function-data\n"
                                             << FirstDifference(committed, generated);
@@ -111,7 +111,7 @@ TEST(PhpFunctionData, EveryLineOfTheShippedFilesIsOneFunction)
     const QRegularExpression entry(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*=[^\\r]*$"));
     for (const char *name : {"data/phphints.dat", "data/phpdescr.dat"}) {
         SCOPED_TRACE(name);
-        const QString text = QString::fromUtf8(ReadBytes(SourceDir() + u'/' + QLatin1String(name)));
+        const QString text = QString::fromUtf8(FileBytes(SourceTree() + u'/' + QLatin1String(name)));
         ASSERT_TRUE(text.endsWith(u'\n'));
         const QStringList lines = text.chopped(1).split(u'\n');
         EXPECT_GT(lines.size(), 1000);
@@ -121,7 +121,7 @@ TEST(PhpFunctionData, EveryLineOfTheShippedFilesIsOneFunction)
     // The completion list: the same functions in the same order, then one empty item.
     const TPhpCompletionList &list = PhpCompletionList();
     const TPhpFunctionList hints(
-        QString::fromUtf8(ReadBytes(SourceDir() + QStringLiteral("/data/phphints.dat"))).split(u'\n', Qt::SkipEmptyParts));
+        QString::fromUtf8(FileBytes(SourceTree() + QStringLiteral("/data/phphints.dat"))).split(u'\n', Qt::SkipEmptyParts));
     ASSERT_EQ(list.Items.size(), hints.Count() + 1);
     ASSERT_EQ(list.DisplayItems.size(), list.Items.size());
     EXPECT_EQ(list.Items.last(), QString());

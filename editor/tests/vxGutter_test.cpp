@@ -14,7 +14,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString &Text, std::ostream *Out) { *Out << '"' << Text.toStdString() << '"'; }
+#include "QStringPrinter.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString &Text, std::ostream *Out) { *Out << '"' << Text.toStdString() << '"'; }
+#include "QStringPrinter.h"
 
 namespace {
 

@@ -16,9 +16,9 @@ namespace {
 
 // ---- A document and its results ---------------------------------------------------------------
 
-class TDocument {
+class TResultsDocument {
 public:
-    TDocument(TSyntAnalyzer *Lexer, const QString &Text)
+    TResultsDocument(TSyntAnalyzer *Lexer, const QString &Text)
     {
         FLines.SetTextStr(Text);
         FResults = std::make_unique<TParserResults>(Lexer, nullptr, [this] { return &FLines; });
@@ -195,7 +195,7 @@ TEST(ParserResults, NeedsTheDocumentTextAndRegistersWithItsLexer)
     }
     EXPECT_TRUE(lexer.Clients().isEmpty());
     {
-        TDocument doc(&lexer, QStringLiteral("abc"));
+        TResultsDocument doc(&lexer, QStringLiteral("abc"));
         EXPECT_EQ(lexer.Clients(), QList<TParserResults *>{&doc.Results()});
     }
     EXPECT_TRUE(lexer.Clients().isEmpty());
@@ -205,7 +205,7 @@ TEST(ParserResults, ClearDropsEverything)
 {
     TSyntAnalyzer lexer;
     AddRule(lexer, "\\w+", 4);
-    TDocument doc(&lexer, QStringLiteral("one two"));
+    TResultsDocument doc(&lexer, QStringLiteral("one two"));
     doc.RunToEnd();
     TParserResults &r = doc.Results();
     r.AddSubLexerRange(std::make_unique<TSubLexerRange>(nullptr, 0, 0));
@@ -250,7 +250,7 @@ TEST(ParserResults, TokenLinePos)
     AddRule(lexer, "/\\*[\\s\\S]*?\\*/"); // comments may span lines
     AddRule(lexer, "\\w+");
     //                                  0123456 789012345 678901234
-    TDocument doc(&lexer, QStringLiteral("ab cd\nef /* x\ny */ g\n\nh"));
+    TResultsDocument doc(&lexer, QStringLiteral("ab cd\nef /* x\ny */ g\n\nh"));
     doc.RunToEnd();
     ASSERT_EQ(doc.Tokens(), (QStringList{"ab@0", "cd@3", "ef@6", "/* x\ny */@9", "g@19", "h@22"}));
     const QPoint expected[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {1, 2}, {0, 4}};
@@ -269,7 +269,7 @@ TEST(ParserResults, AnalyzerAtPosFromRanges)
     scriptRule->SetSyntAnalyzer(&script);
     TSubAnalyzerRule *lostRule = main.SubAnalyzers()->Add(); // its lexer is gone
 
-    TDocument doc(&main, QString(80, u'x'));
+    TResultsDocument doc(&main, QString(80, u'x'));
     TParserResults &r = doc.Results();
     auto add = [&](TSubAnalyzerRule *rule, int start, int end) {
         TSubLexerRange *range = r.AddSubLexerRange(std::make_unique<TSubLexerRange>(rule, start, start));
@@ -315,7 +315,7 @@ TEST(ParserResults, AnalyzerAtPosAfterTokenizingAnEmbeddedScript)
 
     //                     0123456789012345678901234567890
     const QString closed = QStringLiteral("<p>a<?php $x = 1; ?>b</p>");
-    TDocument doc(&html, closed);
+    TResultsDocument doc(&html, closed);
     doc.RunToEnd();
     ASSERT_EQ(doc.Results().GetSubLexerRangeCount(), 1);
     const TSubLexerRange *range = doc.Results().GetSubLexerRanges(0);
@@ -329,7 +329,7 @@ TEST(ParserResults, AnalyzerAtPosAfterTokenizingAnEmbeddedScript)
     EXPECT_EQ(doc.Results().AnalyzerAtPos(18), &html); // its end
     EXPECT_EQ(doc.Results().AnalyzerAtPos(21), &html);
 
-    TDocument open(&html, QStringLiteral("<p>a<?php $x = 1;"));
+    TResultsDocument open(&html, QStringLiteral("<p>a<?php $x = 1;"));
     open.RunToEnd();
     ASSERT_EQ(open.Results().GetSubLexerRangeCount(), 1);
     EXPECT_EQ(open.Results().GetSubLexerRanges(0)->EndPos, -1);
@@ -361,7 +361,7 @@ TEST(RuleStateHistory, RecordsHoldTheWordEachTokenStartsWith)
         {"b x", {}, 0},                          // removing an absent bit changes nothing
     };
     for (const Case &c : cases) {
-        TDocument doc(&lexer, QLatin1String(c.Text));
+        TResultsDocument doc(&lexer, QLatin1String(c.Text));
         doc.RunToEnd();
         EXPECT_EQ(doc.Records(), c.Expected) << c.Text;
         EXPECT_EQ(doc.Results().RuleState(), c.FinalWord) << c.Text;
@@ -390,7 +390,7 @@ TEST(RuleStateHistory, RestoreAfterCuttingBackUsesTheLastRecordAtOrBeforeTheCut)
         {6, 0, {{2, 1}, {5, 0}}},  // nothing cut: the word after the last token
     };
     for (const Case &c : cases) {
-        TDocument doc(&lexer, text);
+        TResultsDocument doc(&lexer, text);
         doc.RunToEnd();
         doc.Results().TruncateTokens(c.Keep);
         EXPECT_EQ(doc.Results().RuleState(), c.Word) << "keep " << c.Keep;
@@ -413,12 +413,12 @@ TEST(RuleStateHistory, ResumedAnalysisEqualsFreshOne)
     AddRule(lexer, "[^\\w\\s]");
 
     const QString text = QStringLiteral("say \"hello world\" and \"more\"; x");
-    TDocument fresh(&lexer, text);
+    TResultsDocument fresh(&lexer, text);
     fresh.RunToEnd();
     ASSERT_EQ(fresh.Tokens(), (QStringList{"say@0", "\"@4", "hello world@5", "\"@16", "and@18", "\"@22", "more@23",
                                            "\"@27", ";@28", "x@30"}));
     for (int keep = 0; keep <= fresh.Results().GetTokenCount(); ++keep) {
-        TDocument doc(&lexer, text);
+        TResultsDocument doc(&lexer, text);
         doc.RunToEnd();
         doc.Results().TruncateTokens(keep);
         doc.Results().SetLastPos(0); // resume right after the last kept token

@@ -10,7 +10,7 @@
 #include <memory>
 #include <ostream>
 
-inline void PrintTo(const QString &S, std::ostream *Out) { *Out << '"' << S.toStdString() << '"'; }
+#include "QStringPrinter.h"
 
 namespace synttest {
 

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <ostream>
 
-inline void PrintTo(const QString &S, std::ostream *Out) { *Out << '"' << S.toStdString() << '"'; }
+#include "QStringPrinter.h"
 
 namespace {
 

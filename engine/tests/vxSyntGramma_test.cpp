@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-inline void PrintTo(const QString &S, std::ostream *Out) { *Out << '"' << S.toStdString() << '"'; }
+#include "QStringPrinter.h"
 
 namespace {
 

@@ -38,6 +38,16 @@ void ArmShutdownTimer(ServerModule &module)
     module.Unlock();
 }
 
+// The shutdown delay of a COM-started process: HARWICK_SHUTDOWN_DELAY_MS (milliseconds) takes the
+// place of the usual one when set, so that the program's tests see it end without waiting it out.
+void SetShutdownDelay(ServerModule &module)
+{
+    bool ok = false;
+    const int delayMs = qEnvironmentVariableIntValue("HARWICK_SHUTDOWN_DELAY_MS", &ok);
+    if (ok && delayMs >= 0)
+        module.SetShutdownDelayMs(delayMs);
+}
+
 } // namespace
 
 void ShowFatalError(const QString &text, int code)
@@ -131,6 +141,7 @@ int RunListener(const CommandLine &commandLine)
     ServerModule module;
     module.SetComActivated(commandLine.ComActivated);
     module.SetAnotherInstance(anotherInstance);
+    SetShutdownDelay(module);
     ComPtr<CoHarwickFactory> factory;
     *factory.Out() = new CoHarwickFactory(module, [&module] {
         return new DebugSession(kListenerBanner, ProcessHold{[&module] { module.Lock(); }, [&module] { module.Unlock(); }});

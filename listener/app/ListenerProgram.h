@@ -2,7 +2,8 @@
 // The listener program after its command line: the single-instance rule, COM start-up, the class
 // object of CoHarwick, and the main loop, which listens as the settings say, accepts connections,
 // tidies ended sessions and quits on SIGTERM/SIGINT or, in a COM-started process, when no client
-// has held it for the shutdown delay.
+// has held it for the shutdown delay (HARWICK_SHUTDOWN_DELAY_MS, in milliseconds, sets another
+// delay: for the program's tests).
 
 #include "CommandLine.h"
 

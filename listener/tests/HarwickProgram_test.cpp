@@ -41,6 +41,14 @@ using coretest::WaitUntil;
 // broken. (The program's shutdown delay runs on its own real clock, so the bound is well above it.)
 constexpr int kBoundMs = 60000;
 
+// The shutdown delay of the listeners these tests start, instead of the usual 6 s: an unused or
+// released listener still ends by itself, without the test waiting that long, and an activation
+// on a loaded machine still reaches a new process well before its delay is up.
+constexpr char kShutdownDelayVariable[] = "HARWICK_SHUTDOWN_DELAY_MS";
+constexpr char kTestShutdownDelayMs[] = "1000";
+// For a listener that must still run when the test looks at it; the test's end kills it.
+constexpr char kNoShutdownDelayMs[] = "3600000";
+
 const QString kProgram = QStringLiteral(HARWICK_BINARY_DIR "/Harwick");
 const QString kClient = QStringLiteral(HARWICK_BINARY_DIR "/HarwickTestClient");
 const QString kTessivo = QStringLiteral(HARWICK_BINARY_DIR "/libTessivo.so");
@@ -117,6 +125,7 @@ protected:
         ASSERT_TRUE(Profile.isValid());
         // COM-started listeners find their profile here too.
         qputenv("HARWICK_PROFILE", Profile.path().toLocal8Bit());
+        qputenv(kShutdownDelayVariable, kTestShutdownDelayMs);
         Port = testsupport::FreeLoopbackPort();
         ASSERT_NE(Port, 0);
         QFile ini(Profile.filePath(QStringLiteral("Harwick.ini")));
@@ -140,6 +149,7 @@ protected:
         }
         WaitUntil([&] { return OurListeners().empty(); }, kBoundMs);
         CoUninitialize();
+        qunsetenv(kShutdownDelayVariable);
     }
 
     // The listeners running with this test's profile.
@@ -279,18 +289,29 @@ TEST_F(HarwickProgramTest, SocketFolderOthersCanReachStopsTheStart)
 }
 
 // Started as COM starts it and never called: listens, then quits by itself once the shutdown
-// delay has passed (the delay itself: HarwickServer_test), by either switch.
+// delay has passed (the delay itself: HarwickServer_test), by either switch. Its log tells of the
+// start and then of the stop, and it leaves neither its class socket nor the instance lock behind.
 TEST_F(HarwickProgramTest, UnusedComStartedListenerQuits)
 {
+    const auto endsWith = [](const char *text) {
+        return [text](const QString &line) { return line.endsWith(QLatin1String(text)); };
+    };
     for (const QString &spelling : {QStringLiteral("-Embedding"), QStringLiteral("/automation")}) {
         SCOPED_TRACE(spelling.toStdString());
+        QFile::remove(Profile.filePath(QStringLiteral("Harwick.log")));
         QProcess &listener = Start({spelling});
-        ASSERT_TRUE(WaitUntil([&] { return Listening(Port); }, kBoundMs));
-        EXPECT_EQ(LockHolder(), pid_t(listener.processId()));
         ASSERT_TRUE(listener.waitForFinished(kBoundMs));
         EXPECT_EQ(listener.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(listener.exitCode(), 0);
+        const QStringList log = LogLines().split(QLatin1Char('\n'));
+        EXPECT_EQ(std::count_if(log.begin(), log.end(), endsWith(" Listener is started")), 1)
+            << LogLines().toStdString();
+        const auto started = std::find_if(log.begin(), log.end(), endsWith(" Listener is started"));
+        EXPECT_NE(std::find_if(started, log.end(), endsWith(" Listener is stopped")), log.end())
+            << "stopped after it started\n" << LogLines().toStdString();
         EXPECT_FALSE(QFile::exists(ClassSocket()));
+        EXPECT_EQ(LockHolder(), 0);
+        EXPECT_FALSE(Listening(Port));
     }
 }
 
@@ -307,6 +328,7 @@ TEST_F(HarwickProgramTest, SecondInstanceByHandIsRefusedAndComNewcomerTakesOver)
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_TRUE(Listening(Port));
 
+    qputenv(kShutdownDelayVariable, kNoShutdownDelayMs);
     QProcess &newcomer = Start({QStringLiteral("-Embedding")});
     ASSERT_TRUE(first.waitForFinished(kBoundMs));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);

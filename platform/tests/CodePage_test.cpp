@@ -112,18 +112,21 @@ TEST(CodePage, CharsetToCodePageFollowsTheAnsiSetting)
     const struct {
         int charset;
         int cp;
-    } cases[] = {{ANSI_CHARSET, 1252},      {SHIFTJIS_CHARSET, 932}, {GB2312_CHARSET, 936},
-                 {HANGEUL_CHARSET, 949},    {CHINESEBIG5_CHARSET, 950}, {RUSSIAN_CHARSET, 1251},
-                 {EASTEUROPE_CHARSET, 1250}, {GREEK_CHARSET, 1253},  {TURKISH_CHARSET, 1254},
-                 {HEBREW_CHARSET, 1255},    {ARABIC_CHARSET, 1256},  {BALTIC_CHARSET, 1257},
-                 {VIETNAMESE_CHARSET, 1258}, {THAI_CHARSET, 874},    {OEM_CHARSET, 437},
-                 {DEFAULT_CHARSET, 1252},   {99, 1252}};
+    } cases[] = {{platform::ANSI_CHARSET, 1252},       {platform::SHIFTJIS_CHARSET, 932},
+                 {platform::GB2312_CHARSET, 936},      {platform::HANGEUL_CHARSET, 949},
+                 {platform::CHINESEBIG5_CHARSET, 950}, {platform::RUSSIAN_CHARSET, 1251},
+                 {platform::EASTEUROPE_CHARSET, 1250}, {platform::GREEK_CHARSET, 1253},
+                 {platform::TURKISH_CHARSET, 1254},    {platform::HEBREW_CHARSET, 1255},
+                 {platform::ARABIC_CHARSET, 1256},     {platform::BALTIC_CHARSET, 1257},
+                 {platform::VIETNAMESE_CHARSET, 1258}, {platform::THAI_CHARSET, 874},
+                 {platform::OEM_CHARSET, 437},         {platform::DEFAULT_CHARSET, 1252},
+                 {99, 1252}};
     for (const auto &t : cases) {
         SCOPED_TRACE(t.charset);
         EXPECT_EQ(CharsetToCodePage(t.charset), t.cp);
     }
     ASSERT_TRUE(SetAnsiCodePage(1251));
-    EXPECT_EQ(CharsetToCodePage(DEFAULT_CHARSET), 1251);
+    EXPECT_EQ(CharsetToCodePage(platform::DEFAULT_CHARSET), 1251);
     EXPECT_EQ(CharsetToCodePage(99), 1251);
     EXPECT_FALSE(SetAnsiCodePage(12345)); // refused, setting unchanged
     EXPECT_EQ(AnsiCodePage(), 1251);

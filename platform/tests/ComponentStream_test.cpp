@@ -65,7 +65,7 @@ public:
     int FHeight = -13;
     TColor FColor = clWindowText;
     TFontStyles FStyle;
-    TFontCharset FCharset = DEFAULT_CHARSET;
+    TFontCharset FCharset = ::DEFAULT_CHARSET;
 };
 
 class TTestStyle : public TCollectionItem {
@@ -264,7 +264,7 @@ TEST_F(ComponentStream, LibraryRoundTripsByteForByte)
     EXPECT_EQ(comment->FDisplayName, "Comment");
     EXPECT_EQ(comment->Font()->FColor, clGreen);
     EXPECT_EQ(comment->Font()->FStyle, TTestFont::fsItalic);
-    EXPECT_EQ(comment->Font()->FCharset, RUSSIAN_CHARSET);
+    EXPECT_EQ(comment->Font()->FCharset, ::RUSSIAN_CHARSET);
     EXPECT_EQ(comment->FBgColor, TColor(1234567));
     EXPECT_EQ(comment->FVertAlignment, TTestStyle::vaTop);
     EXPECT_EQ(int(comment->FFormatFlags), TTestStyle::ffBold | TTestStyle::ffUnderline);

@@ -7,7 +7,7 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+#include "QStringPrinter.h"
 
 namespace {
 
