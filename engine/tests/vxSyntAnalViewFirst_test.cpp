@@ -69,6 +69,33 @@ void RunUntilFinished(const TOrderView &View)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// A long PHP document with the view told of its analysis, on the stepping clock; middle is where
+// the view jumps to.
+struct TViewStand {
+    TViewStand() : doc(lib.Lexer(QStringLiteral("SyntAnal16")), LongPhp(), &view), client(doc.Client())
+    {
+        view.Client = &client;
+    }
+
+    // Lets the analysis run out: the view heard of its part first, and the result is a fresh one's.
+    void ExpectToFinishLikeAFreshAnalysis()
+    {
+        RunUntilFinished(view);
+        ASSERT_FALSE(view.Events.empty());
+        EXPECT_EQ(view.Events.front().What, "ViewReached");
+        EXPECT_EQ(view.Events.back().What, "Finished");
+        EXPECT_TRUE(FirstDifference(Describe(client), ReferenceAnalysis(lib.Lexer(QStringLiteral("SyntAnal16")), doc.Text())).isEmpty());
+    }
+
+    ShippedLibrary lib;
+    TSteppingClock clock;
+    platform::TClockGuard guard{clock};
+    TOrderView view;
+    TDocument doc;
+    TClientSyntAnalyzer &client;
+    const int middle = int(doc.Text().size()) / 2;
+};
+
 } // namespace
 
 TEST(ViewFirst, PaintingTokenizesOneSliceAndTheIdleAnalysisReachesTheViewBeforeTheRest)
@@ -109,14 +136,10 @@ TEST(ViewFirst, PaintingTokenizesOneSliceAndTheIdleAnalysisReachesTheViewBeforeT
 TEST(ViewFirst, AKeyTypedAtTheViewWhileTheAnalysisIsBehindCostsOneSlice)
 {
     App();
-    ShippedLibrary lib;
-    TSteppingClock clock;
-    platform::TClockGuard guard(clock);
-    TOrderView view;
-    TDocument doc(lib.Lexer(QStringLiteral("SyntAnal16")), LongPhp(), &view);
-    TClientSyntAnalyzer &client = doc.Client();
-    view.Client = &client;
-    const int middle = int(doc.Text().size()) / 2;
+    TViewStand stand;
+    TDocument &doc = stand.doc;
+    TClientSyntAnalyzer &client = stand.client;
+    const int middle = stand.middle;
 
     // The paint after the jump, then a key typed there in a later turn, and its paint.
     client.AnalyzeToPosEx(middle);
@@ -129,24 +152,16 @@ TEST(ViewFirst, AKeyTypedAtTheViewWhileTheAnalysisIsBehindCostsOneSlice)
     EXPECT_LE(client.GetTokenCount() - tokensBefore, (SliceBudgetMs + 2) * 32);
     EXPECT_LT(client.NextPos(), middle);
 
-    RunUntilFinished(view);
-    ASSERT_FALSE(view.Events.empty());
-    EXPECT_EQ(view.Events.front().What, "ViewReached");
-    EXPECT_EQ(view.Events.back().What, "Finished");
-    EXPECT_TRUE(FirstDifference(Describe(client), ReferenceAnalysis(lib.Lexer(QStringLiteral("SyntAnal16")), doc.Text())).isEmpty());
+    stand.ExpectToFinishLikeAFreshAnalysis();
 }
 
 TEST(ViewFirst, AKeyAtAViewStillWaitingForTheAnalysisIsPaintedWithinAFrameBeforeTheNextSlice)
 {
     App();
-    ShippedLibrary lib;
-    TSteppingClock clock;
-    platform::TClockGuard guard(clock);
-    TOrderView view;
-    TDocument doc(lib.Lexer(QStringLiteral("SyntAnal16")), LongPhp(), &view);
-    TClientSyntAnalyzer &client = doc.Client();
-    view.Client = &client;
-    const int middle = int(doc.Text().size()) / 2;
+    TViewStand stand;
+    TDocument &doc = stand.doc;
+    TClientSyntAnalyzer &client = stand.client;
+    const int middle = stand.middle;
 
     // The jump and its paint, one slice of the idle job on the way to the view, then a key there.
     client.AnalyzeToPosEx(middle);
@@ -154,7 +169,7 @@ TEST(ViewFirst, AKeyAtAViewStillWaitingForTheAnalysisIsPaintedWithinAFrameBefore
     ASSERT_GE(client.PendingViewPos(), 0);
     doc.Insert(middle, QStringLiteral("x"));
 
-    const platform::TTickCount keyTime = clock.TickCount();
+    const platform::TTickCount keyTime = stand.clock.TickCount();
     const int tokensBefore = client.GetTokenCount();
     for (int line = 0; line < 40; ++line)
         client.AnalyzeToPosEx(middle + 1 + line * 60);
@@ -163,11 +178,7 @@ TEST(ViewFirst, AKeyAtAViewStillWaitingForTheAnalysisIsPaintedWithinAFrameBefore
     // The turn of the event loop that painted runs the next slice: key, paint and slice in a frame.
     QCoreApplication::processEvents();
     EXPECT_GT(client.GetTokenCount(), tokensBefore) << "no slice read on towards the view";
-    EXPECT_LT(platform::TicksBetween(keyTime, clock.TickCount()), 16u);
+    EXPECT_LT(platform::TicksBetween(keyTime, stand.clock.TickCount()), 16u);
 
-    RunUntilFinished(view);
-    ASSERT_FALSE(view.Events.empty());
-    EXPECT_EQ(view.Events.front().What, "ViewReached");
-    EXPECT_EQ(view.Events.back().What, "Finished");
-    EXPECT_TRUE(FirstDifference(Describe(client), ReferenceAnalysis(lib.Lexer(QStringLiteral("SyntAnal16")), doc.Text())).isEmpty());
+    stand.ExpectToFinishLikeAFreshAnalysis();
 }
