@@ -318,8 +318,8 @@ function(pendrel_discover_batch batch groups props)
   endwhile()
   list(JOIN json_properties ", " json_properties)
   list(JOIN groups ",\n  " groups)
-  set(spec ${CMAKE_CURRENT_BINARY_DIR}/${batch}_discovery.json)
-  file(CONFIGURE OUTPUT ${spec} @ONLY CONTENT "{\"workdir\": \"${CMAKE_CURRENT_SOURCE_DIR}\", \"timeout\": 60,
+  set(plan ${CMAKE_CURRENT_BINARY_DIR}/${batch}_discovery.json)
+  file(CONFIGURE OUTPUT ${plan} @ONLY CONTENT "{\"workdir\": \"${CMAKE_CURRENT_SOURCE_DIR}\", \"timeout\": 60,
  \"properties\": [${json_properties}],
  \"groups\": [
   ${groups}]}
@@ -335,8 +335,8 @@ function(pendrel_discover_batch batch groups props)
 "set(exe \"$<TARGET_FILE:${batch}>\")
 if(EXISTS \"\${exe}\")
   if(NOT EXISTS \"${ctest_file}\" OR NOT \"${ctest_file}\" IS_NEWER_THAN \"\${exe}\" OR
-     NOT \"${ctest_file}\" IS_NEWER_THAN \"${spec}\" OR NOT \"${ctest_file}\" IS_NEWER_THAN \"${script}\")
-    execute_process(COMMAND \"${python}\" \"${script}\" \"${spec}\" \"\${exe}\" \"${ctest_file}\"
+     NOT \"${ctest_file}\" IS_NEWER_THAN \"${plan}\" OR NOT \"${ctest_file}\" IS_NEWER_THAN \"${script}\")
+    execute_process(COMMAND \"${python}\" \"${script}\" \"${plan}\" \"\${exe}\" \"${ctest_file}\"
                     RESULT_VARIABLE failed)
     if(failed)
       message(FATAL_ERROR \"Could not list the tests of \${exe}\")

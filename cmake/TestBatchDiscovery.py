@@ -6,8 +6,8 @@ the file's own executable. GoogleTest's discovery would list the executable once
 filter each), and under the sanitizers every start costs about a second; this lists it once and
 applies the files' filters here, naming the cases exactly as CMake's GoogleTest discovery does.
 
-Usage: TestBatchDiscovery.py <spec.json> <executable> <ctest file>
-The spec (written at configure time): {"workdir": ..., "properties": [[name, value], ...],
+Usage: TestBatchDiscovery.py <plan.json> <executable> <ctest file>
+The discovery plan (written at configure time): {"workdir": ..., "properties": [[name, value], ...],
 "timeout": seconds, "groups": [{"prefix": ..., "filter": ...}, ...]}.
 """
 
@@ -88,18 +88,18 @@ def argument(text):
 
 
 def main():
-    spec_path, executable, ctest_file = sys.argv[1:4]
-    with open(spec_path, encoding='utf-8') as f:
-        spec = json.load(f)
-    listed = subprocess.run([executable, '--gtest_list_tests'], cwd=spec['workdir'], capture_output=True,
-                            text=True, errors='replace', timeout=spec.get('timeout', 60))
+    plan_path, executable, ctest_file = sys.argv[1:4]
+    with open(plan_path, encoding='utf-8') as f:
+        plan = json.load(f)
+    listed = subprocess.run([executable, '--gtest_list_tests'], cwd=plan['workdir'], capture_output=True,
+                            text=True, errors='replace', timeout=plan.get('timeout', 60))
     if listed.returncode != 0:
         sys.exit(f'Listing the tests of {executable} failed ({listed.returncode}):\n{listed.stdout}{listed.stderr}')
     cases = parse_listing(listed.stdout)
     skipped = bracket(r'\[  SKIPPED \]')
-    properties = ' '.join(f'{argument(name)} {argument(value)}' for name, value in spec.get('properties', []))
+    properties = ' '.join(f'{argument(name)} {argument(value)}' for name, value in plan.get('properties', []))
     lines = []
-    for group in spec['groups']:
+    for group in plan['groups']:
         for suite, test, name, disabled, owner in cases:
             if not matches_filter(owner, group['filter']):
                 continue
@@ -108,7 +108,7 @@ def main():
                          ' --gtest_also_run_disabled_tests)')
             if disabled:
                 lines.append(f'set_tests_properties({testname}  PROPERTIES DISABLED TRUE)')
-            lines.append(f'set_tests_properties({testname}  PROPERTIES WORKING_DIRECTORY {argument(spec["workdir"])}'
+            lines.append(f'set_tests_properties({testname}  PROPERTIES WORKING_DIRECTORY {argument(plan["workdir"])}'
                          f' SKIP_REGULAR_EXPRESSION {skipped}{" " + properties if properties else ""})')
     with open(ctest_file, 'w', encoding='utf-8') as f:
         f.write('\n'.join(lines) + '\n')
