@@ -472,6 +472,13 @@ void TFtpBulkSession::SetMode(bool Compressed)
     FCompressed = Compressed;
 }
 
+// With a limit, pieces of a tenth of a second's worth keep the pace even.
+qint64 TFtpBulkSession::PieceBytes() const
+{
+    return FOptions.BandwidthBytesPerSecond > 0 ? std::clamp<qint64>(FOptions.BandwidthBytesPerSecond / 10, 512, kChunk)
+                                                : kChunk;
+}
+
 void TFtpBulkSession::Throttle(qint64 Sent, qint64 ElapsedMs)
 {
     if (FOptions.BandwidthBytesPerSecond <= 0)
@@ -489,9 +496,7 @@ bool TFtpBulkSession::SendFileDirect(QTcpSocket &Data, QFile &Source)
     const int file = Source.handle();
     if (socket < 0 || file < 0 || Data.bytesToWrite() > 0)
         return false;
-    const qint64 piece = FOptions.BandwidthBytesPerSecond > 0
-                             ? std::clamp<qint64>(FOptions.BandwidthBytesPerSecond / 10, 512, kChunk)
-                             : kChunk;
+    const qint64 piece = PieceBytes();
     // sendfile cannot be told to leave SIGPIPE out, as send can: this thread holds the signal
     // back while it sends, and takes away the one a broken connection raised.
     sigset_t pipe;
@@ -545,10 +550,7 @@ void TFtpBulkSession::SendData(QTcpSocket &Data, QFile &Source, bool Compressed)
 {
     if (!Compressed && SendFileDirect(Data, Source))
         return;
-    // With a limit, pieces of a tenth of a second's worth keep the pace even.
-    const qint64 piece = FOptions.BandwidthBytesPerSecond > 0
-                             ? std::clamp<qint64>(FOptions.BandwidthBytesPerSecond / 10, 512, kChunk)
-                             : kChunk;
+    const qint64 piece = PieceBytes();
     // The fastest level: on a link fast enough for the compression time to matter, it keeps
     // the transfer at the network's pace; level 6 packs text about a fifth tighter at three
     // times the CPU time.

@@ -139,6 +139,7 @@ private:
     // The plain mode straight from the file to the socket; false when the system cannot.
     bool SendFileDirect(QTcpSocket &Data, QFile &Source);
     void DrainData(QTcpSocket &Data, qint64 Left);
+    qint64 PieceBytes() const;
     void Throttle(qint64 Sent, qint64 ElapsedMs);
     QByteArray Encode(const QString &Name) const;
     QString Decode(const QByteArray &Bytes) const;
