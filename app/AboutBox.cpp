@@ -22,9 +22,11 @@ TLinkLabel::TLinkLabel(const QString &Text, QWidget *Parent) : QLabel(Text, Pare
 
 void TLinkLabel::mouseReleaseEvent(QMouseEvent *Event)
 {
-    QLabel::mouseReleaseEvent(Event);
-    if (Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint()))
-        emit clicked();
+    app::Guarded("link label, click", [&] {
+        QLabel::mouseReleaseEvent(Event);
+        if (Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint()))
+            emit clicked();
+    });
 }
 
 TForm1::TForm1(QWidget *Parent) : QDialog(Parent)

@@ -2,6 +2,7 @@
 
 #include "AdvPHPMemoStyler.h"
 #include "CodeBlockDelegate.h"
+#include "Guard.h"
 #include "OrvishMain.h"
 
 #include <QDropEvent>
@@ -27,29 +28,31 @@ public:
 
     bool eventFilter(QObject *, QEvent *Event) override
     {
-        switch (Event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto *drag = static_cast<QDragMoveEvent *>(Event);
-            if (CodeListAcceptsDrag(FList, drag->source()))
-                drag->acceptProposedAction();
-            else
-                drag->ignore();
-            return true;
-        }
-        case QEvent::Drop: {
-            auto *drop = static_cast<QDropEvent *>(Event);
-            if (CodeListAcceptsDrag(FList, drop->source())) {
-                drop->setDropAction(Qt::IgnoreAction);
-                drop->accept();
-            } else {
-                drop->ignore();
+        return app::GuardedFilter("code list, drag", [&] {
+            switch (Event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto *drag = static_cast<QDragMoveEvent *>(Event);
+                if (CodeListAcceptsDrag(FList, drag->source()))
+                    drag->acceptProposedAction();
+                else
+                    drag->ignore();
+                return true;
             }
-            return true;
-        }
-        default:
-            return false;
-        }
+            case QEvent::Drop: {
+                auto *drop = static_cast<QDropEvent *>(Event);
+                if (CodeListAcceptsDrag(FList, drop->source())) {
+                    drop->setDropAction(Qt::IgnoreAction);
+                    drop->accept();
+                } else {
+                    drop->ignore();
+                }
+                return true;
+            }
+            default:
+                return false;
+            }
+        });
     }
 
 private:

@@ -143,7 +143,7 @@ QWidget *TfrmTLMDFileGrep::CreateSearchPage(int Page)
     auto *browse = new QToolButton(location);
     browse->setObjectName(find ? QStringLiteral("EditStartDirButton") : QStringLiteral("EditStartDir2Button"));
     browse->setText(QStringLiteral("..."));
-    connect(browse, &QToolButton::clicked, this, [this, folder] { ChooseFolder(folder); });
+    connect(browse, &QToolButton::clicked, this, [this, folder] { app::Guarded("ChooseFolder", [&] { ChooseFolder(folder); }); });
     folderRow->addWidget(folder, 1);
     folderRow->addWidget(browse);
     auto *project = new QRadioButton(QStringLiteral("Active project"), location);
@@ -235,7 +235,7 @@ QWidget *TfrmTLMDFileGrep::CreateDatePage()
         layout->addWidget(Box);
         layout->addWidget(Group);
         QGroupBox *target = Group;
-        connect(Box, &QCheckBox::toggled, this, [target](bool On) { SetChildrenEnabled(target, On); });
+        connect(Box, &QCheckBox::toggled, this, [target](bool On) { app::Guarded("SetChildrenEnabled", [&] { SetChildrenEnabled(target, On); }); });
     };
     group("Created", "cbCreated", "gbCreated", cbCreated, gbCreated, {"MinC", "MinCT", "MaxC", "MaxCT"}, MinC, MinCT,
           MaxC, MaxCT);

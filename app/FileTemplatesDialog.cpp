@@ -62,8 +62,8 @@ TfrmFileTemplates::TfrmFileTemplates(TOrvishMain &Main) : QDialog(&Main), FMain(
     btn_Cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
     layout->addWidget(buttons);
-    connect(btn_OK, &QPushButton::clicked, this, [this] { btn_OKClick(); });
-    connect(btn_Cancel, &QPushButton::clicked, this, [this] { btn_CancelClick(); });
+    connect(btn_OK, &QPushButton::clicked, this, [this] { app::Guarded("btn_OKClick", [&] { btn_OKClick(); }); });
+    connect(btn_Cancel, &QPushButton::clicked, this, [this] { app::Guarded("btn_CancelClick", [&] { btn_CancelClick(); }); });
     resize(640, 480);
     setFixedSize(size());
 }

@@ -1,5 +1,7 @@
 #include "FrameDrops.h"
 
+#include "Guard.h"
+
 #include "vxGutter.h"
 #include "vxLineNumbers.h"
 #include "vxSyntMemo.h"
@@ -66,26 +68,28 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
         Q_UNUSED(Watched);
-        switch (Event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto *drag = static_cast<QDragMoveEvent *>(Event);
-            if (!AcceptsPanelDrag(drag->source()))
+        return app::GuardedFilter("panel drop", [&] {
+            switch (Event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto *drag = static_cast<QDragMoveEvent *>(Event);
+                if (!AcceptsPanelDrag(drag->source()))
+                    return false;
+                drag->acceptProposedAction();
+                return true;
+            }
+            case QEvent::Drop: {
+                auto *drop = static_cast<QDropEvent *>(Event);
+                if (!AcceptsPanelDrag(drop->source()))
+                    return false;
+                DropFromPanel(FMemo, drop->source());
+                drop->acceptProposedAction();
+                return true;
+            }
+            default:
                 return false;
-            drag->acceptProposedAction();
-            return true;
-        }
-        case QEvent::Drop: {
-            auto *drop = static_cast<QDropEvent *>(Event);
-            if (!AcceptsPanelDrag(drop->source()))
-                return false;
-            DropFromPanel(FMemo, drop->source());
-            drop->acceptProposedAction();
-            return true;
-        }
-        default:
-            return false;
-        }
+            }
+        });
     }
 
 private:

@@ -37,12 +37,28 @@ bool Guarded(const char *Where, const std::function<void()> &Step)
         return true;
     } catch (const EFileError &error) {
         platform::Prompts().MessageDlg(error.Message(), mtError, mbOK);
+    } catch (...) {
+        LogCaught(Where);
+    }
+    return false;
+}
+
+void LogCaught(const char *Where)
+{
+    try {
+        throw;
     } catch (const std::exception &error) {
         Log(QStringLiteral("%1: %2").arg(QLatin1String(Where), QString::fromUtf8(error.what())));
     } catch (...) {
         Log(QStringLiteral("%1: unknown failure").arg(QLatin1String(Where)));
     }
-    return false;
+}
+
+bool GuardedFilter(const char *Where, const std::function<bool()> &Handler)
+{
+    bool taken = true;
+    Guarded(Where, [&] { taken = Handler(); });
+    return taken;
 }
 
 } // namespace app

@@ -2,6 +2,7 @@
 
 #include "AboutBox.h"
 #include "EditorFrame.h"
+#include "Guard.h"
 #include "OrvishMain.h"
 #include "RunOptionsDialog.h"
 
@@ -128,7 +129,7 @@ void helpExecute(TOrvishMain &Main)
     TEditorFrame *frame = Main.GetActiveFrame();
     if (!frame)
         return;
-    // The token search and the lookups fail silently: F1 then simply does nothing.
+    // The token search and the lookups fail quietly: F1 then simply does nothing, and the log says why.
     try {
         TCaretToken token;
         if (!CaretToken(*frame->EditorMaster, token))
@@ -157,6 +158,7 @@ void helpExecute(TOrvishMain &Main)
                 OpenAddress(QUrl::fromLocalFile(target));
         }
     } catch (...) {
+        app::LogCaught("help on the word at the caret");
     }
 }
 

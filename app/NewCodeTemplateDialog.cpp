@@ -1,5 +1,6 @@
 #include "NewCodeTemplateDialog.h"
 
+#include "Guard.h"
 #include "SnippetFields.h"
 #include "SnippetStore.h"
 
@@ -30,7 +31,7 @@ Tfrmtempate::Tfrmtempate(QWidget *Parent) : QDialog(Parent)
     BitBtn2 = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     layout->addWidget(buttons);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { OkClick(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { app::Guarded("OkClick", [&] { OkClick(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -1,6 +1,7 @@
 #include "OptionControls.h"
 
 #include "Graphics.h"
+#include "Guard.h"
 #include "Prompts.h"
 
 #include <QPixmap>
@@ -9,7 +10,7 @@ TColorButton::TColorButton(QWidget *Parent) : QPushButton(Parent)
 {
     setIconSize(QSize(40, 12));
     SetSelected(clBlack);
-    connect(this, &QPushButton::clicked, this, [this] { Choose(); });
+    connect(this, &QPushButton::clicked, this, [this] { app::Guarded("Choose", [&] { Choose(); }); });
 }
 
 void TColorButton::SetSelected(TColor Value)
@@ -31,8 +32,8 @@ void TColorButton::Choose()
 
 TFontButton::TFontButton(const QString &Caption, QWidget *Parent) : QPushButton(Caption, Parent), FFont(new TFont(this))
 {
-    connect(FFont, &TFont::Changed, this, [this] { ShowFont(); });
-    connect(this, &QPushButton::clicked, this, [this] { Choose(); });
+    connect(FFont, &TFont::Changed, this, [this] { app::Guarded("ShowFont", [&] { ShowFont(); }); });
+    connect(this, &QPushButton::clicked, this, [this] { app::Guarded("Choose", [&] { Choose(); }); });
 }
 
 void TFontButton::SetFont(TFont *Value)

@@ -159,7 +159,7 @@ void TOrvishMain::CreateMenusAndActions()
     newButton->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
     newButton->setMenu(newfile);
     newButton->setPopupMode(QToolButton::MenuButtonPopup);
-    connect(newButton, &QToolButton::clicked, this, [this] { Action(QStringLiteral("templPHPHTML"))->trigger(); });
+    connect(newButton, &QToolButton::clicked, this, [this] { app::Guarded("Action", [&] { Action(QStringLiteral("templPHPHTML"))->trigger(); }); });
     maintolbar->addWidget(newButton);
     for (const char *name : {"Run", "syntaxcheck", "vxUndo1", "vxCommandRedo", "vxToggleWordWrap1", "Debug",
                              "ftpOpenfrom", "ftpSaveto"})
@@ -173,7 +173,7 @@ void TOrvishMain::CreateMenusAndActions()
     auto *lexerMenu = new TLexerMenuModel(this);
     lexerMenu->setObjectName(QStringLiteral("SelLexMenu1Model"));
     SyntaxManager1->SetLexersMenu(lexerMenu);
-    connect(lexerMenu, &TLexerMenuModel::Changed, this, [this] { RebuildLexerMenu(); });
+    connect(lexerMenu, &TLexerMenuModel::Changed, this, [this] { app::Guarded("RebuildLexerMenu", [&] { RebuildLexerMenu(); }); });
     SyntaxManager1->OnLexerChanged = [this](QObject *) {
         // The active document takes the lexer the user picked.
         if (TEditorFrame *frame = GetActiveFrame()) {
@@ -317,7 +317,8 @@ bool TOrvishMain::eventFilter(QObject *Watched, QEvent *Event)
     case QEvent::KeyRelease:
     case QEvent::MouseButtonRelease:
     case QEvent::FocusIn:
-        RequestUpdate();
+        // Watching only: a failure here must not keep the event from its target.
+        app::Guarded("main window, input", [this] { RequestUpdate(); });
         break;
     default:
         break;

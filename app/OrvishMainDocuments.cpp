@@ -272,7 +272,7 @@ TEditorFrame *TOrvishMain::NewFrame()
     ApplyEditorDefaults(frame->EditorMaster);
     AttachFramePopups(frame, *this);
     AttachActiveEditorCommands(*this, *frame);
-    connect(frame, &TEditorFrame::ModifiedChanged, this, [this](TEditorFrame *Frame) { FrameModifiedChanged(Frame); });
+    connect(frame, &TEditorFrame::ModifiedChanged, this, [this](TEditorFrame *Frame) { app::Guarded("FrameModifiedChanged", [&] { FrameModifiedChanged(Frame); }); });
     connect(frame, &TEditorFrame::EditorEntered, this,
             [this](TEditorFrame *Frame) { app::Guarded("EditorMasterEnter", [&] { SetCurrentMemo(Frame->EditorMaster); }); });
     HostFrame(frame);

@@ -155,7 +155,7 @@ TfrmRunOptions::TfrmRunOptions(TOrvishMain &Main) : QDialog(&Main), FMain(Main)
     // Wide enough for every page's tab.
     resize(760, 500);
     connect(Button11, &QPushButton::clicked, this, [this] { app::Guarded("Button11Click", [this] { Button11Click(); }); });
-    connect(Button22, &QPushButton::clicked, this, [this] { Button22Click(); });
+    connect(Button22, &QPushButton::clicked, this, [this] { app::Guarded("Button22Click", [&] { Button22Click(); }); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { app::Guarded("BitBtn1Click", [this] { BitBtn1Click(); }); });
 
     SyntAutoReplace33 = new TComponent(this);
@@ -207,7 +207,7 @@ QWidget *TfrmRunOptions::CreateRunOptionsPage()
     layout->addLayout(server);
 
     cbUseExternal = Named(new TOptionCheckBox(QStringLiteral("Use external HTTP Server (like Apache, IIS etc.)")), "cbUseExternal");
-    connect(cbUseExternal, &QCheckBox::clicked, this, [this] { cbUseExternalClick(); });
+    connect(cbUseExternal, &QCheckBox::clicked, this, [this] { app::Guarded("cbUseExternalClick", [&] { cbUseExternalClick(); }); });
     layout->addWidget(cbUseExternal);
     gfExternalHTTP = Named(new TOptionGroupBox(QStringLiteral("External HTTP Server options")), "gfExternalHTTP");
     auto *external = new QFormLayout(gfExternalHTTP);
@@ -215,7 +215,7 @@ QWidget *TfrmRunOptions::CreateRunOptionsPage()
     external->addRow(QStringLiteral("Host name"), edHost);
     edRootdirectory = Named(new TOptionEdit, "edRootdirectory");
     auto *browseRoot = Named(new QPushButton(QStringLiteral("...")), "btnRootdirectory");
-    connect(browseRoot, &QPushButton::clicked, this, [this] { ChooseFolder(edRootdirectory, QStringLiteral("Root Directory")); });
+    connect(browseRoot, &QPushButton::clicked, this, [this] { app::Guarded("ChooseFolder", [&] { ChooseFolder(edRootdirectory, QStringLiteral("Root Directory")); }); });
     external->addRow(QStringLiteral("Root Directory"), Row({edRootdirectory, browseRoot}));
     layout->addWidget(gfExternalHTTP);
 
@@ -296,7 +296,7 @@ QWidget *TfrmRunOptions::CreateEditorPage1()
 
     auto *brackets = new QHBoxLayout;
     cbBrackets = Named(new TOptionCheckBox(QStringLiteral("Autoclose brackets:")), "cbBrackets");
-    connect(cbBrackets, &QCheckBox::clicked, this, [this] { cbBracketsClick(); });
+    connect(cbBrackets, &QCheckBox::clicked, this, [this] { app::Guarded("cbBracketsClick", [&] { cbBracketsClick(); }); });
     brackets->addWidget(cbBrackets);
     const char *const captions[5] = {"{}", "()", "[]", "''", "\"\""};
     for (int b = 0; b < 5; ++b) {
@@ -408,7 +408,7 @@ QWidget *TfrmRunOptions::CreateHelpPage()
                                                  "https://www.php.net/download-docs.php</a>")),
                        "lbDownloadDocs");
     link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    connect(link, &QLabel::linkActivated, this, [](const QString &Url) { platform::Opener().OpenUrl(QUrl(Url)); });
+    connect(link, &QLabel::linkActivated, this, [](const QString &Url) { app::Guarded("Opener", [&] { platform::Opener().OpenUrl(QUrl(Url)); }); });
     layout->addWidget(link);
     auto *offline = Named(new QGroupBox(QStringLiteral("PHP Help (Offline)")), "gbHelpOffline");
     auto *offlineLayout = new QHBoxLayout(offline);
@@ -419,7 +419,7 @@ QWidget *TfrmRunOptions::CreateHelpPage()
                    QStringLiteral("PHP manual (*.html;*.htm;*.chm)|*.html;*.htm;*.chm|All files|*"), false);
     });
     auto *folder = Named(new QPushButton(QStringLiteral("Folder...")), "btnPathHelpFolder");
-    connect(folder, &QPushButton::clicked, this, [this] { ChooseFolder(edPathHelp, QStringLiteral("PHP Help")); });
+    connect(folder, &QPushButton::clicked, this, [this] { app::Guarded("ChooseFolder", [&] { ChooseFolder(edPathHelp, QStringLiteral("PHP Help")); }); });
     offlineLayout->addWidget(edPathHelp);
     offlineLayout->addWidget(file);
     offlineLayout->addWidget(folder);

@@ -1,5 +1,6 @@
 #include "SnippetDialog.h"
 
+#include "Guard.h"
 #include "SnippetFields.h"
 #include "SnippetStore.h"
 
@@ -74,11 +75,11 @@ TfrmCodeT::TfrmCodeT(TSnippetStore &Store, QWidget *Parent) : QDialog(Parent), F
         if (!FFilling)
             SaveButton->setEnabled(true);
     });
-    connect(SaveButton, &QPushButton::clicked, this, [this] { SaveClick(); });
-    connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteClick(); });
-    connect(NewButton, &QPushButton::clicked, this, [this] { NewClick(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(SaveButton, &QPushButton::clicked, this, [this] { app::Guarded("SaveClick", [&] { SaveClick(); }); });
+    connect(DeleteButton, &QPushButton::clicked, this, [this] { app::Guarded("DeleteClick", [&] { DeleteClick(); }); });
+    connect(NewButton, &QPushButton::clicked, this, [this] { app::Guarded("NewClick", [&] { NewClick(); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { app::Guarded("Button1Click", [&] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { app::Guarded("Button2Click", [&] { Button2Click(); }); });
     connect(Button3, &QPushButton::clicked, this, &QDialog::accept);
     resize(640, 420);
     setFixedSize(size());

@@ -1,6 +1,7 @@
 // The coalesced status-bar refresh and the incremental-search message.
 #include "StatusBarUpdates.h"
 
+#include "Guard.h"
 #include "OrvishMain.h"
 
 #include "vxSyntDlg.h"
@@ -15,7 +16,7 @@ TStatusBarUpdates::TStatusBarUpdates(TOrvishMain &Main) : QObject(&Main), FMain(
     FTimer = new QTimer(this);
     FTimer->setSingleShot(true);
     FTimer->setInterval(0);
-    connect(FTimer, &QTimer::timeout, this, [this] { Refresh(); });
+    connect(FTimer, &QTimer::timeout, this, [this] { app::Guarded("status bar", [this] { Refresh(); }); });
 }
 
 void TStatusBarUpdates::Request(TCustomSyntaxMemo *Memo)

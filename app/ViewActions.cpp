@@ -1,6 +1,7 @@
 #include "ViewActions.h"
 
 #include "ActionCatalog.h"
+#include "Guard.h"
 #include "OrvishMain.h"
 
 #include <QAction>
@@ -67,7 +68,7 @@ void InstallViewActions(TOrvishMain &Main)
 
     QSplitter *splitter = Main.LMDSplitterPanel1;
     RememberPaneWidth(*splitter);
-    QObject::connect(splitter, &QSplitter::splitterMoved, splitter, [splitter] { RememberPaneWidth(*splitter); });
+    QObject::connect(splitter, &QSplitter::splitterMoved, splitter, [splitter] { app::Guarded("RememberPaneWidth", [&] { RememberPaneWidth(*splitter); }); });
 
     // Every command tells what it does in the status bar: its caption unless it has a hint of its own.
     for (const TActionEntry &entry : ActionCatalog()) {

@@ -1,6 +1,7 @@
 #include "ContentWizardDialogs.h"
 
 #include "ColorWizard.h"
+#include "Guard.h"
 #include "PictureBrowse.h"
 
 #include <QCheckBox>
@@ -96,7 +97,7 @@ QLineEdit *ColorField(QWidget &Owner, QFormLayout &Layout, const char *Label, co
     QLineEdit *edit = NamedEdit(ObjectName);
     Button = ::Button("...", ButtonName);
     Layout.addRow(S(Label), Row({edit, Button}));
-    QObject::connect(Button, &QPushButton::clicked, &Owner, [&Owner, edit] { PickColorInto(&Owner, *edit); });
+    QObject::connect(Button, &QPushButton::clicked, &Owner, [&Owner, edit] { app::Guarded("PickColorInto", [&] { PickColorInto(&Owner, *edit); }); });
     return edit;
 }
 
@@ -133,11 +134,11 @@ TfrmList::TfrmList(THelpRouter *Router, QWidget *Parent) : TWizardFrame(kList, R
     list->addLayout(listButtons);
     GeneralLayout->addRow(list);
 
-    connect(rbOrdered, &QRadioButton::clicked, this, [this] { rbOrderedClick(); });
-    connect(rbUnordered, &QRadioButton::clicked, this, [this] { rbUnorderedClick(); });
-    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
-    connect(SpeedButton3, &QPushButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(rbOrdered, &QRadioButton::clicked, this, [this] { app::Guarded("rbOrderedClick", [&] { rbOrderedClick(); }); });
+    connect(rbUnordered, &QRadioButton::clicked, this, [this] { app::Guarded("rbUnorderedClick", [&] { rbUnorderedClick(); }); });
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { app::Guarded("SpeedButton1Click", [&] { SpeedButton1Click(); }); });
+    connect(SpeedButton2, &QPushButton::clicked, this, [this] { app::Guarded("SpeedButton2Click", [&] { SpeedButton2Click(); }); });
+    connect(SpeedButton3, &QPushButton::clicked, this, [this] { app::Guarded("SpeedButton3Click", [&] { SpeedButton3Click(); }); });
     rbOrdered->setChecked(true);
     SetOrdered(true);
     FixSize();
@@ -229,7 +230,7 @@ TfrmTable::TfrmTable(THelpRouter *Router, QWidget *Parent) : TWizardFrame(kTable
         ColorField(*this, *GeneralLayout, "Border Light", "edBorderLight", "SpeedButton4", SpeedButton4);
     edPagesize = AdvancedEdit(*this, "Datapage size:", "edPagesize");
     edSummary = AdvancedEdit(*this, "Summary:", "edSummary");
-    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { app::Guarded("SpeedButton1Click", [&] { SpeedButton1Click(); }); });
     FixSize();
 }
 

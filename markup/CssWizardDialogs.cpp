@@ -1,5 +1,6 @@
 #include "CssWizardDialogs.h"
 
+#include "Guard.h"
 #include "PictureBrowse.h"
 
 #include <QCheckBox>
@@ -66,7 +67,7 @@ TCssFileDialog::TCssFileDialog(const TPlainWizardHeading &Heading, THelpRouter *
     row->addWidget(SpeedButton1);
     row->addWidget(cbFullPath);
     Body->addRow(QStringLiteral("File:"), row);
-    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { app::Guarded("SpeedButton1Click", [&] { SpeedButton1Click(); }); });
 }
 
 void TCssFileDialog::SpeedButton1Click()
@@ -135,7 +136,7 @@ TfrmCSSwizsim::TfrmCSSwizsim(THelpRouter *Router, QWidget *Parent) : TPlainWizar
     edSelector = Edit(Body, "Selected Selector:", "edSelector");
     lb->setCurrentRow(0);
     lbClick();
-    connect(lb, &QListWidget::itemClicked, this, [this] { lbClick(); });
+    connect(lb, &QListWidget::itemClicked, this, [this] { app::Guarded("lbClick", [&] { lbClick(); }); });
     FixSize();
 }
 
@@ -165,10 +166,10 @@ TfrmCSSwizcl::TfrmCSSwizcl(THelpRouter *Router, QWidget *Parent) : TPlainWizardF
     edSel = Edit(Body, "Selected Selector:", "edSel");
     lb->setCurrentRow(0);
     edSel->setText(Current(lb));
-    connect(lb, &QListWidget::itemClicked, this, [this] { lbClick(); });
-    connect(ed, &QLineEdit::textChanged, this, [this] { edChange(); });
-    connect(cl, &QRadioButton::clicked, this, [this] { clClick(); });
-    connect(id, &QRadioButton::clicked, this, [this] { idClick(); });
+    connect(lb, &QListWidget::itemClicked, this, [this] { app::Guarded("lbClick", [&] { lbClick(); }); });
+    connect(ed, &QLineEdit::textChanged, this, [this] { app::Guarded("edChange", [&] { edChange(); }); });
+    connect(cl, &QRadioButton::clicked, this, [this] { app::Guarded("clClick", [&] { clClick(); }); });
+    connect(id, &QRadioButton::clicked, this, [this] { app::Guarded("idClick", [&] { idClick(); }); });
     FixSize();
 }
 
@@ -210,8 +211,8 @@ TfrmCSSwizcont::TfrmCSSwizcont(THelpRouter *Router, QWidget *Parent) : TPlainWiz
     edSelector2 = Edit(Body, "Selected Selector:", "edSelector2");
     lb->setCurrentRow(0);
     lbClick();
-    connect(lb, &QListWidget::itemClicked, this, [this] { lbClick(); });
-    connect(lb2, &QListWidget::itemClicked, this, [this] { lb2Click(); });
+    connect(lb, &QListWidget::itemClicked, this, [this] { app::Guarded("lbClick", [&] { lbClick(); }); });
+    connect(lb2, &QListWidget::itemClicked, this, [this] { app::Guarded("lb2Click", [&] { lb2Click(); }); });
     FixSize();
 }
 

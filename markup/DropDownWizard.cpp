@@ -1,5 +1,6 @@
 #include "DropDownWizard.h"
 
+#include "Guard.h"
 #include "Prompts.h"
 
 #include <QCheckBox>
@@ -114,11 +115,11 @@ TfrmFormdr::TfrmFormdr(THelpRouter *Router, QWidget *Parent) : TWizardFrame(kDro
     GeneralLayout->addRow(new QLabel(QStringLiteral("Height=1: DropDown")));
     GeneralLayout->addRow(new QLabel(QStringLiteral("Height>1:Listbox")));
 
-    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
-    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
-    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
-    connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
-    connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { app::Guarded("Button3Click", [&] { Button3Click(); }); });
+    connect(Button4, &QPushButton::clicked, this, [this] { app::Guarded("Button4Click", [&] { Button4Click(); }); });
+    connect(Button5, &QPushButton::clicked, this, [this] { app::Guarded("Button5Click", [&] { Button5Click(); }); });
+    connect(Button6, &QPushButton::clicked, this, [this] { app::Guarded("Button6Click", [&] { Button6Click(); }); });
+    connect(Button7, &QPushButton::clicked, this, [this] { app::Guarded("Button7Click", [&] { Button7Click(); }); });
     FixSize();
 }
 

@@ -1,5 +1,6 @@
 #include "FormWizardDialogs.h"
 
+#include "Guard.h"
 #include "PictureBrowse.h"
 
 #include <QCheckBox>
@@ -125,7 +126,7 @@ TfrmFormim::TfrmFormim(THelpRouter *Router, QWidget *Parent) : TWizardFrame(kIma
     edWidth = AddEdit("Width:", "edWidth");
     edHeight = AddEdit("Height:", "edHeight");
     Image1 = AddPreviewPage();
-    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { app::Guarded("SpeedButton1Click", [&] { SpeedButton1Click(); }); });
     FixSize();
 }
 

@@ -1,5 +1,6 @@
 #include "MediaWizardDialogs.h"
 
+#include "Guard.h"
 #include "PictureBrowse.h"
 
 #include <QCheckBox>
@@ -54,7 +55,7 @@ TfrmImage::TfrmImage(THelpRouter *Router, QWidget *Parent) : TWizardFrame(kImage
     edHspace = AddEdit("H.Space", "edHspace");
     edVspace = AddEdit("V.Space", "edVspace");
     Image1 = AddPreviewPage();
-    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { app::Guarded("SpeedButton1Click", [&] { SpeedButton1Click(); }); });
     FixSize();
 }
 
@@ -91,7 +92,7 @@ TfrmLink::TfrmLink(THelpRouter *Router, QWidget *Parent) : TWizardFrame(kLink, R
     address->addWidget(SpeedButton1);
     address->addWidget(cbFullPath);
     GeneralLayout->addRow(QStringLiteral("URL:"), address);
-    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { app::Guarded("SpeedButton1Click", [&] { SpeedButton1Click(); }); });
     FixSize();
 }
 
@@ -119,7 +120,7 @@ TMovieDialog::TMovieDialog(const TWizardHeading &Heading, const char *Filter, TH
     GeneralLayout->addRow(QStringLiteral("URL:"), address);
     edWidth = AddEdit("Width:", "edWidth");
     edHeight = AddEdit("Height:", "edHeight");
-    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { app::Guarded("SpeedButton1Click", [&] { SpeedButton1Click(); }); });
 }
 
 void TMovieDialog::SpeedButton1Click()

@@ -1,5 +1,6 @@
 #include "PlainWizardFrame.h"
 
+#include "Guard.h"
 #include "WizardFrame.h"
 
 #include "Prompts.h"
@@ -55,7 +56,7 @@ TPlainWizardFrame::TPlainWizardFrame(const TPlainWizardHeading &Heading, THelpRo
         BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
         BitBtn1->setAutoDefault(false);
         buttons->addWidget(BitBtn1);
-        connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+        connect(BitBtn1, &QPushButton::clicked, this, [this] { app::Guarded("BitBtn1Click", [&] { BitBtn1Click(); }); });
     }
     layout->addLayout(buttons);
 }

@@ -1,5 +1,6 @@
 #include "WizardFrame.h"
 
+#include "Guard.h"
 #include "HelpRouter.h"
 #include "OrvishMain.h"
 
@@ -110,7 +111,7 @@ TWizardFrame::TWizardFrame(const TWizardHeading &Heading, THelpRouter *Router, Q
 
     connect(OKButton, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { app::Guarded("BitBtn1Click", [&] { BitBtn1Click(); }); });
 }
 
 TCommonAttributes TWizardFrame::Common() const

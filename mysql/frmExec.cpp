@@ -1,5 +1,7 @@
 #include "frmExec.h"
 
+#include "Guard.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -28,13 +30,13 @@ TfrmExecute::TfrmExecute(platform::MySqlConnection &Connection, QWidget *Parent)
     execute = bar->addAction(QStringLiteral("Execute Query"));
     execute->setObjectName(QStringLiteral("execute"));
     execute->setEnabled(false);
-    connect(execute, &QAction::triggered, this, [this] { executeExecute(); });
+    connect(execute, &QAction::triggered, this, [this] { app::Guarded("executeExecute", [&] { executeExecute(); }); });
     bar->addWidget(new QLabel(QStringLiteral("Select database table"), bar));
     ComboBox1 = new QComboBox(bar);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setMinimumContentsLength(20);
     bar->addWidget(ComboBox1);
-    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+    connect(ComboBox1, &QComboBox::activated, this, [this] { app::Guarded("ComboBox1Change", [&] { ComboBox1Change(); }); });
     layout->addWidget(bar);
 
     sm1 = new QPlainTextEdit(this);
@@ -71,7 +73,7 @@ TfrmExecute::TfrmExecute(platform::MySqlConnection &Connection, QWidget *Parent)
         QAction *action = DBAdvGlowNavigator1->addAction(QLatin1String(buttons[i].Caption));
         action->setObjectName(QLatin1String(buttons[i].Name));
         const auto button = static_cast<TNavigateBtn>(i);
-        connect(action, &QAction::triggered, this, [this, button] { Navigate(button); });
+        connect(action, &QAction::triggered, this, [this, button] { app::Guarded("Navigate", [&] { Navigate(button); }); });
         FNavigator[i] = action;
     }
     layout->addWidget(DBAdvGlowNavigator1);
@@ -87,7 +89,7 @@ TfrmExecute::TfrmExecute(platform::MySqlConnection &Connection, QWidget *Parent)
     BitBtn1 = new QPushButton(QStringLiteral("Help"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setAutoDefault(false);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { app::Guarded("BitBtn1Click", [&] { BitBtn1Click(); }); });
     Button2 = new QPushButton(QStringLiteral("Close"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setAutoDefault(false);
@@ -96,7 +98,7 @@ TfrmExecute::TfrmExecute(platform::MySqlConnection &Connection, QWidget *Parent)
     buttonsRow->addWidget(Button2);
     layout->addLayout(buttonsRow);
 
-    connect(&MyTable1, &TMyTableModel::StateChanged, this, [this] { FollowTable(); });
+    connect(&MyTable1, &TMyTableModel::StateChanged, this, [this] { app::Guarded("FollowTable", [&] { FollowTable(); }); });
     FollowTable();
 }
 
@@ -119,7 +121,7 @@ void TfrmExecute::ShowStatus(const QString &Text)
 void TfrmExecute::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
-    FormShow();
+    app::Guarded("execute, show", [this] { FormShow(); });
 }
 
 void TfrmExecute::FormShow()

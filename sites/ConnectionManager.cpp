@@ -59,8 +59,10 @@ TfrmConn::TfrmConn(TOrvishMain &Main, QWidget *Parent) : QDialog(Parent), FMain(
 
 void TfrmConn::showEvent(QShowEvent *Event)
 {
-    RefillList();
-    QDialog::showEvent(Event);
+    app::Guarded("connections, show", [&] {
+        RefillList();
+        QDialog::showEvent(Event);
+    });
 }
 
 void TfrmConn::RefillList()

@@ -1,6 +1,7 @@
 #include "FtpListView.h"
 
 #include "FileFilters.h"
+#include "Guard.h"
 
 #include "MFtp.h"
 
@@ -338,31 +339,33 @@ void TMFtpListView::SelectItems(const QList<int> &Items)
 
 bool TMFtpListView::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (!FAccept)
-        return QWidget::eventFilter(Watched, Event);
-    switch (Event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto *drag = static_cast<QDropEvent *>(Event);
-        if (drag->mimeData()->hasUrls()) {
-            drag->acceptProposedAction();
+    return app::GuardedFilter("FTP list, drop", [&] {
+        if (!FAccept)
+            return QWidget::eventFilter(Watched, Event);
+        switch (Event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *drag = static_cast<QDropEvent *>(Event);
+            if (drag->mimeData()->hasUrls()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+            break;
+        }
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(Event);
+            DroppedFiles.clear();
+            for (const QUrl &url : drop->mimeData()->urls())
+                if (url.isLocalFile())
+                    DroppedFiles << url.toLocalFile();
+            drop->acceptProposedAction();
+            if (OnFileDropped)
+                OnFileDropped();
             return true;
         }
-        break;
-    }
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(Event);
-        DroppedFiles.clear();
-        for (const QUrl &url : drop->mimeData()->urls())
-            if (url.isLocalFile())
-                DroppedFiles << url.toLocalFile();
-        drop->acceptProposedAction();
-        if (OnFileDropped)
-            OnFileDropped();
-        return true;
-    }
-    default:
-        break;
-    }
-    return QWidget::eventFilter(Watched, Event);
+        default:
+            break;
+        }
+        return QWidget::eventFilter(Watched, Event);
+    });
 }

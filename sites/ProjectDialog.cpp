@@ -1,6 +1,7 @@
 #include "ProjectDialog.h"
 
 #include "DialogParts.h"
+#include "Guard.h"
 #include "Prompts.h"
 
 #include <QAction>
@@ -100,7 +101,7 @@ bool Tfrmproject::eventFilter(QObject *Watched, QEvent *Event)
 {
     // The sites may change behind the dialog ("FTP connections"): the box follows.
     if (Watched == cbServer && Event->type() == QEvent::FocusIn)
-        RefillServers();
+        app::Guarded("project, servers", [this] { RefillServers(); });
     return QDialog::eventFilter(Watched, Event);
 }
 

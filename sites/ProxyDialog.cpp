@@ -1,6 +1,7 @@
 #include "ProxyDialog.h"
 
 #include "DialogParts.h"
+#include "Guard.h"
 #include "ItemCipher.h"
 
 #include "IniFile.h"
@@ -64,15 +65,17 @@ TfrmProxy::TfrmProxy(TCustomIniFile &Settings, QString PassPhrase, QWidget *Pare
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cbProxy, &QCheckBox::toggled, GroupBox1, &QGroupBox::setEnabled);
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { app::Guarded("Button1Click", [&] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { done(mrCancel); });
     LoadSettings();
 }
 
 void TfrmProxy::showEvent(QShowEvent *Event)
 {
-    LoadSettings();
-    QDialog::showEvent(Event);
+    app::Guarded("proxy, show", [&] {
+        LoadSettings();
+        QDialog::showEvent(Event);
+    });
 }
 
 void TfrmProxy::LoadSettings()

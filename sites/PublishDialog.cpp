@@ -1,6 +1,7 @@
 #include "PublishDialog.h"
 
 #include "Exception.h"
+#include "Guard.h"
 #include "Prompts.h"
 
 #include <QCheckBox>
@@ -138,8 +139,8 @@ TfrmPublishDir::TfrmPublishDir(const QString &SettingsPath, const QString &PassP
     layout->addWidget(LogDelim);
     resize(640, 560);
 
-    connect(doFtpUpFiles, &QPushButton::clicked, this, [this] { FtpUpload(false); });
-    connect(doFtpUpCheck, &QPushButton::clicked, this, [this] { FtpUpload(true); });
+    connect(doFtpUpFiles, &QPushButton::clicked, this, [this] { app::Guarded("FtpUpload", [&] { FtpUpload(false); }); });
+    connect(doFtpUpCheck, &QPushButton::clicked, this, [this] { app::Guarded("FtpUpload", [&] { FtpUpload(true); }); });
     connect(doFtpAbort, &QPushButton::clicked, this, &TfrmPublishDir::doFtpAbortClick);
     connect(doClear, &QPushButton::clicked, this, &TfrmPublishDir::doClearClick);
     connect(doExit, &QPushButton::clicked, this, &TfrmPublishDir::doExitClick);

@@ -117,7 +117,7 @@ TfrmFTP2::TfrmFTP2(TOrvishMain &Main, QWidget *Parent) : QDialog(Parent), FMain(
     connect(actDeleteFileFolder, &QAction::triggered, this,
             Guard("actDeleteFileFolderExecute", [this] { actDeleteFileFolderExecute(); }));
     connect(disconnect, &QAction::triggered, this, Guard("disconnectExecute", [this] { disconnectExecute(); }));
-    connect(edFilename, &QLineEdit::textChanged, this, [this] { UpdateActions(); });
+    connect(edFilename, &QLineEdit::textChanged, this, [this] { app::Guarded("UpdateActions", [&] { UpdateActions(); }); });
     connect(Button1, &QPushButton::clicked, this, Guard("Button1Click", [this] { Button1Click(); }));
     connect(Button2, &QPushButton::clicked, this, Guard("Button2Click", [this] { Button2Click(); }));
     connect(Button3, &QPushButton::clicked, this, [this] { done(mrCancel); });
@@ -200,7 +200,7 @@ void TfrmFTP2::CreateClient()
 bool TfrmFTP2::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == cbFTP && Event->type() == QEvent::FocusIn)
-        RefillSites();
+        app::Guarded("remote file, sites", [this] { RefillSites(); });
     return QDialog::eventFilter(Watched, Event);
 }
 

@@ -99,12 +99,14 @@ void TfrmSelFolder::ListAfresh()
 
 void TfrmSelFolder::showEvent(QShowEvent *Event)
 {
-    QDialog::showEvent(Event);
-    CloseConnection();
-    MFtpListView1->Clear();
-    Label2->clear();
-    FWarned = false;
-    MFtp1->Login();
+    app::Guarded("remote folder, show", [&] {
+        QDialog::showEvent(Event);
+        CloseConnection();
+        MFtpListView1->Clear();
+        Label2->clear();
+        FWarned = false;
+        MFtp1->Login();
+    });
 }
 
 void TfrmSelFolder::done(int Result)

@@ -77,7 +77,7 @@ TfrmConfigureSite::TfrmConfigureSite(std::function<void(TMFtp &)> ApplyProxy, QW
             [this](bool Mask) { edPassword->setEchoMode(Mask ? QLineEdit::Password : QLineEdit::Normal); });
     connect(button1, &QToolButton::clicked, this, [this] { app::Guarded("button1Click", [this] { button1Click(); }); });
     connect(btnSelect, &QToolButton::clicked, this, [this] { app::Guarded("SelectClick", [this] { SelectClick(); }); });
-    connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
+    connect(btnOk, &QPushButton::clicked, this, [this] { app::Guarded("btnOkClick", [&] { btnOkClick(); }); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { done(mrNo); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
 

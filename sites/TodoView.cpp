@@ -1,5 +1,7 @@
 #include "TodoView.h"
 
+#include "Guard.h"
+
 #include <QListView>
 #include <QTreeWidget>
 
@@ -18,7 +20,7 @@ TTodoView::TTodoView(QTreeWidget *Report, QWidget *Parent) : QStackedWidget(Pare
     FItems->setMovement(QListView::Static);
     addWidget(FReport);
     addWidget(FItems);
-    connect(FReport, &QTreeWidget::itemDoubleClicked, this, [this] { emit ItemDoubleClicked(); });
+    connect(FReport, &QTreeWidget::itemDoubleClicked, this, [this] { app::Guarded("ItemDoubleClicked", [&] { emit ItemDoubleClicked(); }); });
     connect(FItems, &QListView::doubleClicked, this, [this](const QModelIndex &Index) {
         if (Index.isValid())
             emit ItemDoubleClicked();

@@ -31,8 +31,8 @@ public:
     }
 
 protected:
-    void mousePressEvent(QMouseEvent *Event) override { Take(Event); }
-    void mouseDoubleClickEvent(QMouseEvent *Event) override { Take(Event); }
+    void mousePressEvent(QMouseEvent *Event) override { Guarded("style sample, click", [&] { Take(Event); }); }
+    void mouseDoubleClickEvent(QMouseEvent *Event) override { Guarded("style sample, click", [&] { Take(Event); }); }
 
 private:
     void Take(QMouseEvent *Event)

@@ -1,5 +1,7 @@
 #include "vxFTextDlg.h"
 
+#include "vxEventGuard.h"
+
 #include "Prompts.h"
 
 #include <QButtonGroup>
@@ -196,11 +198,13 @@ void TFindTextDlg::UpdateButtons()
 
 void TFindTextDlg::showEvent(QShowEvent *Event)
 {
-    UpdateButtons();
-    FText->setFocus();
-    if (FText->lineEdit())
-        FText->lineEdit()->selectAll();
-    QDialog::showEvent(Event);
+    GuardedHandler("find dialog, show", [&] {
+        UpdateButtons();
+        FText->setFocus();
+        if (FText->lineEdit())
+            FText->lineEdit()->selectAll();
+        QDialog::showEvent(Event);
+    });
 }
 
 bool TFindTextDlg::CanAccept()

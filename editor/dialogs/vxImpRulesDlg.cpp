@@ -1,5 +1,6 @@
 #include "vxImpRulesDlg.h"
 
+#include "vxEventGuard.h"
 #include "vxSyntAnalLibrary.h"
 #include "vxSyntAnalSubLexers.h"
 
@@ -154,8 +155,10 @@ void TImportRules::UpdateOK()
 
 void TImportRules::showEvent(QShowEvent *Event)
 {
-    UncheckAll();
-    QDialog::showEvent(Event);
+    GuardedHandler("import rules, show", [&] {
+        UncheckAll();
+        QDialog::showEvent(Event);
+    });
 }
 
 bool TImportRules::Execute()

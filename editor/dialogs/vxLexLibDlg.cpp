@@ -1,5 +1,6 @@
 #include "vxLexLibDlg.h"
 
+#include "vxEventGuard.h"
 #include "vxItemDragMover.h"
 #include "vxSyntAnalDialogHooks.h"
 #include "vxSyntAnalLibrary.h"
@@ -323,8 +324,10 @@ void TLexerLibraryDlg::UpdateActions()
 
 void TLexerLibraryDlg::showEvent(QShowEvent *Event)
 {
-    Refill();
-    QDialog::showEvent(Event);
+    GuardedHandler("lexer library, show", [&] {
+        Refill();
+        QDialog::showEvent(Event);
+    });
 }
 
 bool TLexerLibraryDlg::eventFilter(QObject *Watched, QEvent *Event)

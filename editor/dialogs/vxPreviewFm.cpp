@@ -1,6 +1,7 @@
 #include "vxPreviewFm.h"
 
 #include "vxActns.h"
+#include "vxEventGuard.h"
 #include "vxPrint.h"
 
 #include "Prompts.h"
@@ -143,8 +144,10 @@ void TSyntPreviewForm::SetPrinter(TvxCustomPrinter *Printer)
 
 void TSyntPreviewForm::showEvent(QShowEvent *Event)
 {
-    QDialog::showEvent(Event);
-    UpdateControls();
+    GuardedHandler("lexer preview, show", [&] {
+        QDialog::showEvent(Event);
+        UpdateControls();
+    });
 }
 
 void TSyntPreviewForm::TakePageEdit()

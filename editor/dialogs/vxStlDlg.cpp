@@ -1,5 +1,6 @@
 #include "vxStlDlg.h"
 
+#include "vxEventGuard.h"
 #include "vxsnColEdit.h"
 #include "vxsnStyleEdit.h"
 
@@ -50,9 +51,11 @@ TStylesColEdit::TStylesColEdit(TSyntStyles &Styles, bool ShowListPanels, QWidget
 
 void TStylesColEdit::showEvent(QShowEvent *Event)
 {
-    QDialog::showEvent(Event);
-    if (FColFrame->Collection() != FStyles.Styles())
-        FColFrame->SetCollection(FStyles.Styles());
+    GuardedHandler("styles, show", [&] {
+        QDialog::showEvent(Event);
+        if (FColFrame->Collection() != FStyles.Styles())
+            FColFrame->SetCollection(FStyles.Styles());
+    });
 }
 
 void TStylesColEdit::StyleChanged()

@@ -1,5 +1,6 @@
 #include "vxSyntLexBinding.h"
 
+#include "vxEventGuard.h"
 #include "vxSysDialogs.h"
 
 #include "Exception.h"
@@ -179,16 +180,18 @@ void TPropertyBindings::Write(TBinding &Binding)
 
 bool TPropertyBindings::eventFilter(QObject *Watched, QEvent *Event)
 {
-    const bool leaving = Event->type() == QEvent::FocusOut
-        || (Event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(Watched)
-            && (static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Return
-                || static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Enter));
-    if (leaving) {
-        for (TBinding &binding : FBindings)
-            if (binding.Control == Watched && binding.When == TWriteMoment::OnLeave) {
-                Write(binding);
-                break;
-            }
-    }
-    return QObject::eventFilter(Watched, Event);
+    return GuardedFilter("lexer property field", [&] {
+        const bool leaving = Event->type() == QEvent::FocusOut
+            || (Event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(Watched)
+                && (static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Return
+                    || static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Enter));
+        if (leaving) {
+            for (TBinding &binding : FBindings)
+                if (binding.Control == Watched && binding.When == TWriteMoment::OnLeave) {
+                    Write(binding);
+                    break;
+                }
+        }
+        return QObject::eventFilter(Watched, Event);
+    });
 }

@@ -1,5 +1,6 @@
 #include "vxSyntLexConditions.h"
 
+#include "vxEventGuard.h"
 #include "vxGutter.h"
 #include "vxItemDragMover.h"
 #include "vxNonPrinted.h"
@@ -289,12 +290,14 @@ void TBlockConditionsPage::MoveCondition(int From, int To)
 
 bool TBlockConditionsPage::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == FKeys && Event->type() == QEvent::FocusOut)
-        StoreKeys();
-    if (Watched == FTokenTypes && Event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Space) {
-        ToggleTokenType(FTokenTypes->CaretPos().y());
-        return true;
-    }
-    return QWidget::eventFilter(Watched, Event);
+    return GuardedFilter("block conditions", [&] {
+        if (Watched == FKeys && Event->type() == QEvent::FocusOut)
+            StoreKeys();
+        if (Watched == FTokenTypes && Event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Space) {
+            ToggleTokenType(FTokenTypes->CaretPos().y());
+            return true;
+        }
+        return QWidget::eventFilter(Watched, Event);
+    });
 }

@@ -1,5 +1,6 @@
 #include "vxsnColEdit.h"
 
+#include "vxEventGuard.h"
 #include "vxItemDragMover.h"
 
 #include "vxSyntAnalStyles.h"
@@ -312,25 +313,27 @@ void TSyntColFrame::StoreName()
 
 bool TSyntColFrame::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == FName) {
-        if (Event->type() == QEvent::FocusOut) {
-            StoreName();
-        } else if (Event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(Event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    return GuardedFilter("collection item name", [&] {
+        if (Watched == FName) {
+            if (Event->type() == QEvent::FocusOut) {
                 StoreName();
-                return true;
-            }
-            if (key == Qt::Key_Escape) {
-                if (TSyntCollectionItem *item = GetSelectedItem()) {
-                    FName->setText(item->DisplayName());
-                    FName->setModified(false);
+            } else if (Event->type() == QEvent::KeyPress) {
+                const int key = static_cast<QKeyEvent *>(Event)->key();
+                if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                    StoreName();
+                    return true;
                 }
-                return true;
+                if (key == Qt::Key_Escape) {
+                    if (TSyntCollectionItem *item = GetSelectedItem()) {
+                        FName->setText(item->DisplayName());
+                        FName->setModified(false);
+                    }
+                    return true;
+                }
             }
         }
-    }
-    return QWidget::eventFilter(Watched, Event);
+        return QWidget::eventFilter(Watched, Event);
+    });
 }
 
 void TSyntColFrame::Fire(const TFrameEvent &Event)

@@ -1,5 +1,6 @@
 #include "vxsnRuleStates.h"
 
+#include "vxEventGuard.h"
 #include "vxSyntAnalTokenRules.h"
 
 #include "Prompts.h"
@@ -104,18 +105,20 @@ void TRuleStatesFrame::StoreEdit(int Row)
 
 bool TRuleStatesFrame::eventFilter(QObject *Watched, QEvent *Event)
 {
-    for (int r = 0; r < 4; ++r) {
-        if (Watched != FEdits[r])
-            continue;
-        if (Event->type() == QEvent::FocusOut) {
-            StoreEdit(r);
-        } else if (Event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(Event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    return GuardedFilter("rule states", [&] {
+        for (int r = 0; r < 4; ++r) {
+            if (Watched != FEdits[r])
+                continue;
+            if (Event->type() == QEvent::FocusOut) {
                 StoreEdit(r);
-                return true;
+            } else if (Event->type() == QEvent::KeyPress) {
+                const int key = static_cast<QKeyEvent *>(Event)->key();
+                if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                    StoreEdit(r);
+                    return true;
+                }
             }
         }
-    }
-    return QWidget::eventFilter(Watched, Event);
+        return QWidget::eventFilter(Watched, Event);
+    });
 }

@@ -1,6 +1,7 @@
 #include "vxsnStyleEdit.h"
 
 #include "vxColorCombo.h"
+#include "vxEventGuard.h"
 
 #include "Graphics.h"
 #include "Prompts.h"
@@ -101,14 +102,16 @@ void TBorderLineCombo::DrawEntry(TCanvas &Canvas, const QRect &Rect, int Index, 
 void TBorderLineCombo::paintEvent(QPaintEvent *Event)
 {
     (void)Event;
-    QStylePainter painter(this);
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    option.currentText.clear();
-    painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    TCanvas canvas(&painter);
-    DrawEntry(canvas, field, currentIndex(), platform::QColorToColor(palette().color(QPalette::Text)));
+    GuardedHandler("border line box, paint", [&] {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.currentText.clear();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        TCanvas canvas(&painter);
+        DrawEntry(canvas, field, currentIndex(), platform::QColorToColor(palette().color(QPalette::Text)));
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

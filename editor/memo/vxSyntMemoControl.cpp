@@ -149,7 +149,7 @@ void TCustomSyntaxMemo::CreateSubObjects()
 
     FCaret = new TvxCaret(this);
     FCaret->OnInvalidate = [this](const QRect &Rect) { viewport()->update(Rect); };
-    FCaret->OnChange = [this] { UpdateCaret(); };
+    FCaret->OnChange = [this] { Guarded("caret", [this] { UpdateCaret(); }); };
     FCaret->Watch(this);
 }
 

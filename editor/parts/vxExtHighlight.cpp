@@ -25,7 +25,7 @@ constexpr int MaxLinkLength = 4096;
 TCustomHighlighter::TCustomHighlighter(QObject *AOwner) : TComponent(AOwner), FStyle(new TSyntaxFormat())
 {
     FTimer.setInterval(RescanDelay);
-    connect(&FTimer, &QTimer::timeout, this, &TCustomHighlighter::TimerTick);
+    connect(&FTimer, &QTimer::timeout, this, [this] { TCustomSyntaxMemo::Guarded("highlighter", [this] { TimerTick(); }); });
     FJob = new TTimeSlicedJob(this, [this] {
         if (!FEditor || !FActive) {
             EndScan();

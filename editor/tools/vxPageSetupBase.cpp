@@ -1,5 +1,6 @@
 #include "vxPageSetupBase.h"
 
+#include "vxEventGuard.h"
 #include "vxSyntMemo.h"
 
 #include "vxPopupCtrl.h"
@@ -206,13 +207,15 @@ TPageSetupBaseDlg::TPageSetupBaseDlg(QWidget *Parent)
 
 bool TPageSetupBaseDlg::eventFilter(QObject *Watched, QEvent *Event)
 {
-    // The field popup serves the editor the user is in.
-    if (Event->type() == QEvent::FocusIn && (Watched == FHeaderMemo || Watched == FFooterMemo)
-        && FFieldPopup->SyntMemo() != Watched) {
-        FFieldPopup->CloseUp(false);
-        FFieldPopup->SetSyntMemo(static_cast<TSyntaxMemo *>(Watched));
-    }
-    return QDialog::eventFilter(Watched, Event);
+    return GuardedFilter("page setup, field popup", [&] {
+        // The field popup serves the editor the user is in.
+        if (Event->type() == QEvent::FocusIn && (Watched == FHeaderMemo || Watched == FFooterMemo)
+            && FFieldPopup->SyntMemo() != Watched) {
+            FFieldPopup->CloseUp(false);
+            FFieldPopup->SetSyntMemo(static_cast<TSyntaxMemo *>(Watched));
+        }
+        return QDialog::eventFilter(Watched, Event);
+    });
 }
 
 bool TPageSetupBaseDlg::PickFont(TFont *Font)

@@ -207,13 +207,15 @@ void TvxPopupContainer::LayoutControls()
 
 void TvxPopupContainer::paintEvent(QPaintEvent *)
 {
-    const int frame = FrameSize();
-    if (frame == 0)
-        return;
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    TCustomSyntaxMemo::Guarded("popup, frame", [&] {
+        const int frame = FrameSize();
+        if (frame == 0)
+            return;
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    });
 }
 
 void TvxPopupContainer::resizeEvent(QResizeEvent *Event)

@@ -1,6 +1,7 @@
 // The preview control: a printer's page on a sheet, scaled to the screen, with zoom modes, scroll
 // bars, paging by keys and the wheel.
 
+#include "vxEventGuard.h"
 #include "vxPrint.h"
 
 #include "Graphics.h"
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 
 using TPreviewEvent = void(QObject *Sender);
 
@@ -211,39 +211,45 @@ void TvxCustomPreview::scrollContentsBy(int Dx, int Dy)
 
 void TvxCustomPreview::resizeEvent(QResizeEvent *Event)
 {
-    QAbstractScrollArea::resizeEvent(Event);
-    UpdateZoom();
+    GuardedHandler("print preview, resize", [&] {
+        QAbstractScrollArea::resizeEvent(Event);
+        UpdateZoom();
+    });
 }
 
 void TvxCustomPreview::keyPressEvent(QKeyEvent *Event)
 {
-    const int step = Event->modifiers().testFlag(Qt::ControlModifier) ? 50 : 10;
-    switch (Event->key()) {
-    case Qt::Key_PageUp: SetCurrentPage(FCurrentPage - 1); break;
-    case Qt::Key_PageDown: SetCurrentPage(FCurrentPage + 1); break;
-    case Qt::Key_Home: SetCurrentPage(1); break;
-    case Qt::Key_End: SetCurrentPage(PageCount()); break;
-    case Qt::Key_Left: ScrollTo(FScroll.x() - step, FScroll.y()); break;
-    case Qt::Key_Right: ScrollTo(FScroll.x() + step, FScroll.y()); break;
-    case Qt::Key_Up: ScrollTo(FScroll.x(), FScroll.y() - step); break;
-    case Qt::Key_Down: ScrollTo(FScroll.x(), FScroll.y() + step); break;
-    default: QAbstractScrollArea::keyPressEvent(Event); return;
-    }
-    Event->accept();
+    GuardedHandler("print preview, key", [&] {
+        const int step = Event->modifiers().testFlag(Qt::ControlModifier) ? 50 : 10;
+        switch (Event->key()) {
+        case Qt::Key_PageUp: SetCurrentPage(FCurrentPage - 1); break;
+        case Qt::Key_PageDown: SetCurrentPage(FCurrentPage + 1); break;
+        case Qt::Key_Home: SetCurrentPage(1); break;
+        case Qt::Key_End: SetCurrentPage(PageCount()); break;
+        case Qt::Key_Left: ScrollTo(FScroll.x() - step, FScroll.y()); break;
+        case Qt::Key_Right: ScrollTo(FScroll.x() + step, FScroll.y()); break;
+        case Qt::Key_Up: ScrollTo(FScroll.x(), FScroll.y() - step); break;
+        case Qt::Key_Down: ScrollTo(FScroll.x(), FScroll.y() + step); break;
+        default: QAbstractScrollArea::keyPressEvent(Event); return;
+        }
+        Event->accept();
+    });
 }
 
 void TvxCustomPreview::wheelEvent(QWheelEvent *Event)
 {
-    const int delta = Event->angleDelta().y();
-    if (FZoomMode == zmWholePage) {
-        // High-resolution wheels send parts of a notch: they add up to whole pages.
-        FWheelRest += delta;
-        const int notches = FWheelRest / 120;
-        FWheelRest -= notches * 120;
-        SetCurrentPage(FCurrentPage - notches);
-    } else
-        ScrollTo(FScroll.x(), FScroll.y() - delta);
-    Event->accept();
+    GuardedHandler("print preview, wheel", [&] {
+        const int delta = Event->angleDelta().y();
+        if (FZoomMode == zmWholePage) {
+            // High-resolution wheels send parts of a notch: they add up to whole pages.
+            FWheelRest += delta;
+            const int notches = FWheelRest / 120;
+            FWheelRest -= notches * 120;
+            SetCurrentPage(FCurrentPage - notches);
+        } else
+            ScrollTo(FScroll.x(), FScroll.y() - delta);
+        Event->accept();
+    });
 }
 
 void TvxCustomPreview::mousePressEvent(QMouseEvent *Event)
@@ -255,11 +261,7 @@ void TvxCustomPreview::mousePressEvent(QMouseEvent *Event)
 void TvxCustomPreview::paintEvent(QPaintEvent *Event)
 {
     QPainter painter(viewport());
-    try {
-        PaintPreview(painter, Event->rect());
-    } catch (const std::exception &Error) {
-        std::fprintf(stderr, "print preview, paint: %s\n", Error.what());
-    }
+    GuardedHandler("print preview, paint", [&] { PaintPreview(painter, Event->rect()); });
 }
 
 void TvxCustomPreview::PaintPreview(QPainter &Painter, const QRect &Clip)

@@ -1,5 +1,6 @@
 #include "vxPropManager.h"
 
+#include "vxEventGuard.h"
 #include "vxRttiUtils.h"
 
 #include "IniFile.h"
@@ -378,11 +379,8 @@ void TCustomPropsManager::CopyTemplateTo(QObject *Target)
         const QString path = FProperties->Get(i).trimmed();
         if (path.isEmpty())
             continue;
-        try {
-            vxrtti::CopyPropPath(Target, FTemplate, path);
-        } catch (const std::exception &) {
-            // One line that cannot be copied does not stop the others.
-        }
+        // One line that cannot be copied is logged and does not stop the others.
+        GuardedHandler("property manager, copying", [&] { vxrtti::CopyPropPath(Target, FTemplate, path); });
     }
 }
 
@@ -412,18 +410,17 @@ void TCustomPropsManager::Walk(TStore &Store, bool Saving)
         const QString line = FProperties->Get(i).trimmed();
         if (line.isEmpty())
             continue;
-        try {
+        // An error ends only this line (a value that does not convert, a store error); it is logged.
+        GuardedHandler("property manager, storing", [&] {
             QString name = line;
             QObject *obj = vxrtti::ResolvePath(FTemplate, parent(), name);
             if (!obj)
-                continue;
+                return;
             QMetaProperty prop;
             if (!name.isEmpty() && !vxrtti::FindProp(obj, name, prop))
-                continue;
+                return;
             WalkObject(Store, Saving, obj, name.isEmpty() ? nullptr : &prop, line, 0);
-        } catch (const std::exception &) {
-            // An error ends only this line: a value that does not convert, a store error.
-        }
+        });
         if (!FTemplate)
             return;
     }

@@ -1046,17 +1046,19 @@ void TCustomSyntaxTreeView::mousePressEvent(QMouseEvent *Event)
 
 void TCustomSyntaxTreeView::mouseMoveEvent(QMouseEvent *Event)
 {
-    if (FDragNode && Event->buttons().testFlag(Qt::LeftButton)) {
-        if (!FDraggingNode && (Event->position().toPoint() - FPressPos).manhattanLength() >= QApplication::startDragDistance())
-            FDraggingNode = true;
-        if (FDraggingNode) {
-            QTreeWidgetItem *target = itemAt(Event->position().toPoint());
-            viewport()->setCursor(target && CanDropOn(FDragNode, target) ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
-            Event->accept();
-            return;
+    TCustomSyntaxMemo::Guarded("syntax tree, mouse move", [&] {
+        if (FDragNode && Event->buttons().testFlag(Qt::LeftButton)) {
+            if (!FDraggingNode && (Event->position().toPoint() - FPressPos).manhattanLength() >= QApplication::startDragDistance())
+                FDraggingNode = true;
+            if (FDraggingNode) {
+                QTreeWidgetItem *target = itemAt(Event->position().toPoint());
+                viewport()->setCursor(target && CanDropOn(FDragNode, target) ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+                Event->accept();
+                return;
+            }
         }
-    }
-    QTreeWidget::mouseMoveEvent(Event);
+        QTreeWidget::mouseMoveEvent(Event);
+    });
 }
 
 void TCustomSyntaxTreeView::mouseReleaseEvent(QMouseEvent *Event)

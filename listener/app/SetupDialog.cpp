@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "ConversionCodePage.h"
+#include "EventGuard.h"
 #include "HarwickIdentity.h"
 #include "ListenerCore.h"
 #include "Prompts.h"
@@ -139,7 +140,9 @@ void SetupDialog::showEvent(QShowEvent *event)
     FFillPending = true;
     QTimer::singleShot(kSetupFillDelayMs, this, [this] {
         QApplication::setOverrideCursor(Qt::BusyCursor);
-        Fill();
+        // A fill that failed is logged and tried again the next time the dialog is shown.
+        RunGuarded("setup, fill", [this] { Fill(); });
+        FFillPending = false;
         QApplication::restoreOverrideCursor();
         FAddress->setFocus();
         raise();

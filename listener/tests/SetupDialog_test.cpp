@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <stdexcept>
+
 using namespace listener;
 using namespace listener::uitest;
 using listener::coretest::WaitUntil;
@@ -107,6 +109,42 @@ TEST_F(SetupDialogTest, FillsFromTheFileAndSortsTheCodePages)
     EXPECT_FALSE(Control<QCheckBox>(*dialog, "1010")->isChecked());
     EXPECT_TRUE(Control<QCheckBox>(*dialog, "1023")->isChecked());
     EXPECT_EQ(dialog->windowTitle(), "WQD Listener : Setup");
+}
+
+// The lists are read from outside sources after the dialog shows: a source that fails is logged
+// once, the dialog stays usable, and the next time it is shown it fills itself.
+TEST_F(SetupDialogTest, AFailingSourceIsLoggedOnceAndTheNextShowFills)
+{
+    WriteSettings(Base(7000), GeneralSettings());
+    static QStringList *warnings = nullptr;
+    QStringList logged;
+    warnings = &logged;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext &, const QString &Message) {
+        if (Type == QtWarningMsg && warnings)
+            *warnings << Message;
+    });
+    SetupSources sources = Sources();
+    int asked = 0;
+    const auto classes = sources.IdeClasses;
+    sources.IdeClasses = [&asked, classes] {
+        if (++asked == 1)
+            throw std::runtime_error("IDE classes unreadable");
+        return classes();
+    };
+    SetupDialog dialog(Listener(), nullptr, std::move(sources));
+    dialog.show();
+    EXPECT_TRUE(WaitUntil([&] { return asked == 1; }));
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(previous);
+    warnings = nullptr;
+    EXPECT_EQ(logged.filter(QStringLiteral("IDE classes unreadable")).size(), 1) << logged.join(u'\n').toStdString();
+    EXPECT_FALSE(dialog.Filled());
+
+    dialog.hide();
+    dialog.show();
+    EXPECT_TRUE(WaitUntil([&] { return dialog.Filled(); }));
+    EXPECT_EQ(Control<QComboBox>(dialog, "1015")->count(), 2);
+    EXPECT_EQ(Control<QLineEdit>(dialog, "1013")->text(), "7000");
 }
 
 TEST_F(SetupDialogTest, PortOutOfRangeIsRefusedAndTheDialogStays)

@@ -79,19 +79,21 @@ void TPopupListbox::SearchKey(QChar ch)
 
 void TPopupListbox::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Escape) {
-        FSearchText.clear();
-        event->accept();
-        return;
-    }
-    const QString text = event->text();
-    if (text.size() == 1 && text[0].unicode() >= 32 && text[0].unicode() != 127 &&
-        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        SearchKey(text[0]);
-        event->accept();
-        return;
-    }
-    QListWidget::keyPressEvent(event);
+    RunGuarded("TPopupListbox", [&] {
+        if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Escape) {
+            FSearchText.clear();
+            event->accept();
+            return;
+        }
+        const QString text = event->text();
+        if (text.size() == 1 && text[0].unicode() >= 32 && text[0].unicode() != 127 &&
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            SearchKey(text[0]);
+            event->accept();
+            return;
+        }
+        QListWidget::keyPressEvent(event);
+    });
 }
 
 bool TPopupListbox::viewportEvent(QEvent *event)
@@ -497,7 +499,10 @@ void TInplaceEditList::focusOutEvent(QFocusEvent *event)
 
 bool TInplaceEditList::eventFilter(QObject *watched, QEvent *event)
 {
-    if (FListVisible) {
+    // Watching only: a failure here must not keep the event from its target.
+    RunGuarded("TInplaceEditList", [&] {
+        if (!FListVisible)
+            return;
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
             auto *widget = qobject_cast<QWidget *>(watched);
             const bool ours = widget && (widget == this || (FActiveList && (widget == FActiveList ||
@@ -507,7 +512,7 @@ bool TInplaceEditList::eventFilter(QObject *watched, QEvent *event)
         } else if (event->type() == QEvent::ApplicationDeactivate) {
             CloseUp(false);
         }
-    }
+    });
     return QLineEdit::eventFilter(watched, event);
 }
 

@@ -1,5 +1,6 @@
 #include "ModelGrid.h"
 
+#include "EventGuard.h"
 #include "Prompts.h"
 #include "TCanvas.h"
 
@@ -154,29 +155,31 @@ void TModelGrid::RestoreEditor()
 
 bool TModelGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    if (FGrid && watched == FGrid->viewport() && event->type() == QEvent::ChildPolished) {
-        if (auto *editor = qobject_cast<TInplaceEditList *>(static_cast<QChildEvent *>(event)->child()))
-            editor->installEventFilter(this);
+    return GuardedEvent("TModelGrid", event, [&] {
+        if (FGrid && watched == FGrid->viewport() && event->type() == QEvent::ChildPolished) {
+            if (auto *editor = qobject_cast<TInplaceEditList *>(static_cast<QChildEvent *>(event)->child()))
+                editor->installEventFilter(this);
+            return false;
+        }
+        if (!FGrid)
+            return false;
+        // The window may have replaced the model under the current cell: whether it can be edited is
+        // decided again before a click or a key may open the editor.
+        if ((watched == FGrid->viewport() && event->type() == QEvent::MouseButtonPress) ||
+            (watched == FGrid.data() && event->type() == QEvent::KeyPress))
+            RefreshEditing();
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Delete)
+            return false;
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool fromEditor = watched == FGrid->Editor();
+        // In the editor only Ctrl+Delete is the grid's; plain Delete edits the text.
+        if ((watched == FGrid.data() || (fromEditor && mods == Qt::ControlModifier)) && DeleteKey(mods)) {
+            key->accept();
+            return true;
+        }
         return false;
-    }
-    if (!FGrid)
-        return false;
-    // The window may have replaced the model under the current cell: whether it can be edited is
-    // decided again before a click or a key may open the editor.
-    if ((watched == FGrid->viewport() && event->type() == QEvent::MouseButtonPress) ||
-        (watched == FGrid.data() && event->type() == QEvent::KeyPress))
-        RefreshEditing();
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    auto *key = static_cast<QKeyEvent *>(event);
-    if (key->key() != Qt::Key_Delete)
-        return false;
-    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-    const bool fromEditor = watched == FGrid->Editor();
-    // In the editor only Ctrl+Delete is the grid's; plain Delete edits the text.
-    if ((watched == FGrid.data() || (fromEditor && mods == Qt::ControlModifier)) && DeleteKey(mods)) {
-        key->accept();
-        return true;
-    }
-    return false;
+    });
 }

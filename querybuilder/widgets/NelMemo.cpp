@@ -1,5 +1,6 @@
 #include "NelMemo.h"
 
+#include "EventGuard.h"
 #include "NelSQLParser.h"
 #include "NelTemplates.h"
 
@@ -117,12 +118,14 @@ bool TNelMemo::IsWordChar(QChar C)
 
 void TNelMemo::keyPressEvent(QKeyEvent *Event)
 {
-    constexpr Qt::KeyboardModifiers chord = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier;
-    if (Event->key() == Qt::Key_J && (Event->modifiers() & chord) == Qt::ControlModifier) {
-        Event->accept();
-        if (!ReadOnly())
-            ExecuteCommand(TemplateCommand);
-        return;
-    }
-    TSyntaxMemo::keyPressEvent(Event);
+    RunGuarded("TNelMemo", [&] {
+        constexpr Qt::KeyboardModifiers chord = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier;
+        if (Event->key() == Qt::Key_J && (Event->modifiers() & chord) == Qt::ControlModifier) {
+            Event->accept();
+            if (!ReadOnly())
+                ExecuteCommand(TemplateCommand);
+            return;
+        }
+        TSyntaxMemo::keyPressEvent(Event);
+    });
 }

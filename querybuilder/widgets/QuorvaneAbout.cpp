@@ -111,8 +111,10 @@ void TAboutForm::FormShow()
 
 void TAboutForm::mouseMoveEvent(QMouseEvent *event)
 {
-    QDialog::mouseMoveEvent(event);
-    FormMouseMove();
+    RunGuarded("TAboutForm", [&] {
+        QDialog::mouseMoveEvent(event);
+        FormMouseMove();
+    });
 }
 
 void TAboutForm::FormMouseMove()

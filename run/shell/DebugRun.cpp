@@ -1,6 +1,7 @@
 #include "DebugRun.h"
 
 #include "ErrorLine.h"
+#include "Guard.h"
 #include "MessageList.h"
 #include "PhpCommand.h"
 #include "PhpProgram.h"
@@ -49,7 +50,7 @@ TDebugRun::TDebugRun(TOrvishMain &Main) : QObject(&Main), FMain(Main)
                                     QStringLiteral("File")},
                                    Main.files, this);
     lvDebug = PlaceMessageList(Main, "lvDebug", FModel, {90, 100, 300, 200});
-    connect(lvDebug, &QAbstractItemView::doubleClicked, this, [this] { lvDebugDblClick(); });
+    connect(lvDebug, &QAbstractItemView::doubleClicked, this, [this] { app::Guarded("lvDebugDblClick", [&] { lvDebugDblClick(); }); });
 
     auto *io = new TConsoleIO(this);
     io->setObjectName(QStringLiteral("dbg"));

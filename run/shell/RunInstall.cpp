@@ -82,10 +82,10 @@ void InstallRunScript(TOrvishMain &Main, const std::function<bool()> &DocumentOp
     Main.BuiltInServerActive = [server] { return server->Active(); };
 
     // The active document, its file name (the window's caption follows both) and the options.
-    QObject::connect(Main.PageControl1, &QTabWidget::currentChanged, script, [script](int) { script->UpdateSnapshot(); });
-    QObject::connect(&Main, &QWidget::windowTitleChanged, script, [script](const QString &) { script->UpdateSnapshot(); });
+    QObject::connect(Main.PageControl1, &QTabWidget::currentChanged, script, [script](int) { app::Guarded("UpdateSnapshot", [&] { script->UpdateSnapshot(); }); });
+    QObject::connect(&Main, &QWidget::windowTitleChanged, script, [script](const QString &) { app::Guarded("UpdateSnapshot", [&] { script->UpdateSnapshot(); }); });
     if (frmRunOptions)
-        QObject::connect(frmRunOptions, &QDialog::accepted, script, [script] { script->UpdateSnapshot(); });
+        QObject::connect(frmRunOptions, &QDialog::accepted, script, [script] { app::Guarded("UpdateSnapshot", [&] { script->UpdateSnapshot(); }); });
     script->UpdateSnapshot();
 
     // At the end no connection thread may outlive the window, and no copy is left to be published.

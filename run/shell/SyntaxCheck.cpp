@@ -1,6 +1,7 @@
 #include "SyntaxCheck.h"
 
 #include "ErrorLine.h"
+#include "Guard.h"
 #include "MessageList.h"
 #include "PhpCommand.h"
 #include "PhpProgram.h"
@@ -37,7 +38,7 @@ TSyntaxCheck::TSyntaxCheck(TOrvishMain &Main) : QObject(&Main), FMain(Main)
     FModel = new TMessageListModel({QStringLiteral("Line"), QStringLiteral("Error type"), QStringLiteral("Description")},
                                    Main.files, this);
     lvsyntax = PlaceMessageList(Main, "lvsyntax", FModel, {90, 100, 300});
-    connect(lvsyntax, &QAbstractItemView::doubleClicked, this, [this] { lvsyntaxDblClick(); });
+    connect(lvsyntax, &QAbstractItemView::doubleClicked, this, [this] { app::Guarded("lvsyntaxDblClick", [&] { lvsyntaxDblClick(); }); });
     FMain.checksyntax = MakeConsole();
 }
 

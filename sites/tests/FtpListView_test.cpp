@@ -1,6 +1,7 @@
 // The remote list without a server: sizes, the columns, the keyboard find and the local copy's
 // name.
 #include "FtpListView.h"
+#include "Guard.h"
 #include "RemoteCopyFile.h"
 
 #include "../../editor/tests/SyntMemoTestSupport.h"
@@ -18,6 +19,8 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include <sys/stat.h>
 
@@ -150,4 +153,41 @@ TEST(FtpListView, AcceptingCollectsTheDroppedNames)
     drop();
     EXPECT_EQ(dropped, 1);
     EXPECT_EQ(view.DroppedFiles, (QStringList{QStringLiteral("/tmp/one.php"), QStringLiteral("/tmp/two.css")}));
+}
+
+// The drop listener runs inside the list's event filter: a failure there is logged once through
+// the shell's guard, and the next drop is taken as usual.
+TEST(FtpListView, AFailingDropListenerIsLoggedOnceAndTheListGoesOn)
+{
+    memotest::WithApp app;
+    QStringList logged;
+    app::SetLogSink([&logged](const QString &Line) { logged << Line; });
+    TMFtpListView view;
+    view.resize(400, 300);
+    view.show();
+    view.SetAccept(true);
+    bool failing = true;
+    int dropped = 0;
+    view.OnFileDropped = [&] {
+        if (failing)
+            throw std::runtime_error("drop listener failed");
+        ++dropped;
+    };
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/one.php"))});
+    const auto drop = [&] {
+        QWidget *target = view.ReportView()->viewport();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+        return event.isAccepted();
+    };
+    EXPECT_TRUE(drop()) << "a drop whose handling failed is taken, not passed on half done";
+    EXPECT_EQ(logged.filter(QStringLiteral("drop listener failed")).size(), 1) << logged.join(u'\n').toStdString();
+    failing = false;
+    EXPECT_TRUE(drop());
+    EXPECT_EQ(dropped, 1);
+    EXPECT_EQ(view.DroppedFiles, QStringList{QStringLiteral("/tmp/one.php")});
+    app::SetLogSink(nullptr);
 }

@@ -25,6 +25,7 @@
 
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 
 // fontconfig keeps a font-set cache for the process's lifetime that the leak checker reports once
 // the memo measures its font; it is not ours to free.
@@ -339,6 +340,36 @@ TEST_F(Memo, CtrlJInsertsTheTemplateNamedBeforeTheCaret)
         EXPECT_EQ(Editor.GetCaretOffset(), c.Caret) << c.Typed;
         EXPECT_FALSE(Editor.TemplatePopup()->IsShowing()) << c.Typed;
     }
+}
+
+// Ctrl+J runs the command inside the memo's key handler, where the memo's listeners run too: one
+// that fails is logged once, and the memo goes on as before once it works again.
+TEST_F(Memo, AFailingCommandListenerIsLoggedOnceAndTheMemoGoesOn)
+{
+    static QStringList *warnings = nullptr;
+    QStringList logged;
+    warnings = &logged;
+    Type(QStringLiteral("s"));
+    bool failing = true;
+    Editor.SetOnExecuteCommand(
+        TMethod(QStringLiteral("Failing"), std::any(std::function<TExecuteCommandEvent>([&failing](TCustomSyntaxMemo *, int, const QVariant &, bool &) {
+                    if (failing)
+                        throw std::runtime_error("command listener failed");
+                }))));
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext &, const QString &Message) {
+        if (Type == QtWarningMsg && warnings)
+            *warnings << Message;
+    });
+    CtrlJ();
+    qInstallMessageHandler(previous);
+    warnings = nullptr;
+    EXPECT_EQ(logged.filter(QStringLiteral("command listener failed")).size(), 1) << logged.join(u'\n').toStdString();
+    EXPECT_EQ(Editor.Text(), QStringLiteral("s"));
+
+    failing = false;
+    CtrlJ();
+    EXPECT_EQ(Editor.Text(), QStringLiteral("SELECT  FROM"));
+    Editor.SetOnExecuteCommand(TMethod());
 }
 
 TEST_F(Memo, CtrlJListsTheTemplatesThatBeginWithTheWord)

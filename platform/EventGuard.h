@@ -1,7 +1,8 @@
 #pragma once
-// Exceptions must not cross Qt's event loop. The widgets run their event handling, and with it the
-// owner's callbacks, through RunGuarded: a failure is written to stderr and discarded, the way the
-// add-in discards the failures of its own controls.
+// Exceptions must not cross Qt's event loop. Widgets of the libraries that stand apart from the
+// shell (the query builder add-in, the listener program) run their event handling, and with it the
+// owner's callbacks, through RunGuarded: a failure is written to the log (stderr) once and
+// discarded, and the widget goes on.
 
 #include <QEvent>
 #include <QtGlobal>
