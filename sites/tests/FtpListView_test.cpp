@@ -37,6 +37,17 @@ TFtpListingEntry Entry(const char *Name, bool Folder = false)
     return entry;
 }
 
+// Drags Data onto the report view's viewport and drops it there; true when the drop was taken.
+bool DropOn(TMFtpListView &View, QMimeData &Data)
+{
+    QWidget *target = View.ReportView()->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent event(QPointF(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+    return event.isAccepted();
+}
+
 } // namespace
 
 TEST(FtpListModel, SizesShowInWholeKilobytes)
@@ -137,13 +148,7 @@ TEST(FtpListView, AcceptingCollectsTheDroppedNames)
     view.OnFileDropped = [&] { ++dropped; };
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/one.php")), QUrl::fromLocalFile(QStringLiteral("/tmp/two.css"))});
-    const auto drop = [&] {
-        QWidget *target = view.ReportView()->viewport();
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
-        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &event);
-    };
+    const auto drop = [&] { DropOn(view, data); };
     // Not accepting (the form's setting): nothing is collected.
     drop();
     EXPECT_EQ(dropped, 0);
@@ -175,14 +180,7 @@ TEST(FtpListView, AFailingDropListenerIsLoggedOnceAndTheListGoesOn)
     };
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/one.php"))});
-    const auto drop = [&] {
-        QWidget *target = view.ReportView()->viewport();
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
-        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &event);
-        return event.isAccepted();
-    };
+    const auto drop = [&] { return DropOn(view, data); };
     EXPECT_TRUE(drop()) << "a drop whose handling failed is taken, not passed on half done";
     EXPECT_EQ(logged.filter(QStringLiteral("drop listener failed")).size(), 1) << logged.join(u'\n').toStdString();
     failing = false;
