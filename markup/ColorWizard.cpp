@@ -1,5 +1,6 @@
 #include "ColorWizard.h"
 
+#include "Guard.h"
 #include "WizardFrame.h"
 
 #include "OrvishMain.h"
@@ -41,7 +42,7 @@ TfrmColor::TfrmColor(THelpRouter *Router, QWidget *Parent) : TPlainWizardFrame(k
     edit1->setObjectName(QStringLiteral("edit1"));
     Body->addRow(QStringLiteral("Value:"), edit1);
     connect(HexaColorPicker1, &QColorDialog::currentColorChanged, this,
-            [this](const QColor &Color) { HexaColorPicker1Change(Color); });
+            [this](const QColor &Color) { app::Guarded("HexaColorPicker1Change", [&] { HexaColorPicker1Change(Color); }); });
     HexaColorPicker1Change(HexaColorPicker1->currentColor());
     FixSize();
 }

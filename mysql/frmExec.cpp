@@ -60,7 +60,7 @@ TfrmExecute::TfrmExecute(platform::MySqlConnection &Connection, QWidget *Parent)
     // The view commits an open editor to the old row before it announces the new one, so the
     // edit is in the buffer when the row change posts it.
     connect(GvDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &Current) { GridRowChosen(Current.row()); });
+            [this](const QModelIndex &Current) { app::Guarded("GridRowChosen", [&] { GridRowChosen(Current.row()); }); });
 
     DBAdvGlowNavigator1 = new QToolBar(this);
     DBAdvGlowNavigator1->setObjectName(QStringLiteral("DBAdvGlowNavigator1"));

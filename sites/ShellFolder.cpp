@@ -1,6 +1,7 @@
 #include "ShellFolder.h"
 
 #include "FileFilters.h"
+#include "Guard.h"
 
 #include "Opener.h"
 #include "Prompts.h"
@@ -56,7 +57,7 @@ TShellFolder::TShellFolder(const QString &Name, const QString &TreeName, const Q
     FTree->setUniformRowHeights(true);
     connect(FTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &Current) {
         if (!FSyncing && Current.isValid())
-            ShowFolder(FTreeModel->FilePath(Current), true);
+            app::Guarded("ShowFolder", [&] { ShowFolder(FTreeModel->FilePath(Current), true); });
     });
 
     FList = new TShellList;
