@@ -426,6 +426,18 @@ function(pendrel_screen_test name)
                    $<TARGET_FILE:${name}>
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES TIMEOUT 120)
+  pendrel_test_cost(${name})
+endfunction()
+
+# pendrel_test_cost(<test>): the COST cmake/TestCosts.txt gives <test>, if it lists it.
+function(pendrel_test_cost test)
+  set(costs ${PROJECT_SOURCE_DIR}/cmake/TestCosts.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${costs})
+  file(STRINGS ${costs} cost REGEX "^${test} [0-9]+$")
+  if(cost)
+    string(REPLACE "${test} " "" cost "${cost}")
+    set_tests_properties(${test} PROPERTIES COST ${cost})
+  endif()
 endfunction()
 
 # pendrel_test(<name> SOURCES <files> LIBS <targets> [FIXTURES <ctest fixtures>] [LABELS <labels>]
