@@ -9,13 +9,21 @@
 
 #include <QString>
 
+class TBlockRuleCollection;
 class TParserResults;
 class TSyntAnalyzer;
 
-// The block pass of Lexer's block rules for the token count TokenCount (-1: the client's count).
-// Does nothing for results that keep no block ranges (TParserResults::KeepsBlocks). An
+// What the passes read of the lexer whose block rules they run.
+struct TBlockPassLexer {
+    TSyntAnalyzer *Lexer;        // named in error reports, never followed
+    TBlockRuleCollection *Rules; // may be null
+    bool Deferred;               // the lexer defers block analysis (TSyntAnalyzer::Deferred)
+};
+
+// The block pass of the lexer's block rules for the token count TokenCount (-1: the client's
+// count). Does nothing for results that keep no block ranges (TParserResults::KeepsBlocks). An
 // exception stops the rest of this call and is reported to the results' error sink.
-void SelectBlockRulesFor(TSyntAnalyzer &Lexer, TParserResults *Client, const QString &Text, int TokenCount, bool OnlyAlways);
+void SelectBlockRulesFor(const TBlockPassLexer &Lexer, TParserResults *Client, const QString &Text, int TokenCount, bool OnlyAlways);
 // The quick pass while block analysis is deferred: tag-detect rules without parent block and
 // grammar rule retag the token they identify. States and parents are not consulted.
-void DetectTagsFor(TSyntAnalyzer &Lexer, TParserResults *Client, const QString &Text, bool OnlyAlways);
+void DetectTagsFor(const TBlockPassLexer &Lexer, TParserResults *Client, const QString &Text, bool OnlyAlways);

@@ -574,7 +574,7 @@ bool TClientSyntAnalyzer::PatchLastSnapshot()
     // The count is read plainly: this orders the worker's last reads before the writes here.
     std::atomic_thread_fence(std::memory_order_acquire);
     int read = 0;
-    if (!PatchFinishSnapshot(*this, *FLastSnapshot, FSnapshotChanges, read))
+    if (!PatchFinishSnapshot(FinishSource(), *FLastSnapshot, FSnapshotChanges, read))
         return false;
     FLastSnapshot->Window.From = FLastSnapshot->Version;
     FLastSnapshot->Version = ++FSnapshotVersions;
@@ -591,7 +591,7 @@ void TClientSyntAnalyzer::StartFinishThread()
     const bool patched = PatchLastSnapshot();
     if (!CanUseTimers()) {
         if (!patched) {
-            TFinishSnapshotTaker taker(*this, FLastSnapshot, true, std::move(FSpare.Blocks));
+            TFinishSnapshotTaker taker(FinishSource(), FLastSnapshot, true, std::move(FSpare.Blocks));
             taker.Step(QElapsedTimer());
             KeepSnapshot(taker);
         }
@@ -605,7 +605,7 @@ void TClientSyntAnalyzer::StartFinishThread()
     }
     // The snapshot is taken in slices from the next turn of the event loop on; a restart or Clear
     // before it is complete drops it.
-    FSnapshotTaker = std::make_unique<TFinishSnapshotTaker>(*this, FLastSnapshot, true, std::move(FSpare.Blocks));
+    FSnapshotTaker = std::make_unique<TFinishSnapshotTaker>(FinishSource(), FLastSnapshot, true, std::move(FSpare.Blocks));
     FSnapshotJob->Start();
 }
 

@@ -227,6 +227,9 @@ public:
     // A range whose sort key equals Pos, else null.
     TTextRange *RangeByStartToken(int Pos) const;
 
+    // What a snapshot for the collections reads of this analysis (see vxSyntAnalFinish.h).
+    TFinishSource FinishSource() { return {this, &FRanges, &FLineBreaks, GetOpenedCount(), this}; }
+
     // ---- Range collections of the last complete analysis (see vxSyntAnalFinish.h) ---------------
     const TRangeCollection &StyledRanges() const { return FCollections->Styled; }
     const TRangeCollection &DynamicRanges() const { return FCollections->Dynamic; }

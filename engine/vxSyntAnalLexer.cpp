@@ -4,7 +4,6 @@
 #include "vxSyntAnalBlockPass.h"
 #include "vxSyntAnalDialogHooks.h"
 #include "vxSyntAnalSubLexers.h"
-#include "vxSyntAnalClient.h"
 #include "vxSyntAnalResults.h"
 #include "vxSyntAnalViews.h"
 
@@ -245,11 +244,6 @@ void TSyntAnalyzer::SetAlwaysSyncBlockAnal(bool Value)
 
 // ---- Analysis operations ----------------------------------------------------------------------
 
-std::unique_ptr<TClientSyntAnalyzer> TSyntAnalyzer::NewClient(IvxSyntClient *Client, TSrcProc SrcProc)
-{
-    return std::make_unique<TClientSyntAnalyzer>(this, Client, std::move(SrcProc));
-}
-
 std::optional<TSyntToken> TSyntAnalyzer::MatchToken(TParserResults *Client, const QString &Text, int APos, bool OnlyAlways)
 {
     const int remaining = int(Text.size()) - (APos - 1);
@@ -296,12 +290,12 @@ std::optional<TSyntToken> TSyntAnalyzer::MatchToken(TParserResults *Client, cons
 
 void TSyntAnalyzer::DetectTags(TParserResults *Client, const QString &Text, bool OnlyAlways)
 {
-    DetectTagsFor(*this, Client, Text, OnlyAlways);
+    DetectTagsFor({this, FBlockRules, FDeferred}, Client, Text, OnlyAlways);
 }
 
 void TSyntAnalyzer::SelectBlockRules(TParserResults *Client, const QString &Text, int TokenCount, bool OnlyAlways)
 {
-    SelectBlockRulesFor(*this, Client, Text, TokenCount, OnlyAlways);
+    SelectBlockRulesFor({this, FBlockRules, FDeferred}, Client, Text, TokenCount, OnlyAlways);
 }
 
 bool TSyntAnalyzer::CanDeferOnItsOwn() const

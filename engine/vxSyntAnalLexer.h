@@ -23,8 +23,6 @@
 #include <memory>
 #include <optional>
 
-class TClientSyntAnalyzer;
-class IvxSyntClient;
 class TSubAnalyzerRules;
 
 // The meta-object code of the SubAnalyzers property needs the complete collection class; its
@@ -170,8 +168,6 @@ public:
     void SetOnCloseTextRange(const TMethod &Value) { FOnCloseTextRange = Value; }
 
     // ---- Analysis operations -------------------------------------------------------------------
-    // A new analysis of one document by this lexer; SrcProc hands out the document's text.
-    std::unique_ptr<TClientSyntAnalyzer> NewClient(IvxSyntClient *Client, TSrcProc SrcProc);
     // The token at 1-based APos from the first token rule that passes the client's rule test
     // (only AlwaysEnabled rules when OnlyAlways), its column limits and matches with a length
     // above zero; that rule's states are applied to the client. None when no rule yields one.
