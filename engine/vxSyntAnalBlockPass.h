@@ -1,24 +1,17 @@
 #pragma once
 // The passes of a lexer's block rules over the tokens of an analysis:
 //
-// SelectBlockRulesFor   - the block pass for one token count (the lexer's SelectBlockRules).
+// SelectBlockRulesFor   - the block pass for one token count, after each new token.
 // DetectTagsFor         - the quick pass of tag-detect rules while block analysis is deferred.
 //
 // What they find goes to the results through the hooks of TParserResults (AddRange, CloseRange,
 // AddLineBreak, AddRetag, ReportBlockError).
 
+#include "vxSyntAnalBlockPassLexer.h"
+
 #include <QString>
 
-class TBlockRuleCollection;
 class TParserResults;
-class TSyntAnalyzer;
-
-// What the passes read of the lexer whose block rules they run.
-struct TBlockPassLexer {
-    TSyntAnalyzer *Lexer;        // named in error reports, never followed
-    TBlockRuleCollection *Rules; // may be null
-    bool Deferred;               // the lexer defers block analysis (TSyntAnalyzer::Deferred)
-};
 
 // The block pass of the lexer's block rules for the token count TokenCount (-1: the client's
 // count). Does nothing for results that keep no block ranges (TParserResults::KeepsBlocks). An

@@ -1,7 +1,6 @@
 #include "vxSyntAnalBlockRules.h"
 
 #include "vxMemoStrings.h"
-#include "vxSyntAnalLexer.h"
 #include "vxSyntAnalResults.h"
 #include "vxSyntGramma.h"
 #include "vxUpdateScope.h"
@@ -333,14 +332,14 @@ void TTagBlockCondition::SetIndex(int Value)
 
 bool TTagBlockCondition::OwnerLoading() const
 {
-    const TSyntAnalyzer *lexer = GetSyntOwner();
-    return lexer && lexer->IsLoading();
+    const TRuleScope *scope = Scope();
+    return scope && scope->Loading();
 }
 
 TSyntaxFormat *TTagBlockCondition::FindStyle(const QString &Name) const
 {
-    const TSyntAnalyzer *lexer = GetSyntOwner();
-    return lexer ? static_cast<TSyntaxFormat *>(lexer->Formats()->ItemByName(Name)) : nullptr;
+    const TRuleScope *scope = Scope();
+    return scope ? scope->Formats->ItemByName(Name) : nullptr;
 }
 
 void TTagBlockCondition::SetBlockEndCond(TTagBlockCondition *Rule)

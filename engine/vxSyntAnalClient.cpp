@@ -2,6 +2,7 @@
 
 #include "vxMemoStrings.h"
 #include "vxPrefetch.h"
+#include "vxSyntAnalBlockPass.h"
 #include "vxSyntAnalBlockRules.h"
 #include "vxSyntAnalLexer.h"
 #include "vxSyntAnalResync.h"
@@ -90,7 +91,11 @@ struct TDroppedResults {
 
 TClientSyntAnalyzer::TClientSyntAnalyzer(TSyntAnalyzer *Lexer, IvxSyntClient *Client, TSrcProc SrcProc)
     : TParserResults(Lexer, Client, std::move(SrcProc)), FSliceBudgetMs(FrameSliceMs),
-      FTimerHost(std::make_unique<TFinishReceiver>())
+      FTimerHost(std::make_unique<TFinishReceiver>()),
+      FResyncTarget{*this,          FTokens,    FLiveRanges,      FLiveRangesCount,
+                    FOpened,        FRanges,    FLineBreaks,      FLineBreaksFound,
+                    FRetags,        FSnapshotChanges, FRestartWork.TakeOverReads, FLastAnalyzed,
+                    FBlockPassDone, [this](int FirstIndex, int Shift) { LendOldTokens(FirstIndex, Shift); }}
 {
     FIdleTimer = new QTimer(FTimerHost.get());
     FIdleTimer->setSingleShot(true);
@@ -402,7 +407,7 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
         const bool copying = FResync && FResync->Copying();
         std::unique_ptr<TSyntResync> capture;
         if (Edit && IsFinished() && TSyntResync::Supports(Owner())) {
-            capture = std::make_unique<TSyntResync>(*this);
+            capture = std::make_unique<TSyntResync>(FResyncTarget);
             FResync.reset();
         } else if (!Edit) {
             FResync.reset();
@@ -495,7 +500,7 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
         RestoreState();
         if (capture) {
             capture->SetWordAtCut(FRuleState);
-            capture->FinishCapture(*this);
+            capture->FinishCapture(FResyncTarget);
             FResync = std::move(capture);
         } else if (FResync && !FResync->Recut(count, GetSubLexerRangeCount())) {
             FResync.reset();
@@ -509,7 +514,7 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
 bool TClientSyntAnalyzer::StepToken(const QString &Text, int &Pos)
 {
     if (FResync && FResync->Copying()) {
-        const bool done = FResync->CopyTokens(*this);
+        const bool done = FResync->CopyTokens(FResyncTarget);
         Pos = NextPos();
         return done;
     }
@@ -522,7 +527,7 @@ bool TClientSyntAnalyzer::StepToken(const QString &Text, int &Pos)
     }
     if (GetTokenCount() > before) {
         ++FRestartWork.TokensRead;
-        if (FResync && !FResync->TokensTaken() && FResync->TryTokens(*this))
+        if (FResync && !FResync->TokensTaken() && FResync->TryTokens(FResyncTarget))
             FRestartWork.TokensTakenOver = true;
     }
     return false;
@@ -762,11 +767,11 @@ void TClientSyntAnalyzer::RunBlockPassFor(int I)
     if (!lexer)
         lexer = main;
     const QString &text = Lines()->GetTextStr();
-    main->SelectBlockRules(this, text, I, lexer != main);
+    SelectBlockRulesFor(main->BlockPassLexer(), this, text, I, lexer != main);
     if (lexer != main)
-        lexer->SelectBlockRules(this, text, I, false);
+        SelectBlockRulesFor(lexer->BlockPassLexer(), this, text, I, false);
     ++FRestartWork.BlockSteps;
-    if (FResync && FResync->TokensTaken() && FResync->TryBlocks(*this, I)) {
+    if (FResync && FResync->TokensTaken() && FResync->TryBlocks(FResyncTarget, I)) {
         // The rest of the pass is taken over; the callers see LastAnalyzed beyond the tokens.
         FRestartWork.BlocksTakenOver = true;
         FBlockPassNext = GetTokenCount() + 1;

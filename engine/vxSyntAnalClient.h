@@ -34,6 +34,7 @@
 #include "vxSyntAnalRangePool.h"
 #include "vxSyntAnalRangeNames.h"
 #include "vxSyntAnalResults.h"
+#include "vxSyntAnalResync.h"
 #include "vxSyntAnalSnapshotChanges.h"
 #include "vxSyntAnalViews.h"
 
@@ -53,7 +54,6 @@
 class QObject;
 class QTimer;
 class TStyleEntries;
-class TSyntResync;
 class TTagBlockCondition;
 class TTimeSlicedJob;
 
@@ -312,7 +312,6 @@ public:
     void Unlock() { FLock.unlock(); }
 
 private:
-    friend class TSyntResync;
     // Restarts at APos; Edit is the change that caused it, when known (the previous analysis may
     // then be taken over beyond it).
     void Restart(int APos, const TTextChangeInfo *Edit);
@@ -439,4 +438,7 @@ private:
     std::vector<const TTextRange *> FActiveDynamic;
     int FDynamicPos = -1; // the last arguments of UpdateDynamicHighlight
     bool FDynamicFlag = false;
+
+    // What a take-over reads and changes here, bound once (see TSyntResync).
+    TResyncTarget FResyncTarget;
 };

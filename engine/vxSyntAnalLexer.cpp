@@ -1,7 +1,6 @@
 #include "vxSyntAnalLexer.h"
 
 #include "vxMemoStrings.h"
-#include "vxSyntAnalBlockPass.h"
 #include "vxSyntAnalDialogHooks.h"
 #include "vxSyntAnalSubLexers.h"
 #include "vxSyntAnalResults.h"
@@ -66,6 +65,16 @@ TSyntAnalyzer::TSyntAnalyzer(QObject *AOwner)
     FTokenRules->OnChange = [this](TSyntCollection *, TSyntCollectionItem *Item) { TokenRulesChanged(Item); };
     FBlockRules->OnChange = [this](TSyntCollection *, TSyntCollectionItem *Item) { BlockRulesChanged(Item); };
     FSubAnalyzers->OnChange = [this](TSyntCollection *, TSyntCollectionItem *Item) { SubAnalyzersChanged(Item); };
+
+    const TRuleScope scope{this, this, FFormats, FBlockRules, [](TSyntAnalyzer *Lexer, TSyntAnalyzer *Sub, bool Link) {
+                               if (Link)
+                                   Sub->AddParent(Lexer);
+                               else
+                                   Sub->RemoveParent(Lexer);
+                           }};
+    FTokenRules->SetRuleScope(scope);
+    FBlockRules->SetRuleScope(scope);
+    FSubAnalyzers->SetRuleScope(scope);
 }
 
 TSyntAnalyzer::~TSyntAnalyzer()
@@ -286,16 +295,6 @@ std::optional<TSyntToken> TSyntAnalyzer::MatchToken(TParserResults *Client, cons
         }
     }
     return std::nullopt;
-}
-
-void TSyntAnalyzer::DetectTags(TParserResults *Client, const QString &Text, bool OnlyAlways)
-{
-    DetectTagsFor({this, FBlockRules, FDeferred}, Client, Text, OnlyAlways);
-}
-
-void TSyntAnalyzer::SelectBlockRules(TParserResults *Client, const QString &Text, int TokenCount, bool OnlyAlways)
-{
-    SelectBlockRulesFor({this, FBlockRules, FDeferred}, Client, Text, TokenCount, OnlyAlways);
 }
 
 bool TSyntAnalyzer::CanDeferOnItsOwn() const

@@ -10,20 +10,20 @@ TSubAnalyzerRule::TSubAnalyzerRule(TCollection *Collection) : TRuleCollectionIte
 TSubAnalyzerRule::~TSubAnalyzerRule()
 {
     // Freed while still in its collection (a rule taken out first was unlinked then).
-    UnlinkParent(GetSyntOwner());
+    UnlinkParent(Scope());
 }
 
-void TSubAnalyzerRule::LinkParent(TSyntAnalyzer *Own)
+void TSubAnalyzerRule::LinkParent(const TRuleScope *Own)
 {
-    if (FSyntAnalyzer && Own && FSyntAnalyzer != Own)
-        FSyntAnalyzer->AddParent(Own);
+    if (FSyntAnalyzer && Own && FSyntAnalyzer != Own->Lexer)
+        Own->LinkSubLexer(Own->Lexer, FSyntAnalyzer, true);
 }
 
-void TSubAnalyzerRule::UnlinkParent(TSyntAnalyzer *Own)
+void TSubAnalyzerRule::UnlinkParent(const TRuleScope *Own)
 {
     // Only the last rule naming the sub-lexer ends the link.
-    if (FSyntAnalyzer && Own && FSyntAnalyzer != Own && !OtherRuleNames(FSyntAnalyzer))
-        FSyntAnalyzer->RemoveParent(Own);
+    if (FSyntAnalyzer && Own && FSyntAnalyzer != Own->Lexer && !OtherRuleNames(FSyntAnalyzer))
+        Own->LinkSubLexer(Own->Lexer, FSyntAnalyzer, false);
 }
 
 bool TSubAnalyzerRule::OtherRuleNames(const TSyntAnalyzer *Lexer) const
@@ -55,7 +55,7 @@ void TSubAnalyzerRule::SetSyntAnalyzer(TSyntAnalyzer *Value)
 {
     if (FSyntAnalyzer == Value)
         return;
-    TSyntAnalyzer *own = GetSyntOwner();
+    const TRuleScope *own = Scope();
     UnlinkParent(own);
     FSyntAnalyzer = Value;
     LinkParent(own);
@@ -132,7 +132,7 @@ void TSubAnalyzerRules::Notify(TCollectionItem *Item, TCollectionNotification Ac
     auto *rule = qobject_cast<TSubAnalyzerRule *>(Item);
     if (!rule)
         return;
-    auto *own = qobject_cast<TSyntAnalyzer *>(Owner());
+    const TRuleScope *own = RuleScope().Lexer ? &RuleScope() : nullptr;
     if (Action == cnAdded)
         rule->LinkParent(own);
     else if (Action == cnExtracting)
@@ -353,4 +353,18 @@ void RestartSubLexerRanges(TParserResults &Results, int Pos)
         if (range.CondEndPos > Pos)
             range.EndPos = range.CondEndPos = -1;
     }
+}
+
+TSyntAnalyzer *AnalyzerAtPos(const TParserResults &Results, int P)
+{
+    TSyntAnalyzer *result = Results.Owner();
+    for (int i = 0; i < Results.GetSubLexerRangeCount(); ++i) {
+        const TSubLexerRange &range = *Results.GetSubLexerRanges(i);
+        if (range.StartPos > P)
+            break;
+        // A rule whose sub-lexer went away leaves its text to the enclosing lexer.
+        if ((range.IsOpen() || P < range.EndPos) && range.Rule && range.Rule->SyntAnalyzer())
+            result = range.Rule->SyntAnalyzer();
+    }
+    return result;
 }

@@ -70,9 +70,10 @@ private:
     friend class TSubAnalyzerRules;
     // Whether another rule of this collection names Lexer.
     bool OtherRuleNames(const TSyntAnalyzer *Lexer) const;
-    // The rule's lexer starts or stops using the sub-lexer through this rule.
-    void LinkParent(TSyntAnalyzer *Own);
-    void UnlinkParent(TSyntAnalyzer *Own);
+    // The rule's lexer (Own: its scope, or null) starts or stops using the sub-lexer through this
+    // rule.
+    void LinkParent(const TRuleScope *Own);
+    void UnlinkParent(const TRuleScope *Own);
 
     TLexerExpression FStartExpression;
     TLexerExpression FEndExpression;
@@ -120,6 +121,10 @@ void CutTokenAtSubLexerStart(const TParserResults &Results, const std::vector<in
 // When the analysis of the whole text ends: ranges still open whose rule has ToTextEnd end at
 // the text length; other open ranges stay open.
 void CloseSubLexerRangesAtTextEnd(TParserResults &Results, int TextLength);
+// The lexer active at 0-based P: the main lexer unless P lies in a sub-lexer range (an open one,
+// or a closed one before its EndPos); nested ranges give the innermost one. A range whose rule
+// lost its sub-lexer counts as the enclosing lexer's text.
+TSyntAnalyzer *AnalyzerAtPos(const TParserResults &Results, int P);
 // When the analysis restarts at 0-based Pos: ranges whose start match begins at or after Pos are
 // dropped (the tokenizer opens them again), and ranges whose end match reaches past Pos are open
 // again. A restart inside an end match that was found before Pos cannot redo that decision (the
