@@ -121,7 +121,7 @@ bool ApplyBlockRule(const TBlockPassLexer &Lexer, TParserResults &Client, TTagBl
         refIdx = Rule->Gramma()->MatchStart(TokenCount - 1, Rule->GrammaRule(), &Client);
         accept = refIdx != -1;
     } else {
-        accept = Rule->Check(Text, &Client, refIdx, TokenCount);
+        accept = Rule->Check(Text, Client.TokenList(), refIdx, TokenCount);
     }
     RunBlockCheck(*Rule, Client, Text, refIdx, accept);
     if (!accept)
@@ -212,7 +212,7 @@ void DetectTagsFor(const TBlockPassLexer &Lexer, TParserResults *Client, const Q
                 || rule->GrammaRule() || (OnlyAlways && !rule->AlwaysEnabled()))
                 return true;
             int refIdx = -1;
-            bool accept = rule->Check(Text, Client, refIdx, tokenCount);
+            bool accept = rule->Check(Text, Client->TokenList(), refIdx, tokenCount);
             if (rule->OnBlockCheck().Assigned())
                 RunBlockCheck(*rule, *Client, Text, refIdx, accept);
             if (!accept)

@@ -7,6 +7,7 @@
 #include "vxSyntAnalLexer.h"
 #include "vxSyntAnalResync.h"
 #include "vxSyntAnalSnapshotPatch.h"
+#include "vxSyntAnalSubLexerSteps.h"
 #include "vxSyntAnalSubLexers.h"
 
 #include "Clock.h"

@@ -122,7 +122,7 @@ public:
     // must follow the text, not the number of ranges open.
     std::int64_t SubLexerWork() const { return FSubLexerWork; }
     void CountSubLexerWork(std::int64_t Count) { FSubLexerWork += Count; }
-    // The lexer active at a position: AnalyzerAtPos (vxSyntAnalSubLexers.h).
+    // The lexer active at a position: AnalyzerAtPos (vxSyntAnalSubLexerSteps.h).
 
     // ---- Rule states ----------------------------------------------------------------------------
     int RuleState() const { return FRuleState; }

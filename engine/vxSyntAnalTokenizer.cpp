@@ -7,6 +7,7 @@
 
 #include "vxSyntAnalBlockPass.h"
 #include "vxSyntAnalLexer.h"
+#include "vxSyntAnalSubLexerSteps.h"
 #include "vxSyntAnalSubLexers.h"
 #include "vxSyntAnalTokenRules.h"
 #include "vxStrUtils.h"

@@ -12,7 +12,7 @@
 #include "RecordingCanvas.h"
 #include "vxBookmarks.h"
 #include "vxSyntAnalClient.h"
-#include "vxSyntAnalSubLexers.h"
+#include "vxSyntAnalSubLexerSteps.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

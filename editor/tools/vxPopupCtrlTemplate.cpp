@@ -8,7 +8,7 @@
 #include "vxMemoStrings.h"
 #include "vxStrUtils.h"
 #include "vxSyntAnalClient.h"
-#include "vxSyntAnalSubLexers.h"
+#include "vxSyntAnalSubLexerSteps.h"
 #include "vxSyntMemoControl.h"
 
 #include <QCoreApplication>
