@@ -89,7 +89,7 @@ void JoinedPhp(benchmark::State &State)
         QElapsedTimer timer;
         timer.start();
         const std::atomic<bool> never{false};
-        benchmark::DoNotOptimize(BuildFinishCollections(TFinishSnapshot::Take(client), never));
+        benchmark::DoNotOptimize(BuildFinishCollections(TFinishSnapshot::Take(client.FinishSource()), never));
         collectionsMs = double(timer.nsecsElapsed()) / 1e6;
         State.ResumeTiming();
     }

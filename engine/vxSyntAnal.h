@@ -9,6 +9,7 @@
 #include "vxSyntAnalBlockRules.h"
 #include "vxSyntAnalBlockPass.h"
 #include "vxSyntAnalSubLexers.h"
+#include "vxSyntAnalSubLexerSteps.h"
 #include "vxSyntAnalTemplates.h"
 #include "vxSyntAnalLexer.h"
 #include "vxSyntAnalResults.h"

@@ -7,7 +7,6 @@
 
 #include "vxMemoStrings.h"
 #include "vxSyntAnalBlockRules.h"
-#include "vxSyntAnalLexer.h"
 #include "vxSyntAnalResults.h"
 #include "vxSyntGramma.h"
 
@@ -108,10 +107,10 @@ void Retag(TParserResults &Client, int Index, TTagBlockCondition *Rule, int Toke
 }
 
 // One rule of the block pass; False when the rule asks that later rules are not tried.
-bool ApplyBlockRule(TSyntAnalyzer &Lexer, TParserResults &Client, TTagBlockCondition *Rule, const QString &Text,
+bool ApplyBlockRule(const TBlockPassLexer &Lexer, TParserResults &Client, TTagBlockCondition *Rule, const QString &Text,
                     int TokenCount, bool OnlyAlways)
 {
-    if (Lexer.Deferred() && Rule->BlockType() == TTagBlockCondition::btTagDetect && Rule->Block() && Rule->GrammaRule())
+    if (Lexer.Deferred && Rule->BlockType() == TTagBlockCondition::btTagDetect && Rule->Block() && Rule->GrammaRule())
         return true;
     if (!Client.IsEnabled(Rule, OnlyAlways))
         return true;
@@ -122,7 +121,7 @@ bool ApplyBlockRule(TSyntAnalyzer &Lexer, TParserResults &Client, TTagBlockCondi
         refIdx = Rule->Gramma()->MatchStart(TokenCount - 1, Rule->GrammaRule(), &Client);
         accept = refIdx != -1;
     } else {
-        accept = Rule->Check(Text, &Client, refIdx, TokenCount);
+        accept = Rule->Check(Text, Client.TokenList(), refIdx, TokenCount);
     }
     RunBlockCheck(*Rule, Client, Text, refIdx, accept);
     if (!accept)
@@ -134,7 +133,7 @@ bool ApplyBlockRule(TSyntAnalyzer &Lexer, TParserResults &Client, TTagBlockCondi
     if (InRange(identIdx, TokenCount)) {
         switch (Rule->BlockType()) {
         case TTagBlockCondition::btTagDetect:
-            Retag(Client, identIdx, Rule, TokenCount, Lexer.Deferred());
+            Retag(Client, identIdx, Rule, TokenCount, Lexer.Deferred);
             break;
         case TTagBlockCondition::btLineBreak: {
             TLineBreak lineBreak;
@@ -179,7 +178,7 @@ bool ApplyBlockRule(TSyntAnalyzer &Lexer, TParserResults &Client, TTagBlockCondi
 
 } // namespace
 
-void SelectBlockRulesFor(TSyntAnalyzer &Lexer, TParserResults *Client, const QString &Text, int TokenCount, bool OnlyAlways)
+void SelectBlockRulesFor(const TBlockPassLexer &Lexer, TParserResults *Client, const QString &Text, int TokenCount, bool OnlyAlways)
 {
     if (!Client || !Client->KeepsBlocks())
         return;
@@ -187,7 +186,7 @@ void SelectBlockRulesFor(TSyntAnalyzer &Lexer, TParserResults *Client, const QSt
         TokenCount = Client->GetTokenCount();
     TokenCount = std::min(TokenCount, Client->GetTokenCount());
     Client->BlockPassAt(TokenCount);
-    TBlockRuleCollection *rules = Lexer.BlockRules();
+    TBlockRuleCollection *rules = Lexer.Rules;
     if (!rules)
         return;
     try {
@@ -195,15 +194,15 @@ void SelectBlockRulesFor(TSyntAnalyzer &Lexer, TParserResults *Client, const QSt
             return ApplyBlockRule(Lexer, *Client, Rule, Text, TokenCount, OnlyAlways);
         });
     } catch (const Exception &e) {
-        Client->ReportBlockError(&Lexer, e.Message());
+        Client->ReportBlockError(Lexer.Lexer, e.Message());
     } catch (const std::exception &e) {
-        Client->ReportBlockError(&Lexer, QString::fromLocal8Bit(e.what()));
+        Client->ReportBlockError(Lexer.Lexer, QString::fromLocal8Bit(e.what()));
     }
 }
 
-void DetectTagsFor(TSyntAnalyzer &Lexer, TParserResults *Client, const QString &Text, bool OnlyAlways)
+void DetectTagsFor(const TBlockPassLexer &Lexer, TParserResults *Client, const QString &Text, bool OnlyAlways)
 {
-    TBlockRuleCollection *rules = Lexer.BlockRules();
+    TBlockRuleCollection *rules = Lexer.Rules;
     if (!Client || !rules)
         return;
     const int tokenCount = Client->GetTokenCount();
@@ -213,7 +212,7 @@ void DetectTagsFor(TSyntAnalyzer &Lexer, TParserResults *Client, const QString &
                 || rule->GrammaRule() || (OnlyAlways && !rule->AlwaysEnabled()))
                 return true;
             int refIdx = -1;
-            bool accept = rule->Check(Text, Client, refIdx, tokenCount);
+            bool accept = rule->Check(Text, Client->TokenList(), refIdx, tokenCount);
             if (rule->OnBlockCheck().Assigned())
                 RunBlockCheck(*rule, *Client, Text, refIdx, accept);
             if (!accept)
@@ -225,8 +224,8 @@ void DetectTagsFor(TSyntAnalyzer &Lexer, TParserResults *Client, const QString &
             return !rule->CancelNextRules();
         });
     } catch (const Exception &e) {
-        Client->ReportBlockError(&Lexer, e.Message());
+        Client->ReportBlockError(Lexer.Lexer, e.Message());
     } catch (const std::exception &e) {
-        Client->ReportBlockError(&Lexer, QString::fromLocal8Bit(e.what()));
+        Client->ReportBlockError(Lexer.Lexer, QString::fromLocal8Bit(e.what()));
     }
 }

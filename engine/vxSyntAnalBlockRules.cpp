@@ -1,9 +1,8 @@
 #include "vxSyntAnalBlockRules.h"
 
 #include "vxMemoStrings.h"
-#include "vxSyntAnalLexer.h"
-#include "vxSyntAnalResults.h"
 #include "vxSyntGramma.h"
+#include "vxTokenList.h"
 #include "vxUpdateScope.h"
 
 #include <QRegularExpression>
@@ -277,13 +276,13 @@ TTagBlockCondition::~TTagBlockCondition()
     FPen->OnChange = nullptr;
 }
 
-bool TTagBlockCondition::Check(const QString &Text, TParserResults *Client, int &RefIdx, int TokenCount) const
+bool TTagBlockCondition::Check(const QString &Text, const TTokenList &Tokens, int &RefIdx, int TokenCount) const
 {
     const int count = FConditionList->Count();
-    if (count == 0 || !Client)
+    if (count == 0)
         return false;
     // Never look past the tokens that exist, whatever the caller says.
-    TokenCount = std::min(TokenCount, Client->GetTokenCount());
+    TokenCount = std::min(TokenCount, Tokens.GetCount());
     int k = TokenCount - 1 - BackOffset();
     int i = 0;
     while (i < count) {
@@ -295,7 +294,7 @@ bool TTagBlockCondition::Check(const QString &Text, TParserResults *Client, int 
             for (;;) {
                 if (k < 0)
                     return false;
-                const TSyntToken &token = *Client->GetTokens(k);
+                const TSyntToken &token = *Tokens.GetItems(k);
                 if (next->CheckToken(Text, token))
                     break;
                 if (!cond->CheckToken(Text, token))
@@ -305,7 +304,7 @@ bool TTagBlockCondition::Check(const QString &Text, TParserResults *Client, int 
             ++i;
             cond = next;
         }
-        if (k < 0 || !cond->CheckToken(Text, *Client->GetTokens(k)))
+        if (k < 0 || !cond->CheckToken(Text, *Tokens.GetItems(k)))
             return false;
         ++i;
         --k;
@@ -333,14 +332,14 @@ void TTagBlockCondition::SetIndex(int Value)
 
 bool TTagBlockCondition::OwnerLoading() const
 {
-    const TSyntAnalyzer *lexer = GetSyntOwner();
-    return lexer && lexer->IsLoading();
+    const TRuleScope *scope = Scope();
+    return scope && scope->Loading();
 }
 
 TSyntaxFormat *TTagBlockCondition::FindStyle(const QString &Name) const
 {
-    const TSyntAnalyzer *lexer = GetSyntOwner();
-    return lexer ? static_cast<TSyntaxFormat *>(lexer->Formats()->ItemByName(Name)) : nullptr;
+    const TRuleScope *scope = Scope();
+    return scope ? scope->Formats->ItemByName(Name) : nullptr;
 }
 
 void TTagBlockCondition::SetBlockEndCond(TTagBlockCondition *Rule)

@@ -34,6 +34,7 @@
 class TClientSyntAnalyzer;
 class TGrammaAnalyzer;
 class TParserResults;
+class TTokenList;
 class TParserRule;
 class TSyntToken;
 class TTagBlockCondition;
@@ -278,9 +279,9 @@ public:
     // How far the match is shifted back so that a later token the offsets name already exists:
     // 0 with RefToCondEnd, else the larger of 0, -IdentIndex and -BlockOffset.
     int BackOffset() const { return FRefToCondEnd ? 0 : std::max({0, -FIdentIndex, -FBlockOffset}); }
-    // Matches the conditions backwards from token TokenCount-1-BackOffset. On success RefIdx is
-    // the earliest token the conditions matched. A rule without conditions never matches.
-    bool Check(const QString &Text, TParserResults *Client, int &RefIdx, int TokenCount) const;
+    // Matches the conditions backwards from token TokenCount-1-BackOffset of Tokens. On success
+    // RefIdx is the earliest token the conditions matched. A rule without conditions never matches.
+    bool Check(const QString &Text, const TTokenList &Tokens, int &RefIdx, int TokenCount) const;
     // The reference token of a match: RefIdx with RefToCondEnd, else TokenCount-1-BackOffset.
     int RefPos(int RefIdx, int TokenCount) const { return FRefToCondEnd ? RefIdx : TokenCount - 1 - BackOffset(); }
 

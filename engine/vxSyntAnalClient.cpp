@@ -2,10 +2,12 @@
 
 #include "vxMemoStrings.h"
 #include "vxPrefetch.h"
+#include "vxSyntAnalBlockPass.h"
 #include "vxSyntAnalBlockRules.h"
 #include "vxSyntAnalLexer.h"
 #include "vxSyntAnalResync.h"
 #include "vxSyntAnalSnapshotPatch.h"
+#include "vxSyntAnalSubLexerSteps.h"
 #include "vxSyntAnalSubLexers.h"
 
 #include "Clock.h"
@@ -90,7 +92,11 @@ struct TDroppedResults {
 
 TClientSyntAnalyzer::TClientSyntAnalyzer(TSyntAnalyzer *Lexer, IvxSyntClient *Client, TSrcProc SrcProc)
     : TParserResults(Lexer, Client, std::move(SrcProc)), FSliceBudgetMs(FrameSliceMs),
-      FTimerHost(std::make_unique<TFinishReceiver>())
+      FTimerHost(std::make_unique<TFinishReceiver>()),
+      FResyncTarget{*this,          FTokens,    FLiveRanges,      FLiveRangesCount,
+                    FOpened,        FRanges,    FLineBreaks,      FLineBreaksFound,
+                    FRetags,        FSnapshotChanges, FRestartWork.TakeOverReads, FLastAnalyzed,
+                    FBlockPassDone, [this](int FirstIndex, int Shift) { LendOldTokens(FirstIndex, Shift); }}
 {
     FIdleTimer = new QTimer(FTimerHost.get());
     FIdleTimer->setSingleShot(true);
@@ -402,7 +408,7 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
         const bool copying = FResync && FResync->Copying();
         std::unique_ptr<TSyntResync> capture;
         if (Edit && IsFinished() && TSyntResync::Supports(Owner())) {
-            capture = std::make_unique<TSyntResync>(*this);
+            capture = std::make_unique<TSyntResync>(FResyncTarget);
             FResync.reset();
         } else if (!Edit) {
             FResync.reset();
@@ -495,7 +501,7 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
         RestoreState();
         if (capture) {
             capture->SetWordAtCut(FRuleState);
-            capture->FinishCapture(*this);
+            capture->FinishCapture(FResyncTarget);
             FResync = std::move(capture);
         } else if (FResync && !FResync->Recut(count, GetSubLexerRangeCount())) {
             FResync.reset();
@@ -509,7 +515,7 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
 bool TClientSyntAnalyzer::StepToken(const QString &Text, int &Pos)
 {
     if (FResync && FResync->Copying()) {
-        const bool done = FResync->CopyTokens(*this);
+        const bool done = FResync->CopyTokens(FResyncTarget);
         Pos = NextPos();
         return done;
     }
@@ -522,7 +528,7 @@ bool TClientSyntAnalyzer::StepToken(const QString &Text, int &Pos)
     }
     if (GetTokenCount() > before) {
         ++FRestartWork.TokensRead;
-        if (FResync && !FResync->TokensTaken() && FResync->TryTokens(*this))
+        if (FResync && !FResync->TokensTaken() && FResync->TryTokens(FResyncTarget))
             FRestartWork.TokensTakenOver = true;
     }
     return false;
@@ -574,7 +580,7 @@ bool TClientSyntAnalyzer::PatchLastSnapshot()
     // The count is read plainly: this orders the worker's last reads before the writes here.
     std::atomic_thread_fence(std::memory_order_acquire);
     int read = 0;
-    if (!PatchFinishSnapshot(*this, *FLastSnapshot, FSnapshotChanges, read))
+    if (!PatchFinishSnapshot(FinishSource(), *FLastSnapshot, FSnapshotChanges, read))
         return false;
     FLastSnapshot->Window.From = FLastSnapshot->Version;
     FLastSnapshot->Version = ++FSnapshotVersions;
@@ -591,7 +597,7 @@ void TClientSyntAnalyzer::StartFinishThread()
     const bool patched = PatchLastSnapshot();
     if (!CanUseTimers()) {
         if (!patched) {
-            TFinishSnapshotTaker taker(*this, FLastSnapshot, true, std::move(FSpare.Blocks));
+            TFinishSnapshotTaker taker(FinishSource(), FLastSnapshot, true, std::move(FSpare.Blocks));
             taker.Step(QElapsedTimer());
             KeepSnapshot(taker);
         }
@@ -605,7 +611,7 @@ void TClientSyntAnalyzer::StartFinishThread()
     }
     // The snapshot is taken in slices from the next turn of the event loop on; a restart or Clear
     // before it is complete drops it.
-    FSnapshotTaker = std::make_unique<TFinishSnapshotTaker>(*this, FLastSnapshot, true, std::move(FSpare.Blocks));
+    FSnapshotTaker = std::make_unique<TFinishSnapshotTaker>(FinishSource(), FLastSnapshot, true, std::move(FSpare.Blocks));
     FSnapshotJob->Start();
 }
 
@@ -762,11 +768,11 @@ void TClientSyntAnalyzer::RunBlockPassFor(int I)
     if (!lexer)
         lexer = main;
     const QString &text = Lines()->GetTextStr();
-    main->SelectBlockRules(this, text, I, lexer != main);
+    SelectBlockRulesFor(main->BlockPassLexer(), this, text, I, lexer != main);
     if (lexer != main)
-        lexer->SelectBlockRules(this, text, I, false);
+        SelectBlockRulesFor(lexer->BlockPassLexer(), this, text, I, false);
     ++FRestartWork.BlockSteps;
-    if (FResync && FResync->TokensTaken() && FResync->TryBlocks(*this, I)) {
+    if (FResync && FResync->TokensTaken() && FResync->TryBlocks(FResyncTarget, I)) {
         // The rest of the pass is taken over; the callers see LastAnalyzed beyond the tokens.
         FRestartWork.BlocksTakenOver = true;
         FBlockPassNext = GetTokenCount() + 1;

@@ -34,6 +34,7 @@
 #include "vxSyntAnalRangePool.h"
 #include "vxSyntAnalRangeNames.h"
 #include "vxSyntAnalResults.h"
+#include "vxSyntAnalResync.h"
 #include "vxSyntAnalSnapshotChanges.h"
 #include "vxSyntAnalViews.h"
 
@@ -53,7 +54,6 @@
 class QObject;
 class QTimer;
 class TStyleEntries;
-class TSyntResync;
 class TTagBlockCondition;
 class TTimeSlicedJob;
 
@@ -227,6 +227,9 @@ public:
     // A range whose sort key equals Pos, else null.
     TTextRange *RangeByStartToken(int Pos) const;
 
+    // What a snapshot for the collections reads of this analysis (see vxSyntAnalFinish.h).
+    TFinishSource FinishSource() { return {this, &FRanges, &FLineBreaks, GetOpenedCount(), this}; }
+
     // ---- Range collections of the last complete analysis (see vxSyntAnalFinish.h) ---------------
     const TRangeCollection &StyledRanges() const { return FCollections->Styled; }
     const TRangeCollection &DynamicRanges() const { return FCollections->Dynamic; }
@@ -309,7 +312,6 @@ public:
     void Unlock() { FLock.unlock(); }
 
 private:
-    friend class TSyntResync;
     // Restarts at APos; Edit is the change that caused it, when known (the previous analysis may
     // then be taken over beyond it).
     void Restart(int APos, const TTextChangeInfo *Edit);
@@ -436,4 +438,7 @@ private:
     std::vector<const TTextRange *> FActiveDynamic;
     int FDynamicPos = -1; // the last arguments of UpdateDynamicHighlight
     bool FDynamicFlag = false;
+
+    // What a take-over reads and changes here, bound once (see TSyntResync).
+    TResyncTarget FResyncTarget;
 };

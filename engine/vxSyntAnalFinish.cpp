@@ -3,8 +3,8 @@
 #include "vxMemoStrings.h"
 #include "vxPrefetch.h"
 #include "vxSyntAnalBlockRules.h"
-#include "vxSyntAnalClient.h"
 #include "vxSyntAnalLexer.h"
+#include "vxSyntAnalResults.h"
 #include "vxSyntAnalSubLexers.h"
 
 
@@ -18,25 +18,25 @@ namespace {
 
 using Rule = TTagBlockCondition;
 
-TFinishSpan TokenSpan(const TClientSyntAnalyzer &Client, int Index)
+TFinishSpan TokenSpan(const TFinishSource &Source, int Index)
 {
-    if (Index < 0 || Index >= Client.GetTokenCount())
+    if (Index < 0 || Index >= Source.Results->GetTokenCount())
         return {};
-    const TSyntToken *token = Client.GetTokens(Index);
+    const TSyntToken *token = Source.Results->GetTokens(Index);
     return {token->StartPos, token->EndPos};
 }
 
 // From the start of token S to the end of token E, after Handler may have moved both.
-TFinishSpan HandlerSpan(TClientSyntAnalyzer &Client, TTextRange *Range, const TMethod &Handler)
+TFinishSpan HandlerSpan(const TFinishSource &Source, TTextRange *Range, const TMethod &Handler)
 {
     int s = Range->StartIdx;
     int e = Range->EndIdx;
     if (Handler.Assigned())
-        Handler.Invoke<TBoundDefEvent>(&Client, Range, s, e);
+        Handler.Invoke<TBoundDefEvent>(Source.Sender, Range, s, e);
     if (e == -1)
         return {};
-    const TFinishSpan first = TokenSpan(Client, s);
-    const TFinishSpan last = TokenSpan(Client, e);
+    const TFinishSpan first = TokenSpan(Source, s);
+    const TFinishSpan last = TokenSpan(Source, e);
     if (!first.Valid() || !last.Valid())
         return {}; // a handler that points outside the tokens gets nothing drawn
     return {first.Start, last.End};
@@ -50,9 +50,9 @@ void AddTo(TRangeCollection &Collection, Args &&...args)
 
 } // namespace
 
-TFinishSnapshot TFinishSnapshot::Take(TClientSyntAnalyzer &Client)
+TFinishSnapshot TFinishSnapshot::Take(const TFinishSource &Source)
 {
-    TFinishSnapshotTaker taker(Client);
+    TFinishSnapshotTaker taker(Source);
     taker.Step(QElapsedTimer());
     return taker.TakeSnapshot();
 }
@@ -117,7 +117,7 @@ bool MayYieldFinishBlock(const TTagBlockCondition *R)
     return R && (YieldsStaple(*R, true) || YieldsFold(*R, true) || YieldsStyles(*R, true));
 }
 
-bool ReadFinishBlock(TClientSyntAnalyzer &Client, TTextRange *Range, int I, TFinishBlock &Block, bool &Styles)
+bool ReadFinishBlock(const TFinishSource &Source, TTextRange *Range, int I, TFinishBlock &Block, bool &Styles)
 {
     const Rule *rule = Range->Rule;
     if (!rule)
@@ -130,20 +130,20 @@ bool ReadFinishBlock(TClientSyntAnalyzer &Client, TTextRange *Range, int I, TFin
     Styles = YieldsStyles(*rule, closed);
     if (!staple && !fold && !Styles)
         return false;
-    const TSyntAnalyzer *lexer = Client.Owner();
+    const TSyntAnalyzer *lexer = Source.Results->Owner();
     const TMethod none;
     Block = TFinishBlock();
     Block.Range = Range;
     Block.Rule = Range->Rule;
     Block.Index = I;
     Block.Key = Range->GetKey();
-    Block.StartToken = TokenSpan(Client, Range->StartIdx);
+    Block.StartToken = TokenSpan(Source, Range->StartIdx);
     if (closed)
-        Block.EndToken = TokenSpan(Client, Range->EndIdx);
+        Block.EndToken = TokenSpan(Source, Range->EndIdx);
     if (staple)
-        Block.Staple = HandlerSpan(Client, Range, lexer ? lexer->OnGetStapleRange() : none);
+        Block.Staple = HandlerSpan(Source, Range, lexer ? lexer->OnGetStapleRange() : none);
     if (fold)
-        Block.Fold = HandlerSpan(Client, Range, lexer ? lexer->OnGetCollapseRange() : none);
+        Block.Fold = HandlerSpan(Source, Range, lexer ? lexer->OnGetCollapseRange() : none);
     CopyRuleFlags(*rule, Block);
     return Block.Staple.Valid() || Block.Fold.Valid() || Styles;
 }
@@ -180,44 +180,46 @@ void TakeSubLexerRange(const TSubLexerRange &Range, TFinishSnapshot &Snapshot)
         Snapshot.SubLexerRanges.push_back({{Range.StartPos, Range.EndPos}, style});
 }
 
-void TakeLineBreak(const TClientSyntAnalyzer &Client, const TLineBreak &LineBreak, TFinishSnapshot &Snapshot)
+void TakeLineBreak(const TFinishSource &Source, const TLineBreak &LineBreak, TFinishSnapshot &Snapshot)
 {
-    const TFinishSpan token = TokenSpan(Client, LineBreak.TokenIndex);
+    const TFinishSpan token = TokenSpan(Source, LineBreak.TokenIndex);
     if (token.Valid())
         Snapshot.LineBreaks.push_back({token, LineBreak.Rule});
 }
 
 } // namespace
 
-void TakeSubLexerRanges(const TClientSyntAnalyzer &Client, TFinishSnapshot &Snapshot)
+void TakeSubLexerRanges(const TFinishSource &Source, TFinishSnapshot &Snapshot)
 {
     Snapshot.SubLexerRanges.clear();
-    for (int i = Client.GetSubLexerRangeCount() - 1; i >= 0; --i) // last first
-        TakeSubLexerRange(*Client.GetSubLexerRanges(i), Snapshot);
+    for (int i = Source.Results->GetSubLexerRangeCount() - 1; i >= 0; --i) // last first
+        TakeSubLexerRange(*Source.Results->GetSubLexerRanges(i), Snapshot);
 }
 
-void TakeLineBreaks(const TClientSyntAnalyzer &Client, TFinishSnapshot &Snapshot)
+void TakeLineBreaks(const TFinishSource &Source, TFinishSnapshot &Snapshot)
 {
     Snapshot.LineBreaks.clear();
-    for (int i = 0; i < Client.GetLineBreakCount(); ++i)
-        TakeLineBreak(Client, Client.GetLineBreaks(i), Snapshot);
+    for (const TLineBreak &lineBreak : *Source.LineBreaks)
+        TakeLineBreak(Source, lineBreak, Snapshot);
 }
 
-TFinishSnapshotTaker::TFinishSnapshotTaker(TClientSyntAnalyzer &Client, std::shared_ptr<const TFinishSnapshot> Previous,
+TFinishSnapshotTaker::TFinishSnapshotTaker(const TFinishSource &Source, std::shared_ptr<const TFinishSnapshot> Previous,
                                            bool RecordSlots, std::vector<TFinishBlock> Spare)
-    : FClient(Client), FRecord(RecordSlots)
+    : FSource(Source), FRecord(RecordSlots)
 {
     FSnapshot.Blocks = std::move(Spare);
     FSnapshot.Blocks.clear();
-    const TSyntAnalyzer *lexer = Client.Owner();
+    const TSyntAnalyzer *lexer = Source.Results->Owner();
     if (lexer && !lexer->OnGetStapleRange().Assigned() && !lexer->OnGetCollapseRange().Assigned())
         FPrevious = std::move(Previous);
-    FSnapshot.TextLength = Client.Lines() ? Client.Lines()->GetTextLength() : 0;
-    FSnapshot.RangeCount = Client.GetRangeCount();
+    const TSyntMemoStrings *lines = Source.Results->Lines();
+    FSnapshot.TextLength = lines ? lines->GetTextLength() : 0;
+    const int rangeCount = int(Source.Ranges->size());
+    FSnapshot.RangeCount = rangeCount;
     // Open ranges rarely give the collections anything (see TakeItem), and a text may leave
     // millions of them open.
-    FSnapshot.Blocks.reserve(std::size_t(Client.GetRangeCount() - Client.GetOpenedCount()));
-    FSnapshot.LineBreaks.reserve(std::size_t(Client.GetLineBreakCount()));
+    FSnapshot.Blocks.reserve(std::size_t(rangeCount - Source.OpenedCount));
+    FSnapshot.LineBreaks.reserve(Source.LineBreaks->size());
 }
 
 TFinishSnapshot TFinishSnapshotTaker::TakeSnapshot()
@@ -230,9 +232,10 @@ void TFinishSnapshotTaker::Abandon()
 {
     if (!FRecord)
         return;
-    const int count = std::min(FBlocksVisited, FClient.GetRangeCount());
-    for (int i = 0; i < count; ++i)
-        FClient.GetRanges(i)->SnapshotSlot = -1;
+    const std::vector<TTextRange *> &ranges = *FSource.Ranges;
+    const std::size_t count = std::min(std::size_t(FBlocksVisited), ranges.size());
+    for (std::size_t i = 0; i < count; ++i)
+        ranges[i]->SnapshotSlot = -1;
     FBlocksVisited = 0;
 }
 
@@ -274,15 +277,15 @@ void TFinishSnapshotTaker::TakeItem()
 {
     switch (FPhase) {
     case TPhase::SubLexerRanges: {
-        const int count = FClient.GetSubLexerRangeCount();
+        const int count = FSource.Results->GetSubLexerRangeCount();
         if (FNext >= count)
             break;
         ++FItemsTaken;
-        TakeSubLexerRange(*FClient.GetSubLexerRanges(count - 1 - FNext++), FSnapshot); // last first
+        TakeSubLexerRange(*FSource.Results->GetSubLexerRanges(count - 1 - FNext++), FSnapshot); // last first
         return;
     }
     case TPhase::Blocks: {
-        const std::vector<TTextRange *> &ranges = FClient.RangeList();
+        const std::vector<TTextRange *> &ranges = *FSource.Ranges;
         if (FNext >= int(ranges.size()))
             break;
         const int i = FNext++;
@@ -298,7 +301,7 @@ void TFinishSnapshotTaker::TakeItem()
             range->SnapshotSlot = -1;
         TFinishBlock block;
         bool styles = false;
-        const bool yields = ReadFinishBlock(FClient, range, i, block, styles);
+        const bool yields = ReadFinishBlock(FSource, range, i, block, styles);
         FSnapshot.Styled |= styles;
         if (block.Range)
             ++FRead;
@@ -310,10 +313,10 @@ void TFinishSnapshotTaker::TakeItem()
         return;
     }
     case TPhase::LineBreaks:
-        if (FNext >= FClient.GetLineBreakCount())
+        if (FNext >= int(FSource.LineBreaks->size()))
             break;
         ++FItemsTaken;
-        TakeLineBreak(FClient, FClient.GetLineBreaks(FNext++), FSnapshot);
+        TakeLineBreak(FSource, (*FSource.LineBreaks)[std::size_t(FNext++)], FSnapshot);
         return;
     case TPhase::Done:
         return;

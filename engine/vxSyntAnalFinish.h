@@ -39,10 +39,23 @@
 
 class QElapsedTimer;
 
+class TClientSyntAnalyzer;
+class TLineBreak;
+class TParserResults;
 class TSyntaxFormat;
 class TTagBlockCondition;
 class TTextRange;
-class TClientSyntAnalyzer;
+
+// What a snapshot reads of an analysis, in the GUI thread; the client analyzer hands it out
+// (TClientSyntAnalyzer::FinishSource). Everything is borrowed, and none of it may change while a
+// snapshot is taken from it.
+struct TFinishSource {
+    const TParserResults *Results = nullptr;            // tokens, sub-lexer ranges, lexer and text
+    const std::vector<TTextRange *> *Ranges = nullptr;  // the block ranges, by key
+    const std::vector<TLineBreak> *LineBreaks = nullptr; // in the order found
+    int OpenedCount = 0;                                // block ranges still open
+    TClientSyntAnalyzer *Sender = nullptr;              // what the lexer's span handlers are given
+};
 
 // A span of text, or none. Spans of blocks kept under a pending shift (TFinishSnapshot::ShiftFrom)
 // are stored relative to it and may be negative, so "none" is a value no position takes.
@@ -109,9 +122,9 @@ struct TFinishSnapshot {
         std::size_t Hi = 0;
     } Window;
 
-    // Copies what the collections need from Client in one go, in the GUI thread: the lexer's
+    // Copies what the collections need from Source in one go, in the GUI thread: the lexer's
     // staple and fold handlers run here.
-    static TFinishSnapshot Take(TClientSyntAnalyzer &Client);
+    static TFinishSnapshot Take(const TFinishSource &Source);
 };
 
 // Moves a block's spans and key by Delta and its index by IndexShift.
@@ -121,16 +134,16 @@ bool MayYieldFinishBlock(const TTagBlockCondition *Rule);
 // What one block range (index I in the block ranges) gives the collections, read from its tokens
 // (the lexer's span handlers run): false when it yields no staple, fold or styled span. Styles:
 // it yields styled spans.
-bool ReadFinishBlock(TClientSyntAnalyzer &Client, TTextRange *Range, int I, TFinishBlock &Block, bool &Styles);
+bool ReadFinishBlock(const TFinishSource &Source, TTextRange *Range, int I, TFinishBlock &Block, bool &Styles);
 // The same copied from Previous, where Range's SnapshotSlot still holds its item there, moved as
 // far as its key moved; false when it does not. Yields: it gives an item at all.
 bool CopyFinishBlock(const TFinishSnapshot &Previous, TTextRange *Range, int I, TFinishBlock &Block, bool &Yields, bool &Styles);
 // The sub-lexer ranges and line breaks of a snapshot, taken whole (they are few next to the
 // blocks).
-void TakeSubLexerRanges(const TClientSyntAnalyzer &Client, TFinishSnapshot &Snapshot);
-void TakeLineBreaks(const TClientSyntAnalyzer &Client, TFinishSnapshot &Snapshot);
+void TakeSubLexerRanges(const TFinishSource &Source, TFinishSnapshot &Snapshot);
+void TakeLineBreaks(const TFinishSource &Source, TFinishSnapshot &Snapshot);
 
-// Takes a snapshot of Client piece by piece in the GUI thread. Between two steps the analysis
+// Takes a snapshot of an analysis piece by piece in the GUI thread. Between two steps the analysis
 // must not change: whoever changes it (a restart, Clear) abandons the taker first, partial
 // snapshot and all.
 //
@@ -144,7 +157,7 @@ void TakeLineBreaks(const TClientSyntAnalyzer &Client, TFinishSnapshot &Snapshot
 class TFinishSnapshotTaker {
 public:
     // Spare: storage for the blocks (see TFinishBuffers).
-    explicit TFinishSnapshotTaker(TClientSyntAnalyzer &Client, std::shared_ptr<const TFinishSnapshot> Previous = {},
+    explicit TFinishSnapshotTaker(const TFinishSource &Source, std::shared_ptr<const TFinishSnapshot> Previous = {},
                                   bool RecordSlots = false, std::vector<TFinishBlock> Spare = {});
     // Stops for good before the snapshot is complete: the block ranges visited so far forget
     // their slots, which point into a snapshot that will never be complete.
@@ -173,7 +186,7 @@ private:
     // A copy of the previous item of Range (index I in the block ranges), or false.
     bool Reuse(TTextRange *Range, int I);
 
-    TClientSyntAnalyzer &FClient;
+    TFinishSource FSource;
     std::shared_ptr<const TFinishSnapshot> FPrevious;
     bool FRecord;
     TFinishSnapshot FSnapshot;

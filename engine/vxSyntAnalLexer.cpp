@@ -1,10 +1,8 @@
 #include "vxSyntAnalLexer.h"
 
 #include "vxMemoStrings.h"
-#include "vxSyntAnalBlockPass.h"
 #include "vxSyntAnalDialogHooks.h"
 #include "vxSyntAnalSubLexers.h"
-#include "vxSyntAnalClient.h"
 #include "vxSyntAnalResults.h"
 #include "vxSyntAnalViews.h"
 
@@ -67,6 +65,16 @@ TSyntAnalyzer::TSyntAnalyzer(QObject *AOwner)
     FTokenRules->OnChange = [this](TSyntCollection *, TSyntCollectionItem *Item) { TokenRulesChanged(Item); };
     FBlockRules->OnChange = [this](TSyntCollection *, TSyntCollectionItem *Item) { BlockRulesChanged(Item); };
     FSubAnalyzers->OnChange = [this](TSyntCollection *, TSyntCollectionItem *Item) { SubAnalyzersChanged(Item); };
+
+    const TRuleScope scope{this, this, FFormats, FBlockRules, [](TSyntAnalyzer *Lexer, TSyntAnalyzer *Sub, bool Link) {
+                               if (Link)
+                                   Sub->AddParent(Lexer);
+                               else
+                                   Sub->RemoveParent(Lexer);
+                           }};
+    FTokenRules->SetRuleScope(scope);
+    FBlockRules->SetRuleScope(scope);
+    FSubAnalyzers->SetRuleScope(scope);
 }
 
 TSyntAnalyzer::~TSyntAnalyzer()
@@ -245,11 +253,6 @@ void TSyntAnalyzer::SetAlwaysSyncBlockAnal(bool Value)
 
 // ---- Analysis operations ----------------------------------------------------------------------
 
-std::unique_ptr<TClientSyntAnalyzer> TSyntAnalyzer::NewClient(IvxSyntClient *Client, TSrcProc SrcProc)
-{
-    return std::make_unique<TClientSyntAnalyzer>(this, Client, std::move(SrcProc));
-}
-
 std::optional<TSyntToken> TSyntAnalyzer::MatchToken(TParserResults *Client, const QString &Text, int APos, bool OnlyAlways)
 {
     const int remaining = int(Text.size()) - (APos - 1);
@@ -292,16 +295,6 @@ std::optional<TSyntToken> TSyntAnalyzer::MatchToken(TParserResults *Client, cons
         }
     }
     return std::nullopt;
-}
-
-void TSyntAnalyzer::DetectTags(TParserResults *Client, const QString &Text, bool OnlyAlways)
-{
-    DetectTagsFor(*this, Client, Text, OnlyAlways);
-}
-
-void TSyntAnalyzer::SelectBlockRules(TParserResults *Client, const QString &Text, int TokenCount, bool OnlyAlways)
-{
-    SelectBlockRulesFor(*this, Client, Text, TokenCount, OnlyAlways);
 }
 
 bool TSyntAnalyzer::CanDeferOnItsOwn() const

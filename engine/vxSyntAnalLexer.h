@@ -1,14 +1,15 @@
 #pragma once
 // TSyntAnalyzer: a lexer. Pure data that describes one language (styles, token rules, block
-// rules, sub-lexer rules, code templates and options) plus the analysis operations that the
-// tokenizer step calls: MatchToken for each token, then the block pass or, while block analysis
-// is deferred, the quick tag pass.
+// rules, sub-lexer rules, code templates and options) plus MatchToken, which the tokenizer step
+// calls for each token; the block pass or, while block analysis is deferred, the quick tag pass
+// then reads what BlockPassLexer hands out (vxSyntAnalBlockPass.h).
 //
 // Every analysis result of a document registers itself as a client of the lexer it was made
 // for; a change of the description resets the clients so that they analyse again. A lexer that
 // other lexers name in their sub-lexer rules knows those parents, and their clients are reset
 // with its own.
 
+#include "vxSyntAnalBlockPassLexer.h"
 #include "vxSyntAnalBlockRules.h"
 #include "vxSyntAnalResults.h"
 #include "vxSyntAnalStyles.h"
@@ -23,8 +24,6 @@
 #include <memory>
 #include <optional>
 
-class TClientSyntAnalyzer;
-class IvxSyntClient;
 class TSubAnalyzerRules;
 
 // The meta-object code of the SubAnalyzers property needs the complete collection class; its
@@ -170,16 +169,12 @@ public:
     void SetOnCloseTextRange(const TMethod &Value) { FOnCloseTextRange = Value; }
 
     // ---- Analysis operations -------------------------------------------------------------------
-    // A new analysis of one document by this lexer; SrcProc hands out the document's text.
-    std::unique_ptr<TClientSyntAnalyzer> NewClient(IvxSyntClient *Client, TSrcProc SrcProc);
     // The token at 1-based APos from the first token rule that passes the client's rule test
     // (only AlwaysEnabled rules when OnlyAlways), its column limits and matches with a length
     // above zero; that rule's states are applied to the client. None when no rule yields one.
     virtual std::optional<TSyntToken> MatchToken(TParserResults *Client, const QString &Text, int APos, bool OnlyAlways);
-    // The quick pass of tag-detect block rules while block analysis is deferred.
-    virtual void DetectTags(TParserResults *Client, const QString &Text, bool OnlyAlways);
-    // The block pass for the newest token (TokenCount -1: the client's token count).
-    virtual void SelectBlockRules(TParserResults *Client, const QString &Text, int TokenCount, bool OnlyAlways);
+    // What the block pass and the quick tag pass read of this lexer (vxSyntAnalBlockPass.h).
+    TBlockPassLexer BlockPassLexer() { return {this, FBlockRules, FDeferred}; }
 
     // Whether block rules run once the text end is reached instead of after every token.
     bool Deferred() const { return FDeferred; }

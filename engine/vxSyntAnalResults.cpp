@@ -4,7 +4,6 @@
 
 #include "vxMemoStrings.h"
 #include "vxSyntAnalLexer.h"
-#include "vxSyntAnalSubLexers.h"
 #include "vxSyntAnalTokenRules.h"
 
 #include "Collections.h"
@@ -104,19 +103,6 @@ void TParserResults::TruncateSubLexerRanges(int Count)
         FSubLexerRanges.resize(std::size_t(Count));
         FLiveRangesCount = -1;
     }
-}
-
-TSyntAnalyzer *TParserResults::AnalyzerAtPos(int P) const
-{
-    TSyntAnalyzer *result = FOwner;
-    for (const auto &range : FSubLexerRanges) {
-        if (range->StartPos > P)
-            break;
-        // A rule whose sub-lexer went away leaves its text to the enclosing lexer.
-        if ((range->IsOpen() || P < range->EndPos) && range->Rule && range->Rule->SyntAnalyzer())
-            result = range->Rule->SyntAnalyzer();
-    }
-    return result;
 }
 
 void TParserResults::RecordState()

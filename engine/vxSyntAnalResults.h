@@ -122,10 +122,7 @@ public:
     // must follow the text, not the number of ranges open.
     std::int64_t SubLexerWork() const { return FSubLexerWork; }
     void CountSubLexerWork(std::int64_t Count) { FSubLexerWork += Count; }
-    // The lexer active at 0-based P: the main lexer unless P lies in a sub-lexer range (an open
-    // one, or a closed one before its EndPos); nested ranges give the innermost one. A range
-    // whose rule lost its sub-lexer counts as the enclosing lexer's text.
-    TSyntAnalyzer *AnalyzerAtPos(int P) const;
+    // The lexer active at a position: AnalyzerAtPos (vxSyntAnalSubLexerSteps.h).
 
     // ---- Rule states ----------------------------------------------------------------------------
     int RuleState() const { return FRuleState; }

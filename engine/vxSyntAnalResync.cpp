@@ -2,8 +2,9 @@
 
 #include "vxMemoStrings.h"
 #include "vxSyntAnalBlockRules.h"
-#include "vxSyntAnalClient.h"
 #include "vxSyntAnalLexer.h"
+#include "vxSyntAnalOpenRanges.h"
+#include "vxSyntAnalSnapshotChanges.h"
 #include "vxSyntAnalSubLexers.h"
 #include "vxPrefetch.h"
 
@@ -110,18 +111,18 @@ QString TSyntResync::Unsupported(TSyntAnalyzer *Lexer)
 
 // ---- Capture ------------------------------------------------------------------------------------
 
-TSyntResync::TSyntResync(const TClientSyntAnalyzer &Client)
-    : FOldLastPos(Client.FLastPos), FFinalOpened(Client.FOpened.List()), FFinalMadeAt(Client.FOpened.MadeAtList()),
-      FFinalRules(Client.FOpened.RuleList())
+TSyntResync::TSyntResync(const TResyncTarget &Client)
+    : FOldLastPos(Client.Results.LastPos()), FFinalOpened(Client.Opened.List()), FFinalMadeAt(Client.Opened.MadeAtList()),
+      FFinalRules(Client.Opened.RuleList())
 {
-    for (TSyntAnalyzer *lexer : Family(Client.Owner())) {
+    for (TSyntAnalyzer *lexer : Family(Client.Results.Owner())) {
         const TBlockRuleCollection *blocks = lexer->BlockRules();
         for (int i = 0; i < blocks->Count(); ++i)
             FTagRules = FTagRules || blocks->GetItems(i)->BlockType() == TTagBlockCondition::btTagDetect;
     }
     // Without rules of the main lexer that run inside sub-lexer ranges, every token belongs to the
     // lexer that was active when it was read (or to the lexer of a rule that retagged it).
-    if (TSyntAnalyzer *main = Client.Owner()) {
+    if (TSyntAnalyzer *main = Client.Results.Owner()) {
         const TTokenRuleCollection *tokens = main->TokenRules();
         for (int i = 0; i < tokens->Count(); ++i)
             FMainOnly = FMainOnly && !tokens->GetItems(i)->AlwaysEnabled();
@@ -166,12 +167,12 @@ void TSyntResync::KeepLineBreak(const TLineBreak &LineBreak, int FoundIdx)
     FOwnBreaksFound.push_back(FoundIdx);
 }
 
-void TSyntResync::FinishCapture(const TClientSyntAnalyzer &Client)
+void TSyntResync::FinishCapture(const TResyncTarget &Client)
 {
     // They came last first: putting each in front would move all the others every time.
     std::reverse(FOwnSubs.begin(), FOwnSubs.end());
-    FPrefixRangeCount = Client.GetRangeCount();
-    const std::vector<TTextRange *> &opened = Client.FOpened.List();
+    FPrefixRangeCount = int(Client.Ranges.size());
+    const std::vector<TTextRange *> &opened = Client.Opened.List();
     FPrefixOpen.reserve(opened.size());
     for (std::size_t i = 0; i < opened.size(); ++i) {
         PrefetchAhead(opened, i);
@@ -186,9 +187,9 @@ void TSyntResync::FinishCapture(const TClientSyntAnalyzer &Client)
     // The tail's own ranges are looked at only as far as the block pass gets (AdvanceOldOpen):
     // usually a few near the edit of all those behind it.
 
-    FPrefixSubCount = Client.GetSubLexerRangeCount();
+    FPrefixSubCount = Client.Results.GetSubLexerRangeCount();
     for (int i = 0; i < FPrefixSubCount; ++i) {
-        const TSubLexerRange *range = Client.GetSubLexerRanges(i);
+        const TSubLexerRange *range = Client.Results.GetSubLexerRanges(i);
         if (const auto it = FReopenedSubRanges.find(range); it != FReopenedSubRanges.end())
             FReopenedSubs.emplace(i, it->second);
         if (range->IsOpen())
@@ -285,9 +286,9 @@ int TSyntResync::OldWordAfter(int Count) const
     return last ? last->State : FWordAtCut;
 }
 
-TSyntResync::TOldSub TSyntResync::OldSub(const TClientSyntAnalyzer &Client, int Index) const
+TSyntResync::TOldSub TSyntResync::OldSub(const TResyncTarget &Client, int Index) const
 {
-    const TSubLexerRange *range = Index < FPrefixSubCount ? Client.GetSubLexerRanges(Index)
+    const TSubLexerRange *range = Index < FPrefixSubCount ? Client.Results.GetSubLexerRanges(Index)
                                                           : FOwnSubs[std::size_t(Index - FPrefixSubCount)].get();
     TOldSub old{range->Rule, range->CondStartPos, range->StartPos, range->EndPos, range->CondEndPos};
     if (const auto it = FReopenedSubs.find(Index); it != FReopenedSubs.end()) {
@@ -302,12 +303,12 @@ TSyntResync::TOldSub TSyntResync::OldSub(const TClientSyntAnalyzer &Client, int 
 
 // ---- Tokens -------------------------------------------------------------------------------------
 
-bool TSyntResync::TryTokens(TClientSyntAnalyzer &Client)
+bool TSyntResync::TryTokens(TResyncTarget &Client)
 {
     if (!FEdited || FTokensTaken)
         return false;
-    const int count = Client.GetTokenCount();
-    const TSyntToken *token = Client.GetTokens(count - 1);
+    const int count = Client.Results.GetTokenCount();
+    const TSyntToken *token = Client.Results.GetTokens(count - 1);
     // The token and the character before it (anchors look back one) lie beyond the changed text.
     const int oldStart = token->StartPos - FDelta;
     if (oldStart < FHi + 1 || count - 1 < FNewCut)
@@ -320,14 +321,14 @@ bool TSyntResync::TryTokens(TClientSyntAnalyzer &Client)
         || old->TokenType != token->TokenType)
         return false;
     const int j = FT0 + at;
-    if (Client.FRuleState != OldWordAfter(j + 1))
+    if (Client.Results.RuleState() != OldWordAfter(j + 1))
         return false;
     // The sub-lexer ranges that later steps read: those open at the token, the last one. Closed
     // ranges that still reach beyond the token are not compared: refuse.
     const int s = token->StartPos;
     std::vector<TSubLexerRange *> news;
-    for (int i : Client.FLiveRanges) {
-        TSubLexerRange *range = Client.GetSubLexerRanges(i);
+    for (int i : Client.LiveSubs) {
+        TSubLexerRange *range = Client.Results.GetSubLexerRanges(i);
         if (range->IsOpen()) {
             news.push_back(range);
             continue;
@@ -379,7 +380,7 @@ bool TSyntResync::TryTokens(TClientSyntAnalyzer &Client)
             return false;
     }
     // The tokenizer asks the last range whether it closed or opened just here.
-    const bool newLastOpen = Client.GetSubLexerRangeCount() > 0 && Client.FSubLexerRanges.back()->IsOpen();
+    const bool newLastOpen = Client.Results.GetSubLexerRangeCount() > 0 && Client.Results.GetSubLexerRanges(Client.Results.GetSubLexerRangeCount() - 1)->IsOpen();
     const bool oldLastOpen = oldLast >= 0 && !olds.empty() && olds.back() == oldLast;
     if (newLastOpen != oldLastOpen)
         return false;
@@ -393,7 +394,7 @@ bool TSyntResync::TryTokens(TClientSyntAnalyzer &Client)
         // only where that sub-lexer is active; a token before the first such step that ends the
         // rule's skip keeps its walks above this point.
         const int dk = count - (j + 1);
-        TSyntAnalyzer *main = Client.Owner();
+        TSyntAnalyzer *main = Client.Results.Owner();
         const auto take = [&](const TTagBlockCondition *rule) {
             return rule->BlockType() == TTagBlockCondition::btTagDetect
                    && (rule->GetSyntOwner() == main || !WalkStaysAbove(Client, *rule, j + 1));
@@ -424,21 +425,21 @@ bool TSyntResync::TryTokens(TClientSyntAnalyzer &Client)
         auto copy = std::make_unique<TSubLexerRange>(sub->Rule, sub->CondStartPos + FDelta, sub->StartPos + FDelta);
         copy->EndPos = sub->EndPos < 0 ? -1 : sub->EndPos + FDelta;
         copy->CondEndPos = sub->CondEndPos < 0 ? -1 : sub->CondEndPos + FDelta;
-        Client.AddSubLexerRange(std::move(copy));
+        Client.Results.AddSubLexerRange(std::move(copy));
     }
-    Client.FLiveRangesCount = -1;
+    Client.LiveSubsCount = -1;
     // (Those with a later token than j are all retagged later: a step retags before its newest.)
     auto retag = RetagsFrom(j + 1 - FRetagSpan);
-    Client.FRetags.reserve(Client.FRetags.size() + std::size_t(FRetags.end() - retag));
+    Client.Retags.reserve(Client.Retags.size() + std::size_t(FRetags.end() - retag));
     for (; retag != FRetags.end(); ++retag)
         if (retag->FoundIdx > j)
-            Client.FRetags.push_back({retag->Index + FDk, retag->FoundIdx + FDk});
-    Client.FRuleState = OldWordAfter(FOldTokenCount);
+            Client.Retags.push_back({retag->Index + FDk, retag->FoundIdx + FDk});
+    Client.Results.SetRuleState(OldWordAfter(FOldTokenCount));
     FCopyNext = j + 1;
     return true;
 }
 
-bool TSyntResync::CopyTokens(TClientSyntAnalyzer &Client)
+bool TSyntResync::CopyTokens(TResyncTarget &Client)
 {
     if (FCopyNext < 0)
         return true;
@@ -449,19 +450,19 @@ bool TSyntResync::CopyTokens(TClientSyntAnalyzer &Client)
         FTokens->SplitOff(FCopyNext - FT0, moving);
     FOldTokenCount = FCopyNext;
     if (FLent)
-        Client.LendOldTokens(Client.GetTokenCount(), FDelta);
-    Client.FTokens.AppendShifted(moving, FDelta);
+        Client.LendOldTokens(Client.Results.GetTokenCount(), FDelta);
+    Client.Tokens.AppendShifted(moving, FDelta);
     FCopyNext = -1;
-    Client.FLastPos = FOldLastPos + FDelta;
+    Client.Results.SetLastPos(FOldLastPos + FDelta);
     return true;
 }
 
 // ---- Blocks -------------------------------------------------------------------------------------
 
-bool TSyntResync::SameToken(const TClientSyntAnalyzer &Client, int X)
+bool TSyntResync::SameToken(const TResyncTarget &Client, int X)
 {
     if (X >= FSyncCount)
-        return X < Client.GetTokenCount(); // taken over
+        return X < Client.Results.GetTokenCount(); // taken over
     if (X < 0)
         return false;
     while (X < FSameFrom) {
@@ -479,14 +480,14 @@ bool TSyntResync::SameToken(const TClientSyntAnalyzer &Client, int X)
     return true;
 }
 
-bool TSyntResync::SameShifted(const TClientSyntAnalyzer &Client, int X, int Dk) const
+bool TSyntResync::SameShifted(const TResyncTarget &Client, int X, int Dk) const
 {
     // Only tokens read again since the restart can equal old ones shifted; the ones kept before
     // it keep their indexes.
     const TSyntToken *old = X >= FNewCut ? OldToken(X - Dk) : nullptr;
     if (!old || old->StartPos < FHi + 1)
         return false;
-    const TSyntToken *now = Client.GetTokens(X);
+    const TSyntToken *now = Client.Results.GetTokens(X);
     return old->StartPos + FDelta == now->StartPos && old->EndPos + FDelta == now->EndPos && old->Rule == now->Rule
            && old->TokenType == now->TokenType;
 }
@@ -505,7 +506,7 @@ bool TSyntResync::RetaggedLater(int Last) const
     return false;
 }
 
-bool TSyntResync::WalkStaysAbove(const TClientSyntAnalyzer &Client, const TTagBlockCondition &Rule, int From)
+bool TSyntResync::WalkStaysAbove(const TResyncTarget &Client, const TTagBlockCondition &Rule, int From)
 {
     if (!FMainOnly)
         return false;
@@ -537,7 +538,7 @@ bool TSyntResync::WalkStaysAbove(const TClientSyntAnalyzer &Client, const TTagBl
         return true;
     if (bound.None)
         return false;
-    const QString &text = Client.Lines()->GetTextStr();
+    const QString &text = Client.Results.Lines()->GetTextStr();
     bound.Stop = -1;
     for (int x = std::max(From + below, bound.Stop); x <= last; ++x) {
         const TSyntToken *token = OldToken(x);
@@ -550,7 +551,7 @@ bool TSyntResync::WalkStaysAbove(const TClientSyntAnalyzer &Client, const TTagBl
     return false;
 }
 
-int TSyntResync::FirstActiveStep(const TClientSyntAnalyzer &Client, const TSyntAnalyzer *Lexer, int From) const
+int TSyntResync::FirstActiveStep(const TResyncTarget &Client, const TSyntAnalyzer *Lexer, int From) const
 {
     const TSyntToken *from = OldToken(From);
     if (!from)
@@ -590,15 +591,15 @@ bool TSyntResync::Retagged(int X) const
     return it != FRetags.end() && it->Index == X;
 }
 
-int TSyntResync::LowestReach(TClientSyntAnalyzer &Client, int Count)
+int TSyntResync::LowestReach(TResyncTarget &Client, int Count)
 {
-    if (Count >= Client.GetTokenCount())
+    if (Count >= Client.Results.GetTokenCount())
         return Count; // no later step
     return Reach(Client, Count, [](const TTagBlockCondition *) { return true; }, [&](int x) { return SameToken(Client, x); },
                  &FReachMemo, true);
 }
 
-TSyntResync::TStretchWalk TSyntResync::WalkThroughStretch(const TClientSyntAnalyzer &Client, const TSingleTagCondition &Skip,
+TSyntResync::TStretchWalk TSyntResync::WalkThroughStretch(const TResyncTarget &Client, const TSingleTagCondition &Skip,
                                                           const TSingleTagCondition &Next) const
 {
     // The new tokens from the cut up to the first one known to equal the old one shifted, and the
@@ -625,21 +626,21 @@ TSyntResync::TStretchWalk TSyntResync::WalkThroughStretch(const TClientSyntAnaly
         }
         return TStretchWalk::Passes;
     };
-    const TStretchWalk now = walk([&](int x) { return Client.GetTokens(x); }, newEnd);
+    const TStretchWalk now = walk([&](int x) { return Client.Results.GetTokens(x); }, newEnd);
     const TStretchWalk old = walk([&](int x) { return OldToken(x); }, oldEnd);
     return now == old ? now : TStretchWalk::Unknown;
 }
 
 template <class TSame>
-int TSyntResync::RuleReach(TClientSyntAnalyzer &Client, const TTagBlockCondition &Rule, int Count, TSame Same, TReachMemo *Memo,
+int TSyntResync::RuleReach(TResyncTarget &Client, const TTagBlockCondition &Rule, int Count, TSame Same, TReachMemo *Memo,
                            bool Stretch)
 {
     // The walk went through the tokens read again: all it reads from there on are the tokens before
     // the cut, the old ones, and it ends where the old one ended.
     bool belowCut = false;
     int failedAt = INT_MAX; // the lowest token at which a walk made the rule fail
-    const QString &text = Client.Lines()->GetTextStr();
-    const int last = Client.GetTokenCount() - 1;
+    const QString &text = Client.Results.Lines()->GetTextStr();
+    const int last = Client.Results.GetTokenCount() - 1;
     const TConditionCollection &conds = *Rule.ConditionList();
     // The lowest walk starts at the lowest newest token; a walk from a later token never goes
     // lower (a skip stops at the nearest token that ends it, wherever it starts), and one from a
@@ -686,8 +687,8 @@ int TSyntResync::RuleReach(TClientSyntAnalyzer &Client, const TTagBlockCondition
                     *failed = {p, from};
                 return -1;
             }
-            const TSyntToken &token = *Client.GetTokens(p);
-            ++Client.FRestartWork.TakeOverReads;
+            const TSyntToken &token = *Client.Results.GetTokens(p);
+            ++Client.TakeOverReads;
             if (next->CheckToken(text, token))
                 break;
             if (!skip->CheckToken(text, token)) {
@@ -715,10 +716,10 @@ int TSyntResync::RuleReach(TClientSyntAnalyzer &Client, const TTagBlockCondition
 }
 
 template <class TTake, class TSame>
-int TSyntResync::Reach(TClientSyntAnalyzer &Client, int Count, TTake Take, TSame Same, TReachMemo *Memo, bool Stretch)
+int TSyntResync::Reach(TResyncTarget &Client, int Count, TTake Take, TSame Same, TReachMemo *Memo, bool Stretch)
 {
     if (FReachRules.empty())
-        for (TSyntAnalyzer *lexer : Family(Client.Owner())) {
+        for (TSyntAnalyzer *lexer : Family(Client.Results.Owner())) {
             const TBlockRuleCollection *rules = lexer->BlockRules();
             for (int r = 0; r < rules->Count(); ++r)
                 FReachRules.push_back(rules->GetItems(r));
@@ -812,17 +813,17 @@ void TSyntResync::AdvanceOldOpen(int Count, int KeyLimit)
     FOldOpenCount = Count;
 }
 
-bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
+bool TSyntResync::TryBlocks(TResyncTarget &Client, int Count)
 {
     if (!FTokensTaken || Copying() || Count < FSyncCount || FGivenUp)
         return false;
     const int oldCount = Count - FDk;
     if (oldCount < FOldOpenCount)
         return false;
-    AdvanceOldOpen(oldCount, Client.GetTokens(Count - 1)->StartPos - FDelta);
+    AdvanceOldOpen(oldCount, Client.Results.GetTokens(Count - 1)->StartPos - FDelta);
 
     // Open ranges: the same rules, bound and identifying tokens, in the same order.
-    const std::vector<TTextRange *> &opened = Client.FOpened.List();
+    const std::vector<TTextRange *> &opened = Client.Opened.List();
     if (opened.size() != FOldOpen.size())
         return false;
     // Two open ranges with one key are ambiguous: refused. A range that stayed open keeps its key,
@@ -903,8 +904,8 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
         }
         FFinalOpened[i] = now;
     }
-    const int indexShift = Client.GetRangeCount() - (FPrefixRangeCount + before);
-    TSnapshotChanges &changes = Client.FSnapshotChanges;
+    const int indexShift = int(Client.Ranges.size()) - (FPrefixRangeCount + before);
+    TSnapshotChanges &changes = Client.SnapshotChanges;
     for (std::size_t i = 0; i < opened.size(); ++i) {
         const TOldRange &old = *FOldOpen[i];
         opened[i]->EndIdx = MapIdx(old.EndIdx);
@@ -917,7 +918,7 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
     // Both lists are in key order; at equal keys the ranges made first come first. Usually all
     // that moves in comes after the ranges the client holds, and is appended to them; otherwise
     // it is merged in below.
-    std::vector<TTextRange *> &ranges = Client.FRanges;
+    std::vector<TTextRange *> &ranges = Client.Ranges;
     const auto firstIn = std::find_if(FOwnRanges.List().begin(), FOwnRanges.List().end(),
                                       [oldCount](const TTextRange *r) { return r->StartCondIdx >= oldCount; });
     const bool appending = firstIn == FOwnRanges.List().end() || ranges.empty()
@@ -975,28 +976,28 @@ bool TSyntResync::TryBlocks(TClientSyntAnalyzer &Client, int Count)
         changes.TakenOver(int(ranges.size() - movedIn), firstSlot, endSlot, FDelta);
     else
         changes.Invalidate();
-    Client.FOpened.Assign(std::move(FFinalOpened), std::move(FFinalMadeAt), std::move(FFinalRules));
+    Client.Opened.Assign(std::move(FFinalOpened), std::move(FFinalMadeAt), std::move(FFinalRules));
 
     // Line breaks found by the later steps; lines move by as many as the edits added.
     int lineShift = 0;
     bool lineShiftKnown = false;
-    const TSyntMemoStrings *lines = Client.Lines();
+    const TSyntMemoStrings *lines = Client.Results.Lines();
     for (std::size_t i = 0; i < FOwnBreaks.size(); ++i) {
         if (FOwnBreaksFound[i] < oldCount)
             continue;
         TLineBreak lineBreak = FOwnBreaks[i];
         lineBreak.TokenIndex = MapIdx(lineBreak.TokenIndex);
         if (!lineShiftKnown) {
-            const int line = lines->PosToCaret(Client.GetTokens(lineBreak.TokenIndex)->StartPos).y()
+            const int line = lines->PosToCaret(Client.Results.GetTokens(lineBreak.TokenIndex)->StartPos).y()
                              + (lineBreak.Rule && lineBreak.Rule->LinePos() == TTagBlockCondition::lbBottom ? 1 : 0);
             lineShift = line - lineBreak.Line;
             lineShiftKnown = true;
         }
         lineBreak.Line += lineShift;
-        Client.FLineBreaks.push_back(lineBreak);
-        Client.FLineBreaksFound.push_back(MapIdx(FOwnBreaksFound[i]));
+        Client.LineBreaks.push_back(lineBreak);
+        Client.LineBreaksFound.push_back(MapIdx(FOwnBreaksFound[i]));
     }
-    Client.FLastAnalyzed = Client.GetTokenCount() + 1;
-    Client.FBlockPassDone = Client.GetTokenCount();
+    Client.LastAnalyzed = Client.Results.GetTokenCount() + 1;
+    Client.BlockPassDone = Client.Results.GetTokenCount();
     return true;
 }

@@ -42,13 +42,36 @@
 #include "vxSyntAnalResults.h"
 #include "vxSyntAnalRangePool.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
-class TClientSyntAnalyzer;
+class TOpenRanges;
 class TSingleTagCondition;
+class TSnapshotChanges;
 class TSyntAnalyzer;
+
+// What a take-over reads and changes of the analysis it resynchronises. The client analyzer binds
+// one to its own lists for its whole life and hands it to every call.
+struct TResyncTarget {
+    TParserResults &Results;             // tokens, sub-lexer ranges, lexer, text, word, LastPos
+    TTokenList &Tokens;                  // the tokens, which the old ones are moved into
+    const std::vector<int> &LiveSubs;    // the sub-lexer ranges the tokenizer step looks at
+    int &LiveSubsCount;                  // -1: the step works them out again
+    TOpenRanges &Opened;                 // the open block ranges
+    std::vector<TTextRange *> &Ranges;   // the block ranges, by key
+    std::vector<TLineBreak> &LineBreaks;
+    std::vector<int> &LineBreaksFound;   // the newest token when each was found
+    std::vector<TRetagRecord> &Retags;
+    TSnapshotChanges &SnapshotChanges;   // what became of the block ranges since the last snapshot
+    int &TakeOverReads;                  // tokens the take-over tests looked at
+    int &LastAnalyzed;                   // the block pass's mark
+    int &BlockPassDone;
+    // Old tokens moved in from index FirstIndex on, shifted by Shift, are lent: the analysis
+    // gives them back when a restart cuts them.
+    std::function<void(int FirstIndex, int Shift)> LendOldTokens;
+};
 
 class TSyntResync {
 public:
@@ -59,7 +82,7 @@ public:
 
     // ---- Capture, during the restart that cuts a complete analysis -----------------------------
     // Called first, on the complete analysis: its LastPos and its final open ranges.
-    explicit TSyntResync(const TClientSyntAnalyzer &Client);
+    explicit TSyntResync(const TResyncTarget &Client);
     // A sub-lexer range that the restart removes (called from the last one to the first one).
     void KeepSubRange(std::unique_ptr<TSubLexerRange> Range) { FOwnSubs.push_back(std::move(Range)); }
     // A sub-lexer range that stays but opens again: how it had ended.
@@ -85,7 +108,7 @@ public:
     // What tag-detect rules retagged at steps beyond the cut (in the order they did).
     void KeepRetags(std::vector<TRetagRecord> Retags) { FRetags = std::move(Retags); }
     // Called last: the ranges still open and the sub-lexer ranges left after the cut.
-    void FinishCapture(const TClientSyntAnalyzer &Client);
+    void FinishCapture(const TResyncTarget &Client);
 
     // ---- Later restarts and edits ----------------------------------------------------------------
     // The text changed: Count characters inserted (> 0) or deleted (< 0) at Pos of the current text.
@@ -101,15 +124,15 @@ public:
     // After the tokenizer step that appended the client's newest token: takes over the old state
     // records and sub-lexer ranges when the state equals the old one there, and from then on the
     // old tokens are copied in (CopyTokens) instead of read. True when it did.
-    bool TryTokens(TClientSyntAnalyzer &Client);
+    bool TryTokens(TResyncTarget &Client);
     // Old tokens remain to be moved in.
     bool Copying() const { return FCopyNext >= 0; }
     // Moves them, shifted, into the client's tokens; then tokenizing is complete. Old tokens lent
     // by the client are given back by the client's next restart.
-    bool CopyTokens(TClientSyntAnalyzer &Client);
+    bool CopyTokens(TResyncTarget &Client);
     // After the block pass for token count Count (tokens taken over already): takes over the old
     // block results when the state equals the old one there. True when it did (the tail is spent).
-    bool TryBlocks(TClientSyntAnalyzer &Client, int Count);
+    bool TryBlocks(TResyncTarget &Client, int Count);
 
 private:
     struct TOldRange {
@@ -141,14 +164,14 @@ private:
     int MapIdx(int X) const { return X < 0 ? X : (X < FT0 ? X : X + FDk); }
     const TSyntToken *OldToken(int X) const;
     int OldWordAfter(int Count) const;
-    TOldSub OldSub(const TClientSyntAnalyzer &Client, int Index) const;
+    TOldSub OldSub(const TResyncTarget &Client, int Index) const;
     // New token X is the old one after the shift (tokens from the sync point on always are).
-    bool SameToken(const TClientSyntAnalyzer &Client, int X);
+    bool SameToken(const TResyncTarget &Client, int X);
     // New token X was read again beyond the changed text and equals old token X - Dk.
-    bool SameShifted(const TClientSyntAnalyzer &Client, int X, int Dk) const;
+    bool SameShifted(const TResyncTarget &Client, int X, int Dk) const;
     // The lowest token index that the block pass for a token count above Count can read or
     // change, as far as the tokens that are known to equal the old ones tell; -1 when unbounded.
-    int LowestReach(TClientSyntAnalyzer &Client, int Count);
+    int LowestReach(TResyncTarget &Client, int Count);
     // What earlier calls of LowestReach found: walks fail alike as long as the tokens they read stay
     // as they are, which they do between two restarts.
     struct TReachMemo {
@@ -162,12 +185,12 @@ private:
     // The same over the rules Take accepts, with Same telling which tokens equal the old ones;
     // tokens from index Count on need not exist yet. Memo, when given, is consulted and kept.
     template <class TTake, class TSame>
-    int Reach(TClientSyntAnalyzer &Client, int Count, TTake Take, TSame Same, TReachMemo *Memo = nullptr, bool Stretch = false);
+    int Reach(TResyncTarget &Client, int Count, TTake Take, TSame Same, TReachMemo *Memo = nullptr, bool Stretch = false);
     // The lowest token the block pass of one rule can read for a count above Count, or -1. With
     // Stretch, a skip's walk may get past the tokens read again since the cut (see
     // WalkThroughStretch); it then goes on among the tokens before the cut, which are the old ones.
     template <class TSame>
-    int RuleReach(TClientSyntAnalyzer &Client, const TTagBlockCondition &Rule, int Count, TSame Same, TReachMemo *Memo,
+    int RuleReach(TResyncTarget &Client, const TTagBlockCondition &Rule, int Count, TSame Same, TReachMemo *Memo,
                   bool Stretch = false);
     // How a walk of Skip (ended by Next) that comes down to the tokens read again since the cut
     // goes on, in the old analysis and in the new one alike, whatever the tokens' text: through
@@ -178,7 +201,7 @@ private:
     // there that ends a skip: without this, every later walk would seem to read the changed
     // entry, and nothing after the edit could be taken over.
     enum class TStretchWalk { Unknown, Passes, Fails };
-    TStretchWalk WalkThroughStretch(const TClientSyntAnalyzer &Client, const TSingleTagCondition &Skip,
+    TStretchWalk WalkThroughStretch(const TResyncTarget &Client, const TSingleTagCondition &Skip,
                                     const TSingleTagCondition &Next) const;
     // The first retag record of a token from Index on (they are in order of the retagged token).
     std::vector<TRetagRecord>::const_iterator RetagsFrom(int Index) const;
@@ -188,11 +211,11 @@ private:
     bool Retagged(int X) const;
     // The first old token from From on that a step with Lexer (a sub-lexer) active may have made
     // or retagged; INT_MAX when there is none.
-    int FirstActiveStep(const TClientSyntAnalyzer &Client, const TSyntAnalyzer *Lexer, int From) const;
+    int FirstActiveStep(const TResyncTarget &Client, const TSyntAnalyzer *Lexer, int From) const;
     // Rule (of a sub-lexer) has one skip, and a walk of it from any later step never gets below
     // old token From: before the first later step with its lexer active, an old token ends the
     // skip high enough; or that lexer is never active again.
-    bool WalkStaysAbove(const TClientSyntAnalyzer &Client, const TTagBlockCondition &Rule, int From);
+    bool WalkStaysAbove(const TResyncTarget &Client, const TTagBlockCondition &Rule, int From);
     // The old open ranges after the pass for count Count; KeyLimit is the start of old token
     // Count - 1.
     void AdvanceOldOpen(int Count, int KeyLimit);

@@ -1,8 +1,9 @@
 #include "vxSyntAnalSnapshotPatch.h"
 
 #include "vxMemoStrings.h"
-#include "vxSyntAnalClient.h"
+#include "vxSyntAnalFinish.h"
 #include "vxSyntAnalLexer.h"
+#include "vxSyntAnalResults.h"
 #include "vxSyntAnalSnapshotChanges.h"
 
 #include "Methods.h"
@@ -48,20 +49,21 @@ void Shift(std::vector<TFinishBlock> &Blocks, std::size_t From, std::size_t To, 
 
 } // namespace
 
-bool PatchFinishSnapshot(TClientSyntAnalyzer &Client, TFinishSnapshot &Snapshot, const TSnapshotChanges &Changes, int &Read)
+bool PatchFinishSnapshot(const TFinishSource &Source, TFinishSnapshot &Snapshot, const TSnapshotChanges &Changes, int &Read)
 {
     Read = 0;
-    const TSyntAnalyzer *lexer = Client.Owner();
+    const TSyntAnalyzer *lexer = Source.Results->Owner();
     // What the lexer's span handlers answer may depend on anything: their items are read afresh.
     if (!Changes.Valid() || !lexer || lexer->OnGetStapleRange().Assigned() || lexer->OnGetCollapseRange().Assigned())
         return false;
-    const std::vector<TTextRange *> &ranges = Client.RangeList();
+    const std::vector<TTextRange *> &ranges = *Source.Ranges;
     const int count = int(ranges.size());
     const int front = Changes.Front();
     const int back = Changes.IsTakenOver() ? Changes.Back() : count;
     if (front < 0 || front > back || back > count)
         return false;
-    const int textLength = Client.Lines() ? Client.Lines()->GetTextLength() : 0;
+    const TSyntMemoStrings *lines = Source.Results->Lines();
+    const int textLength = lines ? lines->GetTextLength() : 0;
     const int delta = textLength - Snapshot.TextLength;
     if (Changes.IsTakenOver() && Changes.Delta() != delta)
         return false;
@@ -102,7 +104,7 @@ bool PatchFinishSnapshot(TClientSyntAnalyzer &Client, TFinishSnapshot &Snapshot,
         const int slot = range->SnapshotSlot;
         const bool inMiddle = slot >= int(frontEnd) && slot < int(backStart);
         if (!inMiddle || !CopyFinishBlock(Snapshot, range, i, block, yields, styles)) {
-            yields = ReadFinishBlock(Client, range, i, block, styles);
+            yields = ReadFinishBlock(Source, range, i, block, styles);
             if (block.Range)
                 ++Read;
         }
@@ -123,7 +125,7 @@ bool PatchFinishSnapshot(TClientSyntAnalyzer &Client, TFinishSnapshot &Snapshot,
             // It had no item: one now is a new item, which only the middle can take.
             TFinishBlock block;
             bool styles = false;
-            if (!ReadFinishBlock(Client, range, 0, block, styles))
+            if (!ReadFinishBlock(Source, range, 0, block, styles))
                 continue;
             ++Read;
             const int index = IndexOf(ranges, range);
@@ -141,7 +143,7 @@ bool PatchFinishSnapshot(TClientSyntAnalyzer &Client, TFinishSnapshot &Snapshot,
             return false;
         TFinishBlock block;
         bool styles = false;
-        const bool yields = ReadFinishBlock(Client, range, index, block, styles);
+        const bool yields = ReadFinishBlock(Source, range, index, block, styles);
         ++Read;
         if (!yields)
             return false; // its item goes: all the items after it would move
@@ -210,7 +212,7 @@ bool PatchFinishSnapshot(TClientSyntAnalyzer &Client, TFinishSnapshot &Snapshot,
     Snapshot.Styled |= styled;
     Snapshot.TextLength = textLength;
     Snapshot.RangeCount = count;
-    TakeSubLexerRanges(Client, Snapshot);
-    TakeLineBreaks(Client, Snapshot);
+    TakeSubLexerRanges(Source, Snapshot);
+    TakeLineBreaks(Source, Snapshot);
     return true;
 }

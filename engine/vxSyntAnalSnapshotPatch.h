@@ -14,10 +14,10 @@
 // that changes how many items there are moves the back's items and slots. The ranges'
 // SnapshotSlot point at the patched items afterwards.
 
-class TClientSyntAnalyzer;
 class TSnapshotChanges;
 struct TFinishSnapshot;
+struct TFinishSource;
 
 // False, with Snapshot and the ranges untouched, when Changes do not describe the change: the
 // snapshot must then be taken anew. Read: the ranges whose tokens were read.
-bool PatchFinishSnapshot(TClientSyntAnalyzer &Client, TFinishSnapshot &Snapshot, const TSnapshotChanges &Changes, int &Read);
+bool PatchFinishSnapshot(const TFinishSource &Source, TFinishSnapshot &Snapshot, const TSnapshotChanges &Changes, int &Read);

@@ -16,6 +16,7 @@
 #include "vxLists.h"
 #include "vxStrUtils.h"
 #include "vxSyntAnalLoadable.h"
+#include "vxSyntAnalRuleScope.h"
 
 #include "Collections.h"
 #include "TCanvas.h"
@@ -107,6 +108,10 @@ public:
     // Raised after the collection's own update handling.
     TSyntCollectionChange OnChange;
 
+    // What the rules of a lexer's collection read of the lexer; empty for other collections.
+    const TRuleScope &RuleScope() const { return FRuleScope; }
+    void SetRuleScope(const TRuleScope &Scope) { FRuleScope = Scope; }
+
     // How many items are named Name.
     int NameCount(const QString &Name) const { return FNameCount.value(Name); }
     // "<Base> N" with the first N from 1 up that no item has as its name.
@@ -126,6 +131,7 @@ private:
     QHash<QString, int> FNameCount;
     // Per base name, the N below which every "<Base> N" is taken.
     mutable QHash<QString, int> FFreeFrom;
+    TRuleScope FRuleScope;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,8 +1,5 @@
 #include "vxSyntAnalSubLexers.h"
 
-#include "vxSyntAnalLexer.h"
-#include "vxSyntAnalResults.h"
-
 // ---- TSubAnalyzerRule -------------------------------------------------------------------------
 
 TSubAnalyzerRule::TSubAnalyzerRule(TCollection *Collection) : TRuleCollectionItem(Collection) {}
@@ -10,20 +7,20 @@ TSubAnalyzerRule::TSubAnalyzerRule(TCollection *Collection) : TRuleCollectionIte
 TSubAnalyzerRule::~TSubAnalyzerRule()
 {
     // Freed while still in its collection (a rule taken out first was unlinked then).
-    UnlinkParent(GetSyntOwner());
+    UnlinkParent(Scope());
 }
 
-void TSubAnalyzerRule::LinkParent(TSyntAnalyzer *Own)
+void TSubAnalyzerRule::LinkParent(const TRuleScope *Own)
 {
-    if (FSyntAnalyzer && Own && FSyntAnalyzer != Own)
-        FSyntAnalyzer->AddParent(Own);
+    if (FSyntAnalyzer && Own && FSyntAnalyzer != Own->Lexer)
+        Own->LinkSubLexer(Own->Lexer, FSyntAnalyzer, true);
 }
 
-void TSubAnalyzerRule::UnlinkParent(TSyntAnalyzer *Own)
+void TSubAnalyzerRule::UnlinkParent(const TRuleScope *Own)
 {
     // Only the last rule naming the sub-lexer ends the link.
-    if (FSyntAnalyzer && Own && FSyntAnalyzer != Own && !OtherRuleNames(FSyntAnalyzer))
-        FSyntAnalyzer->RemoveParent(Own);
+    if (FSyntAnalyzer && Own && FSyntAnalyzer != Own->Lexer && !OtherRuleNames(FSyntAnalyzer))
+        Own->LinkSubLexer(Own->Lexer, FSyntAnalyzer, false);
 }
 
 bool TSubAnalyzerRule::OtherRuleNames(const TSyntAnalyzer *Lexer) const
@@ -55,7 +52,7 @@ void TSubAnalyzerRule::SetSyntAnalyzer(TSyntAnalyzer *Value)
 {
     if (FSyntAnalyzer == Value)
         return;
-    TSyntAnalyzer *own = GetSyntOwner();
+    const TRuleScope *own = Scope();
     UnlinkParent(own);
     FSyntAnalyzer = Value;
     LinkParent(own);
@@ -80,28 +77,14 @@ void TSubAnalyzerRule::SetIncludeBounds(bool Value)
     RuleChanged();
 }
 
-namespace {
-
-int MatchReported(TLexerExpression &Expression, const TSubAnalyzerRule *Rule, const QString &Text, int APos,
-                  TParserResults *Results)
+int TSubAnalyzerRule::MatchStart(const QString &Text, int APos, QString *Failure)
 {
-    QString failure;
-    const int length = Expression.Match(Text, APos, 0, Results ? &failure : nullptr);
-    if (!failure.isEmpty())
-        Results->ReportRuleError(Rule, failure);
-    return length;
+    return FStartExpression.Match(Text, APos, 0, Failure);
 }
 
-} // namespace
-
-int TSubAnalyzerRule::MatchStart(const QString &Text, int APos, TParserResults *Results)
+int TSubAnalyzerRule::MatchEnd(const QString &Text, int APos, QString *Failure)
 {
-    return MatchReported(FStartExpression, this, Text, APos, Results);
-}
-
-int TSubAnalyzerRule::MatchEnd(const QString &Text, int APos, TParserResults *Results)
-{
-    return MatchReported(FEndExpression, this, Text, APos, Results);
+    return FEndExpression.Match(Text, APos, 0, Failure);
 }
 
 void TSubAnalyzerRule::Assign(const TPersistent *Source)
@@ -132,225 +115,9 @@ void TSubAnalyzerRules::Notify(TCollectionItem *Item, TCollectionNotification Ac
     auto *rule = qobject_cast<TSubAnalyzerRule *>(Item);
     if (!rule)
         return;
-    auto *own = qobject_cast<TSyntAnalyzer *>(Owner());
+    const TRuleScope *own = RuleScope().Lexer ? &RuleScope() : nullptr;
     if (Action == cnAdded)
         rule->LinkParent(own);
     else if (Action == cnExtracting)
         rule->UnlinkParent(own);
-}
-
-// ---- Sub-lexer steps of the tokenizer ---------------------------------------------------------
-
-namespace {
-
-// The lexer of a range's text; a range whose sub-lexer has gone falls back to the main lexer.
-TSyntAnalyzer *LexerOf(const TSubLexerRange &Range, TSyntAnalyzer *Main)
-{
-    TSyntAnalyzer *lexer = Range.Rule ? Range.Rule->SyntAnalyzer() : nullptr;
-    return lexer ? lexer : Main;
-}
-
-// A range that closed behind Pos: tokenizing from Pos on never looks at it again.
-bool ClosedBehind(const TSubLexerRange &Range, int Pos)
-{
-    return !Range.IsOpen() && Range.EndPos <= Pos && Range.StartPos < Pos;
-}
-
-// Whether a range of Rule closed exactly at Pos or opened there already: the rule then counts as
-// having opened a range, but no second one is made. Only the newest range and those opened at Pos
-// with it (ranges nested from the same character on) are looked at.
-bool OpenedOrClosedHere(const TParserResults &Results, const TSubAnalyzerRule *Rule, int Pos)
-{
-    for (int i = Results.GetSubLexerRangeCount() - 1; i >= 0; --i) {
-        const TSubLexerRange *range = Results.GetSubLexerRanges(i);
-        if (range->Rule == Rule && (range->EndPos == Pos - 1 || range->CondStartPos == Pos - 1))
-            return true;
-        if (range->CondStartPos != Pos - 1)
-            return false;
-    }
-    return false;
-}
-
-enum class TOpened { No, Counted, New };
-
-// The lexer whose range starts are checked at Pos. The step decides the active lexer before it
-// checks the starts, so a range that opened since (at this character, or before the blanks that
-// were skipped) and whose text has begun is not yet reflected in Active: follow such ranges, each
-// opened by a rule of the lexer before it, from the oldest to the newest.
-TSyntAnalyzer *ActiveAfterNewRanges(TParserResults &Results, const std::vector<int> &Live, TSyntAnalyzer *Active,
-                                    const QString &Text, int Pos, int FirstNew)
-{
-    TSyntAnalyzer *main = Results.Owner();
-    // Only the ranges opened since Active was decided: the older ones were weighed when it was.
-    // Thousands of ranges may be open, and each would cost a match of its end expression.
-    auto first = Live.end();
-    while (first != Live.begin() && *(first - 1) >= FirstNew)
-        --first;
-    Results.CountSubLexerWork(Live.end() - first);
-    for (auto it = first; it != Live.end(); ++it) {
-        const TSubLexerRange &range = *Results.GetSubLexerRanges(*it);
-        TSubAnalyzerRule *rule = range.Rule;
-        if (!rule || !range.IsOpen() || range.StartPos >= Pos || !rule->SyntAnalyzer() || rule->SyntAnalyzer() == Active)
-            continue;
-        const TSyntAnalyzer *opener = rule->GetSyntOwner();
-        if (opener != Active && !(rule->AlwaysEnabled() && opener == main))
-            continue;
-        if (rule->MatchEnd(Text, Pos, &Results) > 0)
-            continue; // ends here: the ends check hands the position back to Active
-        Active = rule->SyntAnalyzer();
-    }
-    return Active;
-}
-
-// Opens a range of Rule at Pos when its start matches there.
-TOpened TryOpenRange(TParserResults &Results, std::vector<int> &Live, TSubAnalyzerRule *Rule, const QString &Text, int Pos)
-{
-    if (!Rule->SyntAnalyzer() || !Results.IsEnabled(Rule, false))
-        return TOpened::No;
-    int length = 0;
-    if (!(Rule->FromTextBegin() && Pos == 1)) {
-        length = Rule->MatchStart(Text, Pos, &Results);
-        if (length <= 0)
-            return TOpened::No;
-    }
-    // The step asks twice at one position when there were no blanks to skip, which must not open
-    // the same range twice.
-    if (OpenedOrClosedHere(Results, Rule, Pos))
-        return TOpened::Counted;
-    Results.ApplyRuleStates(Rule);
-    const int start = Rule->IncludeBounds() ? Pos - 1 : Pos - 1 + length;
-    Live.push_back(Results.GetSubLexerRangeCount());
-    Results.AddSubLexerRange(std::make_unique<TSubLexerRange>(Rule, Pos - 1, start));
-    return TOpened::New;
-}
-
-} // namespace
-
-void UpdateLiveSubLexerRanges(TParserResults &Results, std::vector<int> &Live, int &LivePos, int &LiveCount, int Pos)
-{
-    const int count = Results.GetSubLexerRangeCount();
-    if (LiveCount < 0 || count < LiveCount || Pos <= LivePos) {
-        // The ranges were cut or the analysis went back: ask every range again, once. Those that
-        // closed before Pos stay out, or every later step would look at them all again.
-        Live.clear();
-        for (int i = 0; i < count; ++i)
-            if (!ClosedBehind(*Results.GetSubLexerRanges(i), Pos))
-                Live.push_back(i);
-        LiveCount = count;
-    }
-    for (int i = LiveCount; i < count; ++i)
-        if (Live.empty() || i > Live.back()) // the starts check adds the ranges it opens itself
-            Live.push_back(i);
-    LiveCount = count;
-    LivePos = Pos;
-    // Ranges close from the innermost outwards (the ends check stops at the first one that goes
-    // on), so what closed lies behind the innermost range that has begun and is open: look no
-    // further back than that one. A closed range left before it misleads no step (each skips
-    // closed ranges) and goes with the next rebuild.
-    auto keepUpTo = Live.end();
-    while (keepUpTo != Live.begin()) {
-        const TSubLexerRange &range = *Results.GetSubLexerRanges(*(keepUpTo - 1));
-        if (range.IsOpen() && range.StartPos < Pos)
-            break;
-        --keepUpTo;
-    }
-    Results.CountSubLexerWork(Live.end() - keepUpTo);
-    Live.erase(std::remove_if(keepUpTo, Live.end(), [&](int i) { return ClosedBehind(*Results.GetSubLexerRanges(i), Pos); }),
-               Live.end());
-}
-
-TSyntAnalyzer *CheckSubLexerEnds(TParserResults &Results, const std::vector<int> &Live, const QString &Text, int Pos)
-{
-    TSyntAnalyzer *main = Results.Owner();
-    TSyntAnalyzer *active = nullptr; // the innermost range that claims the position wins
-    for (auto it = Live.rbegin(); it != Live.rend(); ++it) {
-        Results.CountSubLexerWork(1);
-        TSubLexerRange &range = *Results.GetSubLexerRanges(*it);
-        if (range.StartPos >= Pos)
-            continue; // begins after the current character
-        if (range.IsOpen()) {
-            const int length = range.Rule ? range.Rule->MatchEnd(Text, Pos, &Results) : 0;
-            if (length > 0) {
-                range.CondEndPos = Pos - 1 + length;
-                if (range.Rule->IncludeBounds()) {
-                    // The end match belongs to the range: its sub-lexer tokenizes it.
-                    range.EndPos = range.CondEndPos;
-                    if (!active)
-                        active = LexerOf(range, main);
-                } else {
-                    range.EndPos = Pos - 1;
-                }
-                continue;
-            }
-            if (!active)
-                active = LexerOf(range, main);
-            break;
-        }
-        if (range.EndPos > Pos) {
-            if (!active)
-                active = LexerOf(range, main);
-            break;
-        }
-    }
-    return active ? active : main;
-}
-
-bool CheckSubLexerStarts(TParserResults &Results, std::vector<int> &Live, TSyntAnalyzer *Active, const QString &Text, int Pos,
-                         int FirstNew)
-{
-    TSyntAnalyzer *main = Results.Owner();
-    bool opened = false;
-    for (;;) {
-        Active = ActiveAfterNewRanges(Results, Live, Active, Text, Pos, FirstNew);
-        TOpened result = TOpened::No;
-        TSubAnalyzerRules *rules = Active->SubAnalyzers();
-        for (int i = 0; i < rules->Count() && result == TOpened::No; ++i)
-            result = TryOpenRange(Results, Live, rules->GetItems(i), Text, Pos);
-        if (Active != main) {
-            rules = main->SubAnalyzers();
-            for (int i = 0; i < rules->Count() && result == TOpened::No; ++i)
-                if (rules->GetItems(i)->AlwaysEnabled())
-                    result = TryOpenRange(Results, Live, rules->GetItems(i), Text, Pos);
-        }
-        if (result == TOpened::No)
-            return opened;
-        opened = true;
-        // A range whose text begins at this very character makes its lexer the active one here,
-        // and a range of that lexer may begin here too: a page that starts with a style element.
-        if (result == TOpened::Counted || Results.GetSubLexerRanges(Results.GetSubLexerRangeCount() - 1)->StartPos != Pos - 1)
-            return true;
-    }
-}
-
-void CutTokenAtSubLexerStart(const TParserResults &Results, const std::vector<int> &Live, TSyntToken &Token)
-{
-    for (auto it = Live.rbegin(); it != Live.rend(); ++it) {
-        const int start = Results.GetSubLexerRanges(*it)->StartPos;
-        if (Token.StartPos < start && start < Token.EndPos) {
-            Token.EndPos = start;
-            return;
-        }
-    }
-}
-
-void CloseSubLexerRangesAtTextEnd(TParserResults &Results, int TextLength)
-{
-    for (int i = 0; i < Results.GetSubLexerRangeCount(); ++i) {
-        TSubLexerRange &range = *Results.GetSubLexerRanges(i);
-        if (range.IsOpen() && range.Rule && range.Rule->ToTextEnd())
-            range.EndPos = range.CondEndPos = TextLength;
-    }
-}
-
-void RestartSubLexerRanges(TParserResults &Results, int Pos)
-{
-    int keep = 0;
-    while (keep < Results.GetSubLexerRangeCount() && Results.GetSubLexerRanges(keep)->CondStartPos < Pos)
-        ++keep;
-    Results.TruncateSubLexerRanges(keep);
-    for (int i = 0; i < keep; ++i) {
-        TSubLexerRange &range = *Results.GetSubLexerRanges(i);
-        if (range.CondEndPos > Pos)
-            range.EndPos = range.CondEndPos = -1;
-    }
 }

@@ -1,7 +1,5 @@
 #include "vxSyntAnalTokenRules.h"
 
-#include "vxSyntAnalLexer.h"
-#include "vxSyntAnalResults.h"
 
 #include <algorithm>
 
@@ -61,7 +59,14 @@ TRuleCollectionItem::TRuleCollectionItem(TCollection *Collection) : TSyntCollect
 
 TSyntAnalyzer *TRuleCollectionItem::GetSyntOwner() const
 {
-    return Collection() ? qobject_cast<TSyntAnalyzer *>(Collection()->Owner()) : nullptr;
+    const TRuleScope *scope = Scope();
+    return scope ? scope->Lexer : nullptr;
+}
+
+const TRuleScope *TRuleCollectionItem::Scope() const
+{
+    const TSyntCollection *rules = SyntCollection();
+    return rules && rules->RuleScope().Lexer ? &rules->RuleScope() : nullptr;
 }
 
 void TRuleCollectionItem::RuleChanged()
@@ -71,10 +76,10 @@ void TRuleCollectionItem::RuleChanged()
 
 TRuleCollectionItem *TRuleCollectionItem::FindBlockRule(const QString &Name) const
 {
-    const TSyntAnalyzer *lexer = GetSyntOwner();
-    if (!lexer || !lexer->BlockRules())
+    const TRuleScope *scope = Scope();
+    if (!scope || !scope->BlockRules)
         return nullptr;
-    return qobject_cast<TRuleCollectionItem *>(lexer->BlockRules()->ItemByName(Name));
+    return qobject_cast<TRuleCollectionItem *>(scope->BlockRules->ItemByName(Name));
 }
 
 void TRuleCollectionItem::SetStyle(TSyntaxFormat *Value)
@@ -95,42 +100,42 @@ void TRuleCollectionItem::SetBlock(TRuleCollectionItem *Value)
 
 QString TRuleCollectionItem::StyleName() const
 {
-    const TSyntAnalyzer *lexer = GetSyntOwner();
-    if (!lexer)
+    const TRuleScope *scope = Scope();
+    if (!scope)
         return QString();
-    if (lexer->IsLoading())
+    if (scope->Loading())
         return FStyleNameText;
     return FStyle ? FStyle->DisplayName() : QString();
 }
 
 void TRuleCollectionItem::SetStyleName(const QString &Value)
 {
-    const TSyntAnalyzer *lexer = GetSyntOwner();
-    if (!lexer)
+    const TRuleScope *scope = Scope();
+    if (!scope)
         return;
-    if (lexer->IsLoading())
+    if (scope->Loading())
         FStyleNameText = Value;
     else
-        FStyle = lexer->Formats()->ItemByName(Value);
+        FStyle = scope->Formats->ItemByName(Value);
     RuleChanged();
 }
 
 QString TRuleCollectionItem::BlockName() const
 {
-    const TSyntAnalyzer *lexer = GetSyntOwner();
-    if (!lexer)
+    const TRuleScope *scope = Scope();
+    if (!scope)
         return QString();
-    if (lexer->IsLoading())
+    if (scope->Loading())
         return FBlockNameText;
     return FBlock ? FBlock->DisplayName() : QString();
 }
 
 void TRuleCollectionItem::SetBlockName(const QString &Value)
 {
-    const TSyntAnalyzer *lexer = GetSyntOwner();
-    if (!lexer)
+    const TRuleScope *scope = Scope();
+    if (!scope)
         return;
-    if (lexer->IsLoading()) {
+    if (scope->Loading()) {
         FBlockNameText = Value;
         return;
     }
@@ -140,10 +145,10 @@ void TRuleCollectionItem::SetBlockName(const QString &Value)
 
 void TRuleCollectionItem::Loaded()
 {
-    const TSyntAnalyzer *lexer = GetSyntOwner();
-    if (!lexer)
+    const TRuleScope *scope = Scope();
+    if (!scope)
         return;
-    FStyle = lexer->Formats()->ItemByName(FStyleNameText);
+    FStyle = scope->Formats->ItemByName(FStyleNameText);
     FBlock = FindBlockRule(FBlockNameText);
 }
 

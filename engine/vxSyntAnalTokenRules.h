@@ -86,6 +86,8 @@ public:
 
     // The lexer that owns this rule's collection, or null.
     TSyntAnalyzer *GetSyntOwner() const;
+    // What the rule reads of that lexer; null when no lexer owns the rule's collection.
+    const TRuleScope *Scope() const;
 
     // The style of the lexer's Formats named by StyleName; null when none has that name.
     TSyntaxFormat *Style() const { return FStyle; }

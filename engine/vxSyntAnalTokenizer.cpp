@@ -5,7 +5,9 @@
 
 #include "vxSyntAnalResults.h"
 
+#include "vxSyntAnalBlockPass.h"
 #include "vxSyntAnalLexer.h"
+#include "vxSyntAnalSubLexerSteps.h"
 #include "vxSyntAnalSubLexers.h"
 #include "vxSyntAnalTokenRules.h"
 #include "vxStrUtils.h"
@@ -92,13 +94,13 @@ bool TParserResults::NextToken(const QString &Text, int &Pos)
         AddToken(*token);
         const int count = GetTokenCount();
         if (!main->Deferred()) {
-            main->SelectBlockRules(this, Text, count, inSubLexer);
+            SelectBlockRulesFor(main->BlockPassLexer(), this, Text, count, inSubLexer);
             if (inSubLexer)
-                active->SelectBlockRules(this, Text, count, false);
+                SelectBlockRulesFor(active->BlockPassLexer(), this, Text, count, false);
         } else {
-            main->DetectTags(this, Text, inSubLexer);
+            DetectTagsFor(main->BlockPassLexer(), this, Text, inSubLexer);
             if (inSubLexer)
-                active->DetectTags(this, Text, false);
+                DetectTagsFor(active->BlockPassLexer(), this, Text, false);
         }
         RecordState();
         Pos = endPos + 1;

@@ -158,7 +158,7 @@ void TSyntTextSource::SetSyntaxAnalyzer(TSyntAnalyzer *Lexer)
         return;
     FreeAnalyzer();
     if (Lexer) {
-        FClientAnalyzer = Lexer->NewClient(this, [this] { return FLines.get(); });
+        FClientAnalyzer = std::make_unique<TClientSyntAnalyzer>(Lexer, this, [this] { return FLines.get(); });
         FLexer = Lexer;
         FreeNotification(Lexer);
     }

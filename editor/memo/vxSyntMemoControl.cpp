@@ -257,7 +257,7 @@ void TCustomSyntaxMemo::SetSyntaxAnalyzer(TSyntAnalyzer *Value)
     FreeClientAnalyzer();
     FSyntaxAnalyzer = Value;
     if (Value) {
-        FClientAnalyzer = Value->NewClient(this, [this] { return GetLines(); });
+        FClientAnalyzer = std::make_unique<TClientSyntAnalyzer>(Value, this, [this] { return GetLines(); });
         connect(Value, &QObject::destroyed, this, [this] { LexerFreed(); });
     }
     BeginUpdate();

@@ -12,6 +12,7 @@
 #include "RecordingCanvas.h"
 #include "vxBookmarks.h"
 #include "vxSyntAnalClient.h"
+#include "vxSyntAnalSubLexerSteps.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -292,7 +293,7 @@ TEST_F(Templates, TheLexerAtTheCaretGivesItsTemplates)
     TClientSyntAnalyzer *client = Memo->GetClientAnalyzer();
     ASSERT_NE(client, nullptr);
     client->CompleteAnalysis();
-    TSyntAnalyzer *html = client->AnalyzerAtPos(4);
+    TSyntAnalyzer *html = AnalyzerAtPos(*client, 4);
     ASSERT_NE(html, nullptr);
     ASSERT_NE(html, php) << "the text before the island belongs to the HTML lexer";
     Add(html->CodeTemplates(), "fo", "", {"html code"});

@@ -8,6 +8,7 @@
 #include "vxMemoStrings.h"
 #include "vxStrUtils.h"
 #include "vxSyntAnalClient.h"
+#include "vxSyntAnalSubLexerSteps.h"
 #include "vxSyntMemoControl.h"
 
 #include <QCoreApplication>
@@ -74,7 +75,7 @@ TSyntAnalyzer *TTemplatePopup::LexerAtCaret() const
 {
     TCustomSyntaxMemo *memo = SyntMemo();
     const TClientSyntAnalyzer *results = memo ? memo->GetClientAnalyzer() : nullptr;
-    return results ? results->AnalyzerAtPos(memo->GetCaretOffset()) : nullptr;
+    return results ? AnalyzerAtPos(*results, memo->GetCaretOffset()) : nullptr;
 }
 
 // ---- Command 701 ---------------------------------------------------------------------------------

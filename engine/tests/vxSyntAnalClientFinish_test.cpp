@@ -425,9 +425,9 @@ TEST(ClientFinish, ASnapshotTakenInPiecesEqualsOneTakenAtOnce)
     TDocument doc(f.Lexer, Blocks(50) + QStringLiteral("begin open"));
     doc.Client().CompleteAnalysis();
     const std::atomic<bool> never{false};
-    const std::unique_ptr<TFinishCollections> whole = BuildFinishCollections(TFinishSnapshot::Take(doc.Client()), never);
+    const std::unique_ptr<TFinishCollections> whole = BuildFinishCollections(TFinishSnapshot::Take(doc.Client().FinishSource()), never);
 
-    TFinishSnapshotTaker taker(doc.Client());
+    TFinishSnapshotTaker taker(doc.Client().FinishSource());
     QElapsedTimer spent; // a budget of 0 ms: a few items per step
     spent.start();
     int steps = 1;

@@ -232,12 +232,12 @@ TEST(Lexer, MakesClientsThatRegisterWithIt)
     TSyntMemoStrings lines;
     lines.SetTextStr(QStringLiteral("a b"));
     {
-        std::unique_ptr<TClientSyntAnalyzer> client = lexer.NewClient(nullptr, [&lines] { return &lines; });
+        auto client = std::make_unique<TClientSyntAnalyzer>(&lexer, nullptr, [&lines] { return &lines; });
         EXPECT_EQ(client->Owner(), &lexer);
         EXPECT_TRUE(lexer.Clients().contains(client.get()));
     }
     EXPECT_TRUE(lexer.Clients().isEmpty());
-    EXPECT_THROW(lexer.NewClient(nullptr, [] { return static_cast<TSyntMemoStrings *>(nullptr); }), Exception);
+    EXPECT_THROW(TClientSyntAnalyzer(&lexer, nullptr, [] { return static_cast<TSyntMemoStrings *>(nullptr); }), Exception);
 }
 
 TEST(Lexer, ResultsOutlivingTheirLexerForgetIt)

@@ -296,7 +296,7 @@ TEST(ParserResults, AnalyzerAtPosFromRanges)
         {72, &script},  // a range without a lexer belongs to the enclosing one
     };
     for (const Case &c : cases)
-        EXPECT_EQ(r.AnalyzerAtPos(c.P), c.Expected) << "P=" << c.P;
+        EXPECT_EQ(AnalyzerAtPos(r, c.P), c.Expected) << "P=" << c.P;
 }
 
 TEST(ParserResults, AnalyzerAtPosAfterTokenizingAnEmbeddedScript)
@@ -322,19 +322,19 @@ TEST(ParserResults, AnalyzerAtPosAfterTokenizingAnEmbeddedScript)
     EXPECT_EQ(range->CondStartPos, 4);
     EXPECT_EQ(range->StartPos, 9);
     EXPECT_EQ(range->EndPos, 18);
-    EXPECT_EQ(doc.Results().AnalyzerAtPos(3), &html);
-    EXPECT_EQ(doc.Results().AnalyzerAtPos(4), &html);  // the start tag is the page's
-    EXPECT_EQ(doc.Results().AnalyzerAtPos(9), &php);   // the range's first character
-    EXPECT_EQ(doc.Results().AnalyzerAtPos(12), &php);
-    EXPECT_EQ(doc.Results().AnalyzerAtPos(18), &html); // its end
-    EXPECT_EQ(doc.Results().AnalyzerAtPos(21), &html);
+    EXPECT_EQ(AnalyzerAtPos(doc.Results(), 3), &html);
+    EXPECT_EQ(AnalyzerAtPos(doc.Results(), 4), &html);  // the start tag is the page's
+    EXPECT_EQ(AnalyzerAtPos(doc.Results(), 9), &php);   // the range's first character
+    EXPECT_EQ(AnalyzerAtPos(doc.Results(), 12), &php);
+    EXPECT_EQ(AnalyzerAtPos(doc.Results(), 18), &html); // its end
+    EXPECT_EQ(AnalyzerAtPos(doc.Results(), 21), &html);
 
     TResultsDocument open(&html, QStringLiteral("<p>a<?php $x = 1;"));
     open.RunToEnd();
     ASSERT_EQ(open.Results().GetSubLexerRangeCount(), 1);
     EXPECT_EQ(open.Results().GetSubLexerRanges(0)->EndPos, -1);
-    EXPECT_EQ(open.Results().AnalyzerAtPos(14), &php); // inside a range that never closed
-    EXPECT_EQ(open.Results().AnalyzerAtPos(200), &php);
+    EXPECT_EQ(AnalyzerAtPos(open.Results(), 14), &php); // inside a range that never closed
+    EXPECT_EQ(AnalyzerAtPos(open.Results(), 200), &php);
 }
 
 // ---- Rule states ------------------------------------------------------------------------------

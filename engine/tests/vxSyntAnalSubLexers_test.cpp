@@ -336,10 +336,10 @@ TEST(SubLexerRange, NestsThreeDeep)
               "L0.Sym:) L0.Word:g L0.Sym:[ L0.Word:h L0.Sym:]");
     EXPECT_EQ(DescribeRanges(run.Results()), "2,3-22,23 6,7-18,19 10,11-14,15");
     const TParserResults &results = run.Results();
-    EXPECT_EQ(results.AnalyzerAtPos(12), lexers[3]);
-    EXPECT_EQ(results.AnalyzerAtPos(16), lexers[2]);
-    EXPECT_EQ(results.AnalyzerAtPos(20), lexers[1]);
-    EXPECT_EQ(results.AnalyzerAtPos(24), lexers[0]);
+    EXPECT_EQ(AnalyzerAtPos(results, 12), lexers[3]);
+    EXPECT_EQ(AnalyzerAtPos(results, 16), lexers[2]);
+    EXPECT_EQ(AnalyzerAtPos(results, 20), lexers[1]);
+    EXPECT_EQ(AnalyzerAtPos(results, 24), lexers[0]);
 }
 
 // With IncludeBounds the end match of a range belongs to its sub-lexer, also when an enclosing
