@@ -4,6 +4,7 @@
 
 #include "PrintTestSupport.h"
 
+#include "vxActns.h"
 #include "vxPrint.h"
 #include "vxSyntLexBinding.h"
 #include "vxSyntMemo.h"
@@ -114,6 +115,46 @@ TEST_F(EditorHandlers, AFailingListenerIsLoggedOnceAndTheWidgetGoesOn)
         EXPECT_EQ(written, 1);
         EXPECT_EQ(returns, 1);
     }
+}
+
+// An action whose idle update fails is logged when it starts failing and when the failure changes,
+// not at every pass of the ten-a-second idle update; once it succeeds, a new failure is news again.
+TEST_F(EditorHandlers, AFailingIdleUpdateIsLoggedOncePerFailure)
+{
+    class TFailingAction : public TvxBaseAction {
+    public:
+        using TvxBaseAction::TvxBaseAction;
+        QString Failure;
+        int Updates = 0;
+        void Update() override
+        {
+            ++Updates;
+            if (!Failure.isEmpty())
+                throw std::runtime_error(Failure.toStdString());
+        }
+    };
+    TvxActionList list;
+    list.IdleTimer()->stop();
+    auto *action = new TFailingAction(&list);
+    action->setObjectName(QStringLiteral("failing"));
+    list.Add(action);
+    TLoggedWarnings logged;
+    const auto passes = [&](int Count) {
+        for (int i = 0; i < Count; ++i)
+            list.UpdateActions();
+    };
+    action->Failure = QStringLiteral("state unreadable");
+    passes(5);
+    action->Failure = QStringLiteral("target gone");
+    passes(5);
+    action->Failure.clear();
+    passes(2);
+    action->Failure = QStringLiteral("state unreadable");
+    passes(3);
+    EXPECT_EQ(action->Updates, 15);
+    EXPECT_EQ(logged.Count(QStringLiteral("state unreadable")), 2) << logged.All();
+    EXPECT_EQ(logged.Count(QStringLiteral("target gone")), 1) << logged.All();
+    EXPECT_EQ(logged.Count(QStringLiteral("action failing, update")), 3) << logged.All();
 }
 
 } // namespace

@@ -52,6 +52,7 @@ void TvxActionList::Add(TvxBaseAction *Action)
 
 void TvxActionList::Remove(TvxBaseAction *Action)
 {
+    FFailingUpdates.remove(Action);
     if (FActions.removeAll(Action) > 0 && Action->FActionList == this)
         Action->FActionList = nullptr;
 }
@@ -84,11 +85,20 @@ void TvxActionList::UpdateActions()
     for (const QPointer<TvxBaseAction> &action : snapshot) {
         if (!action)
             continue;
-        // Idle work must not bother the user: a failing update only leaves a trace.
+        // Idle work must not bother the user: a failing update only leaves a trace, once.
+        QString failure;
         try {
             action->Update();
         } catch (const std::exception &error) {
-            std::fprintf(stderr, "action %s, update: %s\n", qPrintable(action->objectName()), error.what());
+            failure = QString::fromLocal8Bit(error.what());
+        } catch (...) {
+            failure = QStringLiteral("unknown failure");
+        }
+        if (failure.isEmpty()) {
+            FFailingUpdates.remove(action.data());
+        } else if (auto known = FFailingUpdates.find(action.data()); known == FFailingUpdates.end() || *known != failure) {
+            FFailingUpdates.insert(action.data(), failure);
+            qWarning("action %s, update: %s", qPrintable(action->objectName()), qPrintable(failure));
         }
     }
 }

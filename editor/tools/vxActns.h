@@ -39,6 +39,7 @@
 #include "Methods.h"
 
 #include <QAction>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -91,6 +92,9 @@ private:
     void FocusChanged(QWidget *Now);
 
     QList<QPointer<TvxBaseAction>> FActions;
+    // The message each action's update last failed with, while it keeps failing: the pass runs
+    // ten times a second, so a failure is logged when it starts or changes, not at every pass.
+    QHash<const TvxBaseAction *, QString> FFailingUpdates;
     QPointer<TCustomSyntaxMemo> FLastEditor;
     QTimer *FIdleTimer;
 };
