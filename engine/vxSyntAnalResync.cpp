@@ -537,10 +537,12 @@ bool TSyntResync::WalkStaysAbove(const TClientSyntAnalyzer &Client, const TTagBl
         return true;
     if (bound.None)
         return false;
-    const QString &text = Client.Lines()->GetTextStr();
+    // Tokens are read through the storage's read window, grown over each one read.
+    const QString &text = Client.Lines()->ReadWindow(0);
     bound.Stop = -1;
     for (int x = std::max(From + below, bound.Stop); x <= last; ++x) {
         const TSyntToken *token = OldToken(x);
+        Client.Lines()->WidenWindow(text, token->EndPos - 1);
         if ((next->CheckToken(text, *token) || !skip->CheckToken(text, *token)) && !Retagged(x)) {
             bound.Stop = x;
             return true;
@@ -638,7 +640,8 @@ int TSyntResync::RuleReach(TClientSyntAnalyzer &Client, const TTagBlockCondition
     // the cut, the old ones, and it ends where the old one ended.
     bool belowCut = false;
     int failedAt = INT_MAX; // the lowest token at which a walk made the rule fail
-    const QString &text = Client.Lines()->GetTextStr();
+    // Tokens are read through the storage's read window, grown over each one read.
+    const QString &text = Client.Lines()->ReadWindow(0);
     const int last = Client.GetTokenCount() - 1;
     const TConditionCollection &conds = *Rule.ConditionList();
     // The lowest walk starts at the lowest newest token; a walk from a later token never goes
@@ -688,6 +691,7 @@ int TSyntResync::RuleReach(TClientSyntAnalyzer &Client, const TTagBlockCondition
             }
             const TSyntToken &token = *Client.GetTokens(p);
             ++Client.FRestartWork.TakeOverReads;
+            Client.Lines()->WidenWindow(text, token.EndPos - 1);
             if (next->CheckToken(text, token))
                 break;
             if (!skip->CheckToken(text, token)) {

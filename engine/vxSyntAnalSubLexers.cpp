@@ -86,7 +86,12 @@ int MatchReported(TLexerExpression &Expression, const TSubAnalyzerRule *Rule, co
                   TParserResults *Results)
 {
     QString failure;
-    const int length = Expression.Match(Text, APos, 0, Results ? &failure : nullptr);
+    int length = Expression.Match(Text, APos, 0, Results ? &failure : nullptr);
+    // An answer that depended on where a read window ends is asked again over more text.
+    while (Results && Expression.ReachedEnd() && Results->WidenText(Text)) {
+        failure.clear();
+        length = Expression.Match(Text, APos, 0, &failure);
+    }
     if (!failure.isEmpty())
         Results->ReportRuleError(Rule, failure);
     return length;
