@@ -156,7 +156,7 @@ void BM_KeystrokeWithWindowRead(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_KeystrokeWithRead)->Arg(10)->Arg(50)->Arg(90)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_KeystrokeWithWindowRead)->Arg(10)->Arg(50)->Arg(90)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_KeystrokeWithWindowRead)->Arg(10)->Arg(50)->Arg(90)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_Load)->Args({10, 0})->Args({10, 1})->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Save)->Args({10, 0})->Args({10, 1})->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SingleCharEdits)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);

@@ -193,7 +193,7 @@ public:
     // storage's read window (TSyntMemoStrings::ReadWindow), which can end before the text does:
     // then the window grows past the 0-based Index and the read goes on, so that every answer is
     // the one the whole text gives. True when Index lies past the end of the text.
-    bool PastTextEnd(const QString &Text, int Index) const;
+    bool PastTextEnd(const QString &Text, int Index) const { return Index >= Text.size() && !WidenPast(Text, Index); }
     // Grows the read window Text by at least one character; false when it shows the whole text
     // (or Text is no window). A read whose answer depended on where Text ends repeats then.
     bool WidenText(const QString &Text) const { return !PastTextEnd(Text, int(Text.size())); }
@@ -207,6 +207,8 @@ public:
     std::uint64_t ScanId() const { return FScanId; }
 
 protected:
+    // Whether the read window Text grew past Index (false: the text ends at or before it).
+    bool WidenPast(const QString &Text, int Index) const;
     // A new ScanId.
     void NewScan();
 

@@ -25,12 +25,10 @@ void TParserResults::ApplyRuleStates(const TRuleCollectionItem *Rule)
     FRuleState = int(Rule->StatesApplied(std::uint32_t(FRuleState)));
 }
 
-bool TParserResults::PastTextEnd(const QString &Text, int Index) const
+bool TParserResults::WidenPast(const QString &Text, int Index) const
 {
-    if (Index < Text.size())
-        return false;
     const TSyntMemoStrings *lines = Lines();
-    return !(lines && lines->WidenWindow(Text, Index));
+    return lines && lines->WidenWindow(Text, Index);
 }
 
 const QString &TParserResults::ReadText(int To) const
