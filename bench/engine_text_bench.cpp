@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <random>
@@ -108,14 +109,24 @@ void BM_SingleCharEdits(benchmark::State &state)
 // A key typed into a 37 MB text as the editor and the analysis see it: the letter inserted, then
 // the whole text read, as the analysis reads it after every key. Arg: where, in percent of the
 // text; the time is per key.
+const QString &KeystrokeText()
+{
+    static const QString text = [] {
+        QString t;
+        const QString line = QStringLiteral("    $value = $this->items[$key] ?? 'default'; // a line of code\n");
+        while (t.size() < 37 * 1024 * 1024)
+            t += line;
+        return t;
+    }();
+    return text;
+}
+
+// A key typed at Arg % of a 37 MB text, then the whole text read as one string: how the analysis
+// read it before it read through the window.
 void BM_KeystrokeWithRead(benchmark::State &state)
 {
     TSyntMemoStrings lines;
-    QString text;
-    const QString line = QStringLiteral("    $value = $this->items[$key] ?? 'default'; // a line of code\n");
-    while (text.size() < 37 * 1024 * 1024)
-        text += line;
-    lines.SetTextStr(text);
+    lines.SetTextStr(KeystrokeText());
     int pos = int(qint64(lines.GetTextLength()) * state.range(0) / 100);
     for (auto _ : state) {
         lines.InsertText(QStringLiteral("a"), pos++);
@@ -123,9 +134,29 @@ void BM_KeystrokeWithRead(benchmark::State &state)
     }
 }
 
+// The same keys read as the analysis reads them now: the read window from a little before the
+// key, widened over the few hundred characters the analysis reads past it.
+void BM_KeystrokeWithWindowRead(benchmark::State &state)
+{
+    TSyntMemoStrings lines;
+    lines.SetTextStr(KeystrokeText());
+    int pos = int(qint64(lines.GetTextLength()) * state.range(0) / 100);
+    // The first key after loading brings the gap from the end of the text; not a typed key's cost.
+    lines.InsertText(QStringLiteral("a"), pos++);
+    const std::int64_t moved = lines.MovedChars();
+    for (auto _ : state) {
+        lines.InsertText(QStringLiteral("a"), pos++);
+        const QString &window = lines.ReadWindow(pos - 64);
+        lines.WidenWindow(window, pos + 256);
+        benchmark::DoNotOptimize(window.constData());
+    }
+    state.counters["moved_per_key"] = double(lines.MovedChars() - moved) / double(state.iterations());
+}
+
 } // namespace
 
 BENCHMARK(BM_KeystrokeWithRead)->Arg(10)->Arg(50)->Arg(90)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_KeystrokeWithWindowRead)->Arg(10)->Arg(50)->Arg(90)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_Load)->Args({10, 0})->Args({10, 1})->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Save)->Args({10, 0})->Args({10, 1})->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SingleCharEdits)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);

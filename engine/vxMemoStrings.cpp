@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -105,7 +106,11 @@ void TSyntMemoStrings::MoveGap(int Pos) const
     if (Pos == FGap)
         return;
     if (FGapLen > 0) {
-        QChar *d = FText.data();
+        FMovedChars += std::abs(Pos - FGap);
+        QChar *d = FText.data(); // a copy of the text still read elsewhere makes this a new buffer
+        // The read window follows the buffer, and ends where the gap comes to lie before it.
+        if (!FWindow.isNull() && (FWindow.constData() != d || Pos < FWindow.size()))
+            FWindow = QString::fromRawData(d, std::min(FWindow.size(), qsizetype(Pos)));
         if (Pos < FGap)
             std::memmove(d + Pos + FGapLen, d + Pos, std::size_t(FGap - Pos) * sizeof(QChar));
         else
@@ -127,6 +132,7 @@ void TSyntMemoStrings::GrowGap(int Need)
     if (FText.capacity() < qsizetype(length) + gap)
         FText.reserve(qsizetype(length) + Need + slack);
     const int tail = int(FText.size()) - FGap - FGapLen;
+    FMovedChars += tail;
     FText.resize(qsizetype(length) + gap);
     QChar *d = FText.data();
     std::memmove(d + FGap + gap, d + FGap + FGapLen, std::size_t(tail) * sizeof(QChar));
@@ -200,6 +206,36 @@ QStringView TSyntMemoStrings::TextTo(int To) const
     To = std::clamp(To, 0, GetTextLength());
     MoveGap(To);
     return QStringView(FText.constData(), To);
+}
+
+const QString &TSyntMemoStrings::ReadWindow(int To) const
+{
+    const int length = GetTextLength();
+    To = std::clamp(To, 0, length);
+    if (FGapLen > 0 && FGap < To) {
+        // The part behind the last edit at least doubles: a reader going on through the text
+        // moves each character a few times at most, and meets a new window end seldom.
+        const std::int64_t step = std::max(FGap - std::min(FLastEdit, FGap), FWindowStep);
+        MoveGap(int(std::min<std::int64_t>(std::max<std::int64_t>(To, FGap + step), length)));
+    }
+    // Everything before the gap comes for free.
+    const int end = FGapLen > 0 ? FGap : length;
+    if (FWindow.size() != end || FWindow.constData() != FText.constData())
+        FWindow = QString::fromRawData(FText.constData(), end);
+    return FWindow;
+}
+
+bool TSyntMemoStrings::WidenWindow(const QString &Window, int Index) const
+{
+    if (&Window != &FWindow || Index < 0)
+        return false;
+    if (Index < FWindow.size())
+        return true;
+    const int length = GetTextLength();
+    if (Index >= length)
+        return false;
+    ReadWindow(int(std::max<qsizetype>(FWindow.size() + 1, Index + 1)));
+    return Index < FWindow.size();
 }
 
 const std::vector<int> &TSyntMemoStrings::LineStarts() const
@@ -330,6 +366,7 @@ void TSyntMemoStrings::OpenFirstGap()
 
 void TSyntMemoStrings::SetTextStr(const QString &Text)
 {
+    FWindow = QString();
     FText = Text;
     FGap = 0;
     FGapLen = 0;
@@ -340,6 +377,7 @@ void TSyntMemoStrings::SetTextStr(const QString &Text)
 
 void TSyntMemoStrings::Clear()
 {
+    FWindow = QString();
     FText.clear();
     FGap = 0;
     FGapLen = 0;
@@ -431,6 +469,7 @@ QStringList TSyntMemoStrings::GetStrings() const
 void TSyntMemoStrings::SetStrings(const QStringList &Strings)
 {
     const bool HadText = GetTextLength() > 0;
+    FWindow = QString();
     FText.clear();
     FGap = 0;
     FGapLen = 0;
@@ -483,6 +522,9 @@ void TSyntMemoStrings::Splice(int Pos, int Count, const QString &Text)
     const int delta = inserted - Count;
 
     // The text: the gap goes to Pos and swallows the removed characters, the new ones fill it.
+    // The buffer may move: a read window of the old text is gone.
+    FWindow = QString();
+    FLastEdit = Pos + inserted;
     MoveGap(Pos);
     FGapLen += Count;
     GrowGap(inserted);
@@ -787,6 +829,7 @@ void TSyntMemoStrings::LoadDecoded(TDecoded Decoded)
 {
     const int format = Decoded.Format;
     const bool mark = Decoded.Mark;
+    FWindow = QString();
     FText = std::move(Decoded.Text);
     FGap = 0;
     FGapLen = 0;

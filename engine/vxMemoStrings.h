@@ -6,7 +6,10 @@
 // The text is kept with a gap at the last edit, and the line starts behind the last edit carry
 // their shift as one pending amount, so a run of nearby edits (Replace All, an indent of many
 // lines, their undo) costs what the edits touch, not the length of the text. GetTextStr and
-// LineStarts close the gap and settle the starts; the other queries read around the gap.
+// LineStarts close the gap and settle the starts; the other queries read around the gap. The
+// analysis reads after each key through a read window: the start of the text up to a little past
+// the edit, with the gap moved just behind that, so a key costs the same near the start of a long
+// text as near its end.
 //
 // Every change goes through InsertText and DeleteText, which keep the line index equal to a
 // fresh scan of the text and report the change through OnChange. Offsets of those primitives,
@@ -20,6 +23,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -64,7 +69,7 @@ public:
     // The whole text as one string. Keep a reference, not a copy: while a copy lives, the next
     // edit has to copy the whole text. The reference is valid until the next edit, and asking for
     // it after an edit moves the text behind that edit, so a loop of edits reads the text through
-    // GetSubText, GetChar or TextFrom instead.
+    // GetSubText, GetChar, TextFrom or ReadWindow instead.
     const QString &GetTextStr() const;
     // Replaces the whole text; a break at its very end starts no further line.
     void SetTextStr(const QString &Text);
@@ -111,6 +116,26 @@ public:
     // The text from its start to the 0-based offset To (exclusive) as one view, valid likewise;
     // the same cost, for a loop that edits backwards.
     QStringView TextTo(int To) const;
+    // The text from its start to at least the 0-based offset To (exclusive) as one string that
+    // shares the storage: the analysis reads through it after an edit. The gap moves just past
+    // To, not to the end of the text, so the read costs the distance from the last edit, not the
+    // length of the text; all that lies before the gap is in the window anyway. The window is one
+    // string kept by the storage: WidenWindow and a later ReadWindow grow it in place, and a
+    // reference to it sees that. Valid until the next edit; GetTextStr leaves it valid.
+    const QString &ReadWindow(int To) const;
+    // Makes Window (the string ReadWindow gave) reach past the 0-based offset Index when the text
+    // goes on there; the part behind the last edit at least doubles. False when the text ends at
+    // or before Index, or when Window is another string: then Window's end is the text's end.
+    bool WidenWindow(const QString &Window, int Index) const;
+    // How far a read window reaches past the last edit at least, and the least it grows by (4096
+    // characters). Tests set it small, so that reads meet the window's end everywhere.
+    int WindowStep() const { return FWindowStep; }
+    void SetWindowStep(int Value) { FWindowStep = std::max(1, Value); }
+    // Whether Text is the read window: its positions are the text's, its end may not be.
+    bool IsReadWindow(const QString &Text) const { return &Text == &FWindow; }
+    // The characters moved by moving the gap, in all: what edits and reads cost the storage
+    // beyond what they touch.
+    std::int64_t MovedChars() const { return FMovedChars; }
     // 1-based position of the first character of line Index (past the last: the last line); 0
     // for a negative index or when there are no lines.
     int GetLineStart(int Index) const;
@@ -242,6 +267,12 @@ private:
     mutable int FGap = 0;
     mutable int FGapLen = 0;
     mutable bool FReadSinceEdit = true; // the whole text was read (the gap closed) since the last edit
+    // The read window: a string over the start of FText, never past the gap.
+    mutable QString FWindow;
+    // Where the last edit ended: a window widens by at least what lies between it and its end.
+    int FLastEdit = 0;
+    int FWindowStep = 4096;
+    mutable std::int64_t FMovedChars = 0;
     // Line starts from FShiftFrom on still lack FShift.
     mutable std::vector<int> FLineStarts;
     mutable std::size_t FShiftFrom = 0;

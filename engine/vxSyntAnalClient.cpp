@@ -240,7 +240,7 @@ bool TClientSyntAnalyzer::IdleStep()
     try {
         if (!FTextEndReached) {
             FIdlePos = std::max(FIdlePos, NextPos());
-            if (!StepToken(Lines()->GetTextStr(), FIdlePos)) {
+            if (!StepToken(ReadText(FIdlePos), FIdlePos)) {
                 CheckViewReached();
                 return true;
             }
@@ -273,9 +273,10 @@ bool TClientSyntAnalyzer::TokenizeTo(int APos, bool InSlice)
 {
     if (IsFinished() || !Owner())
         return true;
-    const QString &text = Lines()->GetTextStr();
-    if (text.isEmpty())
+    if (Lines()->GetTextLength() == 0)
         return true;
+    // The window grows as the steps read on: old tokens taken over need no text.
+    const QString &text = ReadText(NextPos());
     if (InSlice && ViewSliceSpent())
         return NextPos() > APos + 2;
     // Reading the clock costs about what a short token does.
@@ -362,7 +363,7 @@ void TClientSyntAnalyzer::Analyze(bool ResetContent)
     if (IsFinished() && !ResetContent)
         return;
     if (!ResetContent) {
-        AnalyzeToPos(int(Lines()->GetTextStr().size()));
+        AnalyzeToPos(Lines()->GetTextLength());
         return;
     }
     // The block pass of a deferred lexer runs right after tokenizing: the caller gets complete
@@ -420,7 +421,7 @@ void TClientSyntAnalyzer::Restart(int APos, const TTextChangeInfo *Edit)
         int r = APos - 1;
         if (lexer) {
             const TSyntMemoStrings *lines = Lines();
-            if (lines->GetTextStr().size() <= lexer->FullRefreshSize())
+            if (lines->GetTextLength() <= lexer->FullRefreshSize())
                 r = 0;
             else if (lexer->RestartFromLineStart())
                 r = std::min(r, lines->GetLineStart(lines->PosToCaret(std::max(APos, 0)).y()) - 1);
@@ -734,7 +735,7 @@ void TClientSyntAnalyzer::Finished()
     if (FIdleTimer)
         FIdleTimer->stop();
     TParserResults::Finished();
-    CloseSubLexerRangesAtTextEnd(*this, int(Lines()->GetTextStr().size()));
+    CloseSubLexerRangesAtTextEnd(*this, Lines()->GetTextLength());
     const int last = GetTokenCount() - 1;
     if (last >= 0)
         FOpened.EraseByRule([](const TTagBlockCondition *Rule) { return Rule && Rule->EndOfTextClose(); },
@@ -749,8 +750,8 @@ void TClientSyntAnalyzer::CompleteAnalysis()
 {
     if (IsFinished() || !Owner())
         return;
-    const QString &text = Lines()->GetTextStr();
     int pos = NextPos();
+    const QString &text = ReadText(pos);
     while (!StepToken(text, pos)) {
     }
     FTextEndReached = true;
@@ -767,7 +768,8 @@ void TClientSyntAnalyzer::RunBlockPassFor(int I)
     TSyntAnalyzer *lexer = rule ? rule->GetSyntOwner() : nullptr;
     if (!lexer)
         lexer = main;
-    const QString &text = Lines()->GetTextStr();
+    // The rules read the tokens up to this one.
+    const QString &text = ReadText(GetTokens(I - 1)->EndPos);
     SelectBlockRulesFor(main->BlockPassLexer(), this, text, I, lexer != main);
     if (lexer != main)
         SelectBlockRulesFor(lexer->BlockPassLexer(), this, text, I, false);

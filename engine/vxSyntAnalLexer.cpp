@@ -28,7 +28,7 @@ bool Holds(const TCollection *Collection, const void *Item)
 int ColumnOf(const TParserResults &Client, const QString &Text, int APos)
 {
     const TSyntMemoStrings *lines = Client.Lines();
-    if (lines && lines->GetTextLength() == Text.size())
+    if (lines && (lines->GetTextLength() == Text.size() || lines->IsReadWindow(Text)))
         return lines->PosToCaret(APos - 1).x() + 1;
     int i = std::min(APos - 1, int(Text.size()));
     const int at = i;
@@ -255,7 +255,6 @@ void TSyntAnalyzer::SetAlwaysSyncBlockAnal(bool Value)
 
 std::optional<TSyntToken> TSyntAnalyzer::MatchToken(TParserResults *Client, const QString &Text, int APos, bool OnlyAlways)
 {
-    const int remaining = int(Text.size()) - (APos - 1);
     int column = 0; // computed once, and only for a rule with a column limit
     const int count = FTokenRules->Count();
     // Only the rules that may begin with the character at APos are asked, in their order; a
@@ -283,12 +282,21 @@ std::optional<TSyntToken> TSyntAnalyzer::MatchToken(TParserResults *Client, cons
         }
         QString failure;
         int length = rule->Match(Text, APos, Client->ScanId(), &failure);
+        // An answer that depended on where a read window ends is asked again over more text.
+        while (rule->ReachedEnd() && Client->WidenText(Text)) {
+            failure.clear();
+            length = rule->Match(Text, APos, Client->ScanId(), &failure);
+        }
         if (!failure.isEmpty())
             Client->ReportRuleError(rule, failure);
-        if (rule->OnMatchToken().Assigned())
+        if (rule->OnMatchToken().Assigned()) {
+            // A handler may read anywhere: it sees the whole text.
+            while (Client->WidenText(Text)) {
+            }
             rule->OnMatchToken().Invoke<TMatchTokenEvent>(rule, Client, Text, APos, length);
+        }
         // A handler may ask for more than is left; a token never reaches past the text.
-        length = std::min(length, remaining);
+        length = std::min(length, int(Text.size()) - (APos - 1));
         if (length > 0) {
             Client->ApplyRuleStates(rule);
             return TSyntToken(rule, APos - 1, APos - 1 + length, rule->TokenType());

@@ -81,7 +81,7 @@ private:
     bool TokenEquals(qint64 Index, const QString &Text) const
     {
         const TSyntToken *token = FResults.GetTokens(int(Index));
-        return QStringView(FResults.Lines()->GetTextStr()).mid(token->StartPos, token->GetSize()) == Text;
+        return QStringView(FResults.Lines()->ReadWindow(token->EndPos)).mid(token->StartPos, token->GetSize()) == Text;
     }
     QString LineUpToToken(int Index) const;
     QString LineFromToken(int Index) const;
@@ -321,7 +321,7 @@ QString TMacro::LineUpToToken(int Index) const
     const TSyntToken *token = FResults.GetTokens(Index);
     const int line = lines->PosToCaret(token->StartPos).y();
     const int lineStart = lines->GetLineStart(line) - 1;
-    return lines->GetTextStr().mid(lineStart, std::max(0, token->EndPos - lineStart));
+    return lines->GetSubText(lineStart + 1, std::max(0, token->EndPos - lineStart));
 }
 
 // The line is the one of the token's last character, so a token that takes its own line break
@@ -332,7 +332,7 @@ QString TMacro::LineFromToken(int Index) const
     const TSyntToken *token = FResults.GetTokens(Index);
     const int line = lines->PosToCaret(std::max(token->StartPos, token->EndPos - 1)).y();
     const int lineEnd = lines->GetLineStart(line) - 1 + lines->GetLineLength(line);
-    return lines->GetTextStr().mid(token->StartPos, std::max(0, lineEnd - token->StartPos));
+    return lines->GetSubText(token->StartPos + 1, std::max(0, lineEnd - token->StartPos));
 }
 
 QString TMacro::RunText() const

@@ -54,7 +54,7 @@ TParserResults::~TParserResults()
 QString TParserResults::GetTokenStr(int Index) const
 {
     const TSyntToken *token = GetTokens(Index);
-    return Lines()->GetTextStr().mid(token->StartPos, token->GetSize());
+    return Lines()->GetSubText(token->StartPos + 1, token->GetSize());
 }
 
 void TParserResults::AddToken(const TSyntToken &Token)

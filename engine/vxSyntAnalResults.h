@@ -186,12 +186,26 @@ public:
     bool NextToken(const QString &Text, int &Pos);
     // The 1-based position from which tokenizing resumes.
     int NextPos() const;
+    // Every read of the tokenizer step that meets the end of Text asks here. Text may be the
+    // storage's read window (TSyntMemoStrings::ReadWindow), which can end before the text does:
+    // then the window grows past the 0-based Index and the read goes on, so that every answer is
+    // the one the whole text gives. True when Index lies past the end of the text.
+    bool PastTextEnd(const QString &Text, int Index) const { return Index >= Text.size() && !WidenPast(Text, Index); }
+    // Grows the read window Text by at least one character; false when it shows the whole text
+    // (or Text is no window). A read whose answer depended on where Text ends repeats then.
+    bool WidenText(const QString &Text) const { return !PastTextEnd(Text, int(Text.size())); }
+    // The storage's read window reaching at least to the 0-based offset To (and some way past
+    // the last edit): what the analysis reads, so that a key typed far from the end of a long
+    // text does not move all the text behind it.
+    const QString &ReadText(int To) const;
     // Names the text as the tokenizer reads it now: it changes whenever the text may have (Clear,
     // a restart, another string or a step back), so that a rule's expression may carry what it
     // learnt of the text from one position to the next under one number only.
     std::uint64_t ScanId() const { return FScanId; }
 
 protected:
+    // Whether the read window Text grew past Index (false: the text ends at or before it).
+    bool WidenPast(const QString &Text, int Index) const;
     // A new ScanId.
     void NewScan();
 

@@ -538,10 +538,12 @@ bool TSyntResync::WalkStaysAbove(const TResyncTarget &Client, const TTagBlockCon
         return true;
     if (bound.None)
         return false;
-    const QString &text = Client.Results.Lines()->GetTextStr();
+    // Tokens are read through the storage's read window, grown over each one read.
+    const QString &text = Client.Results.Lines()->ReadWindow(0);
     bound.Stop = -1;
     for (int x = std::max(From + below, bound.Stop); x <= last; ++x) {
         const TSyntToken *token = OldToken(x);
+        Client.Lines()->WidenWindow(text, token->EndPos - 1);
         if ((next->CheckToken(text, *token) || !skip->CheckToken(text, *token)) && !Retagged(x)) {
             bound.Stop = x;
             return true;
@@ -639,7 +641,8 @@ int TSyntResync::RuleReach(TResyncTarget &Client, const TTagBlockCondition &Rule
     // the cut, the old ones, and it ends where the old one ended.
     bool belowCut = false;
     int failedAt = INT_MAX; // the lowest token at which a walk made the rule fail
-    const QString &text = Client.Results.Lines()->GetTextStr();
+    // Tokens are read through the storage's read window, grown over each one read.
+    const QString &text = Client.Results.Lines()->ReadWindow(0);
     const int last = Client.Results.GetTokenCount() - 1;
     const TConditionCollection &conds = *Rule.ConditionList();
     // The lowest walk starts at the lowest newest token; a walk from a later token never goes
@@ -689,6 +692,7 @@ int TSyntResync::RuleReach(TResyncTarget &Client, const TTagBlockCondition &Rule
             }
             const TSyntToken &token = *Client.Results.GetTokens(p);
             ++Client.TakeOverReads;
+            Client.Results.Lines()->WidenWindow(text, token.EndPos - 1);
             if (next->CheckToken(text, token))
                 break;
             if (!skip->CheckToken(text, token)) {

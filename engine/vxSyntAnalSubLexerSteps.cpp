@@ -9,11 +9,17 @@
 namespace {
 
 // A start or end match of Rule at Pos; a failure of its expression goes to the results' error sink.
-int MatchReported(TParserResults &Results, TSubAnalyzerRule *Rule, int (TSubAnalyzerRule::*Match)(const QString &, int, QString *),
-                  const QString &Text, int Pos)
+int MatchReported(TParserResults &Results, TSubAnalyzerRule *Rule,
+                  int (TSubAnalyzerRule::*Match)(const QString &, int, QString *, bool *), const QString &Text, int Pos)
 {
     QString failure;
-    const int length = (Rule->*Match)(Text, Pos, &failure);
+    bool reachedEnd = false;
+    int length = (Rule->*Match)(Text, Pos, &failure, &reachedEnd);
+    // An answer that depended on where a read window ends is asked again over more text.
+    while (reachedEnd && Results.WidenText(Text)) {
+        failure.clear();
+        length = (Rule->*Match)(Text, Pos, &failure, &reachedEnd);
+    }
     if (!failure.isEmpty())
         Results.ReportRuleError(Rule, failure);
     return length;

@@ -77,14 +77,20 @@ void TSubAnalyzerRule::SetIncludeBounds(bool Value)
     RuleChanged();
 }
 
-int TSubAnalyzerRule::MatchStart(const QString &Text, int APos, QString *Failure)
+int TSubAnalyzerRule::MatchStart(const QString &Text, int APos, QString *Failure, bool *ReachedEnd)
 {
-    return FStartExpression.Match(Text, APos, 0, Failure);
+    const int length = FStartExpression.Match(Text, APos, 0, Failure);
+    if (ReachedEnd)
+        *ReachedEnd = FStartExpression.ReachedEnd();
+    return length;
 }
 
-int TSubAnalyzerRule::MatchEnd(const QString &Text, int APos, QString *Failure)
+int TSubAnalyzerRule::MatchEnd(const QString &Text, int APos, QString *Failure, bool *ReachedEnd)
 {
-    return FEndExpression.Match(Text, APos, 0, Failure);
+    const int length = FEndExpression.Match(Text, APos, 0, Failure);
+    if (ReachedEnd)
+        *ReachedEnd = FEndExpression.ReachedEnd();
+    return length;
 }
 
 void TSubAnalyzerRule::Assign(const TPersistent *Source)

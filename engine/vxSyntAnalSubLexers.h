@@ -54,8 +54,9 @@ public:
 
     // Lengths of the start and end matches anchored at 1-based APos (0: none). Failure: see
     // TLexerExpression::Match.
-    int MatchStart(const QString &Text, int APos, QString *Failure = nullptr);
-    int MatchEnd(const QString &Text, int APos, QString *Failure = nullptr);
+    // ReachedEnd: whether the answer depended on where Text ends (a read window may end early).
+    int MatchStart(const QString &Text, int APos, QString *Failure = nullptr, bool *ReachedEnd = nullptr);
+    int MatchEnd(const QString &Text, int APos, QString *Failure = nullptr, bool *ReachedEnd = nullptr);
 
     void Assign(const TPersistent *Source) override;
 

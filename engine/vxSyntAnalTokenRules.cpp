@@ -37,11 +37,15 @@ bool TLexerExpression::IsInvalid() const
 
 int TLexerExpression::Match(QStringView Text, int APos, std::uint64_t Scan, QString *Failure)
 {
+    FReachedEnd = false;
     // Most rules are asked at places they cannot begin: answered without a walk.
-    if (!CanMatchAt(Text, APos))
+    if (!CanMatchAt(Text, APos)) {
+        FReachedEnd = std::max(APos, 1) > Text.size();
         return 0;
+    }
     try {
         const int length = FRegExpr.MatchLength(Text, APos, false, Scan);
+        FReachedEnd = FRegExpr.ReachedEnd();
         if (FRegExpr.GaveUp() && Failure)
             *Failure = QStringLiteral("the match gave up: too many steps or nested too deeply");
         return length;

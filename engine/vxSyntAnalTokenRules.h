@@ -41,6 +41,9 @@ public:
     // given, receives the error when the match failed (an error of the engine, or the match gave up
     // on its step budget) and stays as it is otherwise.
     int Match(QStringView Text, int APos, std::uint64_t Scan = 0, QString *Failure = nullptr);
+    // Whether the answer of the last Match depended on where its Text ends (see
+    // TvxRegExpr::ReachedEnd).
+    bool ReachedEnd() const { return FReachedEnd; }
     // False only when Match at APos gives 0 for sure: a look at the first character a match
     // would take (TvxRegExpr::CanMatchAt). False for a pattern that is empty or does not compile.
     bool CanMatchAt(QStringView Text, int APos)
@@ -58,6 +61,7 @@ private:
 
     mutable TvxRegExpr FRegExpr;
     mutable TState FState = TState::Unknown;
+    bool FReachedEnd = false;
 };
 
 class TRuleCollectionItem : public TSyntCollectionItem {
@@ -208,6 +212,8 @@ public:
     // Scan: see TvxRegExpr::Match (the tokenizer passes TParserResults::ScanId). Failure: see
     // TLexerExpression::Match.
     int Match(const QString &Text, int APos, std::uint64_t Scan = 0, QString *Failure = nullptr);
+    // Whether the answer of the last Match depended on where its Text ends.
+    bool ReachedEnd() const { return FExpression.ReachedEnd(); }
     // False only when Match at APos gives 0 for sure; the tokenizer asks this first.
     bool CanMatchAt(const QString &Text, int APos) { return FExpression.CanMatchAt(Text, APos); }
     // Whether the expression passes over what cannot begin at a position (on by default; the

@@ -5,6 +5,7 @@
 
 #include "vxSyntAnalResults.h"
 
+#include "vxMemoStrings.h"
 #include "vxSyntAnalBlockPass.h"
 #include "vxSyntAnalLexer.h"
 #include "vxSyntAnalSubLexerSteps.h"
@@ -26,6 +27,17 @@ void TParserResults::ApplyRuleStates(const TRuleCollectionItem *Rule)
     FRuleState = int(Rule->StatesApplied(std::uint32_t(FRuleState)));
 }
 
+bool TParserResults::WidenPast(const QString &Text, int Index) const
+{
+    const TSyntMemoStrings *lines = Lines();
+    return lines && lines->WidenWindow(Text, Index);
+}
+
+const QString &TParserResults::ReadText(int To) const
+{
+    return Lines()->ReadWindow(To);
+}
+
 int TParserResults::NextPos() const
 {
     const int count = GetTokenCount();
@@ -36,20 +48,25 @@ int TParserResults::NextPos() const
 namespace {
 
 // Steps over blanks as the lexer asks; line breaks stay when it turns them into tokens.
-void SkipBlanks(const TSyntAnalyzer &Lexer, const QString &Text, int &Pos)
+void SkipBlanks(const TParserResults &Results, const TSyntAnalyzer &Lexer, const QString &Text, int &Pos)
 {
     if (!Lexer.SkipSpaces())
         return;
-    if (Lexer.ParseEndOfLine())
-        SkipSpacesInLine(Text, Pos);
-    else
-        SkipSpaces(Text, Pos);
+    for (;;) {
+        if (Lexer.ParseEndOfLine())
+            SkipSpacesInLine(Text, Pos);
+        else
+            SkipSpaces(Text, Pos);
+        // Stopped by the end of a read window: the blanks may go on behind it.
+        if (Pos <= Text.size() || Results.PastTextEnd(Text, Pos - 1))
+            return;
+    }
 }
 
 // One character on: a surrogate pair is never split.
-int NextCharPos(const QString &Text, int Pos)
+int NextCharPos(const TParserResults &Results, const QString &Text, int Pos)
 {
-    if (Pos < Text.size() && Text[Pos - 1].isHighSurrogate() && Text[Pos].isLowSurrogate())
+    if (Text[Pos - 1].isHighSurrogate() && !Results.PastTextEnd(Text, Pos) && Text[Pos].isLowSurrogate())
         return Pos + 2;
     return Pos + 1;
 }
@@ -73,12 +90,12 @@ bool TParserResults::NextToken(const QString &Text, int &Pos)
     const int firstNew = GetSubLexerRangeCount();
     CheckSubLexerStarts(*this, FLiveRanges, active, Text, Pos, firstNew);
 
-    SkipBlanks(*active, Text, Pos);
+    SkipBlanks(*this, *active, Text, Pos);
 
     CheckSubLexerStarts(*this, FLiveRanges, active, Text, Pos, firstNew);
     active = CheckSubLexerEnds(*this, FLiveRanges, Text, Pos);
 
-    if (Pos > Text.size())
+    if (PastTextEnd(Text, Pos - 1))
         return true;
 
     const bool inSubLexer = active != main;
@@ -87,7 +104,7 @@ bool TParserResults::NextToken(const QString &Text, int &Pos)
         token = active->MatchToken(this, Text, Pos, false);
 
     if (!token) {
-        Pos = NextCharPos(Text, Pos);
+        Pos = NextCharPos(*this, Text, Pos);
     } else {
         CutTokenAtSubLexerStart(*this, FLiveRanges, *token);
         const int endPos = token->EndPos;

@@ -186,9 +186,14 @@ bool TvxRegExpr::Match(QStringView S, int &Pos, bool Backward, std::uint64_t Sca
         Compile();
     FRoot->ResetSpans();
     FGaveUp = false;
+    FReachedEnd = false;
     int at = Pos < 1 ? 1 : Pos;
-    if (!FRoot->HasAlternatives() || S.size() >= INT_MAX - 1 || at > S.size() + 1)
+    if (!FRoot->HasAlternatives() || S.size() >= INT_MAX - 1)
         return false;
+    if (at > S.size() + 1) {
+        FReachedEnd = true;
+        return false;
+    }
 
     TreMatchState state;
     state.Text = S.data();
@@ -202,11 +207,16 @@ bool TvxRegExpr::Match(QStringView S, int &Pos, bool Backward, std::uint64_t Sca
     state.DepthLimit = kDepthLimit;
     state.UseStartSets = FStartFilter;
     state.Scan = Scan;
-    if (FStartFilter && !FRoot->ContentStart.Admits(state, at))
+    if (FStartFilter && !FRoot->ContentStart.Admits(state, at)) {
+        FReachedEnd = state.EndSeen;
         return false;
+    }
     const int result = TRENodeBase::MatchRun(FRoot.get(), state, at);
     FRepeatReads += state.Reads;
     FGaveUp = state.Aborted;
+    // The step budget grows with the text behind Pos: a walk that ran out of it might finish
+    // over a longer text.
+    FReachedEnd = state.EndSeen || state.Aborted;
     if (result == reFailed || state.Aborted) {
         FRoot->ResetSpans();
         return false;

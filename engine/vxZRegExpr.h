@@ -118,6 +118,10 @@ public:
     // Whether the last match gave up on the step budget or the depth limit: its "no match" is
     // then not an answer about the text.
     bool GaveUp() const { return FGaveUp; }
+    // Whether the answer of the last match depended on where S ends: over a text that goes on
+    // behind S it could differ. False means the match read nothing of the end, so S may be the
+    // first part of a longer text, cut anywhere behind what the match looked at.
+    bool ReachedEnd() const { return FReachedEnd; }
 
     // The number of groups of the compiled pattern, group 0 (the whole match) included.
     int GroupCount() const;
@@ -140,6 +144,7 @@ private:
     int FNodeCount = 0; // of the compiled tree, for the step budget
     std::int64_t FRepeatReads = 0;
     bool FGaveUp = false;
+    bool FReachedEnd = false;
 
     // What a match of the compiled pattern can begin with, taken from the tree by Compile so that
     // CanMatchAt needs no call: the characters below 256 a match may consume first (Bits); Open

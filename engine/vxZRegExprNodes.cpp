@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <vector>
 
 namespace {
@@ -17,10 +18,10 @@ constexpr char16_t kLF = 10;
 // code units. False when there is none.
 inline bool CharAfter(const TreMatchState &S, int Pos, char32_t &C, int &Width)
 {
-    if (Pos < 1 || Pos > S.Len)
+    if (Pos < 1 || S.PastEnd(Pos))
         return false;
     const QChar u = S.Text[Pos - 1];
-    if (u.isHighSurrogate() && Pos < S.Len && S.Text[Pos].isLowSurrogate()) {
+    if (u.isHighSurrogate() && !S.PastEnd(Pos + 1) && S.Text[Pos].isLowSurrogate()) {
         C = QChar::surrogateToUcs4(u, S.Text[Pos]);
         Width = 2;
     } else {
@@ -32,7 +33,7 @@ inline bool CharAfter(const TreMatchState &S, int Pos, char32_t &C, int &Width)
 
 inline bool CharBefore(const TreMatchState &S, int Pos, char32_t &C, int &Width)
 {
-    if (Pos < 2 || Pos > S.Len + 1)
+    if (Pos < 2 || S.PastEnd(Pos - 1))
         return false;
     const QChar u = S.Text[Pos - 2];
     if (u.isLowSurrogate() && Pos >= 3 && S.Text[Pos - 3].isHighSurrogate()) {
@@ -127,12 +128,19 @@ bool IsLineStart(const TreMatchState &S, int Pos)
     const char16_t before = S.Text[Pos - 2].unicode();
     if (before == kLF)
         return true;
-    return before == kCR && (Pos > S.Len || S.Text[Pos - 1].unicode() != kLF);
+    return before == kCR && (S.PastEnd(Pos) || S.Text[Pos - 1].unicode() != kLF);
+}
+
+// A word break test reads the characters on both sides of Pos, a surrogate pair whole.
+bool IsWordBreakSeen(const TreMatchState &S, int Pos)
+{
+    S.PastEnd(Pos + 1);
+    return IsWordBreak(Pos, S.View());
 }
 
 bool IsLineEnd(const TreMatchState &S, int Pos)
 {
-    if (Pos > S.Len)
+    if (S.PastEnd(Pos))
         return true;
     const char16_t at = S.Text[Pos - 1].unicode();
     if (at == kCR)
@@ -326,6 +334,7 @@ int TRENodeBase::MatchPossessive(TreMatchState &State, int Start, int &Pos, TREN
     if (State.Scan != 0 && !State.Backward && RunMemo.Scan == State.Scan && RunMemo.Text == State.Text
         && RunMemo.Len == State.Len && Start >= RunMemo.From && Pos <= RunMemo.To) {
         end = RunMemo.To;
+        State.PastEnd(end); // the walk that ended the run there met the end, if it is one
     } else {
         for (;;) {
             int at = end;
@@ -517,17 +526,17 @@ bool TSpecCheckNode::MatchForward(TreMatchState &State, int &Pos)
 {
     if (FConsumes)
         return TreCharNodeBase::MatchForward(State, Pos);
-    if (Pos < 1 || Pos > State.Len + 1)
+    if (Pos < 1 || State.PastEnd(Pos - 1))
         return false;
     switch (FCode) {
     case u'^': return IsLineStart(State, Pos);
     case u'$': return IsLineEnd(State, Pos);
     case u'A': return Pos == 1;
-    case u'Z': return Pos > State.Len;
-    case u'b': return IsWordBreak(Pos, State.View());
-    case u'B': return !IsWordBreak(Pos, State.View());
+    case u'Z': return State.PastEnd(Pos);
+    case u'b': return IsWordBreakSeen(State, Pos);
+    case u'B': return !IsWordBreakSeen(State, Pos);
     case u'z': {
-        if (Pos > State.Len)
+        if (State.PastEnd(Pos))
             return false;
         const char16_t c = State.Text[Pos - 1].unicode();
         if (c == kLF) {
@@ -537,7 +546,7 @@ bool TSpecCheckNode::MatchForward(TreMatchState &State, int &Pos)
         if (c != kCR)
             return false;
         ++Pos;
-        if (Pos <= State.Len && State.Text[Pos - 1].unicode() == kLF)
+        if (!State.PastEnd(Pos) && State.Text[Pos - 1].unicode() == kLF)
             ++Pos;
         return true;
     }
@@ -549,15 +558,15 @@ bool TSpecCheckNode::MatchBackward(TreMatchState &State, int &Pos)
 {
     if (FConsumes)
         return TreCharNodeBase::MatchBackward(State, Pos);
-    if (Pos < 1 || Pos > State.Len + 1)
+    if (Pos < 1 || State.PastEnd(Pos - 1))
         return false;
     switch (FCode) {
     case u'^': return IsLineStart(State, Pos);
     case u'$': return IsLineEnd(State, Pos);
     case u'A': return Pos == 1;
-    case u'Z': return Pos > State.Len;
-    case u'b': return IsWordBreak(Pos, State.View());
-    case u'B': return !IsWordBreak(Pos, State.View());
+    case u'Z': return State.PastEnd(Pos);
+    case u'b': return IsWordBreakSeen(State, Pos);
+    case u'B': return !IsWordBreakSeen(State, Pos);
     case u'z': {
         if (Pos < 2)
             return false;
@@ -631,7 +640,7 @@ bool TRefNode::MatchForward(TreMatchState &State, int &Pos)
     if (s <= 0 || e <= 0 || e > State.Len + 1 || e < s)
         return false;
     const int L = e - s;
-    if (Pos < 1 || std::int64_t(Pos) + L > std::int64_t(State.Len) + 1)
+    if (Pos < 1 || State.PastEnd(int(std::min<std::int64_t>(std::int64_t(Pos) + L - 1, INT_MAX))))
         return false;
     if (!SameText(State, Pos, s, L))
         return false;
@@ -646,7 +655,7 @@ bool TRefNode::MatchBackward(TreMatchState &State, int &Pos)
     if (s <= 0 || e <= 0 || e > State.Len + 1 || e < s)
         return false;
     const int L = e - s;
-    if (L >= Pos || Pos > State.Len + 1)
+    if (L >= Pos || State.PastEnd(Pos - 1))
         return false;
     if (!SameText(State, Pos - L, s, L))
         return false;
@@ -752,7 +761,7 @@ void TreSubExpr::PrepareStartSets()
 std::uint64_t TreSubExpr::AlternativesAt(const TreMatchState &State, int Pos) const
 {
     const int at = State.Backward ? Pos - 2 : Pos - 1;
-    if (at < 0 || at >= State.Len)
+    if (at < 0 || State.PastEnd(at + 1))
         return FAlternativesFor[257];
     const char16_t u = State.Text[at].unicode();
     return FAlternativesFor[u < 256 ? u : 256];

@@ -56,6 +56,18 @@ struct TreMatchState {
     std::uint64_t Scan = 0;
     // Occurrences of repeated one-character atoms read: the work that grows with the text.
     std::int64_t Reads = 0;
+    // Whether some answer of the walk depended on where the text ends: the same walk over a
+    // longer text could answer otherwise. Every test of the end goes through PastEnd.
+    mutable bool EndSeen = false;
+
+    // Whether the 1-based Pos lies past the last character.
+    bool PastEnd(int Pos) const
+    {
+        if (Pos <= Len)
+            return false;
+        EndSeen = true;
+        return true;
+    }
 
     QStringView View() const { return QStringView(Text, Len); }
 };
@@ -106,7 +118,7 @@ struct TreStartSet {
         if (Any || Nullable)
             return true;
         const int at = State.Backward ? Pos - 2 : Pos - 1;
-        if (at < 0 || at >= State.Len)
+        if (at < 0 || State.PastEnd(at + 1))
             return false;
         const char16_t u = State.Text[at].unicode();
         return u >= 256 || Table.Test(u);

@@ -33,7 +33,10 @@ public:
         FClient = std::make_unique<TClientSyntAnalyzer>(Lexer, View, [this] { return &FLines; });
     }
     TClientSyntAnalyzer &Client() { return *FClient; }
+    // The whole text: reading it closes the storage's gap, so loops of edits ask Length instead.
     const QString &Text() const { return FLines.GetTextStr(); }
+    int Length() const { return FLines.GetTextLength(); }
+    TSyntMemoStrings &Lines() { return FLines; }
     // Frees the analyzer (the text stays).
     void Free() { FClient.reset(); }
 

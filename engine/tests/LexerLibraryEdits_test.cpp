@@ -135,10 +135,13 @@ std::vector<TEdit> RandomScript(unsigned Seed, int Steps, int Length, const QStr
 
 // Runs Script over Text and compares with a fresh analysis after every completed analysis and at
 // the end. Returns an empty string, or a report of the first mismatch with the edits that led
-// there.
-QString RunScript(TSyntAnalyzer *Lexer, const QString &Text, const std::vector<TEdit> &Script)
+// there. WindowStep, when not 0, sets how far the storage's read window reaches past an edit (1:
+// the analysis meets the window's end at nearly every read after an edit).
+QString RunScript(TSyntAnalyzer *Lexer, const QString &Text, const std::vector<TEdit> &Script, int WindowStep = 0)
 {
     TDocument doc(Lexer, Text);
+    if (WindowStep > 0)
+        doc.Lines().SetWindowStep(WindowStep);
     doc.Client().CompleteAnalysis();
     QStringList done;
     for (std::size_t i = 0; i <= Script.size(); ++i) {
@@ -247,7 +250,8 @@ TEST(LexerLibraryEdits, SamplesResumeLikeAFreshAnalysis)
         ASSERT_FALSE(text.isEmpty());
         int failures = 0;
         for (int seed = firstSeed; seed < firstSeed + seeds && failures < 2; ++seed) {
-            const QString report = RunScript(lexer, text, RandomScript(unsigned(seed), steps, int(text.size())));
+            // Every other seed reads through a read window that ends right behind each edit.
+            const QString report = RunScript(lexer, text, RandomScript(unsigned(seed), steps, int(text.size())), seed % 2 == 0 ? 1 : 0);
             if (!report.isEmpty()) {
                 ++failures;
                 ADD_FAILURE() << s.Sample << " seed " << seed << "\n" << report.toStdString();
@@ -330,7 +334,7 @@ TEST(LexerLibraryEdits, RealPhpFilesResumeLikeAFreshAnalysis)
         const QString &file = sample[f];
         const QString text = QString::fromUtf8(platform::ReadWholeFile(file));
         for (int seed = firstSeed; seed < firstSeed + seeds && failures < 3; ++seed) {
-            const QString report = RunScript(php, text, RandomScript(unsigned(seed * 7919 + f), steps, int(text.size())));
+            const QString report = RunScript(php, text, RandomScript(unsigned(seed * 7919 + f), steps, int(text.size())), f % 2 == 1 ? 1 : 0);
             if (!report.isEmpty()) {
                 ++failures;
                 ADD_FAILURE() << file.toStdString() << " seed " << seed << "\n" << report.toStdString();
@@ -391,9 +395,12 @@ TEST(LexerLibraryEdits, HeredocTerminatorsTypedAndDeletedResumeLikeAFreshAnalysi
     for (int f = 0; f < fileCount && failures < 3; ++f) {
         const QString &file = withHeredocs[int(qint64(f) * withHeredocs.size() / fileCount)];
         const QString text = QString::fromUtf8(platform::ReadWholeFile(file));
-        QString report = RunScript(php, text, TerminatorScript(text));
+        // Every other file reads through a read window that ends right behind each edit: a
+        // heredoc that an edit opens or closes reads on past it.
+        const int windowStep = f % 2 == 1 ? 1 : 0;
+        QString report = RunScript(php, text, TerminatorScript(text), windowStep);
         if (report.isEmpty())
-            report = RunScript(php, text, RandomScript(unsigned(f + 1), steps, int(text.size()), kHeredocPieces));
+            report = RunScript(php, text, RandomScript(unsigned(f + 1), steps, int(text.size()), kHeredocPieces), windowStep);
         if (!report.isEmpty()) {
             ++failures;
             ADD_FAILURE() << file.toStdString() << "\n" << report.toStdString();

@@ -80,6 +80,14 @@ TEST(LexerLibraryResync, ALetterTypedInTheMiddleReReadsOnlyItsNeighbourhood)
         EXPECT_LE(cost.Work.SnapshotRangesRead, 60);
         EXPECT_TRUE(cost.Work.SnapshotPatched);
         EXPECT_TRUE(cost.Work.ItemsFromLayouts);
+        // The next keys (the first after a read of the whole text opens the storage's gap): the
+        // analysis reads through the read window, which moves the text near the edit only, not
+        // the half of the text behind it.
+        const int at = doc.Length() / 2 + 1;
+        InsertAndComplete(doc, at, QStringLiteral("y"));
+        const std::int64_t moved = doc.Lines().MovedChars();
+        InsertAndComplete(doc, at + 1, QStringLiteral("z"));
+        EXPECT_LE(doc.Lines().MovedChars() - moved, 2 * doc.Lines().WindowStep() + 1);
         EXPECT_LIKE_FRESH(doc.Client(), lexer, doc.Text());
     }
 }
@@ -122,6 +130,9 @@ TEST(LexerLibraryResync, EditsThatChangeTheRestReReadIt)
         // Before a variable in the middle of the text.
         const int at = int(doc.Text().indexOf(u'$', doc.Text().size() / 2));
         ASSERT_GT(at, 0);
+        // A key first, so that the piece is read through the storage's read window, which ends
+        // right behind it: the analysis widens it as it reads on.
+        InsertAndComplete(doc, at, QStringLiteral(" "));
         const TEditCost cost = InsertAndComplete(doc, at, QString::fromLatin1(piece));
         // Whether as one long token or many: nothing of the old analysis fits any more.
         EXPECT_FALSE(cost.Work.TokensTakenOver);

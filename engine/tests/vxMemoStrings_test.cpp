@@ -682,6 +682,101 @@ TEST(MemoStringsProperty, EditRunsReadAroundTheGapLikeAPlainString)
     }
 }
 
+// ---- The read window ------------------------------------------------------------------------------
+
+// The analysis reads after each key through the window: a key and that read move what lies
+// between the edit and the window's end, whatever the length of the text behind it. Reading the
+// whole text instead moves all of that text on every key.
+TEST(MemoStringsReadWindow, AKeyAndTheReadAfterItMoveOnlyTheNeighbourhood)
+{
+    QString text;
+    while (text.size() < 2'000'000)
+        text += QStringLiteral("    $value = $this->items[$key] ?? 'default'; // a line of code\n");
+    for (const int percent : {10, 50, 90}) {
+        SCOPED_TRACE(percent);
+        TSyntMemoStrings s;
+        s.SetTextStr(text);
+        const int step = s.WindowStep();
+        int pos = int(qint64(text.size()) * percent / 100);
+        s.InsertText(QStringLiteral("a"), pos++);
+        s.ReadWindow(pos); // the first key after loading may place the gap once
+        for (int key = 0; key < 20; ++key) {
+            const std::int64_t before = s.MovedChars();
+            s.InsertText(QStringLiteral("a"), pos);
+            ++pos;
+            // The analysis starts a little before the edit and reads a little past it.
+            const QString &window = s.ReadWindow(pos - 8);
+            ASSERT_TRUE(s.WidenWindow(window, pos + 100));
+            ASSERT_GT(window.size(), pos + 100);
+            // Back to the edit and out again: twice the window's reach behind the edit at most.
+            EXPECT_LE(s.MovedChars() - before, 2 * step + 2) << "key " << key;
+        }
+        const int tail = s.GetTextLength() - pos;
+        const std::int64_t before = s.MovedChars();
+        s.InsertText(QStringLiteral("a"), pos);
+        EXPECT_EQ(s.GetTextStr().size(), text.size() + 22);
+        EXPECT_GE(s.MovedChars() - before, tail) << "the whole text read moves the text behind the edit";
+    }
+}
+
+// The window is one string the storage keeps: it grows in place (a reference sees that), shows
+// the text's first characters exactly, and survives reads of the whole text; widening stops at
+// the end of the text. Random edits, windows and widenings against a plain string.
+TEST(MemoStringsReadWindow, TheWindowIsAlwaysTheStartOfTheText)
+{
+    std::mt19937 rng(70);
+    for (const int step : {1, 7, 4096}) {
+        SCOPED_TRACE(step);
+        TSyntMemoStrings s;
+        s.SetWindowStep(step);
+        QString model;
+        for (int i = 0; i < 300; ++i)
+            model += QStringLiteral("line %1\n").arg(i);
+        s.SetTextStr(model);
+        for (int round = 0; round < 300; ++round) {
+            const int length = int(model.size());
+            const int at = int(rng() % unsigned(length + 1));
+            if (rng() % 3 == 0 && at < length) {
+                const int count = std::min(1 + int(rng() % 4), length - at);
+                s.DeleteText(at, count);
+                model.remove(at, count);
+            } else {
+                const QString piece = rng() % 2 ? QStringLiteral("x") : QStringLiteral("ab\ncd");
+                s.InsertTextAt(piece, at);
+                model.insert(at, piece);
+            }
+            const int n = int(model.size());
+            const int to = int(rng() % unsigned(n + 2));
+            const QString &window = s.ReadWindow(to);
+            ASSERT_TRUE(s.IsReadWindow(window));
+            ASSERT_GE(window.size(), std::min(to, n));
+            ASSERT_LE(window.size(), n);
+            ASSERT_EQ(window, model.left(window.size())) << "round " << round;
+            const int past = int(rng() % unsigned(n + 5));
+            const bool inside = s.WidenWindow(window, past);
+            EXPECT_EQ(inside, past < n);
+            if (inside) {
+                EXPECT_GT(window.size(), past);
+            }
+            ASSERT_EQ(window, model.left(window.size()));
+            if (round % 5 == 0) {
+                // A whole read closes the gap behind the window: what it shows stays.
+                ASSERT_EQ(s.GetTextStr(), model);
+                ASSERT_EQ(window, model.left(window.size()));
+            }
+            if (round % 7 == 0) {
+                // A view that moves the gap into the window cuts the window there.
+                const int from = int(rng() % unsigned(n + 1));
+                EXPECT_EQ(s.TextFrom(from).toString(), model.mid(from));
+                ASSERT_LE(window.size(), n);
+                ASSERT_EQ(window, model.left(window.size()));
+            }
+        }
+        QString other = model;
+        EXPECT_FALSE(s.WidenWindow(other, 0)) << "only the window itself widens";
+    }
+}
+
 // ---- Undo and the modified state ---------------------------------------------------------------
 
 TEST(MemoStringsUndo, InsertAfterDeleteFolds)

@@ -113,7 +113,7 @@ void RunScript(TSyntAnalyzer *Lexer, TDocument &Doc, unsigned Seed, int Steps, T
     std::mt19937 random(Seed);
     auto pick = [&random](int N) { return N <= 0 ? 0 : int(random() % unsigned(N)); };
     for (int step = 0; step < Steps && Run.Failures < 3; ++step) {
-        const int length = int(Doc.Text().size());
+        const int length = Doc.Length();
         if (length > 0 && pick(3) == 0) {
             const int pos = pick(length);
             Doc.Delete(pos, std::min(1 + pick(6), length - pos));
@@ -128,7 +128,7 @@ void RunScript(TSyntAnalyzer *Lexer, TDocument &Doc, unsigned Seed, int Steps, T
         case 0: // the next edit comes before anything was analysed again
             continue;
         case 1:
-            Doc.Client().AnalyzeToPos(pick(int(Doc.Text().size()) + 1));
+            Doc.Client().AnalyzeToPos(pick(Doc.Length() + 1));
             continue;
         default:
             break;
@@ -168,6 +168,7 @@ TEST(IncrementalAnalysis, RandomEditsEndLikeAFreshAnalysis)
         bool FromLineStart;
         int Copies;
         int TakenOverPercent;
+        int WindowStep = 0; // the storage's read window (0: as it comes); 1 ends it at every read
     } cases[] = {
         {"deferred block pass", false, false, 0, false, 1, 10},
         {"deferred block pass, longer text", false, false, 0, false, 6, 15},
@@ -177,6 +178,8 @@ TEST(IncrementalAnalysis, RandomEditsEndLikeAFreshAnalysis)
         {"restart from the line start", true, true, 0, true, 1, 0},
         {"restart from the line start, deferred", false, false, 0, true, 6, 15},
         {"small texts analysed from the start", false, false, 60, false, 1, 0},
+        {"deferred block pass, reads meeting the read window's end", false, false, 0, false, 6, 15, 1},
+        {"block pass in step, reads meeting the read window's end", true, true, 0, false, 6, 0, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
@@ -189,6 +192,8 @@ TEST(IncrementalAnalysis, RandomEditsEndLikeAFreshAnalysis)
             text += kFixtureText;
         for (unsigned seed = 1; seed <= 40 && run.Failures < 3; ++seed) {
             TDocument doc(lexers.Main, text);
+            if (c.WindowStep > 0)
+                doc.Lines().SetWindowStep(c.WindowStep);
             doc.Client().CompleteAnalysis();
             RunScript(lexers.Main, doc, seed, 30, run);
         }
@@ -223,6 +228,10 @@ void RunPhpScripts(const std::vector<const char *> &Pieces, unsigned Seeds, bool
     TScriptRun run;
     for (unsigned seed = 1; seed <= Seeds && run.Failures < 3; ++seed) {
         TDocument doc(php, text);
+        // Every other history reads through a read window that ends wherever a read begins: the
+        // tokenizer meets its end inside every kind of token and look-ahead.
+        if (seed % 2 == 0)
+            doc.Lines().SetWindowStep(1);
         doc.Client().CompleteAnalysis();
         RunScript(php, doc, seed, 20, run, Pieces);
     }
@@ -505,6 +514,86 @@ TEST(IncrementalAnalysis, ASmallEditInALongDocumentTakesTheRestOver)
             EXPECT_TRUE(work.SnapshotPatched);
             EXPECT_TRUE(work.ItemsFromLayouts);
             EXPECT_LIKE_FRESH(doc.Client(), lexers.Main, doc.Text());
+        }
+    }
+}
+
+namespace {
+
+// Rules that read up to the end of the text or test it: a comment that runs to its end or to the
+// text's, a rule that takes the rest of the text, a word that ends the text, a word or a
+// semicolon that ends its line. After an edit the analysis reads through the storage's read
+// window, which ends well before the text does; each of these reads meets that end somewhere.
+struct TEndReadingLexer {
+    TComponent Owner;
+    TSyntAnalyzer *Main = new TSyntAnalyzer(&Owner);
+
+    TEndReadingLexer()
+    {
+        Main->setObjectName(QStringLiteral("Main"));
+        AddTokenRule(*Main, "Comment", "/\\*[\\s\\S]*?(\\*/|\\Z)", 1);
+        AddTokenRule(*Main, "Rest", "__halt[\\s\\S]*", 2);
+        AddTokenRule(*Main, "LastWord", "\\w+\\Z", 3);
+        AddTokenRule(*Main, "LineEndWord", "\\w+$", 4);
+        AddTokenRule(*Main, "Word", "\\w+", 5);
+        AddTokenRule(*Main, "Terminator", ";$", 7);
+        AddTokenRule(*Main, "Symbol", "[^\\w\\s]", 6);
+        AddBlocks(*Main, false);
+    }
+};
+
+} // namespace
+
+// Edits whose analysis reads past the end of the read window: the reads go on over the whole text
+// and every result equals a fresh analysis's, with windows that end after the default reach, after
+// a few characters and at every character. A letter typed in the middle of the text moves no more
+// of the text than the window's reach past the edit, there and back.
+TEST(IncrementalAnalysis, EditsReadingPastTheReadWindowEndLikeAFreshAnalysis)
+{
+    const QString unit = QStringLiteral("begin alpha beta\n{ gamma; } delta\n");
+    // About three times the window's default reach.
+    QString text = Repeated(unit, 400);
+    const int middle = int(unit.size()) * 200;
+    const int late = int(unit.size()) * 330;
+    text.insert(int(unit.size()) * 320, QStringLiteral("*/ "));
+    const struct {
+        const char *What;
+        int At;
+        const char *Inserted;
+        int Deleted;
+        bool Near; // the analysis reads only around the edit
+    } cases[] = {
+        {"a letter typed into a word", middle + 8, "q", 0, true},
+        {"a letter typed at a line end", middle + 16, "x", 0, true},
+        {"a line break deleted: two lines join", middle + 16, "", 1, true},
+        {"a semicolon typed inside a line: no line end after it", middle + 11, ";", 0, true},
+        {"a comment opened: it runs to a comment end far behind", middle + 6, "/*", 0, false},
+        {"a comment opened after the last comment end: it runs to the text end", late, "/*", 0, false},
+        {"the rest of the text taken by one rule", middle, "__halt ", 0, false},
+        {"the final line break deleted: the last word ends the text", int(text.size()) - 1, "", 1, false},
+        {"a word appended after the final line break", int(text.size()), "omega", 0, false},
+    };
+    TEndReadingLexer lexer;
+    for (const int step : {0, 13, 1}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.What) + ", window step " + std::to_string(step));
+            TDocument doc(lexer.Main, text);
+            if (step > 0)
+                doc.Lines().SetWindowStep(step);
+            CompleteNow(doc.Client());
+            // The first key after loading brings the gap from the end of the text to the caret.
+            doc.Insert(c.At, QStringLiteral(" "));
+            CompleteNow(doc.Client());
+            if (c.Deleted > 0)
+                doc.Delete(c.At, c.Deleted);
+            if (*c.Inserted)
+                doc.Insert(c.At, QString::fromLatin1(c.Inserted));
+            const std::int64_t moved = doc.Lines().MovedChars();
+            CompleteNow(doc.Client());
+            if (c.Near && step == 0) {
+                EXPECT_LE(doc.Lines().MovedChars() - moved, 2 * doc.Lines().WindowStep());
+            }
+            EXPECT_LIKE_FRESH(doc.Client(), lexer.Main, doc.Text());
         }
     }
 }
