@@ -36,6 +36,89 @@
 #include <QScrollBar>
 #include <QTimer>
 
+namespace {
+
+// What each sub-object reads of the control and asks of it.
+
+TvxRulerSite RulerSite(TCustomSyntaxMemo &Memo)
+{
+    TvxRulerSite site;
+    site.ClientRect = [&Memo] { return Memo.viewport()->rect(); };
+    site.TextLeft = [&Memo] { return Memo.TextLeft(); };
+    site.FirstColumn = [&Memo] { return Memo.ScrollPosX(); };
+    // One character column as the layout counts it.
+    site.ColumnWidth = [&Memo] { return Memo.DefTextExt().width(); };
+    site.ControlColor = [&Memo] { return Memo.Color(); };
+    site.CaretColumn = [&Memo] { return Memo.CaretToDisplay(Memo.CaretPos()).x(); };
+    site.Repaint = [&Memo](const QRect &Area) { Memo.viewport()->update(Area); };
+    site.TextAreaMoved = [&Memo] { Memo.UpdateTextRect(); };
+    return site;
+}
+
+TUserRangesSite UserRangesSite(TCustomSyntaxMemo &Memo)
+{
+    TUserRangesSite site;
+    site.PosToCaret = [&Memo](int Pos) { return Memo.PosToCaret(Pos); };
+    site.Lines = [&Memo]() -> const TSyntMemoStrings * { return Memo.GetLines(); };
+    site.UserStyles = [&Memo]() -> const TSyntStyles * { return Memo.UserStyles(); };
+    // The lexer that analyses the text: the shared document's when one is attached.
+    site.Lexer = [&Memo]() -> const TSyntAnalyzer * {
+        const TClientSyntAnalyzer *client = Memo.GetClientAnalyzer();
+        return client && client->Owner() ? client->Owner() : Memo.SyntaxAnalyzer();
+    };
+    site.StylesChanged = [&Memo] { Memo.MarkLinesDirty(false); };
+    site.FormatChanged = [&Memo] { Memo.FormatChanged(); };
+    site.Repaint = [&Memo] {
+        if (Memo.UpdateCount() == 0)
+            Memo.viewport()->update();
+    };
+    return site;
+}
+
+TSyncEditSite SyncEditSite(TCustomSyntaxMemo &Memo)
+{
+    TSyncEditSite site;
+    site.Text = [&Memo]() -> const QString & { return Memo.GetLines()->GetTextStr(); };
+    site.IsWordChar = [&Memo](QChar C) { return Memo.IsWordChar(C); };
+    site.LineCount = [&Memo] { return Memo.LineCount(); };
+    site.LineStart = [&Memo](int Line) { return Memo.CaretToPos(QPoint(0, Line)); };
+    site.LineSpan = [&Memo](int Line) { return Memo.GetLines()->GetLineSpan(Line); };
+    site.CaretOffset = [&Memo] { return Memo.GetCaretOffset(); };
+    site.StreamSelection = [&Memo] {
+        if (Memo.SelectionMode() == msColumn)
+            return std::pair(Memo.SelStart(), 0);
+        return std::pair(Memo.SelStart(), Memo.SelLength());
+    };
+    site.DropSelection = [&Memo] { Memo.ResetSelection(); };
+    site.AskGroup = [&Memo](TRangeList *Group, bool &Can) {
+        if (!Memo.OnCanSyncEdit().Assigned())
+            return true;
+        const std::weak_ptr<bool> alive = Memo.AliveToken();
+        Memo.OnCanSyncEdit().Invoke<TCanSyncEditEvent>(&Memo, Group, Can);
+        return !alive.expired();
+    };
+    site.Repaint = [&Memo] { Memo.viewport()->update(); };
+    return site;
+}
+
+TSyntHintSite HintSite(TCustomSyntaxMemo &Memo)
+{
+    TSyntHintSite site;
+    site.Props = [&Memo]() -> const THintProps * { return Memo.HintProps(); };
+    site.Font = [&Memo] { return Memo.Font(); };
+    site.TextWidth = [&Memo] { return Memo.viewport()->width() - Memo.TextLeft(); };
+    site.CreateCanvas = [&Memo] { return Memo.CreateCanvas(); };
+    site.LineCount = [&Memo] { return Memo.LineCount(); };
+    site.LayoutLine = [&Memo](TCanvas &Canvas, TLineInfo *Info, int Line, const QRect &Rect) {
+        Memo.Renderer(Canvas).LayoutLine(Canvas, Info, Line, Rect);
+    };
+    site.PaintLine = [&Memo](TCanvas &Canvas, TLineInfo *Info, int Line, const QRect &Rect) {
+        Memo.Renderer(Canvas).PaintLine(Canvas, Info, Line, Rect, 0, 0);
+    };
+    return site;
+}
+
+} // namespace
 
 TCustomSyntaxMemo::TCustomSyntaxMemo(QWidget *Parent) : QAbstractScrollArea(Parent)
 {
@@ -119,7 +202,8 @@ void TCustomSyntaxMemo::CreateSubObjects()
     FBookmarks->OnChange = [this] { viewport()->update(); };
 
     FCollapsed = new TCollapsedRanges(this);
-    FUserRanges = new TUserRanges(this, this);
+    FUserRanges = new TUserRanges(this);
+    FUserRanges->SetSite(UserRangesSite(*this));
     FDefaultStyles = new TDefaultStyles(this);
     FLineStateDisplay = new TLineStateDisplay(this);
     FLineStateDisplay->OnChange = [this] { viewport()->update(); };
@@ -131,13 +215,16 @@ void TCustomSyntaxMemo::CreateSubObjects()
         viewport()->update();
     };
     FKeyQueue = new TKeyQueue(this);
-    FHorzRuler = new TvxHorzRuler(this, this);
+    FHorzRuler = new TvxHorzRuler(this);
+    FHorzRuler->SetSite(RulerSite(*this));
     FHorzRuler->OnChange = [this] { viewport()->update(); };
 
     FSyncEditing = new TSyntSyncEdit(this);
+    FSyncEditing->SetSite(SyncEditSite(*this));
 
     FHintTimer = new QTimer(this);
     FHintWindow = new TSyntHintWindow(this);
+    FHintWindow->SetSite(HintSite(*this));
     FHintProps = new THintProps(FHintWindow, this);
     FHintTimer->setInterval(FHintProps->DelayBefore());
     connect(FHintTimer, &QTimer::timeout, this, [this] { Guarded("hint timer", [this] { HintTimerTick(); }); });

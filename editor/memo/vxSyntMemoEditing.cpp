@@ -10,6 +10,7 @@
 
 #include "vxLineNumbers.h"
 #include "vxNonPrinted.h"
+#include "vxSyncEdit.h"
 #include "vxTabList.h"
 
 #include "vxMemoStrings.h"
@@ -284,6 +285,44 @@ bool TCustomSyntaxMemo::ReplaceText(int Pos, int Count, const QString &Text)
             insertPos = std::max(insertPos - deleteCount, deletePos);
     }
     DoInsertText(insertPos, inserted);
+    return true;
+}
+
+bool TCustomSyntaxMemo::SyncEditChange(int Pos, int DeleteCount, const QString &Insert)
+{
+    const int change = DeleteCount > 0 ? -DeleteCount : int(Insert.size());
+    const std::vector<int> offsets = FSyncEditing->WordsToChange(Pos, change);
+    if (offsets.empty())
+        return false;
+    const int net = int(Insert.size()) - DeleteCount;
+    const int caret = GetCaretOffset();
+    int pos = Pos;
+    FSyncEditing->BeginInsertions();
+    struct TInsertions {
+        TSyntSyncEdit *Sync;
+        ~TInsertions() { Sync->EndInsertions(); }
+    } insertions{FSyncEditing};
+    // From the last occurrence back, so that every offset still to be visited stays valid; each
+    // change before the caller's own occurrence moves it.
+    for (auto at = offsets.rbegin(); at != offsets.rend(); ++at) {
+        if (*at < Pos)
+            pos += net;
+        if (DeleteCount > 0) {
+            int deletePos = *at;
+            int count = DeleteCount;
+            if (DoBeforeDelete(deletePos, count) && count > 0)
+                DoDeleteText(deletePos, count);
+        }
+        if (!Insert.isEmpty()) {
+            int insertPos = *at;
+            QString text = Insert;
+            if (DoBeforeInsert(insertPos, text))
+                DoInsertText(insertPos, text);
+        }
+    }
+    // The caret keeps its place in the occurrence it edited: behind typed text, at a deletion.
+    if (caret == Pos || caret == Pos + DeleteCount)
+        SetCaretOffset(pos + int(Insert.size()));
     return true;
 }
 

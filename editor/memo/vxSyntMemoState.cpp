@@ -274,7 +274,7 @@ void TCustomSyntaxMemo::LoadStateFromFile(const QString &FileName)
 // ---- TvxMemoStateStorage ------------------------------------------------------------------------
 
 TvxMemoStateStorage::TvxMemoStateStorage(QObject *AOwner)
-    : TComponent(AOwner), FUserRanges(new TUserRanges(nullptr, this)), FBookmarks(new TBookmarks(this)),
+    : TComponent(AOwner), FUserRanges(new TUserRanges(this)), FBookmarks(new TBookmarks(this)),
       FCollapsed(new TCollapsedRanges(this))
 {
 }
