@@ -130,7 +130,7 @@ TCustomSyntaxMemo::TCustomSyntaxMemo(QWidget *Parent) : QAbstractScrollArea(Pare
     viewport()->setAutoFillBackground(true);
     // Text dragged in from anywhere; other data goes on to a parent that takes it.
     viewport()->setAcceptDrops(true);
-    SetCursor(FCursor);
+    SetCursor(FSettings.Cursor);
     ApplyViewportColor();
     ApplyScrollBars();
     ApplyFrame();
@@ -211,7 +211,7 @@ void TCustomSyntaxMemo::CreateSubObjects()
     FBackGround->OnChange = [this] {
         // Once a background is set the control stays double-buffered.
         if (FBackGround->FillStyle() != fstNone)
-            FDoubleBuffered = true;
+            FSettings.DoubleBuffered = true;
         viewport()->update();
     };
     FKeyQueue = new TKeyQueue(this);
@@ -473,14 +473,14 @@ int TCustomSyntaxMemo::LineCount() const { return GetLines()->GetCount(); }
 bool TCustomSyntaxMemo::GetModified() const { return GetLines()->GetModified(); }
 void TCustomSyntaxMemo::SetModified(bool Value) { GetLines()->SetModified(Value); }
 
-bool TCustomSyntaxMemo::ReadOnly() const { return FTextSource ? FTextSource->ReadOnly() : FReadOnly; }
+bool TCustomSyntaxMemo::ReadOnly() const { return FTextSource ? FTextSource->ReadOnly() : FSettings.ReadOnly; }
 
 void TCustomSyntaxMemo::SetReadOnly(bool Value)
 {
     if (FTextSource)
         FTextSource->SetReadOnly(Value);
     else
-        FReadOnly = Value;
+        FSettings.ReadOnly = Value;
     if (FCaret->OnChange)
         FCaret->OnChange();
 }
@@ -629,12 +629,12 @@ void TCustomSyntaxMemo::SetUserStyles(TSyntStyles *Value)
 
 void TCustomSyntaxMemo::SetOptions(TSyntaxMemoOptions Value)
 {
-    const TSyntaxMemoOptions old = FOptions;
-    FOptions = Value;
+    const TSyntaxMemoOptions old = FSettings.Options;
+    FSettings.Options = Value;
     const TSyntaxMemoOptions changed = old ^ Value;
     if (!Value.testFlag(soEnableBlockSel) && FSelectionMode == msColumn)
         FSelectionMode = msNone;
-    if (changed.testFlag(soBreakOnRightMargin) && FWordWrap) {
+    if (changed.testFlag(soBreakOnRightMargin) && FSettings.WordWrap) {
         MarkLinesDirty(true);
         UpdateEditor();
     } else if ((changed & (soHideSelection | soHideDynamic)) && hasFocus()) {
@@ -648,16 +648,16 @@ void TCustomSyntaxMemo::SetOptions(TSyntaxMemoOptions Value)
 
 void TCustomSyntaxMemo::SetOptionsEx(TSyntaxMemoOptionsEx Value)
 {
-    if (Value == FOptionsEx)
+    if (Value == FSettings.OptionsEx)
         return;
-    FOptionsEx = Value;
+    FSettings.OptionsEx = Value;
     MarkLinesDirty(false);
     viewport()->update();
 }
 
 void TCustomSyntaxMemo::SetReplaceMode(bool Value)
 {
-    FReplaceMode = Value;
+    FSettings.ReplaceMode = Value;
     if (FCaret->OnChange)
         FCaret->OnChange();
     DoChange();
@@ -668,56 +668,56 @@ void TCustomSyntaxMemo::SetUndoLimit(int Value) { GetLines()->SetUndoLimit(Value
 
 void TCustomSyntaxMemo::SetCursor(int Value)
 {
-    FCursor = Value;
+    FSettings.Cursor = Value;
     viewport()->setCursor(CursorShapeOf(Value));
 }
 
 void TCustomSyntaxMemo::SetScrollBars(TScrollStyle Value)
 {
-    FScrollBars = Value;
+    FSettings.ScrollBars = Value;
     ApplyScrollBars();
 }
 
 void TCustomSyntaxMemo::ApplyScrollBars()
 {
-    const bool horz = FScrollBars == ssHorizontal || FScrollBars == ssBoth;
-    const bool vert = FScrollBars == ssVertical || FScrollBars == ssBoth;
+    const bool horz = FSettings.ScrollBars == ssHorizontal || FSettings.ScrollBars == ssBoth;
+    const bool vert = FSettings.ScrollBars == ssVertical || FSettings.ScrollBars == ssBoth;
     setHorizontalScrollBarPolicy(horz ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(vert ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
 void TCustomSyntaxMemo::SetBorderStyle(TBorderStyle Value)
 {
-    FBorderStyle = Value;
+    FSettings.BorderStyle = Value;
     ApplyFrame();
 }
 
 void TCustomSyntaxMemo::SetCtl3D(bool Value)
 {
-    FCtl3D = Value;
+    FSettings.Ctl3D = Value;
     ApplyFrame();
 }
 
 void TCustomSyntaxMemo::ApplyFrame()
 {
-    if (FBorderStyle == bsNone) {
+    if (FSettings.BorderStyle == bsNone) {
         setFrameStyle(QFrame::NoFrame);
         return;
     }
-    setFrameStyle(FCtl3D ? (QFrame::StyledPanel | QFrame::Sunken) : (QFrame::Box | QFrame::Plain));
+    setFrameStyle(FSettings.Ctl3D ? (QFrame::StyledPanel | QFrame::Sunken) : (QFrame::Box | QFrame::Plain));
 }
 
 void TCustomSyntaxMemo::SetColor(TColor Value)
 {
-    FColor = Value;
+    FSettings.Color = Value;
     ApplyViewportColor();
 }
 
 void TCustomSyntaxMemo::ApplyViewportColor()
 {
     QPalette palette = viewport()->palette();
-    palette.setColor(QPalette::Base, platform::ColorToQColor(FColor));
-    palette.setColor(QPalette::Window, platform::ColorToQColor(FColor));
+    palette.setColor(QPalette::Base, platform::ColorToQColor(FSettings.Color));
+    palette.setColor(QPalette::Window, platform::ColorToQColor(FSettings.Color));
     viewport()->setPalette(palette);
     viewport()->setBackgroundRole(QPalette::Base);
 }
@@ -733,23 +733,23 @@ void TCustomSyntaxMemo::SetTabStop(bool Value) { setFocusPolicy(Value ? Qt::Stro
 
 void TCustomSyntaxMemo::SetTextMargin(int Value)
 {
-    if (Value == FTextMargin)
+    if (Value == FSettings.TextMargin)
         return;
-    FTextMargin = Value;
+    FSettings.TextMargin = Value;
     UpdateTextRect();
 }
 
 void TCustomSyntaxMemo::SetStapleOffset(int Value)
 {
-    FStapleOffset = Value;
+    FSettings.StapleOffset = Value;
     viewport()->update();
 }
 
 void TCustomSyntaxMemo::SetWordWrap(bool Value)
 {
-    if (Value == FWordWrap)
+    if (Value == FSettings.WordWrap)
         return;
-    FWordWrap = Value;
+    FSettings.WordWrap = Value;
     if (Value)
         FScrollPosX = 0;
     MarkLinesDirty(true);
@@ -763,21 +763,21 @@ void TCustomSyntaxMemo::SetWordWrap(bool Value)
 
 void TCustomSyntaxMemo::SetCollapseBreakColor(TColor Value)
 {
-    FCollapseBreakColor = Value;
+    FSettings.CollapseBreakColor = Value;
     viewport()->update();
 }
 
 void TCustomSyntaxMemo::SetCollapseStyle(TCollapseStyle Value)
 {
-    FCollapseStyle = Value;
+    FSettings.CollapseStyle = Value;
     viewport()->update();
 }
 
 void TCustomSyntaxMemo::SetDisableFolding(bool Value)
 {
-    if (Value == FDisableFolding)
+    if (Value == FSettings.DisableFolding)
         return;
-    FDisableFolding = Value;
+    FSettings.DisableFolding = Value;
     if (FCollapsed->Count() > 0)
         MarkLinesDirty(false);
     if (!Value)
@@ -787,9 +787,9 @@ void TCustomSyntaxMemo::SetDisableFolding(bool Value)
 
 void TCustomSyntaxMemo::SetMonoFontMode(TMonoFontMode Value)
 {
-    if (Value == FMonoFontMode)
+    if (Value == FSettings.MonoFontMode)
         return;
-    FMonoFontMode = Value;
+    FSettings.MonoFontMode = Value;
     CheckMonoFont();
     MarkLinesDirty(false);
     UpdateEditor();
@@ -797,42 +797,42 @@ void TCustomSyntaxMemo::SetMonoFontMode(TMonoFontMode Value)
 
 void TCustomSyntaxMemo::SetLineSpacing(int Value)
 {
-    if (Value == FLineSpacing)
+    if (Value == FSettings.LineSpacing)
         return;
-    FLineSpacing = Value;
+    FSettings.LineSpacing = Value;
     MarkLinesDirty(false);
     UpdateEditor();
 }
 
 void TCustomSyntaxMemo::SetLineSpacingBefore(int Value)
 {
-    if (Value == FLineSpacingBefore)
+    if (Value == FSettings.LineSpacingBefore)
         return;
-    FLineSpacingBefore = Value;
+    FSettings.LineSpacingBefore = Value;
     MarkLinesDirty(false);
     UpdateEditor();
 }
 
 void TCustomSyntaxMemo::SetLineSpacingAfter(int Value)
 {
-    if (Value == FLineSpacingAfter)
+    if (Value == FSettings.LineSpacingAfter)
         return;
-    FLineSpacingAfter = Value;
+    FSettings.LineSpacingAfter = Value;
     MarkLinesDirty(false);
     UpdateEditor();
 }
 
 void TCustomSyntaxMemo::SetCharCase(TEditCharCase Value)
 {
-    FCharCase = Value;
+    FSettings.CharCase = Value;
     viewport()->update();
 }
 
 void TCustomSyntaxMemo::SetMultiLine(bool Value)
 {
-    if (Value == FMultiLine)
+    if (Value == FSettings.MultiLine)
         return;
-    FMultiLine = Value;
+    FSettings.MultiLine = Value;
     BeginUpdate();
     try {
         SetTopLine(0);
@@ -846,9 +846,9 @@ void TCustomSyntaxMemo::SetMultiLine(bool Value)
 
 void TCustomSyntaxMemo::SetZoom(int Value)
 {
-    if (Value < 11 || Value > 999 || Value == FZoom)
+    if (Value < 11 || Value > 999 || Value == FSettings.Zoom)
         return;
-    FZoom = Value;
+    FSettings.Zoom = Value;
     CheckMonoFont();
     MarkLinesDirty(true);
     UpdateEditor();
@@ -890,7 +890,7 @@ void TCustomSyntaxMemo::SetRightMargin(int Value)
 
 void TCustomSyntaxMemo::UpdateTextRect()
 {
-    const int left = FTextMargin + FGutter->TextOffset();
+    const int left = FSettings.TextMargin + FGutter->TextOffset();
     const int top = FHorzRuler->Visible() ? FHorzRuler->Height() : 0;
     if (left == FTextLeft && top == FTextTop)
         return;

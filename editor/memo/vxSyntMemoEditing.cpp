@@ -157,17 +157,17 @@ void TCustomSyntaxMemo::InsertAtCaret(const QString &Text, bool ExpandTabs)
     if (!CanInsertText(GetCaretOffset()))
         return;
     QString text = Text;
-    if (!FMultiLine) {
+    if (!FSettings.MultiLine) {
         text.replace(QLatin1Char('\r'), QLatin1Char(' '));
         text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     }
     TMemoUpdateBracket bracket(this);
-    if (HasSelection() && FOptions.testFlag(soOverwriteBlocks))
+    if (HasSelection() && FSettings.Options.testFlag(soOverwriteBlocks))
         DeleteSelection();
 
     QString filler;
     if (text == CRLF) {
-        if (FCaretPos.y() >= LineCount() && FOptionsEx.testFlag(soVirtualCaretPos)) {
+        if (FCaretPos.y() >= LineCount() && FSettings.OptionsEx.testFlag(soVirtualCaretPos)) {
             SetCaretPos(QPoint(0, FCaretPos.y() + 1));
             return;
         }
@@ -394,13 +394,13 @@ void TCustomSyntaxMemo::MoveSelection(QPoint At, bool Copy)
     TSyntMemoStrings *lines = GetLines();
     if (!HasSelection() || IsInSelection(At) || At.y() < 0)
         return;
-    if (At.y() >= lines->GetCount() && !FOptionsEx.testFlag(soVirtualCaretPos))
+    if (At.y() >= lines->GetCount() && !FSettings.OptionsEx.testFlag(soVirtualCaretPos))
         return;
     if (!Copy && !CanDeleteSelection())
         return;
     if (!CanInsertText(CaretToPos(At)))
         return;
-    if (FOptions.testFlag(soKeepCaretInText))
+    if (FSettings.Options.testFlag(soKeepCaretInText))
         At.setX(std::min(At.x(), LineLength(At.y())));
     TMemoUpdateBracket bracket(this);
 
@@ -507,7 +507,7 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
     const int length = caret.y() < count ? LineLength(caret.y()) : 0;
     switch (Command) {
     case cmdDeleteLastChar: {
-        if (HasSelection() && FOptions.testFlag(soOverwriteBlocks)) {
+        if (HasSelection() && FSettings.Options.testFlag(soOverwriteBlocks)) {
             DeleteSelection();
         } else if (caret.x() == 0) {
             DeleteText(-1);
@@ -515,7 +515,7 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
             SetCaretPos(QPoint(caret.x() - 1, caret.y()));
         } else {
             int back = 1;
-            if (FOptions.testFlag(soBackUnindent)) {
+            if (FSettings.Options.testFlag(soBackUnindent)) {
                 const QString text = lines->Get(caret.y());
                 const int column = CaretToDisplay(caret).x();
                 const int indent = IndentWidth(text);
@@ -537,7 +537,7 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
         return true;
     }
     case cmdDeleteChar:
-        if (HasSelection() && FOptions.testFlag(soOverwriteBlocks)) {
+        if (HasSelection() && FSettings.Options.testFlag(soOverwriteBlocks)) {
             DeleteSelection();
         } else if (caret.x() < length) {
             DeleteText(1);
@@ -579,7 +579,7 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
         return true;
     }
     case cmdLineBreak:
-        NewLine(FOptions.testFlag(soAutoIndentMode) ? AutoIndent(*this) : 0, false);
+        NewLine(FSettings.Options.testFlag(soAutoIndentMode) ? AutoIndent(*this) : 0, false);
         return true;
     case cmdInsertLine:
         NewLine(0, true);
@@ -592,7 +592,8 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
             return true;
         const QString character = QString::fromUcs4(&code, 1);
         const int pos = GetCaretOffset();
-        if (FReplaceMode && caret.y() < count && caret.x() < length && FSelLength == 0 && FSelectionMode != msColumn) {
+        if (FSettings.ReplaceMode && caret.y() < count && caret.x() < length && FSelLength == 0
+            && FSelectionMode != msColumn) {
             // Overwrite one character: a surrogate pair is one.
             const int replaced = lines->GetDBCSCharKind(pos + 1) == 1 ? 2 : 1;
             if (ReplaceText(pos, replaced, character))
@@ -609,7 +610,7 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
         return true;
     case cmdTab: {
         const int column = CaretToDisplay(caret).x();
-        switch (FTabMode) {
+        switch (FSettings.TabMode) {
         case tmTabChar:
             InsertText(QStringLiteral("\t"));
             break;
@@ -634,7 +635,7 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
         SetReplaceMode(true);
         return true;
     case cmdToggleMode:
-        SetReplaceMode(!FReplaceMode);
+        SetReplaceMode(!FSettings.ReplaceMode);
         return true;
     case cmdMarkSelStart:
         FBlockStartMark = GetCaretOffset();
@@ -654,11 +655,11 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
         FNonPrinted->SetVisible(!FNonPrinted->Visible());
         return true;
     case cmdToggleWordWrap:
-        SetWordWrap(!FWordWrap);
+        SetWordWrap(!FSettings.WordWrap);
         return true;
     case cmdToggleFolding:
-        SetDisableFolding(!FDisableFolding);
-        if (!FDisableFolding)
+        SetDisableFolding(!FSettings.DisableFolding);
+        if (!FSettings.DisableFolding)
             SetCaretPos(FCaretPos);
         return true;
     case cmdShowLineNumbers:
@@ -693,9 +694,9 @@ bool TCustomSyntaxMemo::TypingCommandEnabled(int Command, const QVariant &Data, 
     case cmdString:
         return Data.isValid() && !Data.isNull() && !ReadOnly() && CanInsertText(GetCaretOffset());
     case cmdInsertMode:
-        return !ReadOnly() && FReplaceMode;
+        return !ReadOnly() && FSettings.ReplaceMode;
     case cmdOverwriteMode:
-        return !ReadOnly() && !FReplaceMode;
+        return !ReadOnly() && !FSettings.ReplaceMode;
     case cmdToggleMode:
         return !ReadOnly();
     default:

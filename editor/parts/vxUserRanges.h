@@ -141,8 +141,6 @@ public:
 
     // Puts the ranges on a control's text.
     void SetSite(TUserRangesSite Site) { FSite = std::move(Site); }
-    // True for the ranges of a control (false for a detached copy).
-    bool Attached() const { return FSite.has_value(); }
     TUserRange *Add() { return static_cast<TUserRange *>(TCollection::Add()); }
     TUserRange *Items(int Index) const { return static_cast<TUserRange *>(TCollection::Items(Index)); }
 
