@@ -205,18 +205,18 @@ void TCustomSyntaxMemo::dropEvent(QDropEvent *Event)
 
 bool TCustomSyntaxMemo::StartOleDrag()
 {
-    if (!FOptions.testFlag(soDragText) || !HasSelection())
+    if (!FSettings.Options.testFlag(soDragText) || !HasSelection())
         return false;
     QString text = GetSelText();
     bool onlyCopy = false;
     FOnOleBeginDrag.Invoke<TvxOleBeginDragText>(this, text, onlyCopy);
 
     auto *data = new TEditorDragData(this);
-    if (FDragTypeOLE) {
+    if (FSettings.DragTypeOLE) {
         data->setText(text);
         data->setData(QLatin1String(CF_BLOCKTYPE),
                       QByteArray(1, char(FSelectionMode == msColumn ? BlockTypeColumn : BlockTypeStream)));
-        if (FOptions.testFlag(soCopyAsRTF)) {
+        if (FSettings.Options.testFlag(soCopyAsRTF)) {
             TRTFSyntExport exporter;
             exporter.SetSyntMemo(this);
             exporter.ExportSelection();
@@ -240,7 +240,7 @@ bool TCustomSyntaxMemo::StartOleDrag()
         return action != Qt::IgnoreAction;
     drag->deleteLater();
     // Dropped elsewhere (our own drop clears the flag) as a move: the text left this control.
-    if (FDragTypeOLE && FDragging && action == Qt::MoveAction && !onlyCopy)
+    if (FSettings.DragTypeOLE && FDragging && action == Qt::MoveAction && !onlyCopy)
         DeleteSelection();
     FDragging = false;
     return action != Qt::IgnoreAction;

@@ -126,7 +126,7 @@ void TCustomSyntaxMemo::RestoreMarker(const TMarker &Marker)
     const TMarker marker = Marker;
     SetScrollPosX(marker.ScrollPosX);
     SetTopVisualLine(marker.TopLine);
-    if (FOptions.testFlag(soFloatMarkers))
+    if (FSettings.Options.testFlag(soFloatMarkers))
         SetCaretOffset(marker.Position);
     else
         SetCaretPos(QPoint(marker.CaretX, marker.CaretY));

@@ -23,7 +23,7 @@ void TCustomSyntaxMemo::CorrectCaretPos(int Column, int Line, QPoint &Point, boo
 {
     const int count = LineCount();
     // Lines folded away give way to the nearest shown line in the direction of the move.
-    if (!FDisableFolding && Line >= 0 && Line < count && !FCollapsed->IsLineVisible(Line)) {
+    if (!FSettings.DisableFolding && Line >= 0 && Line < count && !FCollapsed->IsLineVisible(Line)) {
         int line = Forward ? FCollapsed->NextVisibleLine(Line) : FCollapsed->PrevVisibleLine(Line);
         if (line < 0 || line >= count)
             line = Forward ? FCollapsed->PrevVisibleLine(Line) : FCollapsed->NextVisibleLine(Line);
@@ -32,7 +32,7 @@ void TCustomSyntaxMemo::CorrectCaretPos(int Column, int Line, QPoint &Point, boo
     }
     Point = QPoint(Column, Line);
     if (Line >= count) {
-        if (FOptionsEx.testFlag(soVirtualCaretPos))
+        if (FSettings.OptionsEx.testFlag(soVirtualCaretPos))
             return;
         Point.setY(std::max(count - 1, 0));
     }
@@ -76,18 +76,18 @@ void TCustomSyntaxMemo::SetCaretPos(QPoint P)
     const int count = LineCount();
     P.setX(std::max(P.x(), 0));
     P.setY(std::max(P.y(), 0));
-    if (!FOptionsEx.testFlag(soVirtualCaretPos)) {
+    if (!FSettings.OptionsEx.testFlag(soVirtualCaretPos)) {
         if (count == 0)
             P = QPoint(0, 0);
         else if (P.y() >= count)
             P.setY(count - 1);
     }
-    if (!FMultiLine)
+    if (!FSettings.MultiLine)
         P.setY(0);
     const bool selecting = FMouseSelecting || FKeySelecting;
-    if (FOptions.testFlag(soKeepCaretInText)) {
+    if (FSettings.Options.testFlag(soKeepCaretInText)) {
         const bool extendingBlock = FSelectionMode == msColumn && selecting;
-        if (!extendingBlock || FDragPending || FOptions.testFlag(soDisableSelection))
+        if (!extendingBlock || FDragPending || FSettings.Options.testFlag(soDisableSelection))
             P.setX(std::min(P.x(), P.y() < count ? LineLength(P.y()) : 0));
         FVertColumn = -1;
     }
@@ -96,7 +96,7 @@ void TCustomSyntaxMemo::SetCaretPos(QPoint P)
 
     if (P == FCaretPos) {
         CaretIntoView();
-        if (FKeyNavigating && !FKeySelecting && !FDragPending && !FOptions.testFlag(soPersistentBlocks))
+        if (FKeyNavigating && !FKeySelecting && !FDragPending && !FSettings.Options.testFlag(soPersistentBlocks))
             ResetSelection();
         return;
     }
@@ -111,12 +111,12 @@ void TCustomSyntaxMemo::SetCaretPos(QPoint P)
 
     if (FDragging) {
         // The caret follows a drag of the selection over its own control; the selection stays.
-    } else if (!selecting || FOptions.testFlag(soDisableSelection)) {
+    } else if (!selecting || FSettings.Options.testFlag(soDisableSelection)) {
         FSelAnchor = offset;
         FSelAnchorPos = P;
         if (FSelLength == 0)
             FSelStart = offset;
-        if (!FOptions.testFlag(soPersistentBlocks) && HasSelection()) {
+        if (!FSettings.Options.testFlag(soPersistentBlocks) && HasSelection()) {
             const bool column = FSelectionMode == msColumn;
             FSelLength = 0;
             FSelRect = QRect();
@@ -139,7 +139,7 @@ void TCustomSyntaxMemo::SetCaretPos(QPoint P)
         repaintAll = true;
     if (alive.expired())
         return;
-    if (FSearchMarks.GetCount() > 0 && !FOptionsEx.testFlag(soKeepSearchMarks))
+    if (FSearchMarks.GetCount() > 0 && !FSettings.OptionsEx.testFlag(soKeepSearchMarks))
         FSearchMarks.Clear();
     // The caret, the current line's style and a caret-line number live on the old and the new
     // caret line; highlights that follow the caret anywhere ask for the whole view.
@@ -160,7 +160,7 @@ void TCustomSyntaxMemo::ColumnBlockFromAnchor()
     c.setY(std::clamp(c.y(), 0, last));
     int left = std::min(a.x(), c.x());
     int right = std::max(a.x(), c.x());
-    if (FOptions.testFlag(soGreedySelect))
+    if (FSettings.Options.testFlag(soGreedySelect))
         ++right;
     FSelRect.setCoords(left, std::min(a.y(), c.y()), right, std::max(a.y(), c.y()));
     viewport()->update();
@@ -189,7 +189,7 @@ void TCustomSyntaxMemo::SetSelRange(int Start, int Length, bool Repaint)
 {
     const int textLength = GetTextLength();
     Start = std::clamp(Start, 0, textLength);
-    Length = FOptions.testFlag(soDisableSelection) ? 0 : std::clamp(Length, 0, textLength - Start);
+    Length = FSettings.Options.testFlag(soDisableSelection) ? 0 : std::clamp(Length, 0, textLength - Start);
     if (Start == FSelStart && Length == FSelLength && FSelRect.isNull())
         return;
     const bool visible = FSelLength > 0 || Length > 0;
@@ -230,20 +230,20 @@ void TCustomSyntaxMemo::SetSelRect(QRect Value)
     Value.getCoords(&left, &top, &right, &bottom);
     FSelRect.setCoords(std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom));
     FSelLength = 0;
-    FSelectionMode = FOptions.testFlag(soEnableBlockSel) ? msColumn : msNone;
+    FSelectionMode = FSettings.Options.testFlag(soEnableBlockSel) ? msColumn : msNone;
     viewport()->update();
     DoSelectionChanged();
 }
 
 void TCustomSyntaxMemo::SetSelectionMode(TSyntSelectionMode Mode)
 {
-    if (Mode == FSelectionMode || (Mode == msColumn && !FOptions.testFlag(soEnableBlockSel)))
+    if (Mode == FSelectionMode || (Mode == msColumn && !FSettings.Options.testFlag(soEnableBlockSel)))
         return;
     FSelectionMode = Mode;
     if (Mode == msColumn) {
         FSelLength = 0;
         FSelRect = QRect();
-        if (FOptions.testFlag(soGreedySelect)) {
+        if (FSettings.Options.testFlag(soGreedySelect)) {
             const QPoint display = CaretToDisplay(FCaretPos);
             FSelRect.setCoords(display.x(), display.y(), display.x() + 1, display.y());
         }
@@ -261,7 +261,7 @@ void TCustomSyntaxMemo::SelectLines(int Offset, int Count, bool Repaint)
     const int last = PosToCaret(Offset + Count).y();
     const int start = CaretToPos(QPoint(0, first));
     int end = CaretToPos(QPoint(0, last));
-    if (FOptions.testFlag(soGreedySelect) && last < lines->GetCount())
+    if (FSettings.Options.testFlag(soGreedySelect) && last < lines->GetCount())
         end += lines->GetLineSpan(last);
     SetSelRange(start, end - start, Repaint);
 }
@@ -273,7 +273,7 @@ void TCustomSyntaxMemo::SelectLine(int Line)
         return;
     SetCaretPos(QPoint(0, Line));
     int last = Line;
-    if (!FDisableFolding)
+    if (!FSettings.DisableFolding)
         if (const TCollapsedRange *fold = FCollapsed->ByLine(Line))
             last = std::min(Line + fold->LineCount - 1, lines->GetCount() - 1);
     const int start = CaretToPos(QPoint(0, Line));
@@ -345,8 +345,8 @@ void TCustomSyntaxMemo::UpdateCaret()
     }
     place.LineHeight = GetSubLineHeightAt(caret);
     place.ReadOnly = ReadOnly();
-    place.AlwaysShow = FOptions.testFlag(soAlwaysShowCaret);
-    place.Overwrite = FReplaceMode && caret.x() < length;
+    place.AlwaysShow = FSettings.Options.testFlag(soAlwaysShowCaret);
+    place.Overwrite = FSettings.ReplaceMode && caret.x() < length;
     place.Focused = hasFocus();
     FCaret->ShowAt(place);
 }

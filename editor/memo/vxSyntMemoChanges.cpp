@@ -224,7 +224,7 @@ void TCustomSyntaxMemo::TextChanged(TSyntMemoStrings *Sender, int Pos, int Count
 
 void TCustomSyntaxMemo::ShiftSelection(int Pos, int Count, int LineChange, int Line)
 {
-    if (!FOptions.testFlag(soPersistentBlocks) || LineCount() == 0) {
+    if (!FSettings.Options.testFlag(soPersistentBlocks) || LineCount() == 0) {
         ResetSelection();
         return;
     }
@@ -305,7 +305,7 @@ void TCustomSyntaxMemo::ShiftSearchMarks(int Pos, int Count)
 {
     if (FSearchMarks.GetCount() == 0)
         return;
-    if (!FOptionsEx.testFlag(soKeepSearchMarks) || Pos == -1) {
+    if (!FSettings.OptionsEx.testFlag(soKeepSearchMarks) || Pos == -1) {
         FSearchMarks.Clear();
         return;
     }
@@ -359,7 +359,7 @@ void TCustomSyntaxMemo::ResetAnalysis()
         // Fresh slots count one visual line each, as the index says, while nothing is folded.
         FLineInfos = std::move(prepared.Infos);
         FVisualIndex = std::move(prepared.Index);
-        if (!FDisableFolding && FCollapsed->HiddenLines().GetCount() != 0)
+        if (!FSettings.DisableFolding && FCollapsed->HiddenLines().GetCount() != 0)
             FVisualIndex.Invalidate();
         return;
     }

@@ -39,7 +39,7 @@ void TCustomSyntaxMemo::CopyToClipboard()
         return;
     WatchClipboard();
     // The exporters write the text, the block type and, for a rich-text copy, the RTF document.
-    if (FOptions.testFlag(soCopyAsRTF)) {
+    if (FSettings.Options.testFlag(soCopyAsRTF)) {
         TRTFSyntExport exporter;
         exporter.SetSyntMemo(this);
         exporter.ExportSelection();
@@ -73,13 +73,13 @@ void TCustomSyntaxMemo::PasteFromClipboard()
 {
     TMemoUpdateBracket bracket(this);
     QString text;
-    if (FOptionsEx.testFlag(soSmartPaste))
+    if (FSettings.OptionsEx.testFlag(soSmartPaste))
         GetClipboardTextAuto(Charset(), text);
     else
         GetClipboardText(Charset(), text);
     if (text.isEmpty() || !CanInsertText(GetCaretOffset()))
         return;
-    const bool overwrite = HasSelection() && FOptions.testFlag(soOverwriteBlocks);
+    const bool overwrite = HasSelection() && FSettings.Options.testFlag(soOverwriteBlocks);
 
     if (GetClipboardBlockType() == BlockTypeColumn) {
         QStringList lines = SplitTextLines(text);
@@ -92,12 +92,12 @@ void TCustomSyntaxMemo::PasteFromClipboard()
         const QPoint target(FCaretPos.x() + width, FCaretPos.y() + int(lines.size()) - 1);
         const int end = InsertBlock(lines, FCaretPos);
         SetCaretPos(target);
-        if (FTabMode != tmTabChar)
+        if (FSettings.TabMode != tmTabChar)
             TabsToSpaces(start + 1, end + 1);
         return;
     }
     // The tabs of a stream become blanks on their way in: the paste stays one edit whatever it holds.
-    if (FTabMode != tmTabChar)
+    if (FSettings.TabMode != tmTabChar)
         InsertTextTabsExpanded(text);
     else
         InsertText(text);

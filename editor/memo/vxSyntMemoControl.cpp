@@ -36,6 +36,89 @@
 #include <QScrollBar>
 #include <QTimer>
 
+namespace {
+
+// What each sub-object reads of the control and asks of it.
+
+TvxRulerSite RulerSite(TCustomSyntaxMemo &Memo)
+{
+    TvxRulerSite site;
+    site.ClientRect = [&Memo] { return Memo.viewport()->rect(); };
+    site.TextLeft = [&Memo] { return Memo.TextLeft(); };
+    site.FirstColumn = [&Memo] { return Memo.ScrollPosX(); };
+    // One character column as the layout counts it.
+    site.ColumnWidth = [&Memo] { return Memo.DefTextExt().width(); };
+    site.ControlColor = [&Memo] { return Memo.Color(); };
+    site.CaretColumn = [&Memo] { return Memo.CaretToDisplay(Memo.CaretPos()).x(); };
+    site.Repaint = [&Memo](const QRect &Area) { Memo.viewport()->update(Area); };
+    site.TextAreaMoved = [&Memo] { Memo.UpdateTextRect(); };
+    return site;
+}
+
+TUserRangesSite UserRangesSite(TCustomSyntaxMemo &Memo)
+{
+    TUserRangesSite site;
+    site.PosToCaret = [&Memo](int Pos) { return Memo.PosToCaret(Pos); };
+    site.Lines = [&Memo]() -> const TSyntMemoStrings * { return Memo.GetLines(); };
+    site.UserStyles = [&Memo]() -> const TSyntStyles * { return Memo.UserStyles(); };
+    // The lexer that analyses the text: the shared document's when one is attached.
+    site.Lexer = [&Memo]() -> const TSyntAnalyzer * {
+        const TClientSyntAnalyzer *client = Memo.GetClientAnalyzer();
+        return client && client->Owner() ? client->Owner() : Memo.SyntaxAnalyzer();
+    };
+    site.StylesChanged = [&Memo] { Memo.MarkLinesDirty(false); };
+    site.FormatChanged = [&Memo] { Memo.FormatChanged(); };
+    site.Repaint = [&Memo] {
+        if (Memo.UpdateCount() == 0)
+            Memo.viewport()->update();
+    };
+    return site;
+}
+
+TSyncEditSite SyncEditSite(TCustomSyntaxMemo &Memo)
+{
+    TSyncEditSite site;
+    site.Text = [&Memo]() -> const QString & { return Memo.GetLines()->GetTextStr(); };
+    site.IsWordChar = [&Memo](QChar C) { return Memo.IsWordChar(C); };
+    site.LineCount = [&Memo] { return Memo.LineCount(); };
+    site.LineStart = [&Memo](int Line) { return Memo.CaretToPos(QPoint(0, Line)); };
+    site.LineSpan = [&Memo](int Line) { return Memo.GetLines()->GetLineSpan(Line); };
+    site.CaretOffset = [&Memo] { return Memo.GetCaretOffset(); };
+    site.StreamSelection = [&Memo] {
+        if (Memo.SelectionMode() == msColumn)
+            return std::pair(Memo.SelStart(), 0);
+        return std::pair(Memo.SelStart(), Memo.SelLength());
+    };
+    site.DropSelection = [&Memo] { Memo.ResetSelection(); };
+    site.AskGroup = [&Memo](TRangeList *Group, bool &Can) {
+        if (!Memo.OnCanSyncEdit().Assigned())
+            return true;
+        const std::weak_ptr<bool> alive = Memo.AliveToken();
+        Memo.OnCanSyncEdit().Invoke<TCanSyncEditEvent>(&Memo, Group, Can);
+        return !alive.expired();
+    };
+    site.Repaint = [&Memo] { Memo.viewport()->update(); };
+    return site;
+}
+
+TSyntHintSite HintSite(TCustomSyntaxMemo &Memo)
+{
+    TSyntHintSite site;
+    site.Props = [&Memo]() -> const THintProps * { return Memo.HintProps(); };
+    site.Font = [&Memo] { return Memo.Font(); };
+    site.TextWidth = [&Memo] { return Memo.viewport()->width() - Memo.TextLeft(); };
+    site.CreateCanvas = [&Memo] { return Memo.CreateCanvas(); };
+    site.LineCount = [&Memo] { return Memo.LineCount(); };
+    site.LayoutLine = [&Memo](TCanvas &Canvas, TLineInfo *Info, int Line, const QRect &Rect) {
+        Memo.Renderer(Canvas).LayoutLine(Canvas, Info, Line, Rect);
+    };
+    site.PaintLine = [&Memo](TCanvas &Canvas, TLineInfo *Info, int Line, const QRect &Rect) {
+        Memo.Renderer(Canvas).PaintLine(Canvas, Info, Line, Rect, 0, 0);
+    };
+    return site;
+}
+
+} // namespace
 
 TCustomSyntaxMemo::TCustomSyntaxMemo(QWidget *Parent) : QAbstractScrollArea(Parent)
 {
@@ -47,7 +130,7 @@ TCustomSyntaxMemo::TCustomSyntaxMemo(QWidget *Parent) : QAbstractScrollArea(Pare
     viewport()->setAutoFillBackground(true);
     // Text dragged in from anywhere; other data goes on to a parent that takes it.
     viewport()->setAcceptDrops(true);
-    SetCursor(FCursor);
+    SetCursor(FSettings.Cursor);
     ApplyViewportColor();
     ApplyScrollBars();
     ApplyFrame();
@@ -119,7 +202,8 @@ void TCustomSyntaxMemo::CreateSubObjects()
     FBookmarks->OnChange = [this] { viewport()->update(); };
 
     FCollapsed = new TCollapsedRanges(this);
-    FUserRanges = new TUserRanges(this, this);
+    FUserRanges = new TUserRanges(this);
+    FUserRanges->SetSite(UserRangesSite(*this));
     FDefaultStyles = new TDefaultStyles(this);
     FLineStateDisplay = new TLineStateDisplay(this);
     FLineStateDisplay->OnChange = [this] { viewport()->update(); };
@@ -127,17 +211,20 @@ void TCustomSyntaxMemo::CreateSubObjects()
     FBackGround->OnChange = [this] {
         // Once a background is set the control stays double-buffered.
         if (FBackGround->FillStyle() != fstNone)
-            FDoubleBuffered = true;
+            FSettings.DoubleBuffered = true;
         viewport()->update();
     };
     FKeyQueue = new TKeyQueue(this);
-    FHorzRuler = new TvxHorzRuler(this, this);
+    FHorzRuler = new TvxHorzRuler(this);
+    FHorzRuler->SetSite(RulerSite(*this));
     FHorzRuler->OnChange = [this] { viewport()->update(); };
 
     FSyncEditing = new TSyntSyncEdit(this);
+    FSyncEditing->SetSite(SyncEditSite(*this));
 
     FHintTimer = new QTimer(this);
     FHintWindow = new TSyntHintWindow(this);
+    FHintWindow->SetSite(HintSite(*this));
     FHintProps = new THintProps(FHintWindow, this);
     FHintTimer->setInterval(FHintProps->DelayBefore());
     connect(FHintTimer, &QTimer::timeout, this, [this] { Guarded("hint timer", [this] { HintTimerTick(); }); });
@@ -386,14 +473,14 @@ int TCustomSyntaxMemo::LineCount() const { return GetLines()->GetCount(); }
 bool TCustomSyntaxMemo::GetModified() const { return GetLines()->GetModified(); }
 void TCustomSyntaxMemo::SetModified(bool Value) { GetLines()->SetModified(Value); }
 
-bool TCustomSyntaxMemo::ReadOnly() const { return FTextSource ? FTextSource->ReadOnly() : FReadOnly; }
+bool TCustomSyntaxMemo::ReadOnly() const { return FTextSource ? FTextSource->ReadOnly() : FSettings.ReadOnly; }
 
 void TCustomSyntaxMemo::SetReadOnly(bool Value)
 {
     if (FTextSource)
         FTextSource->SetReadOnly(Value);
     else
-        FReadOnly = Value;
+        FSettings.ReadOnly = Value;
     if (FCaret->OnChange)
         FCaret->OnChange();
 }
@@ -542,12 +629,12 @@ void TCustomSyntaxMemo::SetUserStyles(TSyntStyles *Value)
 
 void TCustomSyntaxMemo::SetOptions(TSyntaxMemoOptions Value)
 {
-    const TSyntaxMemoOptions old = FOptions;
-    FOptions = Value;
+    const TSyntaxMemoOptions old = FSettings.Options;
+    FSettings.Options = Value;
     const TSyntaxMemoOptions changed = old ^ Value;
     if (!Value.testFlag(soEnableBlockSel) && FSelectionMode == msColumn)
         FSelectionMode = msNone;
-    if (changed.testFlag(soBreakOnRightMargin) && FWordWrap) {
+    if (changed.testFlag(soBreakOnRightMargin) && FSettings.WordWrap) {
         MarkLinesDirty(true);
         UpdateEditor();
     } else if ((changed & (soHideSelection | soHideDynamic)) && hasFocus()) {
@@ -561,16 +648,16 @@ void TCustomSyntaxMemo::SetOptions(TSyntaxMemoOptions Value)
 
 void TCustomSyntaxMemo::SetOptionsEx(TSyntaxMemoOptionsEx Value)
 {
-    if (Value == FOptionsEx)
+    if (Value == FSettings.OptionsEx)
         return;
-    FOptionsEx = Value;
+    FSettings.OptionsEx = Value;
     MarkLinesDirty(false);
     viewport()->update();
 }
 
 void TCustomSyntaxMemo::SetReplaceMode(bool Value)
 {
-    FReplaceMode = Value;
+    FSettings.ReplaceMode = Value;
     if (FCaret->OnChange)
         FCaret->OnChange();
     DoChange();
@@ -581,56 +668,56 @@ void TCustomSyntaxMemo::SetUndoLimit(int Value) { GetLines()->SetUndoLimit(Value
 
 void TCustomSyntaxMemo::SetCursor(int Value)
 {
-    FCursor = Value;
+    FSettings.Cursor = Value;
     viewport()->setCursor(CursorShapeOf(Value));
 }
 
 void TCustomSyntaxMemo::SetScrollBars(TScrollStyle Value)
 {
-    FScrollBars = Value;
+    FSettings.ScrollBars = Value;
     ApplyScrollBars();
 }
 
 void TCustomSyntaxMemo::ApplyScrollBars()
 {
-    const bool horz = FScrollBars == ssHorizontal || FScrollBars == ssBoth;
-    const bool vert = FScrollBars == ssVertical || FScrollBars == ssBoth;
+    const bool horz = FSettings.ScrollBars == ssHorizontal || FSettings.ScrollBars == ssBoth;
+    const bool vert = FSettings.ScrollBars == ssVertical || FSettings.ScrollBars == ssBoth;
     setHorizontalScrollBarPolicy(horz ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(vert ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
 void TCustomSyntaxMemo::SetBorderStyle(TBorderStyle Value)
 {
-    FBorderStyle = Value;
+    FSettings.BorderStyle = Value;
     ApplyFrame();
 }
 
 void TCustomSyntaxMemo::SetCtl3D(bool Value)
 {
-    FCtl3D = Value;
+    FSettings.Ctl3D = Value;
     ApplyFrame();
 }
 
 void TCustomSyntaxMemo::ApplyFrame()
 {
-    if (FBorderStyle == bsNone) {
+    if (FSettings.BorderStyle == bsNone) {
         setFrameStyle(QFrame::NoFrame);
         return;
     }
-    setFrameStyle(FCtl3D ? (QFrame::StyledPanel | QFrame::Sunken) : (QFrame::Box | QFrame::Plain));
+    setFrameStyle(FSettings.Ctl3D ? (QFrame::StyledPanel | QFrame::Sunken) : (QFrame::Box | QFrame::Plain));
 }
 
 void TCustomSyntaxMemo::SetColor(TColor Value)
 {
-    FColor = Value;
+    FSettings.Color = Value;
     ApplyViewportColor();
 }
 
 void TCustomSyntaxMemo::ApplyViewportColor()
 {
     QPalette palette = viewport()->palette();
-    palette.setColor(QPalette::Base, platform::ColorToQColor(FColor));
-    palette.setColor(QPalette::Window, platform::ColorToQColor(FColor));
+    palette.setColor(QPalette::Base, platform::ColorToQColor(FSettings.Color));
+    palette.setColor(QPalette::Window, platform::ColorToQColor(FSettings.Color));
     viewport()->setPalette(palette);
     viewport()->setBackgroundRole(QPalette::Base);
 }
@@ -646,23 +733,23 @@ void TCustomSyntaxMemo::SetTabStop(bool Value) { setFocusPolicy(Value ? Qt::Stro
 
 void TCustomSyntaxMemo::SetTextMargin(int Value)
 {
-    if (Value == FTextMargin)
+    if (Value == FSettings.TextMargin)
         return;
-    FTextMargin = Value;
+    FSettings.TextMargin = Value;
     UpdateTextRect();
 }
 
 void TCustomSyntaxMemo::SetStapleOffset(int Value)
 {
-    FStapleOffset = Value;
+    FSettings.StapleOffset = Value;
     viewport()->update();
 }
 
 void TCustomSyntaxMemo::SetWordWrap(bool Value)
 {
-    if (Value == FWordWrap)
+    if (Value == FSettings.WordWrap)
         return;
-    FWordWrap = Value;
+    FSettings.WordWrap = Value;
     if (Value)
         FScrollPosX = 0;
     MarkLinesDirty(true);
@@ -676,21 +763,21 @@ void TCustomSyntaxMemo::SetWordWrap(bool Value)
 
 void TCustomSyntaxMemo::SetCollapseBreakColor(TColor Value)
 {
-    FCollapseBreakColor = Value;
+    FSettings.CollapseBreakColor = Value;
     viewport()->update();
 }
 
 void TCustomSyntaxMemo::SetCollapseStyle(TCollapseStyle Value)
 {
-    FCollapseStyle = Value;
+    FSettings.CollapseStyle = Value;
     viewport()->update();
 }
 
 void TCustomSyntaxMemo::SetDisableFolding(bool Value)
 {
-    if (Value == FDisableFolding)
+    if (Value == FSettings.DisableFolding)
         return;
-    FDisableFolding = Value;
+    FSettings.DisableFolding = Value;
     if (FCollapsed->Count() > 0)
         MarkLinesDirty(false);
     if (!Value)
@@ -700,9 +787,9 @@ void TCustomSyntaxMemo::SetDisableFolding(bool Value)
 
 void TCustomSyntaxMemo::SetMonoFontMode(TMonoFontMode Value)
 {
-    if (Value == FMonoFontMode)
+    if (Value == FSettings.MonoFontMode)
         return;
-    FMonoFontMode = Value;
+    FSettings.MonoFontMode = Value;
     CheckMonoFont();
     MarkLinesDirty(false);
     UpdateEditor();
@@ -710,42 +797,42 @@ void TCustomSyntaxMemo::SetMonoFontMode(TMonoFontMode Value)
 
 void TCustomSyntaxMemo::SetLineSpacing(int Value)
 {
-    if (Value == FLineSpacing)
+    if (Value == FSettings.LineSpacing)
         return;
-    FLineSpacing = Value;
+    FSettings.LineSpacing = Value;
     MarkLinesDirty(false);
     UpdateEditor();
 }
 
 void TCustomSyntaxMemo::SetLineSpacingBefore(int Value)
 {
-    if (Value == FLineSpacingBefore)
+    if (Value == FSettings.LineSpacingBefore)
         return;
-    FLineSpacingBefore = Value;
+    FSettings.LineSpacingBefore = Value;
     MarkLinesDirty(false);
     UpdateEditor();
 }
 
 void TCustomSyntaxMemo::SetLineSpacingAfter(int Value)
 {
-    if (Value == FLineSpacingAfter)
+    if (Value == FSettings.LineSpacingAfter)
         return;
-    FLineSpacingAfter = Value;
+    FSettings.LineSpacingAfter = Value;
     MarkLinesDirty(false);
     UpdateEditor();
 }
 
 void TCustomSyntaxMemo::SetCharCase(TEditCharCase Value)
 {
-    FCharCase = Value;
+    FSettings.CharCase = Value;
     viewport()->update();
 }
 
 void TCustomSyntaxMemo::SetMultiLine(bool Value)
 {
-    if (Value == FMultiLine)
+    if (Value == FSettings.MultiLine)
         return;
-    FMultiLine = Value;
+    FSettings.MultiLine = Value;
     BeginUpdate();
     try {
         SetTopLine(0);
@@ -759,9 +846,9 @@ void TCustomSyntaxMemo::SetMultiLine(bool Value)
 
 void TCustomSyntaxMemo::SetZoom(int Value)
 {
-    if (Value < 11 || Value > 999 || Value == FZoom)
+    if (Value < 11 || Value > 999 || Value == FSettings.Zoom)
         return;
-    FZoom = Value;
+    FSettings.Zoom = Value;
     CheckMonoFont();
     MarkLinesDirty(true);
     UpdateEditor();
@@ -803,7 +890,7 @@ void TCustomSyntaxMemo::SetRightMargin(int Value)
 
 void TCustomSyntaxMemo::UpdateTextRect()
 {
-    const int left = FTextMargin + FGutter->TextOffset();
+    const int left = FSettings.TextMargin + FGutter->TextOffset();
     const int top = FHorzRuler->Visible() ? FHorzRuler->Height() : 0;
     if (left == FTextLeft && top == FTextTop)
         return;

@@ -16,10 +16,11 @@
 // X <= Pos stays; a later one becomes max(X + Count, Pos). A position exactly at Pos therefore
 // stays before inserted text, and positions inside a deleted stretch collapse onto Pos.
 //
-// Published properties and events are declared by TSyntaxMemo (vxSyntMemoPublished.h); events are
-// TMethod members here so that hot paths read them directly.
+// Published properties and events are declared by TSyntaxMemo (vxSyntMemoPublished.h); the event
+// handlers are held by TSyntMemoEvents (vxSyntMemoEvents.h).
 
 #include "vxBookmarks.h"
+#include "vxCharWidthCache.h"
 #include "vxSyntAnimation.h"
 #include "vxLineInfo.h"
 #include "vxMemoLayoutTypes.h"
@@ -27,7 +28,9 @@
 #include "vxVisualLines.h"
 #include "vxHintProps.h"
 #include "vxKeyMap.h"
+#include "vxSyntMemoEvents.h"
 #include "vxSyntMemoPlugins.h"
+#include "vxSyntMemoSettings.h"
 #include "vxSyntMemoTypes.h"
 
 #include "vxLists.h"
@@ -94,15 +97,10 @@ class TvxHorzRuler;
 class TvxTextMargin;
 class TvxTextMargins;
 
-#define VX_MEMO_EVENT(Name)                                                                         \
-public:                                                                                             \
-    const TMethod &Name() const { return F##Name; }                                                 \
-    void Set##Name(const TMethod &Value) { F##Name = Value; }                                       \
-                                                                                                    \
-protected:                                                                                          \
-    TMethod F##Name;
-
-class TCustomSyntaxMemo : public QAbstractScrollArea, public IvxSyntClient, public IvxTextClient {
+class TCustomSyntaxMemo : public QAbstractScrollArea,
+                          public IvxSyntClient,
+                          public IvxTextClient,
+                          public TSyntMemoEvents {
     Q_OBJECT
 public:
     explicit TCustomSyntaxMemo(QWidget *Parent = nullptr);
@@ -901,68 +899,68 @@ public:
     QMenu *PopupMenu() const { return FPopupMenu; }
     void SetPopupMenu(QMenu *Value) { FPopupMenu = Value; }
 
-    TSyntaxMemoOptions Options() const { return FOptions; }
+    TSyntaxMemoOptions Options() const { return FSettings.Options; }
     void SetOptions(TSyntaxMemoOptions Value);
-    TSyntaxMemoOptionsEx OptionsEx() const { return FOptionsEx; }
+    TSyntaxMemoOptionsEx OptionsEx() const { return FSettings.OptionsEx; }
     void SetOptionsEx(TSyntaxMemoOptionsEx Value);
-    TSaveStateOptions SaveState() const { return FSaveState; }
-    void SetSaveState(TSaveStateOptions Value) { FSaveState = Value; }
+    TSaveStateOptions SaveState() const { return FSettings.SaveState; }
+    void SetSaveState(TSaveStateOptions Value) { FSettings.SaveState = Value; }
 
-    bool ReplaceMode() const { return FReplaceMode; }
+    bool ReplaceMode() const { return FSettings.ReplaceMode; }
     void SetReplaceMode(bool Value);
     int UndoLimit() const;
     void SetUndoLimit(int Value);
-    TTabMode TabMode() const { return FTabMode; }
-    void SetTabMode(TTabMode Value) { FTabMode = Value; }
-    int Cursor() const { return FCursor; }
+    TTabMode TabMode() const { return FSettings.TabMode; }
+    void SetTabMode(TTabMode Value) { FSettings.TabMode = Value; }
+    int Cursor() const { return FSettings.Cursor; }
     void SetCursor(int Value);
-    TScrollStyle ScrollBars() const { return FScrollBars; }
+    TScrollStyle ScrollBars() const { return FSettings.ScrollBars; }
     void SetScrollBars(TScrollStyle Value);
-    int TextMargin() const { return FTextMargin; }
+    int TextMargin() const { return FSettings.TextMargin; }
     void SetTextMargin(int Value);
-    int BlockIndent() const { return FBlockIndent; }
-    void SetBlockIndent(int Value) { FBlockIndent = Value; }
-    int CollapseLevel() const { return FCollapseLevel; }
-    void SetCollapseLevel(int Value) { FCollapseLevel = Value; }
-    int StapleOffset() const { return FStapleOffset; }
+    int BlockIndent() const { return FSettings.BlockIndent; }
+    void SetBlockIndent(int Value) { FSettings.BlockIndent = Value; }
+    int CollapseLevel() const { return FSettings.CollapseLevel; }
+    void SetCollapseLevel(int Value) { FSettings.CollapseLevel = Value; }
+    int StapleOffset() const { return FSettings.StapleOffset; }
     void SetStapleOffset(int Value);
-    bool WordWrap() const { return FWordWrap; }
+    bool WordWrap() const { return FSettings.WordWrap; }
     void SetWordWrap(bool Value);
-    bool IncSearchBack() const { return FIncSearchBack; }
+    bool IncSearchBack() const { return FSettings.IncSearchBack; }
     // A change stops a running incremental search.
     void SetIncSearchBack(bool Value);
-    bool IncSearchIgnoreCase() const { return FIncSearchIgnoreCase; }
+    bool IncSearchIgnoreCase() const { return FSettings.IncSearchIgnoreCase; }
     void SetIncSearchIgnoreCase(bool Value);
     // Stored only: the scroll bars are the platform's.
-    bool FlatScrollBars() const { return FFlatScrollBars; }
-    void SetFlatScrollBars(bool Value) { FFlatScrollBars = Value; }
-    TColor CollapseBreakColor() const { return FCollapseBreakColor; }
+    bool FlatScrollBars() const { return FSettings.FlatScrollBars; }
+    void SetFlatScrollBars(bool Value) { FSettings.FlatScrollBars = Value; }
+    TColor CollapseBreakColor() const { return FSettings.CollapseBreakColor; }
     void SetCollapseBreakColor(TColor Value);
-    TCollapseStyle CollapseStyle() const { return FCollapseStyle; }
+    TCollapseStyle CollapseStyle() const { return FSettings.CollapseStyle; }
     void SetCollapseStyle(TCollapseStyle Value);
-    bool DefaultPopup() const { return FDefaultPopup; }
-    void SetDefaultPopup(bool Value) { FDefaultPopup = Value; }
-    bool DisableFolding() const { return FDisableFolding; }
+    bool DefaultPopup() const { return FSettings.DefaultPopup; }
+    void SetDefaultPopup(bool Value) { FSettings.DefaultPopup = Value; }
+    bool DisableFolding() const { return FSettings.DisableFolding; }
     void SetDisableFolding(bool Value);
-    TMonoFontMode MonoFontMode() const { return FMonoFontMode; }
+    TMonoFontMode MonoFontMode() const { return FSettings.MonoFontMode; }
     void SetMonoFontMode(TMonoFontMode Value);
-    bool DragTypeOLE() const { return FDragTypeOLE; }
-    void SetDragTypeOLE(bool Value) { FDragTypeOLE = Value; }
-    int LineSpacing() const { return FLineSpacing; }
+    bool DragTypeOLE() const { return FSettings.DragTypeOLE; }
+    void SetDragTypeOLE(bool Value) { FSettings.DragTypeOLE = Value; }
+    int LineSpacing() const { return FSettings.LineSpacing; }
     void SetLineSpacing(int Value);
-    int LineSpacingBefore() const { return FLineSpacingBefore; }
+    int LineSpacingBefore() const { return FSettings.LineSpacingBefore; }
     void SetLineSpacingBefore(int Value);
-    int LineSpacingAfter() const { return FLineSpacingAfter; }
+    int LineSpacingAfter() const { return FSettings.LineSpacingAfter; }
     void SetLineSpacingAfter(int Value);
-    TBorderStyle BorderStyle() const { return FBorderStyle; }
+    TBorderStyle BorderStyle() const { return FSettings.BorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
-    TEditCharCase CharCase() const { return FCharCase; }
+    TEditCharCase CharCase() const { return FSettings.CharCase; }
     void SetCharCase(TEditCharCase Value);
-    bool DoubleBuffered() const { return FDoubleBuffered; }
-    void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
-    bool MultiLine() const { return FMultiLine; }
+    bool DoubleBuffered() const { return FSettings.DoubleBuffered; }
+    void SetDoubleBuffered(bool Value) { FSettings.DoubleBuffered = Value; }
+    bool MultiLine() const { return FSettings.MultiLine; }
     void SetMultiLine(bool Value);
-    int Zoom() const { return FZoom; }
+    int Zoom() const { return FSettings.Zoom; }
     // Accepted from 11 to 999; other values are ignored.
     void SetZoom(int Value);
     // Views of the first text margin: 0, False and black without one (writes ignored then).
@@ -972,9 +970,9 @@ public:
     void SetRightMarginColor(TColor Value);
     int RightMargin() const;
     void SetRightMargin(int Value);
-    TColor Color() const { return FColor; }
+    TColor Color() const { return FSettings.Color; }
     void SetColor(TColor Value);
-    bool Ctl3D() const { return FCtl3D; }
+    bool Ctl3D() const { return FSettings.Ctl3D; }
     void SetCtl3D(bool Value);
     bool Enabled() const { return isEnabled(); }
     void SetEnabled(bool Value) { setEnabled(Value); }
@@ -983,8 +981,8 @@ public:
     void SetVisible(bool Value) { setVisible(Value); }
     bool TabStop() const;
     void SetTabStop(bool Value);
-    bool ShowHint() const { return FShowHint; }
-    void SetShowHint(bool Value) { FShowHint = Value; }
+    bool ShowHint() const { return FSettings.ShowHint; }
+    void SetShowHint(bool Value) { FSettings.ShowHint = Value; }
     QString About() const { return QStringLiteral("Version 2.60"); }
     void SetAbout(const QString &Value) { Q_UNUSED(Value); }
 
@@ -995,64 +993,6 @@ public:
 
     // Copies the settings of another editor control; anything else raises "Cannot assign".
     virtual void Assign(const QObject *Source);
-
-    VX_MEMO_EVENT(OnCaretPosChanged)
-    VX_MEMO_EVENT(OnGetGutterImage)
-    VX_MEMO_EVENT(OnLineHighLight)
-    VX_MEMO_EVENT(OnGutterClick)
-    VX_MEMO_EVENT(OnGetTokenHint)
-    VX_MEMO_EVENT(OnInsertChar)
-    VX_MEMO_EVENT(OnChange)
-    VX_MEMO_EVENT(OnGetLineNumberStr)
-    VX_MEMO_EVENT(OnDrawToken)
-    VX_MEMO_EVENT(OnBeforeLineDraw)
-    VX_MEMO_EVENT(OnAfterLineDraw)
-    VX_MEMO_EVENT(OnSetBookmark)
-    VX_MEMO_EVENT(OnAnimate)
-    VX_MEMO_EVENT(OnIncSearchChange)
-    VX_MEMO_EVENT(OnTextChanged)
-    VX_MEMO_EVENT(OnGetStyleEntry)
-    VX_MEMO_EVENT(OnMouseEnter)
-    VX_MEMO_EVENT(OnMouseLeave)
-    VX_MEMO_EVENT(OnFinishAnalysis)
-    VX_MEMO_EVENT(OnGetMouseSelMode)
-    VX_MEMO_EVENT(OnCanSyncEdit)
-    VX_MEMO_EVENT(OnExecuteCommand)
-    VX_MEMO_EVENT(OnSelectionChanged)
-    VX_MEMO_EVENT(OnDeleteBookmark)
-    VX_MEMO_EVENT(OnScroll)
-    VX_MEMO_EVENT(OnOleDragEnter)
-    VX_MEMO_EVENT(OnOleDragOver)
-    VX_MEMO_EVENT(OnOleDrop)
-    VX_MEMO_EVENT(OnOleGiveFeedback)
-    VX_MEMO_EVENT(OnOleBeginDrag)
-    VX_MEMO_EVENT(OnCheckChar)
-    VX_MEMO_EVENT(OnGetLineStyle)
-    VX_MEMO_EVENT(OnZoom)
-    VX_MEMO_EVENT(OnBeforeInsert)
-    VX_MEMO_EVENT(OnBeforeDelete)
-    VX_MEMO_EVENT(OnEnableCommand)
-    VX_MEMO_EVENT(OnBeforeDrawStaple)
-    // Events of the widget.
-    VX_MEMO_EVENT(OnClick)
-    VX_MEMO_EVENT(OnContextPopup)
-    VX_MEMO_EVENT(OnDblClick)
-    VX_MEMO_EVENT(OnDragDrop)
-    VX_MEMO_EVENT(OnDragOver)
-    VX_MEMO_EVENT(OnEndDrag)
-    VX_MEMO_EVENT(OnEnter)
-    VX_MEMO_EVENT(OnExit)
-    VX_MEMO_EVENT(OnKeyDown)
-    VX_MEMO_EVENT(OnKeyPress)
-    VX_MEMO_EVENT(OnKeyUp)
-    VX_MEMO_EVENT(OnMouseDown)
-    VX_MEMO_EVENT(OnMouseMove)
-    VX_MEMO_EVENT(OnMouseUp)
-    VX_MEMO_EVENT(OnMouseWheel)
-    VX_MEMO_EVENT(OnMouseWheelDown)
-    VX_MEMO_EVENT(OnMouseWheelUp)
-    VX_MEMO_EVENT(OnResize)
-    VX_MEMO_EVENT(OnStartDrag)
 
 public:
     // Runs Step; an exception it raises is logged once and goes no further (event boundaries).
@@ -1197,23 +1137,10 @@ private:
     void RebuildVisualIndex();
     int LineVisualCount(int Line) const;
     int MeasureRun(TCanvas &Canvas, const QString &Text, int From, int To, int &Column, bool Hidden);
-    int CharWidth(TCanvas &Canvas, char32_t Code);
-    int ClusterWidth(TCanvas &Canvas, QStringView Cluster);
-    // Measured widths and the text height of one font; the control's own canvases share them.
-    struct TCharWidths {
-        std::uint64_t Canvas = 0; // the serial of the canvas; 0: the control's own canvases
-        QString Name;
-        int Height = 0;
-        int Style = 0;
-        int Ppi = 0;
-        int TextHeight = -1;
-        int Ascii[128];
-        std::vector<std::pair<char32_t, int>> Other;
-        // Clusters of several code points, measured whole as the font draws them.
-        std::vector<std::pair<QString, int>> Clusters;
-    };
-    std::vector<std::unique_ptr<TCharWidths>> FCharWidths;
-    TCharWidths &WidthsFor(TCanvas &Canvas);
+    // Measured widths and text heights per font, filed under WidthsOwner: the control's own
+    // canvases share theirs.
+    TCharWidthCache FCharWidths;
+    std::uint64_t WidthsOwner(const TCanvas &Canvas) const;
     // Whether any source may hide text (then widths need the styles run by run).
     bool TextMayHide();
     // What the renderer reads of the control (vxSyntMemoRenderView.cpp), and the options of its
@@ -1301,39 +1228,7 @@ private:
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
     // ---- Settings ----
-    TSyntaxMemoOptions FOptions = TSyntaxMemoOptions::fromInt(DefaultMemoOptions);
-    TSyntaxMemoOptionsEx FOptionsEx = TSyntaxMemoOptionsEx::fromInt(DefaultMemoOptionsEx);
-    TSaveStateOptions FSaveState;
-    bool FReplaceMode = false;
-    bool FReadOnly = false;
-    TTabMode FTabMode = tmSpaces;
-    int FCursor = -4; // crIBeam
-    TScrollStyle FScrollBars = ssBoth;
-    int FTextMargin = 2;
-    int FBlockIndent = 2;
-    int FCollapseLevel = -1;
-    int FStapleOffset = 2;
-    bool FWordWrap = false;
-    bool FIncSearchBack = false;
-    bool FIncSearchIgnoreCase = true;
-    bool FFlatScrollBars = false;
-    TColor FCollapseBreakColor = clSilver;
-    TCollapseStyle FCollapseStyle = csRegionName;
-    bool FDefaultPopup = true;
-    bool FDisableFolding = false;
-    TMonoFontMode FMonoFontMode = mfVariable;
-    bool FDragTypeOLE = false;
-    int FLineSpacing = 1;
-    int FLineSpacingBefore = 0;
-    int FLineSpacingAfter = 0;
-    TBorderStyle FBorderStyle = bsSingle;
-    TEditCharCase FCharCase = ecNormal;
-    bool FDoubleBuffered = false;
-    bool FMultiLine = true;
-    int FZoom = 100;
-    TColor FColor = clWindow;
-    bool FCtl3D = true;
-    bool FShowHint = false;
+    TSyntMemoSettings FSettings;
     TMethod FOnModifiedChanged;
 };
 

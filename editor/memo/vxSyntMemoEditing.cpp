@@ -10,6 +10,7 @@
 
 #include "vxLineNumbers.h"
 #include "vxNonPrinted.h"
+#include "vxSyncEdit.h"
 #include "vxTabList.h"
 
 #include "vxMemoStrings.h"
@@ -156,17 +157,17 @@ void TCustomSyntaxMemo::InsertAtCaret(const QString &Text, bool ExpandTabs)
     if (!CanInsertText(GetCaretOffset()))
         return;
     QString text = Text;
-    if (!FMultiLine) {
+    if (!FSettings.MultiLine) {
         text.replace(QLatin1Char('\r'), QLatin1Char(' '));
         text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     }
     TMemoUpdateBracket bracket(this);
-    if (HasSelection() && FOptions.testFlag(soOverwriteBlocks))
+    if (HasSelection() && FSettings.Options.testFlag(soOverwriteBlocks))
         DeleteSelection();
 
     QString filler;
     if (text == CRLF) {
-        if (FCaretPos.y() >= LineCount() && FOptionsEx.testFlag(soVirtualCaretPos)) {
+        if (FCaretPos.y() >= LineCount() && FSettings.OptionsEx.testFlag(soVirtualCaretPos)) {
             SetCaretPos(QPoint(0, FCaretPos.y() + 1));
             return;
         }
@@ -287,6 +288,44 @@ bool TCustomSyntaxMemo::ReplaceText(int Pos, int Count, const QString &Text)
     return true;
 }
 
+bool TCustomSyntaxMemo::SyncEditChange(int Pos, int DeleteCount, const QString &Insert)
+{
+    const int change = DeleteCount > 0 ? -DeleteCount : int(Insert.size());
+    const std::vector<int> offsets = FSyncEditing->WordsToChange(Pos, change);
+    if (offsets.empty())
+        return false;
+    const int net = int(Insert.size()) - DeleteCount;
+    const int caret = GetCaretOffset();
+    int pos = Pos;
+    FSyncEditing->BeginInsertions();
+    struct TInsertions {
+        TSyntSyncEdit *Sync;
+        ~TInsertions() { Sync->EndInsertions(); }
+    } insertions{FSyncEditing};
+    // From the last occurrence back, so that every offset still to be visited stays valid; each
+    // change before the caller's own occurrence moves it.
+    for (auto at = offsets.rbegin(); at != offsets.rend(); ++at) {
+        if (*at < Pos)
+            pos += net;
+        if (DeleteCount > 0) {
+            int deletePos = *at;
+            int count = DeleteCount;
+            if (DoBeforeDelete(deletePos, count) && count > 0)
+                DoDeleteText(deletePos, count);
+        }
+        if (!Insert.isEmpty()) {
+            int insertPos = *at;
+            QString text = Insert;
+            if (DoBeforeInsert(insertPos, text))
+                DoInsertText(insertPos, text);
+        }
+    }
+    // The caret keeps its place in the occurrence it edited: behind typed text, at a deletion.
+    if (caret == Pos || caret == Pos + DeleteCount)
+        SetCaretOffset(pos + int(Insert.size()));
+    return true;
+}
+
 int TCustomSyntaxMemo::InsertionPoint(int Pos) const
 {
     const TSyntMemoStrings *lines = GetLines();
@@ -355,13 +394,13 @@ void TCustomSyntaxMemo::MoveSelection(QPoint At, bool Copy)
     TSyntMemoStrings *lines = GetLines();
     if (!HasSelection() || IsInSelection(At) || At.y() < 0)
         return;
-    if (At.y() >= lines->GetCount() && !FOptionsEx.testFlag(soVirtualCaretPos))
+    if (At.y() >= lines->GetCount() && !FSettings.OptionsEx.testFlag(soVirtualCaretPos))
         return;
     if (!Copy && !CanDeleteSelection())
         return;
     if (!CanInsertText(CaretToPos(At)))
         return;
-    if (FOptions.testFlag(soKeepCaretInText))
+    if (FSettings.Options.testFlag(soKeepCaretInText))
         At.setX(std::min(At.x(), LineLength(At.y())));
     TMemoUpdateBracket bracket(this);
 
@@ -468,7 +507,7 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
     const int length = caret.y() < count ? LineLength(caret.y()) : 0;
     switch (Command) {
     case cmdDeleteLastChar: {
-        if (HasSelection() && FOptions.testFlag(soOverwriteBlocks)) {
+        if (HasSelection() && FSettings.Options.testFlag(soOverwriteBlocks)) {
             DeleteSelection();
         } else if (caret.x() == 0) {
             DeleteText(-1);
@@ -476,7 +515,7 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
             SetCaretPos(QPoint(caret.x() - 1, caret.y()));
         } else {
             int back = 1;
-            if (FOptions.testFlag(soBackUnindent)) {
+            if (FSettings.Options.testFlag(soBackUnindent)) {
                 const QString text = lines->Get(caret.y());
                 const int column = CaretToDisplay(caret).x();
                 const int indent = IndentWidth(text);
@@ -498,7 +537,7 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
         return true;
     }
     case cmdDeleteChar:
-        if (HasSelection() && FOptions.testFlag(soOverwriteBlocks)) {
+        if (HasSelection() && FSettings.Options.testFlag(soOverwriteBlocks)) {
             DeleteSelection();
         } else if (caret.x() < length) {
             DeleteText(1);
@@ -540,7 +579,7 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
         return true;
     }
     case cmdLineBreak:
-        NewLine(FOptions.testFlag(soAutoIndentMode) ? AutoIndent(*this) : 0, false);
+        NewLine(FSettings.Options.testFlag(soAutoIndentMode) ? AutoIndent(*this) : 0, false);
         return true;
     case cmdInsertLine:
         NewLine(0, true);
@@ -553,7 +592,8 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
             return true;
         const QString character = QString::fromUcs4(&code, 1);
         const int pos = GetCaretOffset();
-        if (FReplaceMode && caret.y() < count && caret.x() < length && FSelLength == 0 && FSelectionMode != msColumn) {
+        if (FSettings.ReplaceMode && caret.y() < count && caret.x() < length && FSelLength == 0
+            && FSelectionMode != msColumn) {
             // Overwrite one character: a surrogate pair is one.
             const int replaced = lines->GetDBCSCharKind(pos + 1) == 1 ? 2 : 1;
             if (ReplaceText(pos, replaced, character))
@@ -570,7 +610,7 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
         return true;
     case cmdTab: {
         const int column = CaretToDisplay(caret).x();
-        switch (FTabMode) {
+        switch (FSettings.TabMode) {
         case tmTabChar:
             InsertText(QStringLiteral("\t"));
             break;
@@ -595,7 +635,7 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
         SetReplaceMode(true);
         return true;
     case cmdToggleMode:
-        SetReplaceMode(!FReplaceMode);
+        SetReplaceMode(!FSettings.ReplaceMode);
         return true;
     case cmdMarkSelStart:
         FBlockStartMark = GetCaretOffset();
@@ -615,11 +655,11 @@ bool TCustomSyntaxMemo::RunTypingCommand(int Command, const QVariant &Data)
         FNonPrinted->SetVisible(!FNonPrinted->Visible());
         return true;
     case cmdToggleWordWrap:
-        SetWordWrap(!FWordWrap);
+        SetWordWrap(!FSettings.WordWrap);
         return true;
     case cmdToggleFolding:
-        SetDisableFolding(!FDisableFolding);
-        if (!FDisableFolding)
+        SetDisableFolding(!FSettings.DisableFolding);
+        if (!FSettings.DisableFolding)
             SetCaretPos(FCaretPos);
         return true;
     case cmdShowLineNumbers:
@@ -654,9 +694,9 @@ bool TCustomSyntaxMemo::TypingCommandEnabled(int Command, const QVariant &Data, 
     case cmdString:
         return Data.isValid() && !Data.isNull() && !ReadOnly() && CanInsertText(GetCaretOffset());
     case cmdInsertMode:
-        return !ReadOnly() && FReplaceMode;
+        return !ReadOnly() && FSettings.ReplaceMode;
     case cmdOverwriteMode:
-        return !ReadOnly() && !FReplaceMode;
+        return !ReadOnly() && !FSettings.ReplaceMode;
     case cmdToggleMode:
         return !ReadOnly();
     default:

@@ -49,7 +49,7 @@ int TCustomSyntaxMemo::FoldEndLine(int EndPos) const
 
 int TCustomSyntaxMemo::ExtendOverBlankLines(int Line) const
 {
-    if (!FOptions.testFlag(soCallapseEmptyLines))
+    if (!FSettings.Options.testFlag(soCallapseEmptyLines))
         return Line;
     const int last = LineCount() - 1;
     const QString &text = GetLines()->GetTextStr();
@@ -91,7 +91,7 @@ std::unique_ptr<TCollapsedRange> TCustomSyntaxMemo::MakeUserFold(const TUserRang
 
 int TCustomSyntaxMemo::GetLineCollapseState(int Line)
 {
-    if (Line < 0 || Line >= LineCount() || FDisableFolding)
+    if (Line < 0 || Line >= LineCount() || FSettings.DisableFolding)
         return -3;
     if (FCollapsed->IndexOfLine(Line) >= 0)
         return 1;
@@ -223,7 +223,7 @@ void TCustomSyntaxMemo::CollapseRanges(int AStart, int AEnd)
             TTextRange *range = client->GetRanges(i);
             if (!range->IsClosed() || (range->Rule && range->Rule->NotCollapsed()))
                 continue;
-            if (FCollapseLevel != -1 && range->GetLevel() != FCollapseLevel)
+            if (FSettings.CollapseLevel != -1 && range->GetLevel() != FSettings.CollapseLevel)
                 continue;
             if (!whole) {
                 const QPoint bound = client->GetRangeBound(range);
@@ -323,7 +323,7 @@ void TCustomSyntaxMemo::FoldingChanged()
 
 void TCustomSyntaxMemo::ValidateCaretAfterFolding()
 {
-    if (FDisableFolding || FCaretPos.y() >= LineCount() || FCollapsed->IsLineVisible(FCaretPos.y()))
+    if (FSettings.DisableFolding || FCaretPos.y() >= LineCount() || FCollapsed->IsLineVisible(FCaretPos.y()))
         return;
     // Text folded away under the caret: it goes to the fold's head line.
     QPoint target;
@@ -374,7 +374,7 @@ bool TCustomSyntaxMemo::RunFoldingCommand(int Command, const QVariant &Data)
         ExpandRanges(FSelStart, selEnd);
         return true;
     case cmdToggleFolding:
-        SetDisableFolding(!FDisableFolding);
+        SetDisableFolding(!FSettings.DisableFolding);
         return true;
     default:
         return false;
@@ -421,13 +421,13 @@ bool TCustomSyntaxMemo::FoldingCommandEnabled(int Command, bool &Known)
 
 bool TCustomSyntaxMemo::DrawCollapsedLineSeparator(TCanvas &Canvas, int Line, const QRect &LineRect)
 {
-    if (FDisableFolding || LineRect.isEmpty() || FCollapsed->IndexOfLine(Line) < 0)
+    if (FSettings.DisableFolding || LineRect.isEmpty() || FCollapsed->IndexOfLine(Line) < 0)
         return false;
     int pos = 0;
     QString text;
     if (GetCollapsedText(Line, pos, text))
         return false;
-    Canvas.Pen().SetColor(FCollapseBreakColor);
+    Canvas.Pen().SetColor(FSettings.CollapseBreakColor);
     Canvas.Pen().SetWidth(1);
     Canvas.Pen().SetStyle(psSolid);
     Canvas.MoveTo(LineRect.left(), LineRect.bottom());

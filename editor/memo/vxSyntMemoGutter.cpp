@@ -329,7 +329,7 @@ void TCustomSyntaxMemo::PaintGutterSeparator(TCanvas &Canvas, int Top, int Botto
     const int width = FGutter->Width();
     Canvas.Pen().SetWidth(1);
     Canvas.Pen().SetStyle(psSolid);
-    Canvas.Pen().SetColor(FColor);
+    Canvas.Pen().SetColor(FSettings.Color);
     Canvas.MoveTo(width, Top);
     Canvas.LineTo(width, Bottom);
     Canvas.Pen().SetColor(FGutter->SeparatorColor());

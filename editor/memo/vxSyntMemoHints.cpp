@@ -179,7 +179,7 @@ bool TCustomSyntaxMemo::ShowGutterHint(int Line, QPoint Point)
 
 bool TCustomSyntaxMemo::ShowCollapseMarkHint(int Line, QPoint Point)
 {
-    if (FCollapseStyle == csLineSeparator || !IsOverCollapseMark(Point.x(), Point.y()))
+    if (FSettings.CollapseStyle == csLineSeparator || !IsOverCollapseMark(Point.x(), Point.y()))
         return false;
     int foldPos = 0;
     QString mark;

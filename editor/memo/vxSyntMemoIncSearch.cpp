@@ -39,13 +39,14 @@ void TCustomSyntaxMemo::IncSearch(const QString &Text)
     const bool typedOn = FIncSearchHit >= 0 && Text.size() > FIncSearchText.size() && Text.startsWith(FIncSearchText);
     const int from = typedOn ? FIncSearchHit : FIncSearchStart;
     // The start offset goes in as a 1-based position, as the search has always taken it.
-    const int found = FindSubStr(GetLines()->GetTextStr(), Text, from + 1, FIncSearchBack, FIncSearchIgnoreCase);
+    const int found =
+        FindSubStr(GetLines()->GetTextStr(), Text, from + 1, FSettings.IncSearchBack, FSettings.IncSearchIgnoreCase);
     if (found <= 0)
         return;
     const int at = found - 1;
     FIncSearchText = Text;
     FIncSearchHit = at;
-    SetCaretOffset(FIncSearchBack ? at : at + int(Text.size()));
+    SetCaretOffset(FSettings.IncSearchBack ? at : at + int(Text.size()));
     if (alive.expired())
         return;
     AddSearchMark(at, int(Text.size()), false);
@@ -80,16 +81,16 @@ bool TCustomSyntaxMemo::IncSearchKey(int VirtualKey)
 
 void TCustomSyntaxMemo::SetIncSearchBack(bool Value)
 {
-    if (Value == FIncSearchBack)
+    if (Value == FSettings.IncSearchBack)
         return;
-    FIncSearchBack = Value;
+    FSettings.IncSearchBack = Value;
     StopIncSearch();
 }
 
 void TCustomSyntaxMemo::SetIncSearchIgnoreCase(bool Value)
 {
-    if (Value == FIncSearchIgnoreCase)
+    if (Value == FSettings.IncSearchIgnoreCase)
         return;
-    FIncSearchIgnoreCase = Value;
+    FSettings.IncSearchIgnoreCase = Value;
     StopIncSearch();
 }

@@ -62,7 +62,7 @@ bool TCustomSyntaxMemo::event(QEvent *Event)
 bool TCustomSyntaxMemo::focusNextPrevChild(bool Next)
 {
     // Tab is a key of the editor unless it is told to behave as in a dialog.
-    if (FTabMode == tmDialog)
+    if (FSettings.TabMode == tmDialog)
         return QAbstractScrollArea::focusNextPrevChild(Next);
     return false;
 }
@@ -138,7 +138,7 @@ void TCustomSyntaxMemo::KeyPress(const QString &Text, Qt::KeyboardModifiers Modi
             return;
         typed = true;
     }
-    if (typed && FOptions.testFlag(soHideCursorOnType))
+    if (typed && FSettings.Options.testFlag(soHideCursorOnType))
         HidePointerWhileTyping();
 }
 
@@ -192,8 +192,8 @@ void TCustomSyntaxMemo::FocusChanged(bool Gained)
         CancelHint();
         StopIncSearch();
     }
-    if (FOptions & (soHideSelection | soHideDynamic))
+    if (FSettings.Options & (soHideSelection | soHideDynamic))
         viewport()->update();
-    if (Gained && FOptions.testFlag(soAutoSelect))
+    if (Gained && FSettings.Options.testFlag(soAutoSelect))
         SelectAll();
 }

@@ -125,7 +125,7 @@ bool TCustomSyntaxMemo::ChangeCaseRange(int Pos, int Count, TLetterCase Mode)
     const QRect rect = FSelRect;
     const TSyntSelectionMode mode = FSelectionMode;
     TMemoUpdateBracket bracket(this);
-    TPersistentBlocks persistent(FOptions);
+    TPersistentBlocks persistent(FSettings.Options);
     if (!ReplaceText(Pos, Count, result))
         return false;
     SetCaretPos(caret);
@@ -236,7 +236,7 @@ void TCustomSyntaxMemo::IndentLines(int FirstLine, int LastLine, bool NoAlignLim
     const bool caretAtStart = stream && CaretToPos(caret) == FSelStart;
 
     TMemoUpdateBracket bracket(this);
-    TPersistentBlocks persistent(FOptions);
+    TPersistentBlocks persistent(FSettings.Options);
     for (int line = FirstLine; line <= LastLine; ++line) {
         const TLinePart &part = parts[size_t(line - FirstLine)];
         if (part.Width < 0)
@@ -425,7 +425,7 @@ void TCustomSyntaxMemo::MoveLines(bool Up)
     const QPoint caret = FCaretPos;
 
     TMemoUpdateBracket bracket(this);
-    TPersistentBlocks persistent(FOptions);
+    TPersistentBlocks persistent(FSettings.Options);
     if (Up) {
         // The line above goes behind the block; a block ending in the unterminated last line
         // gets its line break first.
@@ -569,7 +569,8 @@ bool TCustomSyntaxMemo::RunLineCommand(int Command)
     switch (Command) {
     case cmdIndent:
     case cmdUnindent:
-        IndentSelection(Command == cmdIndent ? FBlockIndent : -FBlockIndent, !FOptions.testFlag(soUnindentKeepAlign));
+        IndentSelection(Command == cmdIndent ? FSettings.BlockIndent : -FSettings.BlockIndent,
+                        !FSettings.Options.testFlag(soUnindentKeepAlign));
         return true;
     case cmdWordUpperCase:
     case cmdWordLowerCase:

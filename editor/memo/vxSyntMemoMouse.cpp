@@ -61,7 +61,8 @@ bool TCustomSyntaxMemo::GutterMovesCaret(int X) const { return FGutter->CanMoveC
 TSyntSelectionMode TCustomSyntaxMemo::GetMouseSelMode(Qt::KeyboardModifiers Shift)
 {
     TSyntSelectionMode mode = FSelectionMode;
-    if ((Shift & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier)) || !FOptions.testFlag(soKeepSelMode)) {
+    if ((Shift & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier))
+        || !FSettings.Options.testFlag(soKeepSelMode)) {
         mode = msNone;
         if (Shift.testFlag(Qt::AltModifier))
             mode = Shift.testFlag(Qt::ControlModifier) ? msLine : msColumn;
@@ -75,7 +76,7 @@ void TCustomSyntaxMemo::BeginMouseSelect(QPoint P, Qt::KeyboardModifiers Shift)
     FMouseSelecting = true;
     FDragScrollTimer->start();
     TSyntSelectionMode mode = GetMouseSelMode(Shift);
-    if (mode == msColumn && !FOptions.testFlag(soEnableBlockSel))
+    if (mode == msColumn && !FSettings.Options.testFlag(soEnableBlockSel))
         mode = msNone;
     if (mode != FSelectionMode) {
         if (FSelectionMode == msColumn)
@@ -148,10 +149,10 @@ void TCustomSyntaxMemo::MouseDown(QMouseEvent &Event, bool DoubleClick)
             }
     }
     if (button == Qt::RightButton) {
-        if (FOptionsEx.testFlag(soRightClickMoveCaret) && !IsInSelection(p))
+        if (FSettings.OptionsEx.testFlag(soRightClickMoveCaret) && !IsInSelection(p))
             SetCaretPos(p);
         // The menu itself comes with the context-menu event that follows.
-        if (FDefaultPopup && !FPopupMenu)
+        if (FSettings.DefaultPopup && !FPopupMenu)
             return;
     }
 
@@ -166,7 +167,7 @@ void TCustomSyntaxMemo::MouseDown(QMouseEvent &Event, bool DoubleClick)
             FLastDoubleClick = now;
             FHadDoubleClick = true;
             FMouseSelecting = false;
-            if (FOptions.testFlag(soDoubleClickLine)) {
+            if (FSettings.Options.testFlag(soDoubleClickLine)) {
                 if (p.y() < LineCount())
                     SelectLine(p.y());
             } else {
@@ -175,7 +176,7 @@ void TCustomSyntaxMemo::MouseDown(QMouseEvent &Event, bool DoubleClick)
             }
             return;
         }
-        if (!DoubleClick && recentDouble && !FOptions.testFlag(soDoubleClickLine)) {
+        if (!DoubleClick && recentDouble && !FSettings.Options.testFlag(soDoubleClickLine)) {
             // The third click of a quick run selects the line.
             FHadDoubleClick = false;
             if (p.y() < LineCount())
@@ -195,7 +196,8 @@ void TCustomSyntaxMemo::MouseDown(QMouseEvent &Event, bool DoubleClick)
                 return;
             }
         }
-        if (FOptions.testFlag(soDragText) && !shift.testFlag(Qt::ShiftModifier) && HasSelection() && IsInSelection(p)) {
+        if (FSettings.Options.testFlag(soDragText) && !shift.testFlag(Qt::ShiftModifier) && HasSelection()
+            && IsInSelection(p)) {
             // The drag of the text starts from this state.
             FDragPending = true;
             FDragStartPos = pt;
@@ -358,7 +360,8 @@ TCustomSyntaxMemo::TStapleGrip TCustomSyntaxMemo::StapleNear(QPoint Pt)
     QList<TBlockStaple *> staples;
     client->GetLineStaples(line, staples);
     // The staple is drawn its offset left of its x, scaled as the painter scales it.
-    const int offset = FZoom != 100 ? FStapleOffset * ZoomedPixelsPerInch() / 96 : FStapleOffset;
+    const int staple = FSettings.StapleOffset;
+    const int offset = FSettings.Zoom != 100 ? staple * ZoomedPixelsPerInch() / 96 : staple;
     for (TBlockStaple *staple : staples) {
         int first = 0;
         int last = 0;
@@ -374,10 +377,10 @@ TCustomSyntaxMemo::TStapleGrip TCustomSyntaxMemo::StapleNear(QPoint Pt)
 
 Qt::CursorShape TCustomSyntaxMemo::GetCursorAt(int X, int Y, Qt::KeyboardModifiers Shift)
 {
-    Qt::CursorShape cursor = ShapeOfCursor(FCursor);
+    Qt::CursorShape cursor = ShapeOfCursor(FSettings.Cursor);
     if (IsOverCollapseMark(X, Y)) {
         cursor = Qt::PointingHandCursor;
-    } else if (HasSelection() && FOptions.testFlag(soDragText) && !ReadOnly()) {
+    } else if (HasSelection() && FSettings.Options.testFlag(soDragText) && !ReadOnly()) {
         const QPoint p = PixelToCaretPos(X, Y);
         if (IsInSelection(p))
             cursor = Qt::ArrowCursor;

@@ -122,7 +122,8 @@ bool TCustomSyntaxMemo::SmartCaretStep(int N, QPoint &Target)
         // By pixels: half a line above the start's line, or half a line below its bottom, at the
         // start's x, so that variable-width text and wrapped sub-lines are crossed as they show.
         QPoint start = caret;
-        if (FOptions.testFlag(soFixedColumnMove) && FLastNavPos.y() == caret.y() && caret.x() >= FLastNavPos.x())
+        if (FSettings.Options.testFlag(soFixedColumnMove) && FLastNavPos.y() == caret.y()
+            && caret.x() >= FLastNavPos.x())
             start = FLastNavPos;
         const QPoint pixel = CaretPosToPixel(start);
         const int height = std::max(GetSubLineHeightAt(start), 1);
@@ -134,7 +135,7 @@ bool TCustomSyntaxMemo::SmartCaretStep(int N, QPoint &Target)
     case cmdLineEnd:
     case cmdFirstChar:
     case cmdLastChar: {
-        if (!FWordWrap)
+        if (!FSettings.WordWrap)
             return false;
         const TLineInfo *info = GetLineLayout(caret.y());
         if (info->GetSubLineCount() < 2)
@@ -161,10 +162,10 @@ bool TCustomSyntaxMemo::RunNavigationCommand(int Command, const QVariant &Data)
     TNavigationFlags flags(FKeySelecting, FKeyNavigating);
     switch (Command / 100) {
     case 0:
-        if (FOptions.testFlag(soKeepSelMode) && FSelectionMode != msNone) {
+        if (FSettings.Options.testFlag(soKeepSelMode) && FSelectionMode != msNone) {
             FKeySelecting = true;
         } else {
-            if (FSelectionMode == msColumn && !FOptions.testFlag(soPersistentBlocks))
+            if (FSelectionMode == msColumn && !FSettings.Options.testFlag(soPersistentBlocks))
                 ResetSelection();
             FSelectionMode = msNone;
             FKeySelecting = false;
@@ -194,13 +195,13 @@ void TCustomSyntaxMemo::NavigationStep(int N, const QVariant &Data)
     const TSyntMemoStrings *lines = GetLines();
     const int count = lines->GetCount();
     const QPoint caret = FCaretPos;
-    const bool keepInText = FOptions.testFlag(soKeepCaretInText);
+    const bool keepInText = FSettings.Options.testFlag(soKeepCaretInText);
     const int length = LineLength(caret.y());
     QPoint target = caret;
     bool forward = true;
     int keepColumn = -1;
 
-    if (FOptions.testFlag(soSmartCaret) && SmartCaretStep(N, target)) {
+    if (FSettings.Options.testFlag(soSmartCaret) && SmartCaretStep(N, target)) {
         forward = N == 4 || N == 8 || N == 19;
     } else {
         switch (N) {
@@ -227,7 +228,8 @@ void TCustomSyntaxMemo::NavigationStep(int N, const QVariant &Data)
             forward = N == 4 || N == 10;
             // A run of vertical moves may start where the last one left the caret.
             QPoint start = caret;
-            if (FOptions.testFlag(soFixedColumnMove) && FLastNavPos.y() == caret.y() && caret.x() >= FLastNavPos.x())
+            if (FSettings.Options.testFlag(soFixedColumnMove) && FLastNavPos.y() == caret.y()
+                && caret.x() >= FLastNavPos.x())
                 start = FLastNavPos;
             int column = CaretToDisplay(start).x();
             if (keepInText && FVertColumn >= 0)
@@ -235,12 +237,12 @@ void TCustomSyntaxMemo::NavigationStep(int N, const QVariant &Data)
             int step = 1;
             if (N == 9 || N == 10)
                 step = std::max(VisibleLineCount() - 1, 1);
-            if ((N == 9 || N == 10) && FWordWrap && start.y() < count) {
+            if ((N == 9 || N == 10) && FSettings.WordWrap && start.y() < count) {
                 target = PageByVisualLines(start, forward ? step : -step);
                 break;
             }
             const int line = start.y() + (forward ? step : -step);
-            const int clamped = FOptionsEx.testFlag(soVirtualCaretPos) ? std::max(line, 0)
+            const int clamped = FSettings.OptionsEx.testFlag(soVirtualCaretPos) ? std::max(line, 0)
                                                                        : std::clamp(line, 0, std::max(count - 1, 0));
             target = ColumnToCaretPos(QPoint(column, clamped));
             if (keepInText)
@@ -361,10 +363,10 @@ bool TCustomSyntaxMemo::RunEditCommand(int Command, const QVariant &Data)
         return true;
     case cmdCopyAsRtf: {
         // A copy with soCopyAsRTF for this once; the option is left as it was found.
-        const TSyntaxMemoOptions kept = FOptions;
-        FOptions |= soCopyAsRTF;
+        const TSyntaxMemoOptions kept = FSettings.Options;
+        FSettings.Options |= soCopyAsRTF;
         Guarded("copying as rich text", [this] { CopyToClipboard(); });
-        FOptions = kept;
+        FSettings.Options = kept;
         return true;
     }
     case cmdNormalSelect:
@@ -394,7 +396,7 @@ bool TCustomSyntaxMemo::NavigationCommandEnabled(int Command, const QVariant &Da
     switch (Command % 100) {
     case cmdLeft:
         // Left at column 0 of a later line goes to the previous line's end.
-        return FOptions.testFlag(soKeepCaretInText) ? caret.x() > 0 || caret.y() > 0 : caret.x() > 0;
+        return FSettings.Options.testFlag(soKeepCaretInText) ? caret.x() > 0 || caret.y() > 0 : caret.x() > 0;
     case cmdUp:
     case cmdPageUp:
         return caret.y() > 0;
@@ -437,7 +439,7 @@ bool TCustomSyntaxMemo::EditCommandEnabled(int Command, bool &Known)
     case cmdSelectAll:
         return LineCount() >= 1;
     case cmdColumnSelect:
-        return FOptions.testFlag(soEnableBlockSel);
+        return FSettings.Options.testFlag(soEnableBlockSel);
     default:
         Known = false;
         return true;

@@ -55,7 +55,7 @@ void TCustomSyntaxMemo::contextMenuEvent(QContextMenuEvent *Event)
             FPopupMenu->popup(global);
             return;
         }
-        if (FDefaultPopup)
+        if (FSettings.DefaultPopup)
             BuildDefaultPopup()->popup(global);
     });
 }

@@ -93,34 +93,33 @@ std::unique_ptr<IMemoRenderView> TCustomSyntaxMemo::NewRenderView(TCustomSyntaxM
 }
 
 // What every target takes from the control: control codes, character case and line spacing.
-static TMemoRenderOptions CommonRenderOptions(TSyntaxMemoOptionsEx OptionsEx, TEditCharCase Case, int Spacing,
-                                              int Before, int After)
+static TMemoRenderOptions CommonRenderOptions(const TSyntMemoSettings &Settings)
 {
     TMemoRenderOptions o;
-    o.DropControlCodes = OptionsEx.testFlag(soExtractAnsiParts) && OptionsEx.testFlag(soCorrectNonPrinted);
-    o.CharCase = CaseCode(Case);
-    o.LineSpacing = Spacing;
-    o.LineSpacingBefore = Before;
-    o.LineSpacingAfter = After;
+    o.DropControlCodes =
+        Settings.OptionsEx.testFlag(soExtractAnsiParts) && Settings.OptionsEx.testFlag(soCorrectNonPrinted);
+    o.CharCase = CaseCode(Settings.CharCase);
+    o.LineSpacing = Settings.LineSpacing;
+    o.LineSpacingBefore = Settings.LineSpacingBefore;
+    o.LineSpacingAfter = Settings.LineSpacingAfter;
     return o;
 }
 
 TMemoRenderOptions TCustomSyntaxMemo::ScreenRenderOptions()
 {
     TCustomSyntaxMemo &m = *this;
-    TMemoRenderOptions o =
-        CommonRenderOptions(FOptionsEx, FCharCase, FLineSpacing, FLineSpacingBefore, FLineSpacingAfter);
+    TMemoRenderOptions o = CommonRenderOptions(FSettings);
     o.Screen = true;
     o.PixelsPerInch = m.FMonoFont ? 96 : m.ZoomedPixelsPerInch();
     o.MonoCells = m.FMonoFont;
     o.MonoCell = m.FMonoCell;
-    o.MonoSingleHeight = !m.FOptions.testFlag(soVariableHorzScrollBar);
-    o.WordWrap = m.FWordWrap;
-    o.StyleFlags = m.GetClientAnalyzer() && (m.hasFocus() || !m.FOptions.testFlag(soHideDynamic))
+    o.MonoSingleHeight = !m.FSettings.Options.testFlag(soVariableHorzScrollBar);
+    o.WordWrap = m.FSettings.WordWrap;
+    o.StyleFlags = m.GetClientAnalyzer() && (m.hasFocus() || !m.FSettings.Options.testFlag(soHideDynamic))
         ? stylegather::sfOwnCanvas
         : stylegather::sfOwnCanvasStatic;
     o.LineHighlight = true;
-    o.Backgrounds = m.FBackGround->IsPlain() && !m.FDoubleBuffered;
+    o.Backgrounds = m.FBackGround->IsPlain() && !m.FSettings.DoubleBuffered;
     o.Staples = true;
     o.ShowNonPrinted = m.FNonPrinted->Visible();
     return o;
@@ -129,8 +128,7 @@ TMemoRenderOptions TCustomSyntaxMemo::ScreenRenderOptions()
 // A page or a hint: only what Print asks for, laid out at the target's edge.
 TMemoRenderOptions TCustomSyntaxMemo::OtherRenderOptions(TSyntMemoPrintOptions Print)
 {
-    TMemoRenderOptions o =
-        CommonRenderOptions(FOptionsEx, FCharCase, FLineSpacing, FLineSpacingBefore, FLineSpacingAfter);
+    TMemoRenderOptions o = CommonRenderOptions(FSettings);
     o.Screen = false;
     o.WordWrap = Print.testFlag(mpWordWrap);
     o.StyleFlags = Print.testFlag(mpBlockHighlight) ? stylegather::sfOtherCanvas : stylegather::sfOtherCanvasNoBlocks;
@@ -198,7 +196,7 @@ bool TCustomSyntaxMemo::TRenderView::RenderFoldMark(int Line, int &Pos, QString 
 
 bool TCustomSyntaxMemo::TRenderView::SelectionShown() const
 {
-    return FMemo.hasFocus() || !FMemo.FOptions.testFlag(soHideSelection);
+    return FMemo.hasFocus() || !FMemo.FSettings.Options.testFlag(soHideSelection);
 }
 
 TLineSelection TCustomSyntaxMemo::TRenderView::RenderSelectionOn(int Line, const QString &Text)
@@ -227,7 +225,7 @@ TLineSelection TCustomSyntaxMemo::TRenderView::RenderSelectionOn(int Line, const
             s.From = std::max(from, 0);
             s.To = std::min(to, len);
             s.PastEnd = to > len;
-            if (m.FOptionsEx.testFlag(soNormalSelToLineEnd)
+            if (m.FSettings.OptionsEx.testFlag(soNormalSelToLineEnd)
                 && (m.FSelectionMode == msNone || m.FSelectionMode == msNormal))
                 s.PastEnd = false;
         }
@@ -252,7 +250,7 @@ std::vector<int> TCustomSyntaxMemo::TRenderView::RenderMarkersOn(int Line) const
     const int lineStart = m.LineIndex(Line);
     const int len = m.LineLength(Line);
     for (const std::unique_ptr<TMarker> &marker : m.FMarkers) {
-        if (m.FOptions.testFlag(soFloatMarkers)) {
+        if (m.FSettings.Options.testFlag(soFloatMarkers)) {
             if (marker->Position >= lineStart && marker->Position <= lineStart + len)
                 markers.push_back(marker->Position - lineStart);
         } else if (marker->CaretY == Line) {
@@ -287,7 +285,7 @@ std::vector<TLineStaple> TCustomSyntaxMemo::TRenderView::RenderStaplesOn(TCanvas
     return result;
 }
 
-int TCustomSyntaxMemo::TRenderView::RenderStapleOffset() const { return FMemo.FStapleOffset; }
+int TCustomSyntaxMemo::TRenderView::RenderStapleOffset() const { return FMemo.FSettings.StapleOffset; }
 const TNonPrinted *TCustomSyntaxMemo::TRenderView::RenderNonPrinted() const { return FMemo.FNonPrinted; }
 const TFont *TCustomSyntaxMemo::TRenderView::RenderFont() const { return FMemo.FFont; }
 
@@ -306,7 +304,7 @@ int TCustomSyntaxMemo::TRenderView::RenderCharWidth() { return FMemo.DefTextExt(
 int TCustomSyntaxMemo::TRenderView::RenderWrapLimit(const QRect &Rect)
 {
     TCustomSyntaxMemo &m = FMemo;
-    if (m.FOptions.testFlag(soBreakOnRightMargin)) {
+    if (m.FSettings.Options.testFlag(soBreakOnRightMargin)) {
         const int margin = m.RightMargin();
         if (margin <= 0)
             return INT_MAX;

@@ -45,7 +45,7 @@ void TCustomSyntaxMemo::SetScrollPosX(int Value)
 void TCustomSyntaxMemo::SetTopLine(int Value)
 {
     Value = std::clamp(Value, 0, std::max(LineCount(), 0));
-    if (!FMultiLine)
+    if (!FSettings.MultiLine)
         Value = 0;
     SetTopVisualLine(VisualIndexOf(Value, 0));
 }
@@ -59,7 +59,7 @@ int TCustomSyntaxMemo::GetTopVisualLine()
 
 int TCustomSyntaxMemo::ClampedTop(int Value)
 {
-    if (!FOptions.testFlag(soScrollLastLine))
+    if (!FSettings.Options.testFlag(soScrollLastLine))
         Value = std::min(Value, VisualLinesTotal() - LinesInWindow());
     return std::max(Value, 0);
 }
@@ -88,7 +88,7 @@ bool TCustomSyntaxMemo::ScrollTo(int X, int Line, int SubLine)
     X = std::max(X, 0);
     SubLine = std::max(SubLine, 0);
     bool moved = false;
-    const bool plain = FBackGround->IsPlain() && !FDoubleBuffered;
+    const bool plain = FBackGround->IsPlain() && !FSettings.DoubleBuffered;
     const QRect client = viewport()->rect();
     const QRect caretBefore = FCaret->Rect();
     QPoint shift(0, 0);
@@ -99,7 +99,7 @@ bool TCustomSyntaxMemo::ScrollTo(int X, int Line, int SubLine)
         if (plain && std::abs(dx) < client.width()) {
             QRect area(FTextLeft, FTextTop, client.width() - FTextLeft, client.height() - FTextTop);
             // The focus frame of the caret line stays where it is at both ends.
-            if (FOptions.testFlag(soDrawCurLineFocus))
+            if (FSettings.Options.testFlag(soDrawCurLineFocus))
                 area.adjust(1, 0, -1, 0);
             viewport()->scroll(dx, 0, area);
             shift.rx() += dx;
@@ -151,7 +151,7 @@ bool TCustomSyntaxMemo::MakeVisible(QPoint Pos, int VertMode, int HorzMode)
     if (count == 0 || !isVisible() || viewport()->width() <= 0 || viewport()->height() <= 0)
         return false;
     const bool isCaret = Pos == FCaretPos;
-    if (!FOptionsEx.testFlag(soVirtualCaretPos) && Pos.y() >= count)
+    if (!FSettings.OptionsEx.testFlag(soVirtualCaretPos) && Pos.y() >= count)
         Pos.setY(count - 1);
     Pos.setY(std::max(Pos.y(), 0));
     if (Pos.y() < count && !IsLineShown(Pos.y()) && ExpandAroundLine(Pos.y()))
@@ -169,7 +169,7 @@ bool TCustomSyntaxMemo::MakeVisible(QPoint Pos, int VertMode, int HorzMode)
     const int cell = std::max(DefTextExt().width(), 1);
 
     int newX = FScrollPosX;
-    if (!FWordWrap || FOptions.testFlag(soBreakOnRightMargin)) {
+    if (!FSettings.WordWrap || FSettings.Options.testFlag(soBreakOnRightMargin)) {
         int mode = HorzMode;
         if (mode == 1)
             mode = x < 0 ? 2 : x + cell > width ? 4 : 0;
@@ -203,7 +203,7 @@ bool TCustomSyntaxMemo::MakeVisible(QPoint Pos, int VertMode, int HorzMode)
                 walk = false;
                 // The view stops at the last line: a virtual caret further down comes up to the
                 // lowest line the view shows.
-                if (isCaret && !FOptionsEx.testFlag(soUnlimitedCaretPos))
+                if (isCaret && !FSettings.OptionsEx.testFlag(soUnlimitedCaretPos))
                     caretUp = QPoint(Pos.x(), count - 1 + space / std::max(DefaultLineHeight(), 1));
             } else {
                 space -= missing * DefaultLineHeight();
@@ -366,14 +366,15 @@ void TCustomSyntaxMemo::UpdateScrollBars()
     const QSignalBlocker hblock(hbar);
     const int cell = std::max(DefTextExt().width(), 1);
 
-    if ((FScrollBars == ssVertical || FScrollBars == ssBoth) && FMultiLine && LineCount() > 0) {
+    const bool vertical = FSettings.ScrollBars == ssVertical || FSettings.ScrollBars == ssBoth;
+    if (vertical && FSettings.MultiLine && LineCount() > 0) {
         const int top = GetTopVisualLine();
-        if (FVertTracking && !FWordWrap) {
+        if (FVertTracking && !FSettings.WordWrap) {
             vbar->setValue(top);
         } else {
             const int page = LinesInWindow();
             const int total = VisualLinesTotal();
-            int maximum = FOptions.testFlag(soScrollLastLine) && page > 0 ? page + total - 1 : total;
+            int maximum = FSettings.Options.testFlag(soScrollLastLine) && page > 0 ? page + total - 1 : total;
             maximum -= 1;
             const bool show = maximum > 0 && page > 0 && maximum >= page;
             // The bar's range is that of the top line: the content less one page.
@@ -388,7 +389,7 @@ void TCustomSyntaxMemo::UpdateScrollBars()
         vbar->setEnabled(false);
     }
 
-    if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) {
+    if (FSettings.ScrollBars == ssHorizontal || FSettings.ScrollBars == ssBoth) {
         if (FHorzTracking) {
             hbar->setValue(FScrollPosX);
         } else {
@@ -397,13 +398,13 @@ void TCustomSyntaxMemo::UpdateScrollBars()
             bool show = true;
             bool hide = false;
             int maximum = kFixedRightColumn;
-            if (FWordWrap) {
+            if (FSettings.WordWrap) {
                 const int margin = RightMargin();
-                show = FOptions.testFlag(soBreakOnRightMargin) && margin >= 1
+                show = FSettings.Options.testFlag(soBreakOnRightMargin) && margin >= 1
                     && (FScrollPosX > 0 || area.width() < margin * cell);
                 hide = !show;
                 maximum = margin;
-            } else if (FOptions.testFlag(soVariableHorzScrollBar)) {
+            } else if (FSettings.Options.testFlag(soVariableHorzScrollBar)) {
                 int widest = 0;
                 const int lines = LinesInWindow();
                 int line = FTopLine;
@@ -480,7 +481,7 @@ bool TCustomSyntaxMemo::ScrollCommandEnabled(int Command, bool &Known)
 
 bool TCustomSyntaxMemo::ExpandAroundLine(int Line)
 {
-    if (FDisableFolding)
+    if (FSettings.DisableFolding)
         return false;
     bool removed = false;
     for (int i = FCollapsed->Count() - 1; i >= 0; --i) {
@@ -503,9 +504,9 @@ bool TCustomSyntaxMemo::ExpandAroundLine(int Line)
 
 void TCustomSyntaxMemo::ResizeView()
 {
-    if (FWordWrap && !FOptions.testFlag(soBreakOnRightMargin))
+    if (FSettings.WordWrap && !FSettings.Options.testFlag(soBreakOnRightMargin))
         MarkLinesDirty(true, 0, -1);
-    if (!FOptions.testFlag(soScrollLastLine) && LineCount() > 0) {
+    if (!FSettings.Options.testFlag(soScrollLastLine) && LineCount() > 0) {
         const int top = GetTopVisualLine();
         const int clamped = ClampedTop(top);
         if (clamped != top) {

@@ -115,21 +115,21 @@ void TCustomSyntaxMemo::LoadFromFile(const QString &FileName)
         throw;
     }
     reset();
-    if (FSaveState.testFlag(ssoAutoLoad) && !vxstate::IsStateFileName(FileName))
+    if (FSettings.SaveState.testFlag(ssoAutoLoad) && !vxstate::IsStateFileName(FileName))
         LoadStateFromFile(vxstate::StateFileName(FileName));
 }
 
 void TCustomSyntaxMemo::SaveToFile(const QString &FileName)
 {
-    const bool keepUndo = FOptions.testFlag(soUndoAfterSave);
-    if (!FOptions.testFlag(soKeepTrailingBlanks))
+    const bool keepUndo = FSettings.Options.testFlag(soUndoAfterSave);
+    if (!FSettings.Options.testFlag(soKeepTrailingBlanks))
         TrimTrailingBlanks(keepUndo);
     GetLines()->SaveToFile(FileName);
     if (keepUndo)
         GetLines()->MarkSaved();
     else
         SetModified(false);
-    if (FSaveState.testFlag(ssoAutoSave) && !vxstate::IsStateFileName(FileName))
+    if (FSettings.SaveState.testFlag(ssoAutoSave) && !vxstate::IsStateFileName(FileName))
         SaveStateToFile(vxstate::StateFileName(FileName));
     DoChange();
 }
@@ -138,7 +138,7 @@ void TCustomSyntaxMemo::SaveStateToFile(const QString &FileName)
 {
     try {
         TMemIniFile ini(FileName);
-        const TSaveStateOptions state = FSaveState;
+        const TSaveStateOptions state = FSettings.SaveState;
         if (state.testFlag(ssoUserRanges))
             FUserRanges->SaveToIni(ini);
         ini.EraseSection(kEditor);
@@ -161,7 +161,7 @@ void TCustomSyntaxMemo::SaveStateToFile(const QString &FileName)
             }
         }
         if (state.testFlag(ssoWordWrap))
-            ini.WriteBool(kEditor, QStringLiteral("WordWrap"), FWordWrap);
+            ini.WriteBool(kEditor, QStringLiteral("WordWrap"), FSettings.WordWrap);
         if (state.testFlag(ssoNonPrinted))
             ini.WriteBool(kEditor, QStringLiteral("NonPrinted"), FNonPrinted->Visible());
         if (state.testFlag(ssoScrollPos)) {
@@ -170,7 +170,7 @@ void TCustomSyntaxMemo::SaveStateToFile(const QString &FileName)
             ini.WriteInteger(kEditor, QStringLiteral("ScrollPosX"), FScrollPosX);
         }
         if (state.testFlag(ssoDisableFolding))
-            ini.WriteBool(kEditor, QStringLiteral("DisableFolding"), FDisableFolding);
+            ini.WriteBool(kEditor, QStringLiteral("DisableFolding"), FSettings.DisableFolding);
         if (state.testFlag(ssoMarkers)) {
             ini.EraseSection(kMarkers);
             for (std::size_t i = 0; i < FMarkers.size(); ++i)
@@ -196,7 +196,7 @@ void TCustomSyntaxMemo::LoadStateFromFile(const QString &FileName)
     try {
         const TMemIniFile ini(FileName);
         TStateBracket bracket(*this);
-        const TSaveStateOptions state = FSaveState;
+        const TSaveStateOptions state = FSettings.SaveState;
         const int lastLine = std::max(LineCount() - 1, 0);
         if (state.testFlag(ssoUserRanges))
             FUserRanges->LoadFromIni(ini);
@@ -229,17 +229,17 @@ void TCustomSyntaxMemo::LoadStateFromFile(const QString &FileName)
             }
         }
         if (state.testFlag(ssoWordWrap))
-            SetWordWrap(ini.ReadBool(kEditor, QStringLiteral("WordWrap"), FWordWrap));
+            SetWordWrap(ini.ReadBool(kEditor, QStringLiteral("WordWrap"), FSettings.WordWrap));
         if (state.testFlag(ssoNonPrinted))
             FNonPrinted->SetVisible(ini.ReadBool(kEditor, QStringLiteral("NonPrinted"), FNonPrinted->Visible()));
         if (state.testFlag(ssoScrollPos)) {
             SetTopLine(ini.ReadInteger(kEditor, QStringLiteral("TopLine"), FTopLine));
             SetScrollPosX(ini.ReadInteger(kEditor, QStringLiteral("ScrollPosX"), FScrollPosX));
-            if (FWordWrap)
+            if (FSettings.WordWrap)
                 ::SetTopVisualLine(*this, ini.ReadInteger(kEditor, QStringLiteral("ScrollPosY"), TopVisualLine(*this)));
         }
         if (state.testFlag(ssoDisableFolding))
-            SetDisableFolding(ini.ReadBool(kEditor, QStringLiteral("DisableFolding"), FDisableFolding));
+            SetDisableFolding(ini.ReadBool(kEditor, QStringLiteral("DisableFolding"), FSettings.DisableFolding));
         if (state.testFlag(ssoMarkers)) {
             const int count = int(ini.ReadSection(kMarkers).size());
             FMarkers.clear();
@@ -274,7 +274,7 @@ void TCustomSyntaxMemo::LoadStateFromFile(const QString &FileName)
 // ---- TvxMemoStateStorage ------------------------------------------------------------------------
 
 TvxMemoStateStorage::TvxMemoStateStorage(QObject *AOwner)
-    : TComponent(AOwner), FUserRanges(new TUserRanges(nullptr, this)), FBookmarks(new TBookmarks(this)),
+    : TComponent(AOwner), FUserRanges(new TUserRanges(this)), FBookmarks(new TBookmarks(this)),
       FCollapsed(new TCollapsedRanges(this))
 {
 }

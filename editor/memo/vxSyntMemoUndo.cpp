@@ -80,7 +80,7 @@ void TCustomSyntaxMemo::Undo()
             const TUndoRec &earlier = lines->UndoItem(index - 1);
             const TUndoRec &later = lines->UndoItem(index);
             chain = SameGroup(earlier, later)
-                || (FOptions.testFlag(soGroupUndo) && UndoRecordsAdjacent(earlier, later));
+                || (FSettings.Options.testFlag(soGroupUndo) && UndoRecordsAdjacent(earlier, later));
         }
         first = lines->UndoItem(index);
         UndoOne(caret);
@@ -110,7 +110,7 @@ void TCustomSyntaxMemo::Redo()
             // The steps of undo, walked forwards: a redo never stops inside a run that one undo
             // took back whole.
             chain = SameGroup(earlier, later)
-                || ((FOptions.testFlag(soGroupUndo) || FOptions.testFlag(soGroupRedo))
+                || ((FSettings.Options.testFlag(soGroupUndo) || FSettings.Options.testFlag(soGroupRedo))
                     && UndoRecordsAdjacent(earlier, later));
         }
         RedoOne(caret);

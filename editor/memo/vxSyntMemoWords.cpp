@@ -153,7 +153,7 @@ QString TCustomSyntaxMemo::IndentString(int Width, bool ForceSpaces) const
 {
     if (Width <= 0)
         return QString();
-    if (!FOptions.testFlag(soOptimalFill) || ForceSpaces || FTabMode == tmSpaces)
+    if (!FSettings.Options.testFlag(soOptimalFill) || ForceSpaces || FSettings.TabMode == tmSpaces)
         return QString(Width, QLatin1Char(' '));
     QString result;
     int column = 0;
@@ -192,13 +192,13 @@ int TCustomSyntaxMemo::SmartTabColumn()
 
 void TCustomSyntaxMemo::NewLine(int Indent, bool LeaveCaret)
 {
-    if (!FMultiLine)
+    if (!FSettings.MultiLine)
         return;
     const int pos = GetCaretOffset();
     QString closing;
     int largestIndent = -1;
     TClientSyntAnalyzer *client = GetClientAnalyzer();
-    if (!HasSelection() && client && !FOptionsEx.testFlag(soDisableAutoClose)) {
+    if (!HasSelection() && client && !FSettings.OptionsEx.testFlag(soDisableAutoClose)) {
         // The blocks opened before the caret, also where the block pass runs behind the tokens.
         client->AnalyzeToPos(pos);
         client->RunDeferredBlockPass();
@@ -247,7 +247,7 @@ void TCustomSyntaxMemo::NewLine(int Indent, bool LeaveCaret)
     }
 
     if (!closing.isEmpty()) {
-        const QString head = GetVirtualFiller(FCaretPos) + CRLF + IndentString(largestIndent + FBlockIndent);
+        const QString head = GetVirtualFiller(FCaretPos) + CRLF + IndentString(largestIndent + FSettings.BlockIndent);
         if (ReplaceText(pos, 0, head + closing) && !LeaveCaret)
             SetCaretOffset(pos + int(head.size()));
         return;

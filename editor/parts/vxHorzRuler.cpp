@@ -1,15 +1,11 @@
 #include "vxHorzRuler.h"
 
-#include "vxSyntMemoControl.h"
-
 #include "TCanvas.h"
 
-#include <QScrollBar>
-#include <QWidget>
 #include <cmath>
 
-TvxHorzRuler::TvxHorzRuler(TCustomSyntaxMemo *Memo, QObject *Owner)
-    : TPersistent(Owner), FMemo(Memo), FFont(new TFont(this)), FBackGround(new TvxBackGround(this))
+TvxHorzRuler::TvxHorzRuler(QObject *Owner)
+    : TPersistent(Owner), FFont(new TFont(this)), FBackGround(new TvxBackGround(this))
 {
     connect(FFont, &TFont::Changed, this, [this] { Changed(); });
     FBackGround->OnChange = [this] { Changed(); };
@@ -35,8 +31,8 @@ void TvxHorzRuler::SetBackGround(TvxBackGround *Value)
 
 void TvxHorzRuler::HeightChanged()
 {
-    if (FMemo)
-        FMemo->UpdateTextRect();
+    if (FSite)
+        FSite->TextAreaMoved();
     UpdateCurrentPos();
 }
 
@@ -71,13 +67,14 @@ void TvxHorzRuler::SetShowCurrentPos(bool Value)
 
 void TvxHorzRuler::UpdateCurrentPos()
 {
-    if (!FShowCurrentPos || FHeight <= 0 || !FVisible || !FMemo)
+    if (!FShowCurrentPos || FHeight <= 0 || !FVisible || !FSite)
         return;
-    const int column = FMemo->CaretToDisplay(FMemo->CaretPos()).x();
+    const int column = FSite->CaretColumn();
     if (column == FCurrentPos)
         return;
     FCurrentPos = column;
-    FMemo->viewport()->update(QRect(FMemo->TextLeft(), 0, FMemo->viewport()->width() - FMemo->TextLeft(), FHeight));
+    const int left = FSite->TextLeft();
+    FSite->Repaint(QRect(left, 0, FSite->ClientRect().width() - left, FHeight));
 }
 
 void TvxHorzRuler::Assign(const TPersistent *Source)
@@ -103,14 +100,13 @@ void TvxHorzRuler::Assign(const TPersistent *Source)
 
 void TvxHorzRuler::Paint(TCanvas &Canvas)
 {
-    if (!FMemo || FHeight == 0 || !FVisible)
+    if (!FSite || FHeight == 0 || !FVisible)
         return;
-    const QRect client = FMemo->viewport()->rect();
+    const QRect client = FSite->ClientRect();
     if (client.width() == 0)
         return;
-    // One character column as the layout counts it.
-    const int columnWidth = FMemo->DefTextExt().width();
-    DrawRuler(Canvas, client, FMemo->TextLeft(), client.right() + 1, FMemo->ScrollPosX(), columnWidth, FMemo->Color());
+    DrawRuler(Canvas, client, FSite->TextLeft(), client.right() + 1, FSite->FirstColumn(), FSite->ColumnWidth(),
+              FSite->ControlColor());
 }
 
 void TvxHorzRuler::DrawRuler(TCanvas &Canvas, const QRect &Client, int TextLeft, int TextRight, int FirstColumn,

@@ -9,9 +9,28 @@
 
 #include <QRect>
 #include <functional>
+#include <optional>
 
 class TCanvas;
-class TCustomSyntaxMemo;
+
+// What the ruler reads of the control it stands on and what it asks of it; the control fills it
+// in. A ruler without one (a detached copy of the settings) draws and marks nothing.
+struct TvxRulerSite {
+    // The control's client rectangle and the left edge of its text area.
+    std::function<QRect()> ClientRect;
+    std::function<int()> TextLeft;
+    // The first visible display column and the pixels per column, as the layout counts them.
+    std::function<int()> FirstColumn;
+    std::function<int()> ColumnWidth;
+    // The colour behind a ruler without one of its own.
+    std::function<TColor()> ControlColor;
+    // The caret's display column.
+    std::function<int()> CaretColumn;
+    // Repaints a rectangle of the client area.
+    std::function<void(const QRect &)> Repaint;
+    // The ruler's height or visibility changed: the text area moves.
+    std::function<void()> TextAreaMoved;
+};
 
 class TvxHorzRuler : public TPersistent {
     Q_OBJECT
@@ -42,8 +61,9 @@ class TvxHorzRuler : public TPersistent {
     Q_CLASSINFO("default:ShowCurrentPos", "True")
     Q_CLASSINFO("default:Visible", "False")
 public:
-    // Memo is the control the ruler stands on (null for a detached copy).
-    explicit TvxHorzRuler(TCustomSyntaxMemo *Memo, QObject *Owner = nullptr);
+    explicit TvxHorzRuler(QObject *Owner = nullptr);
+    // Stands the ruler on a control.
+    void SetSite(TvxRulerSite Site) { FSite = std::move(Site); }
 
     TFont *Font() const { return FFont; }
     void SetFont(TFont *Value);
@@ -105,7 +125,7 @@ private:
     void Changed();
     void HeightChanged();
 
-    TCustomSyntaxMemo *FMemo;
+    std::optional<TvxRulerSite> FSite;
     TFont *FFont;
     TColor FColor = clNone;
     TvxBackGround *FBackGround;

@@ -3,9 +3,6 @@
 
 #include "vxSyncEdit.h"
 
-#include "vxSyntMemoControl.h"
-
-#include "vxMemoStrings.h"
 #include "vxSyntAnalStyles.h"
 
 #include "Collections.h"
@@ -37,12 +34,10 @@ TSyntSyncEdit::TSyntSyncEdit(QObject *Owner)
 
 TSyntSyncEdit::~TSyntSyncEdit() = default;
 
-TCustomSyntaxMemo *TSyntSyncEdit::Memo() const { return qobject_cast<TCustomSyntaxMemo *>(parent()); }
-
 void TSyntSyncEdit::Repaint() const
 {
-    if (TCustomSyntaxMemo *memo = Memo())
-        memo->viewport()->update();
+    if (FSite)
+        FSite->Repaint();
 }
 
 void TSyntSyncEdit::SetEnabled(bool Value)
@@ -88,12 +83,11 @@ void TSyntSyncEdit::Assign(const TPersistent *Source)
 
 std::unique_ptr<TSyncRecord> TSyntSyncEdit::BuildRange(int StartPos, int EndPos) const
 {
-    TCustomSyntaxMemo *memo = Memo();
-    const QString &text = memo->GetLines()->GetTextStr();
+    const QString &text = FSite->Text();
     const int length = int(text.size());
     StartPos = std::max(StartPos, 0);
     EndPos = std::min(EndPos, length);
-    auto isWord = [&](int At) { return memo->IsWordChar(text[At]); };
+    auto isWord = [&](int At) { return FSite->IsWordChar(text[At]); };
 
     int at = StartPos;
     // A word the range starts inside is not one of its words.
@@ -130,20 +124,16 @@ std::unique_ptr<TSyncRecord> TSyntSyncEdit::BuildRange(int StartPos, int EndPos)
 
 bool TSyntSyncEdit::AddRange(int StartPos, int EndPos)
 {
-    TCustomSyntaxMemo *memo = Memo();
-    if (!FEnabled || !memo || StartPos >= EndPos)
+    if (!FEnabled || !FSite || StartPos >= EndPos)
         return false;
     std::unique_ptr<TSyncRecord> record = BuildRange(StartPos, EndPos);
-    if (memo->OnCanSyncEdit().Assigned()) {
-        const std::weak_ptr<bool> alive = memo->AliveToken();
-        for (int i = record->GroupCount() - 1; i >= 0; --i) {
-            bool can = true;
-            memo->OnCanSyncEdit().Invoke<TCanSyncEditEvent>(memo, record->Group(i), can);
-            if (alive.expired())
-                return false;
-            if (!can)
-                record->Groups.erase(record->Groups.begin() + i);
-        }
+    for (int i = record->GroupCount() - 1; i >= 0; --i) {
+        bool can = true;
+        // The answer may have freed the control and this object with it: touch nothing then.
+        if (!FSite->AskGroup(record->Group(i), can))
+            return false;
+        if (!can)
+            record->Groups.erase(record->Groups.begin() + i);
     }
     if (record->Groups.empty())
         return false;
@@ -162,12 +152,12 @@ bool TSyntSyncEdit::AddRange(int StartPos, int EndPos)
 
 bool TSyntSyncEdit::AddSelection()
 {
-    TCustomSyntaxMemo *memo = Memo();
-    if (!memo || memo->SelLength() <= 0 || memo->SelectionMode() == msColumn)
+    if (!FSite)
         return false;
-    if (!AddRange(memo->SelStart(), memo->SelStart() + memo->SelLength()))
+    const auto [start, length] = FSite->StreamSelection();
+    if (length <= 0 || !AddRange(start, start + length))
         return false;
-    memo->ResetSelection();
+    FSite->DropSelection();
     Repaint();
     return true;
 }
@@ -185,11 +175,10 @@ void TSyntSyncEdit::RemoveRange(int Index)
 
 int TSyntSyncEdit::RangeEndingAtLine(int Line) const
 {
-    TCustomSyntaxMemo *memo = Memo();
-    if (!memo || Line < 0 || Line >= memo->LineCount())
+    if (!FSite || Line < 0 || Line >= FSite->LineCount())
         return -1;
-    const int lineStart = memo->CaretToPos(QPoint(0, Line));
-    const int lineEnd = lineStart + memo->GetLines()->GetLineSpan(Line);
+    const int lineStart = FSite->LineStart(Line);
+    const int lineEnd = lineStart + FSite->LineSpan(Line);
     for (int i = 0; i < Count(); ++i)
         if (FRanges[size_t(i)]->EndPos > lineStart && FRanges[size_t(i)]->EndPos <= lineEnd)
             return i;
@@ -440,11 +429,10 @@ void TSyntSyncEdit::Validate()
 
 bool TSyntSyncEdit::UpdateActive()
 {
-    TCustomSyntaxMemo *memo = Memo();
     int range = -1;
     int groupIndex = -1;
-    if (memo && !FRanges.empty()) {
-        const int caret = memo->GetCaretOffset();
+    if (FSite && !FRanges.empty()) {
+        const int caret = FSite->CaretOffset();
         range = IndexAt(caret);
         if (range >= 0) {
             const TSyncRecord *record = FRanges[size_t(range)].get();
@@ -491,44 +479,4 @@ int TSyntSyncEdit::GetStyleEntries(int Pos, TStyleEntries &List) const
         }
     }
     return next;
-}
-
-// ---- The control's side ----------------------------------------------------------------------------------
-
-bool TCustomSyntaxMemo::SyncEditChange(int Pos, int DeleteCount, const QString &Insert)
-{
-    const int change = DeleteCount > 0 ? -DeleteCount : int(Insert.size());
-    const std::vector<int> offsets = FSyncEditing->WordsToChange(Pos, change);
-    if (offsets.empty())
-        return false;
-    const int net = int(Insert.size()) - DeleteCount;
-    const int caret = GetCaretOffset();
-    int pos = Pos;
-    FSyncEditing->BeginInsertions();
-    struct TInsertions {
-        TSyntSyncEdit *Sync;
-        ~TInsertions() { Sync->EndInsertions(); }
-    } insertions{FSyncEditing};
-    // From the last occurrence back, so that every offset still to be visited stays valid; each
-    // change before the caller's own occurrence moves it.
-    for (auto at = offsets.rbegin(); at != offsets.rend(); ++at) {
-        if (*at < Pos)
-            pos += net;
-        if (DeleteCount > 0) {
-            int deletePos = *at;
-            int count = DeleteCount;
-            if (DoBeforeDelete(deletePos, count) && count > 0)
-                DoDeleteText(deletePos, count);
-        }
-        if (!Insert.isEmpty()) {
-            int insertPos = *at;
-            QString text = Insert;
-            if (DoBeforeInsert(insertPos, text))
-                DoInsertText(insertPos, text);
-        }
-    }
-    // The caret keeps its place in the occurrence it edited: behind typed text, at a deletion.
-    if (caret == Pos || caret == Pos + DeleteCount)
-        SetCaretOffset(pos + int(Insert.size()));
-    return true;
 }

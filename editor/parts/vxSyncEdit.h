@@ -1,19 +1,42 @@
 #pragma once
 // Synchronous editing of one editor control: inside a marked range, every word that occurs at
 // least twice forms a group, and an edit inside one occurrence is repeated in all of them as one
-// undo step. The control offers every edit here first (SyncEditChange), reports every text change
-// and caret move, and asks for the style entries that show the ranges and their words.
+// undo step. The control offers every edit here first (its SyncEditChange), reports every text
+// change and caret move, and asks for the style entries that show the ranges and their words.
 
 #include "Components.h"
 
 #include "vxLists.h"
 
+#include <QString>
+
+#include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
-class TCustomSyntaxMemo;
 class TStyleEntries;
 class TSyntaxFormat;
+
+// What synchronous editing reads of the control and asks of it; the control fills it in. Without
+// one (a free-standing set of settings) no range can be added.
+struct TSyncEditSite {
+    // The whole text and the word-character test.
+    std::function<const QString &()> Text;
+    std::function<bool(QChar C)> IsWordChar;
+    // The lines: their number, and the offset and length (with its break) of one.
+    std::function<int()> LineCount;
+    std::function<int(int Line)> LineStart;
+    std::function<int(int Line)> LineSpan;
+    std::function<int()> CaretOffset;
+    // The stream selection as (start, length); length 0 for none and for a column block.
+    std::function<std::pair<int, int>()> StreamSelection;
+    std::function<void()> DropSelection;
+    // Whether Group may be linked (Can, true on entry); false when the control went meanwhile.
+    std::function<bool(TRangeList *Group, bool &Can)> AskGroup;
+    std::function<void()> Repaint;
+};
 
 // One occurrence of a linked word. EndPos lies one past the character behind the word, so that a
 // position right behind the word still belongs to it (typing there extends the word).
@@ -40,9 +63,10 @@ class TSyntSyncEdit : public TPersistent {
     Q_PROPERTY(TSyntaxFormat *InactiveWordsStyle READ InactiveWordsStyle WRITE SetInactiveWordsStyle)
     Q_CLASSINFO("default:Enabled", "True")
 public:
-    // Owner is the control whose text the ranges lie in (null: a free-standing set of settings).
     explicit TSyntSyncEdit(QObject *Owner = nullptr);
     ~TSyntSyncEdit() override;
+    // Puts the ranges on a control's text.
+    void SetSite(TSyncEditSite Site) { FSite = std::move(Site); }
 
     // False drops every range.
     bool Enabled() const { return FEnabled; }
@@ -97,11 +121,11 @@ public:
     void Assign(const TPersistent *Source) override;
 
 private:
-    TCustomSyntaxMemo *Memo() const;
     std::unique_ptr<TSyncRecord> BuildRange(int StartPos, int EndPos) const;
     void Repaint() const;
     void ApplyInsertions();
 
+    std::optional<TSyncEditSite> FSite;
     bool FEnabled = true;
     std::unique_ptr<TSyntaxFormat> FSyncRangeStyle;
     std::unique_ptr<TSyntaxFormat> FActiveWordsStyle;

@@ -1,9 +1,6 @@
 #include "vxUserRanges.h"
 
-#include "vxSyntMemoControl.h"
-
 #include "vxMemoStrings.h"
-#include "vxSyntAnalClient.h"
 #include "vxSyntAnalLexer.h"
 #include "vxSyntAnalStyles.h"
 
@@ -65,8 +62,8 @@ TUserRange::~TUserRange()
 {
     if (TUserRanges *ranges = Ranges()) {
         ranges->ListsChanged();
-        if (!FStyle.isEmpty() && ranges->Memo() && !ranges->FDestroying)
-            ranges->Memo()->MarkLinesDirty(false);
+        if (!FStyle.isEmpty() && ranges->FSite && !ranges->FDestroying)
+            ranges->FSite->StylesChanged();
     }
 }
 
@@ -83,8 +80,8 @@ void TUserRange::SetStartPos(int Value)
     FStartPos = Value;
     if (TUserRanges *ranges = Ranges())
         ranges->Touch();
-    if (TUserRanges *ranges = Ranges(); ranges && ranges->Memo())
-        FStartLine = ranges->Memo()->PosToCaret(Value).y();
+    if (TUserRanges *ranges = Ranges(); ranges && ranges->FSite)
+        FStartLine = ranges->FSite->PosToCaret(Value).y();
     Changed(false);
 }
 
@@ -93,8 +90,8 @@ void TUserRange::SetEndPos(int Value)
     FEndPos = Value;
     if (TUserRanges *ranges = Ranges())
         ranges->Touch();
-    if (TUserRanges *ranges = Ranges(); ranges && ranges->Memo()) {
-        const QPoint at = ranges->Memo()->PosToCaret(Value);
+    if (TUserRanges *ranges = Ranges(); ranges && ranges->FSite) {
+        const QPoint at = ranges->FSite->PosToCaret(Value);
         FEndLine = at.x() == 0 && at.y() > 0 ? at.y() - 1 : at.y();
     }
     Changed(false);
@@ -103,17 +100,17 @@ void TUserRange::SetEndPos(int Value)
 void TUserRange::SetStartLine(int Value)
 {
     TUserRanges *ranges = Ranges();
-    if (!ranges || !ranges->Memo())
+    if (!ranges || !ranges->FSite)
         return;
-    SetStartPos(std::max(ranges->Memo()->GetLines()->GetLineStart(Value) - 1, 0));
+    SetStartPos(std::max(ranges->FSite->Lines()->GetLineStart(Value) - 1, 0));
 }
 
 void TUserRange::SetEndLine(int Value)
 {
     TUserRanges *ranges = Ranges();
-    if (!ranges || !ranges->Memo())
+    if (!ranges || !ranges->FSite)
         return;
-    const TSyntMemoStrings *lines = ranges->Memo()->GetLines();
+    const TSyntMemoStrings *lines = ranges->FSite->Lines();
     if (Value < 0 || Value >= lines->GetCount())
         return;
     SetEndPos(Value + 1 < lines->GetCount() ? lines->GetLineStart(Value + 1) - 1 : lines->GetTextLength());
@@ -125,8 +122,8 @@ void TUserRange::SetStyle(const QString &Value)
         return;
     FStyle = Value;
     Relist();
-    if (TUserRanges *ranges = Ranges(); ranges && ranges->Memo())
-        ranges->Memo()->MarkLinesDirty(false);
+    if (TUserRanges *ranges = Ranges(); ranges && ranges->FSite)
+        ranges->FSite->StylesChanged();
     Changed(false);
 }
 
@@ -187,10 +184,7 @@ void TUserRange::Assign(const TPersistent *Source)
 
 // ---- The collection ------------------------------------------------------------------------------------
 
-TUserRanges::TUserRanges(TCustomSyntaxMemo *Memo, QObject *Owner)
-    : TCollection(ItemClassOf<TUserRange>(), Owner), FMemo(Memo)
-{
-}
+TUserRanges::TUserRanges(QObject *Owner) : TCollection(ItemClassOf<TUserRange>(), Owner) {}
 
 TUserRanges::~TUserRanges()
 {
@@ -201,8 +195,8 @@ TUserRanges::~TUserRanges()
 void TUserRanges::SetActive(bool Value)
 {
     FActive = Value;
-    if (Count() > 0 && FMemo)
-        FMemo->FormatChanged();
+    if (Count() > 0 && FSite)
+        FSite->FormatChanged();
 }
 
 void TUserRanges::ListsChanged()
@@ -245,8 +239,8 @@ void TUserRanges::Update(TCollectionItem *Item)
     // Also a change of the collection order.
     if (!Item)
         ListsChanged();
-    if (FMemo && !FDestroying && FMemo->UpdateCount() == 0)
-        FMemo->viewport()->update();
+    if (FSite && !FDestroying)
+        FSite->Repaint();
 }
 
 void TUserRanges::TOrder::Build(const std::vector<TUserRange *> &From)
@@ -354,13 +348,12 @@ int TUserRanges::GetLineFoldState(int Line) const
 
 TSyntaxFormat *TUserRanges::StyleByName(const QString &Name) const
 {
-    if (!FMemo || Name.isEmpty())
+    if (!FSite || Name.isEmpty())
         return nullptr;
-    if (const TSyntStyles *styles = FMemo->UserStyles(); styles && styles->Styles())
+    if (const TSyntStyles *styles = FSite->UserStyles(); styles && styles->Styles())
         if (TSyntaxFormat *style = styles->Styles()->ItemByName(Name))
             return style;
-    const TClientSyntAnalyzer *client = FMemo->GetClientAnalyzer();
-    const TSyntAnalyzer *lexer = client && client->Owner() ? client->Owner() : FMemo->SyntaxAnalyzer();
+    const TSyntAnalyzer *lexer = FSite->Lexer();
     if (lexer && lexer->Formats())
         return lexer->Formats()->ItemByName(Name);
     return nullptr;
@@ -480,7 +473,7 @@ void TUserRange::SetAsString(const QString &Value)
     };
     // A state file may be older than the text: positions stay inside a control's text.
     const TUserRanges *ranges = Ranges();
-    const int length = ranges && ranges->Memo() ? ranges->Memo()->GetTextLength() : -1;
+    const int length = ranges && ranges->FSite ? ranges->FSite->Lines()->GetTextLength() : -1;
     const auto limit = [length](int Pos) { return length < 0 ? Pos : std::clamp(Pos, 0, length); };
     int value = 0;
     if (!number(0, value))
@@ -531,7 +524,7 @@ void TUserRanges::LoadFromIni(const TCustomIniFile &Ini)
         for (const QString &key : Ini.ReadSection(kUserRangesSection)) {
             TUserRange *range = Add();
             range->SetAsString(Ini.ReadString(kUserRangesSection, key, QString()));
-            if (FMemo && range->StartPos() >= range->EndPos())
+            if (FSite && range->StartPos() >= range->EndPos())
                 delete range;
         }
     } catch (...) {

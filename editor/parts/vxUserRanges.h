@@ -7,17 +7,39 @@
 #include "TColor.h"
 
 #include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 class TCanvas;
 class TCustomIniFile;
-class TCustomSyntaxMemo;
 class TStyleEntries;
+class TSyntAnalyzer;
+class TSyntMemoStrings;
+class TSyntStyles;
 class TSyntaxFormat;
 class TUserRanges;
+
+// What user ranges read of the control whose text they mark and what they ask of it; the control
+// fills it in. Ranges without one (a detached copy) keep positions as given and find no styles.
+struct TUserRangesSite {
+    // The text: the caret position of an offset; the lines for line starts and the length.
+    std::function<QPoint(int Pos)> PosToCaret;
+    std::function<const TSyntMemoStrings *()> Lines;
+    // Where a named style is looked up: the control's user styles first, then its lexer's.
+    std::function<const TSyntStyles *()> UserStyles;
+    std::function<const TSyntAnalyzer *()> Lexer;
+    // A styled range came, went or changed its style: the lines are laid out again.
+    std::function<void()> StylesChanged;
+    // The ranges were switched on or off: the text is styled again.
+    std::function<void()> FormatChanged;
+    // A range changed: repaint (held back while the control's update bracket is open).
+    std::function<void()> Repaint;
+};
 
 class TUserRange : public TCollectionItem {
     Q_OBJECT
@@ -114,11 +136,11 @@ class TUserRanges : public TCollection {
     Q_PROPERTY(bool Active READ Active WRITE SetActive)
     Q_CLASSINFO("default:Active", "True")
 public:
-    // Memo: the control whose text the ranges mark (null for a detached copy).
-    explicit TUserRanges(TCustomSyntaxMemo *Memo, QObject *Owner = nullptr);
+    explicit TUserRanges(QObject *Owner = nullptr);
     ~TUserRanges() override;
 
-    TCustomSyntaxMemo *Memo() const { return FMemo; }
+    // Puts the ranges on a control's text.
+    void SetSite(TUserRangesSite Site) { FSite = std::move(Site); }
     TUserRange *Add() { return static_cast<TUserRange *>(TCollection::Add()); }
     TUserRange *Items(int Index) const { return static_cast<TUserRange *>(TCollection::Items(Index)); }
 
@@ -189,7 +211,7 @@ private:
     };
     void EnsureOrder() const;
 
-    TCustomSyntaxMemo *FMemo;
+    std::optional<TUserRangesSite> FSite;
     bool FActive = true;
     bool FDestroying = false;
     mutable bool FListsValid = true;

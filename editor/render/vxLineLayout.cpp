@@ -1,5 +1,5 @@
-// What the line renderer (vxMemoRenderer.h) measures with: character widths cached per font, the
-// width of a run, the fold mark of a line, and the renderer for a target.
+// What the line renderer (vxMemoRenderer.h) measures with: the width of a run (from the widths
+// vxCharWidthCache.h keeps per font), the fold mark of a line, and the renderer for a target.
 //
 // Widths are whole pixels summed per character (the canvases measure without kerning), so a run
 // is as wide as its characters together and a wrap search agrees with run extents. In mono-font
@@ -54,75 +54,18 @@ int ClusterLen(QStringView Text, int I)
 
 } // namespace
 
-TCustomSyntaxMemo::TCharWidths &TCustomSyntaxMemo::WidthsFor(TCanvas &Canvas)
+std::uint64_t TCustomSyntaxMemo::WidthsOwner(const TCanvas &Canvas) const
 {
-    // A few fonts take turns run by run (plain, bold keywords, italic comments): each keeps its
-    // table, the last one used is looked at first.
-    const TFont &font = Canvas.Font();
-    const std::uint64_t owner = IsOwnCanvas(Canvas) ? 0 : Canvas.Serial();
-    const auto matches = [&](const TCharWidths &W) {
-        return W.Canvas == owner && W.Height == font.Height() && W.Style == int(font.Style())
-            && W.Ppi == Canvas.PixelsPerInch() && W.Name == font.Name();
-    };
-    for (std::size_t i = 0; i < FCharWidths.size(); ++i) {
-        if (matches(*FCharWidths[i])) {
-            if (i > 0)
-                std::swap(FCharWidths[0], FCharWidths[i]);
-            return *FCharWidths[0];
-        }
-    }
-    if (FCharWidths.size() >= 16)
-        FCharWidths.pop_back();
-    auto w = std::make_unique<TCharWidths>();
-    w->Canvas = owner;
-    w->Height = font.Height();
-    w->Style = int(font.Style());
-    w->Ppi = Canvas.PixelsPerInch();
-    w->Name = font.Name();
-    std::fill(std::begin(w->Ascii), std::end(w->Ascii), -1);
-    FCharWidths.insert(FCharWidths.begin(), std::move(w));
-    return *FCharWidths[0];
-}
-
-int TCustomSyntaxMemo::CharWidth(TCanvas &Canvas, char32_t Code)
-{
-    TCharWidths &w = WidthsFor(Canvas);
-    if (Code < 128) {
-        int &cached = w.Ascii[Code];
-        if (cached < 0)
-            cached = Canvas.TextWidth(QString(QChar(char16_t(Code))));
-        return cached;
-    }
-    for (const auto &[code, width] : w.Other)
-        if (code == Code)
-            return width;
-    const char32_t one[1] = {Code};
-    const int width = Canvas.TextWidth(QString::fromUcs4(one, 1));
-    if (w.Other.size() > 4096)
-        w.Other.clear();
-    w.Other.emplace_back(Code, width);
-    return width;
-}
-
-int TCustomSyntaxMemo::ClusterWidth(TCanvas &Canvas, QStringView Cluster)
-{
-    TCharWidths &w = WidthsFor(Canvas);
-    for (const auto &[text, width] : w.Clusters)
-        if (text == Cluster)
-            return width;
-    const QString text = Cluster.toString();
-    const int width = Canvas.TextWidth(text);
-    if (w.Clusters.size() > 1024)
-        w.Clusters.clear();
-    w.Clusters.emplace_back(text, width);
-    return width;
+    return IsOwnCanvas(Canvas) ? 0 : Canvas.Serial();
 }
 
 int TCustomSyntaxMemo::MeasureRun(TCanvas &Canvas, const QString &Text, int From, int To, int &Column, bool Hidden)
 {
     const QStringView view(Text);
     const bool mono = FMonoFont && IsOwnCanvas(Canvas);
-    const bool dropControl = FOptionsEx.testFlag(soExtractAnsiParts) && FOptionsEx.testFlag(soCorrectNonPrinted);
+    const std::uint64_t owner = WidthsOwner(Canvas);
+    const TSyntaxMemoOptionsEx optionsEx = FSettings.OptionsEx;
+    const bool dropControl = optionsEx.testFlag(soExtractAnsiParts) && optionsEx.testFlag(soCorrectNonPrinted);
     int width = 0;
     int blank = -1;
     for (int i = From; i < To;) {
@@ -134,7 +77,7 @@ int TCustomSyntaxMemo::MeasureRun(TCanvas &Canvas, const QString &Text, int From
                     width += (next - Column) * FMonoCell.width();
                 else {
                     if (blank < 0)
-                        blank = CharWidth(Canvas, U' ');
+                        blank = FCharWidths.CharWidth(Canvas, owner, U' ');
                     width += (next - Column) * blank;
                 }
             }
@@ -148,13 +91,13 @@ int TCustomSyntaxMemo::MeasureRun(TCanvas &Canvas, const QString &Text, int From
             // nothing drawn
         } else if (n > CodeLen(view, i)) {
             // Joined code points are one glyph (or a letter with its marks): as wide as drawn.
-            width += ClusterWidth(Canvas, view.mid(i, n));
+            width += FCharWidths.ClusterWidth(Canvas, owner, view.mid(i, n));
         } else if (mono && c.unicode() < kOwnCells) {
             width += FMonoCell.width();
         } else {
             // In mono-font mode too: a character the font lacks is drawn from another font, as
             // wide as that one draws it.
-            width += CharWidth(Canvas, CodeAt(view, i));
+            width += FCharWidths.CharWidth(Canvas, owner, CodeAt(view, i));
         }
         i += n;
     }
@@ -174,12 +117,12 @@ TMemoRenderer TCustomSyntaxMemo::Renderer(TSyntMemoPrintOptions Options)
 bool TCustomSyntaxMemo::GetCollapsedText(int Line, int &Pos, QString &Text)
 {
     Text.clear();
-    if (FCollapseStyle == csLineSeparator || FDisableFolding)
+    if (FSettings.CollapseStyle == csLineSeparator || FSettings.DisableFolding)
         return false;
     TCollapsedRange *range = FCollapsed->ByLine(Line);
     if (!range)
         return false;
-    if (FCollapseStyle == csEndEllipsis) {
+    if (FSettings.CollapseStyle == csEndEllipsis) {
         Text = QStringLiteral("...");
         // After the head line's own text: the line is drawn whole and the mark follows it.
         const int head = PosToCaret(range->StartPos).y();
@@ -189,7 +132,7 @@ bool TCustomSyntaxMemo::GetCollapsedText(int Line, int &Pos, QString &Text)
     Text = range->Text;
     Pos = range->StartPos;
     if (Text.isEmpty()) {
-        if (FCollapseStyle == csNameWhenDefined)
+        if (FSettings.CollapseStyle == csNameWhenDefined)
             return false;
         Text = QStringLiteral("...");
     }

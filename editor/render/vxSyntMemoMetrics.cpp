@@ -36,7 +36,7 @@ void TCustomSyntaxMemo::SetCanvasFactory(TCanvasFactory Factory)
 {
     FCanvasFactory = std::move(Factory);
     FMeasureCanvas.reset();
-    FCharWidths.clear();
+    FCharWidths.Clear();
     FDefTextExtValid = false;
     CheckMonoFont();
     MarkLinesDirty(true, 0, -1);
@@ -64,7 +64,7 @@ bool TCustomSyntaxMemo::IsOwnCanvas(const TCanvas &Canvas) const
 
 int TCustomSyntaxMemo::ZoomedPixelsPerInch() const
 {
-    return int(std::lround(96.0 * FZoom / 100.0));
+    return int(std::lround(96.0 * FSettings.Zoom / 100.0));
 }
 
 QSize TCustomSyntaxMemo::DefTextExt()
@@ -80,8 +80,8 @@ QSize TCustomSyntaxMemo::DefTextExt()
     canvas.Font().Assign(def ? *def->Font() : *FFont);
     QSize cell(canvas.AverageCharWidth(), canvas.TextHeight(QStringLiteral("W")));
     canvas.SetPixelsPerInch(ppi);
-    if (FZoom != 100)
-        cell = QSize(ScaleHalfEven(cell.width(), FZoom), ScaleHalfEven(cell.height(), FZoom));
+    if (FSettings.Zoom != 100)
+        cell = QSize(ScaleHalfEven(cell.width(), FSettings.Zoom), ScaleHalfEven(cell.height(), FSettings.Zoom));
     if (cell.width() == 0)
         throw Exception(QStringLiteral("Internal error: DefTextExt.cx = 0"));
     FDefTextExt = cell;
@@ -93,16 +93,12 @@ int TCustomSyntaxMemo::GetTextHeight(TCanvas &Canvas)
 {
     if (FMonoFont && IsOwnCanvas(Canvas))
         return FMonoCell.height();
-    // Measured once per font: runs switch fonts far more often than fonts change.
-    TCharWidths &widths = WidthsFor(Canvas);
-    if (widths.TextHeight < 0)
-        widths.TextHeight = Canvas.TextHeight(QStringLiteral("W"));
-    return widths.TextHeight;
+    return FCharWidths.TextHeight(Canvas, WidthsOwner(Canvas));
 }
 
 int TCustomSyntaxMemo::DefaultLineHeight()
 {
-    return DefTextExt().height() + FLineSpacing + FLineSpacingBefore + FLineSpacingAfter;
+    return DefTextExt().height() + FSettings.LineSpacing + FSettings.LineSpacingBefore + FSettings.LineSpacingAfter;
 }
 
 void TCustomSyntaxMemo::CheckMonoFont()
@@ -111,19 +107,19 @@ void TCustomSyntaxMemo::CheckMonoFont()
         return;
     // The font asks for a fixed pitch in fixed mode only. A change of it examines the font again
     // through the font's change; what follows then finds the state already decided.
-    const TFont::TFontPitch pitch = FMonoFontMode == mfFixed ? TFont::fpFixed : TFont::fpDefault;
+    const TFont::TFontPitch pitch = FSettings.MonoFontMode == mfFixed ? TFont::fpFixed : TFont::fpDefault;
     if (FFont->Pitch() != pitch)
         FFont->SetPitch(pitch);
     bool mono = false;
     FMonoLexersExamined = 0;
     TCanvas &canvas = MeasureCanvas();
-    if (FMonoFontMode != mfVariable && FZoom == 100) {
+    if (FSettings.MonoFontMode != mfVariable && FSettings.Zoom == 100) {
         canvas.SetPixelsPerInch(96);
         canvas.Font().Assign(*FFont);
         canvas.Font().SetCharset(TFontCharset(Charset()));
         mono = canvas.FixedPitch();
     }
-    if (mono && FMonoFontMode == mfAuto) {
+    if (mono && FSettings.MonoFontMode == mfAuto) {
         const auto compatible = [this](const TSyntaxFormat *style) {
             if (!style || !style->Enabled() || style->FormatType() != TSyntaxFormat::ftCustomFont)
                 return true;

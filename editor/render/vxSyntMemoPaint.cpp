@@ -49,8 +49,8 @@ void TCustomSyntaxMemo::DrawStaple(TCanvas &Canvas, int X, int Top, int Bottom, 
     FOnBeforeDrawStaple.Invoke<TBeforeDrawStaple>(this, &Canvas, Staple, Level);
     int tick = 10;
     int inset = 1;
-    int offset = FStapleOffset;
-    if (!IsOwnCanvas(Canvas) || FZoom != 100) {
+    int offset = FSettings.StapleOffset;
+    if (!IsOwnCanvas(Canvas) || FSettings.Zoom != 100) {
         // Printers and zoomed views scale the staple with their resolution.
         const int ppi = IsOwnCanvas(Canvas) ? ZoomedPixelsPerInch() : Canvas.PixelsPerInch();
         const auto scale = [ppi](int Value) { return Value * ppi / 96; };
@@ -141,7 +141,7 @@ void TCustomSyntaxMemo::Paint(TCanvas &Canvas, const QRect &Clip)
 
     // The strip between the gutter and the text, and the gutter's separator.
     Canvas.Brush().SetStyle(bsSolid);
-    Canvas.Brush().SetColor(FColor);
+    Canvas.Brush().SetColor(FSettings.Color);
     Canvas.FillRect(QRect(gutterRight, FTextTop, FTextLeft - gutterRight, client.height() - FTextTop));
     PaintGutterSeparator(Canvas, FTextTop, client.height());
     PaintRulerStrip(Canvas);
@@ -169,7 +169,7 @@ void TCustomSyntaxMemo::Paint(TCanvas &Canvas, const QRect &Clip)
     else
         Canvas.ResetClip();
     if (hasFocus())
-        FCaret->Draw(Canvas, FColor);
+        FCaret->Draw(Canvas, FSettings.Color);
     if (IsOwnCanvas(Canvas))
         FAnimation->DrawFrame(Canvas);
     Q_UNUSED(area);
@@ -180,18 +180,18 @@ void TCustomSyntaxMemo::PaintLines(TCanvas &Canvas, const QRect &Clip)
 {
     const QRect client = viewport()->rect();
     const int count = LineCount();
-    const bool plainGround = FBackGround->IsPlain() && !FDoubleBuffered;
+    const bool plainGround = FBackGround->IsPlain() && !FSettings.DoubleBuffered;
     const QRect textClip = Clip.intersected(QRect(FTextLeft, FTextTop, client.width() - FTextLeft, client.height() - FTextTop));
     if (!plainGround && textClip.isValid()) {
         Canvas.SetClipRect(textClip);
         TSyntaxFormat *def = LexerDefaultStyle();
         FBackGround->FillRect(Canvas, QRect(FTextLeft, FTextTop, client.width() - FTextLeft, client.height() - FTextTop),
-                              def && def->BgColor() != clNone ? def->BgColor() : FColor);
+                              def && def->BgColor() != clNone ? def->BgColor() : FSettings.Color);
     }
     int y = FTextTop;
     const int left = LineLeft();
     int line = count > 0 ? NextShownLine(std::clamp(FTopLine, 0, count - 1), true) : 0;
-    while (y <= Clip.bottom() && line < count && (line == 0 || FMultiLine)) {
+    while (y <= Clip.bottom() && line < count && (line == 0 || FSettings.MultiLine)) {
         PrepareTo(line + 1 < count ? LineIndex(line + 1) : GetTextLength());
         TLineInfo *info = GetLineLayout(line);
         if (info->Hidden || !IsLineShown(line)) {
@@ -244,7 +244,7 @@ void TCustomSyntaxMemo::PaintLines(TCanvas &Canvas, const QRect &Clip)
             Canvas.ResetClip();
             if (Clip.left() < FTextLeft)
                 PaintGutterStrip(Canvas, line, y, bottom);
-            if (FOptions.testFlag(soDrawCurLineFocus) && line == FCaretPos.y() && hasFocus())
+            if (FSettings.Options.testFlag(soDrawCurLineFocus) && line == FCaretPos.y() && hasFocus())
                 Canvas.DrawFocusRect(QRect(QPoint(FTextLeft, y), QPoint(client.width() - 1, bottom - 1)));
             PaintTextMargins(Canvas, y, bottom);
         }
@@ -257,7 +257,7 @@ void TCustomSyntaxMemo::PaintLines(TCanvas &Canvas, const QRect &Clip)
         if (plainGround) {
             Canvas.SetClipRect(Clip);
             Canvas.Brush().SetStyle(bsSolid);
-            Canvas.Brush().SetColor(FColor);
+            Canvas.Brush().SetColor(FSettings.Color);
             Canvas.FillRect(rest);
             Canvas.ResetClip();
         }

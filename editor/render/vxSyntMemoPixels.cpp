@@ -58,7 +58,7 @@ QPoint TCustomSyntaxMemo::CaretPosToPixel(QPoint Pos)
             y -= heightOf(l);
     }
     if (line >= count) {
-        if (FOptionsEx.testFlag(soVirtualCaretPos)) {
+        if (FSettings.OptionsEx.testFlag(soVirtualCaretPos)) {
             y += (line - count) * DefaultLineHeight();
             return QPoint((Pos.x() - FScrollPosX) * DefTextExt().width() + FTextLeft, y);
         }
@@ -102,7 +102,7 @@ QPoint TCustomSyntaxMemo::PixelToCaretPos(int X, int Y)
         }
     }
     if (line >= count) {
-        if (FOptionsEx.testFlag(soVirtualCaretPos)) {
+        if (FSettings.OptionsEx.testFlag(soVirtualCaretPos)) {
             const int extra = (Y - y) / std::max(DefaultLineHeight(), 1);
             const int column = std::max((X - FTextLeft) / DefTextExt().width() + FScrollPosX, 0);
             return QPoint(column, count + extra);
@@ -120,7 +120,7 @@ QPoint TCustomSyntaxMemo::PixelToCaretPos(int X, int Y)
                                                QRect(QPoint(LineLeft(), y), QPoint(viewport()->width() - 1, y)),
                                                QPoint(X, std::max(Y, y))),
                   0);
-    if (!FOptionsEx.testFlag(soVirtualCaretPos))
+    if (!FSettings.OptionsEx.testFlag(soVirtualCaretPos))
         result.setX(std::min(result.x(), LineLength(line)));
     return QPoint(std::max(result.x(), 0), line);
 }
@@ -139,7 +139,7 @@ int TCustomSyntaxMemo::GetSubLineHeightAt(QPoint Pos)
 
 bool TCustomSyntaxMemo::IsOverCollapseMark(int X, int Y)
 {
-    if (FCollapseStyle == csLineSeparator)
+    if (FSettings.CollapseStyle == csLineSeparator)
         return false;
     const QPoint caret = PixelToCaretPos(X, Y);
     if (caret.y() < 0 || caret.y() >= LineCount())
@@ -201,7 +201,7 @@ bool TCustomSyntaxMemo::FlushRepaint()
         return false;
     const QRect client = viewport()->rect();
     const int count = LineCount();
-    if (count == 0 || from >= count || FWordWrap) {
+    if (count == 0 || from >= count || FSettings.WordWrap) {
         // A changed line may wrap to another height and move every line under it.
         viewport()->update(QRect(QPoint(0, FTextTop), client.bottomRight()));
         return true;

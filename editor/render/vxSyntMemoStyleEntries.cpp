@@ -160,7 +160,7 @@ void TCustomSyntaxMemo::ApplyStyleEntries(TCanvas &Canvas, TStyleEntries &List, 
 void TCustomSyntaxMemo::ResetCanvasStyle(TCanvas &Canvas)
 {
     Canvas.Brush().SetStyle(bsSolid);
-    Canvas.Brush().SetColor(FColor);
+    Canvas.Brush().SetColor(FSettings.Color);
     // Also in mono-font mode: the canvas may still hold what was drawn last (the gutter's
     // numbers, a bold keyword), and the runs are measured in the editor's font.
     Canvas.Font().Assign(*FFont);
@@ -191,7 +191,7 @@ void TCustomSyntaxMemo::GetLineHighlights(TCanvas &Canvas, int Line, TLineHighli
         return;
     if (TClientSyntAnalyzer *client = GetClientAnalyzer())
         client->GetLineHighlight(Line, Records[0].Inverted, Records[0].BgColor, Records[0].FontColor,
-                                 own && (hasFocus() || !FOptions.testFlag(soHideDynamic)));
+                                 own && (hasFocus() || !FSettings.Options.testFlag(soHideDynamic)));
     bool highlight = false;
     FUserRanges->GetLineHighlight(Line, highlight, Records[0].BgColor, Records[0].FontColor);
     ApplyGutterLineColors(Line, Records[1]);
@@ -205,7 +205,7 @@ void TCustomSyntaxMemo::PrepareRunCanvas(TCanvas &Canvas, int Line, int Mode, TS
 {
     const bool own = IsOwnCanvas(Canvas);
     ResetCanvasStyle(Canvas);
-    if (!FBackGround->IsPlain() || FDoubleBuffered)
+    if (!FBackGround->IsPlain() || FSettings.DoubleBuffered)
         Canvas.Brush().SetColor(clNone);
     const auto applyRecord = [&Canvas](const TLineHighlightAttr &Record) {
         if (Record.BgColor != clNone)
@@ -234,6 +234,6 @@ void TCustomSyntaxMemo::PrepareRunCanvas(TCanvas &Canvas, int Line, int Mode, TS
         Canvas.Brush().SetStyle(bsClear);
     if (own)
         Canvas.SetPixelsPerInch(FMonoFont ? 96 : ZoomedPixelsPerInch());
-    else if (Canvas.Brush().Color() == FColor)
+    else if (Canvas.Brush().Color() == FSettings.Color)
         Canvas.Brush().SetStyle(bsClear);
 }

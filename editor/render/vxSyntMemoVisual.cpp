@@ -20,7 +20,7 @@ TLineInfo *TCustomSyntaxMemo::LineInfoAt(int Line) const
 
 bool TCustomSyntaxMemo::IsLineShown(int Line) const
 {
-    return FDisableFolding || FCollapsed->IsLineVisible(Line);
+    return FSettings.DisableFolding || FCollapsed->IsLineVisible(Line);
 }
 
 int TCustomSyntaxMemo::LineVisualCount(int Line) const
@@ -45,7 +45,7 @@ void TCustomSyntaxMemo::RebuildVisualIndex()
     const int count = LineCount();
     if (int(FLineInfos.size()) != count)
         FLineInfos.resize(std::size_t(count));
-    if (FDisableFolding || FCollapsed->HiddenLines().GetCount() == 0) {
+    if (FSettings.DisableFolding || FCollapsed->HiddenLines().GetCount() == 0) {
         // Nothing folded (always so for a text just loaded): a line counts as its layout says,
         // one without a layout, and the walk over a big text asks nothing else per line.
         FVisualIndex.Rebuild(count, [this](int Line) {
@@ -119,7 +119,7 @@ void TCustomSyntaxMemo::MarkLinesDirty(bool ClearBreaks, int FromLine, int ToLin
     // folded the index stays when every line still counts what it holds (a walk of the counts,
     // cheaper than building them again; a text just loaded keeps its prepared index this way).
     if (!FVisualIndex.Valid() || FVisualIndex.LineCount() != count
-        || (!FDisableFolding && FCollapsed->HiddenLines().GetCount() != 0)) {
+        || (!FSettings.DisableFolding && FCollapsed->HiddenLines().GetCount() != 0)) {
         FVisualIndex.Invalidate();
         return;
     }
@@ -209,9 +209,9 @@ int TCustomSyntaxMemo::CountVisualLines()
 int TCustomSyntaxMemo::NextShownLine(int Line, bool Forward)
 {
     const int count = LineCount();
-    if (Line >= count && FOptionsEx.testFlag(soVirtualCaretPos))
+    if (Line >= count && FSettings.OptionsEx.testFlag(soVirtualCaretPos))
         return Line;
-    if (FDisableFolding)
+    if (FSettings.DisableFolding)
         return Line;
     return Forward ? FCollapsed->NextVisibleLine(Line) : FCollapsed->PrevVisibleLine(Line);
 }

@@ -76,6 +76,41 @@ TEST_F(HorzRuler, TheCaretMarkAndTheTextArea)
     EXPECT_EQ(Draw(0), QStringList{"FillRect(0,0,200,17)"}) << "no caret column yet";
 }
 
+// A ruler stands on whatever fills its site: it repaints only its own strip right of the text's
+// left edge, and only when the caret's column changed; its height moves the text area.
+TEST_F(HorzRuler, ItRepaintsItsStripWhenTheCaretColumnChanges)
+{
+    int column = 3;
+    int moved = 0;
+    QList<QRect> repainted;
+    TvxRulerSite site;
+    site.ClientRect = [] { return QRect(0, 0, 200, 100); };
+    site.TextLeft = [] { return 20; };
+    site.FirstColumn = [] { return 0; };
+    site.ColumnWidth = [] { return 10; };
+    site.ControlColor = [] { return clWhite; };
+    site.CaretColumn = [&column] { return column; };
+    site.Repaint = [&repainted](const QRect &Area) { repainted.append(Area); };
+    site.TextAreaMoved = [&moved] { ++moved; };
+    Ruler.SetSite(site);
+
+    Ruler.SetVisible(true);
+    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(Ruler.CurrentPos(), 3);
+    EXPECT_EQ(repainted, QList<QRect>{QRect(20, 0, 180, 17)});
+    Ruler.UpdateCurrentPos();
+    EXPECT_EQ(repainted.size(), 1) << "the same column repaints nothing";
+    column = 9;
+    Ruler.SetHeight(25);
+    EXPECT_EQ(moved, 2);
+    EXPECT_EQ(Ruler.CurrentPos(), 9);
+    EXPECT_EQ(repainted.value(1), QRect(20, 0, 180, 25));
+
+    TRecordingCanvas canvas;
+    Ruler.Paint(canvas);
+    EXPECT_EQ(canvas.Drawing().value(0), QStringLiteral("FillRect(0,0,200,25)")) << "drawn over the site's client";
+}
+
 TEST_F(HorzRuler, TheCaretMarkFollowsTheCaret)
 {
     TSyntaxMemo memo;

@@ -166,4 +166,33 @@ TEST_F(SyncEdit, TheShellAddsTheSelectionAndFindsARangeByItsLastLine)
     EXPECT_EQ(Sync()->Count(), 0);
 }
 
+TEST_F(SyncEdit, AColumnBlockIsNoRangeToAdd)
+{
+    Text("a a\r\nb b");
+    Memo.SetOptions(Memo.Options() | soEnableBlockSel);
+    Memo.SetSelectionMode(msColumn);
+    Memo.SetSelRect(QRect(QPoint(0, 0), QPoint(3, 1)));
+    ASSERT_EQ(Memo.SelectionMode(), msColumn);
+    EXPECT_FALSE(Sync()->AddSelection());
+    EXPECT_EQ(Sync()->Count(), 0);
+    EXPECT_EQ(Memo.SelectionMode(), msColumn) << "the block stays selected";
+}
+
+// The handler asked about a group may free the control, and the ranges with it: the add ends
+// there without touching either (the sanitizer sees any use after the free).
+TEST(SyncEditFreed, AHandlerThatFreesTheControlEndsTheAdd)
+{
+    memotest::WithApp app;
+    auto *memo = new TSyntaxMemo;
+    memo->GetLines()->SetTextStr(QStringLiteral("a b a b"));
+    int asked = 0;
+    memo->SetOnCanSyncEdit(TMethod(QStringLiteral("Free"), std::function<TCanSyncEditEvent>(
+                                                               [&](TCustomSyntaxMemo *Sender, TRangeList *, bool &) {
+                                                                   ++asked;
+                                                                   delete Sender;
+                                                               })));
+    EXPECT_FALSE(memo->SyncEditing()->AddRange(0, 7));
+    EXPECT_EQ(asked, 1) << "the second group is not asked about";
+}
+
 } // namespace

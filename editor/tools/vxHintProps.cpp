@@ -5,7 +5,6 @@
 #include "vxComplRend.h"
 #include "vxLineInfo.h"
 #include "vxSyntAnalStyles.h"
-#include "vxSyntMemoControl.h"
 
 #include <QPainter>
 #include <QPalette>
@@ -75,11 +74,6 @@ void TSyntHintWindow::SetColor(TColor Value)
     setPalette(palette);
 }
 
-TCustomSyntaxMemo *TSyntHintWindow::Memo() const
-{
-    return qobject_cast<TCustomSyntaxMemo *>(parentWidget());
-}
-
 void TSyntHintWindow::SetLines(int First, int Last)
 {
     ClearContent();
@@ -99,38 +93,36 @@ void TSyntHintWindow::ClearContent()
 
 bool TSyntHintWindow::FormattedMode() const
 {
-    const TCustomSyntaxMemo *memo = Memo();
-    return !FLinesMode && memo && memo->HintProps()->Formated();
+    return !FLinesMode && FSite && FSite->Props()->Formated();
 }
 
 QRect TSyntHintWindow::CalcHintRect(int MaxWidth, const QString &Hint)
 {
-    TCustomSyntaxMemo *memo = Memo();
-    if (MaxWidth <= 0 && memo)
-        MaxWidth = memo->viewport()->width() - memo->TextLeft();
+    if (MaxWidth <= 0 && FSite)
+        MaxWidth = FSite->TextWidth();
     const int limit = std::max(MaxWidth - HintFrame, 1);
     int width = 0;
     int height = 0;
     FLayouts.clear();
     FRender.reset();
     FMeasure.reset();
-    if (FLinesMode && memo) {
-        std::unique_ptr<TCanvas> canvas = memo->CreateCanvas();
-        for (int line = std::max(FFirstLine, 0); line <= FLastLine && line < memo->LineCount(); ++line) {
+    if (FLinesMode && FSite) {
+        std::unique_ptr<TCanvas> canvas = FSite->CreateCanvas();
+        for (int line = std::max(FFirstLine, 0); line <= FLastLine && line < FSite->LineCount(); ++line) {
             auto info = std::make_unique<TLineInfo>();
-            memo->Renderer(*canvas).LayoutLine(*canvas, info.get(), line, QRect(0, 0, limit, 0));
+            FSite->LayoutLine(*canvas, info.get(), line, QRect(0, 0, limit, 0));
             width = std::max(width, std::min(info->Widest, limit));
             height += info->GetSubLineHeight(0);
             FLayouts.push_back(std::move(info));
         }
     } else if (FormattedMode()) {
-        FMeasure = memo->CreateCanvas();
+        FMeasure = FSite->CreateCanvas();
         FRender = std::make_unique<TComplexRender>();
         FRender->SetCanvas(FMeasure.get());
-        const THintProps *props = memo->HintProps();
+        const THintProps *props = FSite->Props();
         FRender->SetImages(props->Images());
         FRender->SetStyles(props->Styles() ? props->Styles()->Styles() : nullptr);
-        FRender->SetFont(memo->Font());
+        FRender->SetFont(FSite->Font());
         FRender->SetColumnSpace(8);
         QStringList lines = Hint.split(u'\n');
         for (QString &line : lines) {
@@ -141,7 +133,7 @@ QRect TSyntHintWindow::CalcHintRect(int MaxWidth, const QString &Hint)
         width = std::min(limit, FRender->GetWidth());
         height = FRender->GetHeight();
     } else {
-        std::unique_ptr<TCanvas> canvas = memo ? memo->CreateCanvas() : std::make_unique<TCanvas>();
+        std::unique_ptr<TCanvas> canvas = FSite ? FSite->CreateCanvas() : std::make_unique<TCanvas>();
         canvas->Font().Assign(*FFont);
         const int lineHeight = canvas->TextHeight(QStringLiteral("W"));
         for (const QString &line : WrapText(*canvas, Hint, limit)) {
@@ -166,14 +158,12 @@ void TSyntHintWindow::PaintContent(TCanvas &Canvas)
 {
     QRect client = rect();
     client.setLeft(client.left() + 1);
-    TCustomSyntaxMemo *memo = Memo();
-    if (FLinesMode && memo) {
+    if (FLinesMode && FSite) {
         int top = client.top();
         for (std::size_t i = 0; i < FLayouts.size(); ++i) {
             const int line = FFirstLine + int(i);
             const int height = FLayouts[i]->GetSubLineHeight(0);
-            memo->Renderer(Canvas).PaintLine(Canvas, FLayouts[i].get(), line,
-                                             QRect(client.left(), top, client.width(), height), 0, 0);
+            FSite->PaintLine(Canvas, FLayouts[i].get(), line, QRect(client.left(), top, client.width(), height));
             top += height;
         }
     } else if (FRender) {

@@ -13,12 +13,28 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TCanvas;
 class TComplexRender;
-class TCustomSyntaxMemo;
+class THintProps;
 class TLineInfo;
+
+// What a hint window reads of the editor control whose hints it shows; the control fills it in.
+// A window without one (a bare window) shows plain text only.
+struct TSyntHintSite {
+    // The control's hint settings (formatted mode, its images and styles) and font.
+    std::function<const THintProps *()> Props;
+    std::function<TFont *()> Font;
+    // The width of the control's text area: the widest a hint grows by default.
+    std::function<int()> TextWidth;
+    std::function<std::unique_ptr<TCanvas>()> CreateCanvas;
+    // The control's text lines: their number, and one laid out into Info or painted from it at Rect.
+    std::function<int()> LineCount;
+    std::function<void(TCanvas &Canvas, TLineInfo *Info, int Line, const QRect &Rect)> LayoutLine;
+    std::function<void(TCanvas &Canvas, TLineInfo *Info, int Line, const QRect &Rect)> PaintLine;
+};
 
 // A top-level tool-tip window in the hint colour with a one-pixel frame, owned by its control. It
 // never takes the focus. Its content is in one of three modes:
@@ -31,6 +47,8 @@ public:
     // Owner: the editor control whose hints the window shows (any widget for a bare window).
     explicit TSyntHintWindow(QWidget *Owner);
     ~TSyntHintWindow() override;
+    // Given by the control the window shows hints of.
+    void SetSite(TSyntHintSite Site) { FSite = std::move(Site); }
 
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
@@ -58,9 +76,9 @@ protected:
     void paintEvent(QPaintEvent *Event) override;
 
 private:
-    TCustomSyntaxMemo *Memo() const;
     bool FormattedMode() const;
 
+    std::optional<TSyntHintSite> FSite;
     TColor FColor = TColor(0xC6FFFF);
     TFont *FFont;
     QString FText;
