@@ -543,7 +543,7 @@ bool TSyntResync::WalkStaysAbove(const TResyncTarget &Client, const TTagBlockCon
     bound.Stop = -1;
     for (int x = std::max(From + below, bound.Stop); x <= last; ++x) {
         const TSyntToken *token = OldToken(x);
-        Client.Lines()->WidenWindow(text, token->EndPos - 1);
+        Client.Results.Lines()->WidenWindow(text, token->EndPos - 1);
         if ((next->CheckToken(text, *token) || !skip->CheckToken(text, *token)) && !Retagged(x)) {
             bound.Stop = x;
             return true;
