@@ -1073,7 +1073,7 @@ void TClientSyntAnalyzer::ReportBlockError(TSyntAnalyzer *Lexer, const QString &
     if (FBlockErrorSink)
         FBlockErrorSink(Lexer, Message);
     else
-        qWarning("Block rules of lexer %s: %s", Lexer ? qPrintable(Lexer->objectName()) : "?", qPrintable(Message));
+        TParserResults::ReportBlockError(Lexer, Message);
 }
 
 void TClientSyntAnalyzer::DeliverRuleError(TSyntAnalyzer *Lexer, const QString &Message)

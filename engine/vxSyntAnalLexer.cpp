@@ -373,6 +373,11 @@ void TSyntAnalyzer::RemoveClient(TParserResults *Client)
     FClients.removeAll(Client);
 }
 
+QString TSyntAnalyzer::LexerLogName(const TSyntAnalyzer *Lexer) const
+{
+    return Lexer ? Lexer->objectName() : QStringLiteral("?");
+}
+
 void TSyntAnalyzer::AddParent(TSyntAnalyzer *Lexer)
 {
     if (!Lexer || Lexer == this || FParents.contains(Lexer))

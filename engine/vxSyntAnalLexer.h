@@ -30,7 +30,7 @@ class TSubAnalyzerRules;
 // header needs this one's class in turn, so neither header includes the other.
 Q_MOC_INCLUDE("vxSyntAnalSubLexers.h")
 
-class TSyntAnalyzer : public TLoadableComponent {
+class TSyntAnalyzer : public TLoadableComponent, public IParserResultsOwner {
     Q_OBJECT
     Q_PROPERTY(TStylesCollection *Formats READ Formats WRITE SetFormats)
     Q_PROPERTY(TTokenRuleCollection *TokenRules READ TokenRules WRITE SetTokenRules)
@@ -184,8 +184,10 @@ public:
 
     // ---- Clients and parents ---------------------------------------------------------------------
     // Analysis results register themselves here while they live.
-    void AddClient(TParserResults *Client);
-    void RemoveClient(TParserResults *Client);
+    TSyntAnalyzer *ResultsLexer() override { return this; }
+    void AddClient(TParserResults *Client) override;
+    void RemoveClient(TParserResults *Client) override;
+    QString LexerLogName(const TSyntAnalyzer *Lexer) const override;
     const QList<TParserResults *> &Clients() const { return FClients; }
     // Lexers whose sub-lexer rules name this lexer. AddParent ignores null, itself and lexers
     // already listed.

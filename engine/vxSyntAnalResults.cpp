@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include "vxMemoStrings.h"
-#include "vxSyntAnalLexer.h"
 #include "vxSyntAnalTokenRules.h"
 
 #include "Collections.h"
@@ -28,13 +27,13 @@ TSyntaxFormat *TSyntToken::GetStyle() const
 
 // ---- TParserResults ---------------------------------------------------------------------------
 
-TParserResults::TParserResults(TSyntAnalyzer *Lexer, IvxSyntClient *Client, TSrcProc SrcProc)
-    : FOwner(Lexer), FClient(Client), FSrcProc(std::move(SrcProc))
+TParserResults::TParserResults(IParserResultsOwner *Lexer, IvxSyntClient *Client, TSrcProc SrcProc)
+    : FOwner(Lexer ? Lexer->ResultsLexer() : nullptr), FOwnerLink(Lexer), FClient(Client), FSrcProc(std::move(SrcProc))
 {
     if (!FSrcProc || !FSrcProc())
         throw Exception(QStringLiteral("Source procedure not passed from syntax server"));
-    if (FOwner)
-        FOwner->AddClient(this);
+    if (FOwnerLink)
+        FOwnerLink->AddClient(this);
     NewScan();
 }
 
@@ -47,8 +46,8 @@ void TParserResults::NewScan()
 
 TParserResults::~TParserResults()
 {
-    if (FOwner)
-        FOwner->RemoveClient(this);
+    if (FOwnerLink)
+        FOwnerLink->RemoveClient(this);
 }
 
 QString TParserResults::GetTokenStr(int Index) const
@@ -131,7 +130,7 @@ std::vector<TStateRecord> TParserResults::StateRecords() const
 
 void TParserResults::ReportBlockError(TSyntAnalyzer *Lexer, const QString &Message)
 {
-    qWarning("Block rules of lexer %s: %s", Lexer ? qPrintable(Lexer->objectName()) : "?", qPrintable(Message));
+    qWarning("Block rules of lexer %s: %s", qPrintable(LexerLogName(Lexer)), qPrintable(Message));
 }
 
 void TParserResults::ReportRuleError(const TRuleCollectionItem *Rule, const QString &Message)
@@ -145,7 +144,12 @@ void TParserResults::ReportRuleError(const TRuleCollectionItem *Rule, const QStr
 
 void TParserResults::DeliverRuleError(TSyntAnalyzer *Lexer, const QString &Message)
 {
-    qWarning("Lexer %s: %s", Lexer ? qPrintable(Lexer->objectName()) : "?", qPrintable(Message));
+    qWarning("Lexer %s: %s", qPrintable(LexerLogName(Lexer)), qPrintable(Message));
+}
+
+QString TParserResults::LexerLogName(const TSyntAnalyzer *Lexer) const
+{
+    return Lexer && FOwnerLink ? FOwnerLink->LexerLogName(Lexer) : QStringLiteral("?");
 }
 
 void TParserResults::Finished()

@@ -19,6 +19,7 @@
 // analysis goes on in the same states as a fresh one.
 
 #include "vxLists.h"
+#include "vxSyntAnalResultsOwner.h"
 #include "vxSyntAnalTextRange.h"
 #include "vxSyntGramma.h"
 #include "vxTokenList.h"
@@ -82,7 +83,7 @@ class TParserResults : public TTokenHolder {
 public:
     // Raises Exception "Source procedure not passed from syntax server" when SrcProc is empty or
     // returns null. Registers in the lexer's client list; the destructor leaves it.
-    TParserResults(TSyntAnalyzer *Lexer, IvxSyntClient *Client, TSrcProc SrcProc);
+    TParserResults(IParserResultsOwner *Lexer, IvxSyntClient *Client, TSrcProc SrcProc);
     ~TParserResults() override;
     TParserResults(const TParserResults &) = delete;
     TParserResults &operator=(const TParserResults &) = delete;
@@ -91,7 +92,11 @@ public:
     TSyntAnalyzer *Owner() const { return FOwner; }
     // Called by a lexer that is being freed for each of its clients: forgets the lexer, so that
     // these results never reach back into it.
-    void OwnerFreed() { FOwner = nullptr; }
+    void OwnerFreed()
+    {
+        FOwner = nullptr;
+        FOwnerLink = nullptr;
+    }
     IvxSyntClient *Client() const { return FClient; }
     TSyntMemoStrings *Lines() const { return FSrcProc(); }
 
@@ -176,6 +181,8 @@ public:
 
     // Where rule failures go (Lexer: the rule's lexer); plain results log them.
     virtual void DeliverRuleError(TSyntAnalyzer *Lexer, const QString &Message);
+    // Lexer's name for a log line ("?" once the lexer these results were made for is gone).
+    QString LexerLogName(const TSyntAnalyzer *Lexer) const;
 
     // ---- The tokenizer step (vxSyntAnalTokenizer.cpp) ------------------------------------------
     // The rule's state and parent tests.
@@ -218,6 +225,7 @@ protected:
     int FLiveRangesCount = 0;
 
     TSyntAnalyzer *FOwner;
+    IParserResultsOwner *FOwnerLink;
     IvxSyntClient *FClient;
     TSrcProc FSrcProc;
     TTokenList FTokens;
