@@ -5,10 +5,11 @@ pendrel_bench(mysql_querywindow_bench
               SOURCES ${CMAKE_CURRENT_LIST_DIR}/mysql_querywindow_bench.cpp ${PROJECT_SOURCE_DIR}/mysql/frmExec.cpp
                       ${PROJECT_SOURCE_DIR}/mysql/frmExec.h ${PROJECT_SOURCE_DIR}/mysql/MyTableModel.cpp
                       ${PROJECT_SOURCE_DIR}/mysql/MyTableModel.h ${PROJECT_SOURCE_DIR}/mysql/RowStore.cpp
+                      ${PROJECT_SOURCE_DIR}/app/Guard.cpp
               LIBS platform_mysql Qt6::Widgets)
 if(TARGET mysql_querywindow_bench)
   set_target_properties(mysql_querywindow_bench PROPERTIES AUTOMOC ON)
-  target_include_directories(mysql_querywindow_bench PRIVATE ${PROJECT_SOURCE_DIR}/mysql)
+  target_include_directories(mysql_querywindow_bench PRIVATE ${PROJECT_SOURCE_DIR}/mysql ${PROJECT_SOURCE_DIR}/app)
   target_compile_definitions(mysql_querywindow_bench PRIVATE
     MYSQL_SERVER_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/mariadb-test-server.sh"
     MYSQL_FIXTURE="${PROJECT_SOURCE_DIR}/mysql/tests/data/fixture.sql"
