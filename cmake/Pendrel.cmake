@@ -389,6 +389,42 @@ function(pendrel_module name)
   if(M_DEPS)
     target_link_libraries(${name} PUBLIC ${M_DEPS})
   endif()
+  pendrel_unity_module(${name} "${M_SOURCES}")
+endfunction()
+
+# With PENDREL_UNITY_MODULES (the CI build) a module's sources compile in unity batches: after the
+# precompiled headers, most of a file's compile is instantiating and emitting the same inline Qt
+# and standard library code that its neighbours emit too. Files that define the same name at file
+# scope go into different batches (cmake/TestBatches.py), so a file never sees another's helper
+# where its own was meant; a batch that still does not compile is compiled file by file
+# (cmake/UnityFallback.py).
+option(PENDREL_UNITY_MODULES "Compile the sources of each module in unity batches" OFF)
+set(PENDREL_UNITY_MODULE_BATCH_SIZE 8 CACHE STRING "Sources per unity batch with PENDREL_UNITY_MODULES")
+function(pendrel_unity_module name sources)
+  if(NOT PENDREL_UNITY_MODULES)
+    return()
+  endif()
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(count LESS 2)
+    return()
+  endif()
+  execute_process(COMMAND python3 ${PROJECT_SOURCE_DIR}/cmake/TestBatches.py ${PENDREL_UNITY_MODULE_BATCH_SIZE} ${sources}
+                  OUTPUT_VARIABLE groups RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cmake/TestBatches.py could not batch the sources of ${name}")
+  endif()
+  string(REGEX REPLACE "\n$" "" groups "${groups}")
+  string(REPLACE "\n" ";" groups "${groups}")
+  foreach(src group IN ZIP_LISTS sources groups)
+    set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${name}_${group})
+  endforeach()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP
+    CXX_COMPILER_LAUNCHER "python3;${PROJECT_SOURCE_DIR}/cmake/UnityFallback.py;${CMAKE_CXX_COMPILER_LAUNCHER}")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A type in a file's anonymous namespace is fine; in a batch the file counts as a header.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # pendrel_test_executable(<name> SOURCES <files> LIBS <targets>): the executable of a test, linked

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Splits the test files of a module into unity batches whose files define no name twice: two
-files with a helper, fixture or constant of the same name at file scope go into different
-batches. Names are found by their shape at the start of a line, which is how the test files are
+"""Splits the test files (or the sources) of a module into unity batches whose files define no name
+twice: two files with a helper, fixture or constant of the same name at file scope go into
+different batches. Names are found by their shape at the start of a line, which is how the test files are
 written; a clash it misses still builds (cmake/UnityFallback.py), only slower.
 
 Usage: TestBatches.py <batch size> <files...>; prints one batch number per file, in order."""
