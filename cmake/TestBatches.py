@@ -19,6 +19,8 @@ NOT_NAMES = {"TEST", "TEST_F", "TEST_P", "TYPED_TEST", "TYPED_TEST_P", "INSTANTI
              "namespace", "operator"}
 
 
+NAMESPACE = re.compile(r"^(?:inline\s+)?namespace\b")
+
 # GoogleTest's printers are overloads by design: files clash only on printers of the same type.
 PRINTER = re.compile(r"^(?:inline\s+)?void\s+PrintTo\s*\(\s*(?:const\s+)?([\w:<>]+)")
 
@@ -28,6 +30,9 @@ def names(path):
     with open(path, encoding="utf-8", errors="replace") as f:
         for line in f:
             if not line or line[0] in " \t}/*)" or line.startswith("using namespace"):
+                continue
+            if NAMESPACE.match(line):
+                # Opening a named namespace defines nothing; most sources of a module open the same one.
                 continue
             printer = PRINTER.match(line)
             if printer:
