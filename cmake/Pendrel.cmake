@@ -124,7 +124,7 @@ endfunction()
 # give one of them definitions, include folders or dependencies of its own, but the files of the
 # ones it leaves as they are compile together, in unity batches, into one executable per module
 # (<module>_tests): most of a test file's compile is parsing the same Qt and GoogleTest headers, and
-# every executable is a link and a moc step of its own. CTest still lists every case under its
+# every executable is a link and a moc step of its own. CTest still lists every suite under its
 # file's executable name. BATCH_PRELUDE names headers a batch reads before its first file: one that
 # declares at global scope a name a module namespace also has would otherwise be ambiguous when a
 # file before it in the batch said `using namespace` for that module.
@@ -234,12 +234,7 @@ function(pendrel_finish_test_batches)
         set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
         list(APPEND batched ${target})
       else()
-        gtest_discover_tests(${target}
-          WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-          TEST_PREFIX "${target}."
-          DISCOVERY_MODE PRE_TEST
-          DISCOVERY_TIMEOUT 60
-          PROPERTIES ${props})
+        pendrel_discover_batch(${target} "{\"prefix\": \"${target}.\", \"filter\": \"*\"}" "${props}")
       endif()
     endforeach()
     if(NOT batched)
@@ -304,10 +299,13 @@ function(pendrel_finish_test_batches)
   endforeach()
 endfunction()
 
-# pendrel_discover_batch(<batch> <groups> <properties>): CTest lists the cases of a batch
-# executable from one run of it (cmake/TestBatchDiscovery.py), before the tests start, each under
-# the prefix of the group whose GoogleTest filter selects it. <groups> holds JSON objects
-# {"prefix", "filter"}. GoogleTest's own discovery would start the executable once per group.
+# pendrel_discover_batch(<batch> <groups> <properties>): CTest lists the cases of a test
+# executable (a batch or a single one) from one run of it (cmake/TestBatchDiscovery.py), before
+# the tests start, each under the prefix of the group whose GoogleTest filter selects it, and runs
+# them one suite per process. <groups> holds JSON objects {"prefix", "filter"}. GoogleTest's own
+# discovery would start the executable once per group and run it once per case.
+# PENDREL_TESTS_PER_CASE makes each case a test of its own, as GoogleTest's discovery does.
+option(PENDREL_TESTS_PER_CASE "One CTest test per GoogleTest case instead of one per suite" OFF)
 function(pendrel_discover_batch batch groups props)
   set(json_properties "")
   while(props)
@@ -319,7 +317,15 @@ function(pendrel_discover_batch batch groups props)
   list(JOIN json_properties ", " json_properties)
   list(JOIN groups ",\n  " groups)
   set(plan ${CMAKE_CURRENT_BINARY_DIR}/${batch}_discovery.json)
+  # What the slowest tests took, so that CTest starts them first on a machine that never ran them.
+  set(costs ${PROJECT_SOURCE_DIR}/cmake/TestCosts.txt)
+  if(PENDREL_TESTS_PER_CASE)
+    set(per_case true)
+  else()
+    set(per_case false)
+  endif()
   file(CONFIGURE OUTPUT ${plan} @ONLY CONTENT "{\"workdir\": \"${CMAKE_CURRENT_SOURCE_DIR}\", \"timeout\": 60,
+ \"per_case\": ${per_case}, \"costs\": \"${costs}\",
  \"properties\": [${json_properties}],
  \"groups\": [
   ${groups}]}
@@ -335,7 +341,8 @@ function(pendrel_discover_batch batch groups props)
 "set(exe \"$<TARGET_FILE:${batch}>\")
 if(EXISTS \"\${exe}\")
   if(NOT EXISTS \"${ctest_file}\" OR NOT \"${ctest_file}\" IS_NEWER_THAN \"\${exe}\" OR
-     NOT \"${ctest_file}\" IS_NEWER_THAN \"${plan}\" OR NOT \"${ctest_file}\" IS_NEWER_THAN \"${script}\")
+     NOT \"${ctest_file}\" IS_NEWER_THAN \"${plan}\" OR NOT \"${ctest_file}\" IS_NEWER_THAN \"${script}\" OR
+     NOT \"${ctest_file}\" IS_NEWER_THAN \"${costs}\")
     execute_process(COMMAND \"${python}\" \"${script}\" \"${plan}\" \"\${exe}\" \"${ctest_file}\"
                     RESULT_VARIABLE failed)
     if(failed)
@@ -459,7 +466,7 @@ endfunction()
 
 # pendrel_test(<name> SOURCES <files> LIBS <targets> [FIXTURES <ctest fixtures>] [LABELS <labels>]
 #              [RESOURCE_LOCK <resources>])
-# A GoogleTest executable whose cases CTest lists one by one; tests/TestMain.cpp sets its environment.
+# A GoogleTest executable whose suites CTest runs one by one; tests/TestMain.cpp sets its environment.
 function(pendrel_test name)
   if(NOT PENDREL_TESTS)
     return()
@@ -476,12 +483,7 @@ function(pendrel_test name)
   if(T_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
   endif()
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    TEST_PREFIX "${name}."
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ${props})
+  pendrel_discover_batch(${name} "{\"prefix\": \"${name}.\", \"filter\": \"*\"}" "${props}")
 endfunction()
 
 # pendrel_fuzz(<name> SOURCES <files> LIBS <targets>): a libFuzzer target with clang and

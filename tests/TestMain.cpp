@@ -47,6 +47,19 @@ void SetUpRunFolders()
     std::atexit(RemoveRunFolders);
 }
 
+// CTest runs a whole suite in one process and reports it skipped only by an exit code it was told
+// (PENDREL_SKIPPED_EXIT_CODE): a run in which every case skipped, none passed and none failed.
+// Its own regular expression on the output would also call a suite skipped where one case
+// skipped and another failed. A run started by hand exits as GoogleTest says.
+int SkippedRunExitCode()
+{
+    const char *code = std::getenv("PENDREL_SKIPPED_EXIT_CODE");
+    const ::testing::UnitTest &run = *::testing::UnitTest::GetInstance();
+    if (code == nullptr || run.successful_test_count() > 0 || run.skipped_test_count() == 0)
+        return 0;
+    return std::atoi(code);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -62,5 +75,6 @@ int main(int argc, char **argv)
     std::filesystem::create_directories(ProfileFolder, ignored);
     SetUpRunFolders();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    return result == 0 ? SkippedRunExitCode() : result;
 }

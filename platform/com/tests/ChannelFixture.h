@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -40,7 +42,60 @@ protected:
     {
         for (pid_t pid : FServers)
             ::kill(pid, SIGKILL);
+        EndPeerServersOfThisRun();
         CoUninitialize();
+    }
+
+    // A server waits a few seconds for work after its last object went, and one that a scripted
+    // client's activation started is known to no test: ended here, so that the next test of the
+    // run starts from no server at all.
+    static void EndPeerServersOfThisRun()
+    {
+        const std::vector<pid_t> servers = PeerServersOfThisRun();
+        for (pid_t pid : servers)
+            ::kill(pid, SIGKILL);
+        QElapsedTimer timer;
+        timer.start();
+        for (pid_t pid : servers) {
+            while (Alive(pid) && timer.elapsed() < 10000) // only reached when something is broken
+                QThread::msleep(2);
+        }
+    }
+
+    // The peer servers whose runtime folder (and so whose class sockets) are this run's: started
+    // by this process's activations or by those of its clients.
+    static std::vector<pid_t> PeerServersOfThisRun()
+    {
+        std::vector<pid_t> servers;
+        const QByteArray runtime = "XDG_RUNTIME_DIR=" + qgetenv("XDG_RUNTIME_DIR");
+        const QString program = QFileInfo(PeerProgram()).canonicalFilePath();
+        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &entry : entries) {
+            bool number = false;
+            const pid_t pid = pid_t(entry.toInt(&number));
+            const QString folder = QStringLiteral("/proc/") + entry;
+            if (!number || pid == ::getpid() || QFileInfo(folder + QStringLiteral("/exe")).canonicalFilePath() != program)
+                continue;
+            if (ProcFile(folder + QStringLiteral("/cmdline")).split('\0').value(1) != "-Embedding")
+                continue;
+            if (ProcFile(folder + QStringLiteral("/environ")).split('\0').contains(runtime))
+                servers.push_back(pid);
+        }
+        return servers;
+    }
+
+    static QByteArray ProcFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Running, not yet a zombie waiting for its parent.
+    static bool Alive(pid_t pid)
+    {
+        const QByteArray stat = ProcFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const qsizetype end = stat.lastIndexOf(')');
+        return end >= 0 && stat.size() > end + 2 && stat.at(end + 2) != 'Z';
     }
 
     static void RegisterPeer(const QString &program)

@@ -29,9 +29,11 @@ struct WidgetsFixture : ::testing::Test {
     WidgetsFixture() { QApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
 
     // Acts on the next modal window once it is shown (the question's event loop runs the timer).
+    // The timer's deferred delete waits for an event loop outside the question's, which a test
+    // may never run: the application takes whatever is left with it.
     static void WhenModal(std::function<void(QWidget *)> act)
     {
-        auto *timer = new QTimer;
+        auto *timer = new QTimer(QCoreApplication::instance());
         timer->setInterval(5);
         QObject::connect(timer, &QTimer::timeout, [timer, act] {
             if (QWidget *modal = QApplication::activeModalWidget()) {
