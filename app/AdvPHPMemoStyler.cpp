@@ -87,7 +87,7 @@ const TCmsFunction kCmsFunctions[] = {
     {"tpj", "tpj($text)", false},
 };
 
-bool IsWordChar(QChar C)
+bool IsPhpNameChar(QChar C)
 {
     return C.isLetterOrNumber() || C == QLatin1Char('_') || C == QLatin1Char('$');
 }
@@ -194,12 +194,12 @@ QList<TStylerRun> TAdvPHPMemoStyler::Highlight(QStringView Line, bool &InComment
             i = stop;
             continue;
         }
-        if (!IsWordChar(c)) {
+        if (!IsPhpNameChar(c)) {
             ++i;
             continue;
         }
         int stop = i + 1;
-        while (stop < n && IsWordChar(Line[stop]))
+        while (stop < n && IsPhpNameChar(Line[stop]))
             ++stop;
         const QStringView word = Line.mid(i, stop - i);
         if (c.isDigit()) {

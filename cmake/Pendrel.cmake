@@ -248,28 +248,12 @@ function(pendrel_finish_test_batches)
     endforeach()
     pendrel_test_executable(${batch} SOURCES ${sources} ${support} LIBS ${libs})
     pendrel_test_extras(${batch} "${definitions}" "${includes}" "${depends}")
-    # Files that define the same name at file scope go into different batches.
-    execute_process(COMMAND python3 ${PROJECT_SOURCE_DIR}/cmake/TestBatches.py ${PENDREL_TEST_BATCH_SIZE} ${sources}
-                    OUTPUT_VARIABLE groups RESULT_VARIABLE failed)
-    if(failed)
-      message(FATAL_ERROR "cmake/TestBatches.py could not batch the tests of ${mod}")
-    endif()
-    string(REGEX REPLACE "\n$" "" groups "${groups}")
-    string(REPLACE "\n" ";" groups "${groups}")
-    foreach(src group IN ZIP_LISTS sources groups)
-      set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${mod}_${group})
-    endforeach()
+    pendrel_unity_batches(${batch} ${mod} ${PENDREL_TEST_BATCH_SIZE} "${sources}")
     if(prelude)
       # Before every file of a batch: the headers guard themselves, so only the first one counts.
       list(TRANSFORM prelude REPLACE "(.+)" "#include \"\\1\"")
       list(JOIN prelude "\n" prelude)
       set_target_properties(${batch} PROPERTIES UNITY_BUILD_CODE_BEFORE_INCLUDE "${prelude}")
-    endif()
-    set_target_properties(${batch} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP
-      CXX_COMPILER_LAUNCHER "python3;${PROJECT_SOURCE_DIR}/cmake/UnityFallback.py;${CMAKE_CXX_COMPILER_LAUNCHER}")
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      # A fixture in a file's anonymous namespace is fine; in a batch the file counts as a header.
-      target_compile_options(${batch} PRIVATE -Wno-subobject-linkage)
     endif()
     # Each file's cases keep the name of its own executable; a suite two files share goes with
     # the first, and whatever no file's filter catches is still run, under the module's name.
@@ -395,6 +379,49 @@ function(pendrel_module name)
   endforeach()
   if(M_DEPS)
     target_link_libraries(${name} PUBLIC ${M_DEPS})
+  endif()
+  pendrel_unity_module(${name} "${M_SOURCES}")
+endfunction()
+
+# With PENDREL_UNITY_MODULES (the CI build) a module's sources compile in unity batches: after the
+# precompiled headers, most of a file's compile is instantiating and emitting the same inline Qt
+# and standard library code that its neighbours emit too. Files that define the same name at file
+# scope go into different batches (cmake/TestBatches.py), so a file never sees another's helper
+# where its own was meant; a batch that still does not compile is compiled file by file
+# (cmake/UnityFallback.py).
+option(PENDREL_UNITY_MODULES "Compile the sources of each module in unity batches" OFF)
+set(PENDREL_UNITY_MODULE_BATCH_SIZE 8 CACHE STRING "Sources per unity batch with PENDREL_UNITY_MODULES")
+function(pendrel_unity_module name sources)
+  if(NOT PENDREL_UNITY_MODULES)
+    return()
+  endif()
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(count LESS 2)
+    return()
+  endif()
+  pendrel_unity_batches(${name} ${name} ${PENDREL_UNITY_MODULE_BATCH_SIZE} "${sources}")
+endfunction()
+
+# pendrel_unity_batches(<target> <group prefix> <batch size> <sources>): <target> compiles <sources>
+# in unity batches (groups <prefix>_0, _1, ...); files that define the same name at file scope go
+# into different batches, and a batch that does not compile is compiled file by file.
+function(pendrel_unity_batches target prefix size sources)
+  execute_process(COMMAND python3 ${PROJECT_SOURCE_DIR}/cmake/TestBatches.py ${size} ${sources}
+                  OUTPUT_VARIABLE groups RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cmake/TestBatches.py could not batch the sources of ${target}")
+  endif()
+  string(REGEX REPLACE "\n$" "" groups "${groups}")
+  string(REPLACE "\n" ";" groups "${groups}")
+  foreach(src group IN ZIP_LISTS sources groups)
+    set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${prefix}_${group})
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP
+    CXX_COMPILER_LAUNCHER "python3;${PROJECT_SOURCE_DIR}/cmake/UnityFallback.py;${CMAKE_CXX_COMPILER_LAUNCHER}")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A type in a file's anonymous namespace is fine; in a batch the file counts as a header.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Splits the test files of a module into unity batches whose files define no name twice: two
-files with a helper, fixture or constant of the same name at file scope go into different
-batches. Names are found by their shape at the start of a line, which is how the test files are
+"""Splits the test files (or the sources) of a module into unity batches whose files define no name
+twice: two files with a helper, fixture or constant of the same name at file scope go into
+different batches. Names are found by their shape at the start of a line, which is how the test files are
 written; a clash it misses still builds (cmake/UnityFallback.py), only slower.
 
 Usage: TestBatches.py <batch size> <files...>; prints one batch number per file, in order."""
@@ -19,6 +19,8 @@ NOT_NAMES = {"TEST", "TEST_F", "TEST_P", "TYPED_TEST", "TYPED_TEST_P", "INSTANTI
              "namespace", "operator"}
 
 
+NAMESPACE = re.compile(r"^(?:inline\s+)?namespace\b")
+
 # GoogleTest's printers are overloads by design: files clash only on printers of the same type.
 PRINTER = re.compile(r"^(?:inline\s+)?void\s+PrintTo\s*\(\s*(?:const\s+)?([\w:<>]+)")
 
@@ -28,6 +30,9 @@ def names(path):
     with open(path, encoding="utf-8", errors="replace") as f:
         for line in f:
             if not line or line[0] in " \t}/*)" or line.startswith("using namespace"):
+                continue
+            if NAMESPACE.match(line):
+                # Opening a named namespace defines nothing; most sources of a module open the same one.
                 continue
             printer = PRINTER.match(line)
             if printer:

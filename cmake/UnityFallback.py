@@ -25,6 +25,9 @@ def dependencies(depfile):
 
 def main():
     argv = sys.argv[1:]
+    # An empty first word is the compiler launcher of a build without one (no ccache).
+    while argv and not argv[0]:
+        argv.pop(0)
     if "-c" not in argv:
         os.execvp(argv[0], argv)
     source_at = argv.index("-c") + 1

@@ -2,8 +2,10 @@
 # Builds everything with the sanitizers and runs every test. Usage: scripts/test.sh [--ci] [ctest args...]
 # With --ci (the CI build, .ci/run) the same build also compiles the benchmarks and the fuzz targets,
 # which are not run, so that nothing rots without a second build of the tree; debug information
-# is kept to line tables, which is all a sanitizer report needs. (PENDREL_PCH=ON precompiles headers,
-# but then ccache cannot keep those compiles.)
+# is kept to line tables, which is all a sanitizer report needs. A CI machine starts without a compiler
+# cache, so that build precompiles headers (PENDREL_PCH) and compiles each module's sources in unity
+# batches (PENDREL_UNITY_MODULES); a developer's build keeps compiling file by file through ccache,
+# which can keep neither.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 extra=()
@@ -11,7 +13,7 @@ if [[ ${1:-} == --ci ]]; then
   shift
   # No new include cycle between the units of a module, and none of the known ones grows.
   python3 "$root/scripts/unit-cycles.py" --known "$root/scripts/unit-cycles.known" "$root"
-  extra=(-DPENDREL_BENCH=ON -DPENDREL_FUZZ_REPLAY=ON -DPENDREL_PCH=OFF -DPENDREL_MOC_ON_DEMAND=ON -DPENDREL_TEST_BATCHES=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+  extra=(-DPENDREL_BENCH=ON -DPENDREL_FUZZ_REPLAY=ON -DPENDREL_PCH=ON -DPENDREL_UNITY_MODULES=ON -DPENDREL_MOC_ON_DEMAND=ON -DPENDREL_TEST_BATCHES=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
   "$root/scripts/install-deps.sh" program tests bench
 else
   "$root/scripts/install-deps.sh" program tests
