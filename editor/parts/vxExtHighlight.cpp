@@ -128,14 +128,16 @@ void TCustomHighlighter::TextChanged(TSyntMemoStrings *Sender, int Pos, int Coun
     }
     FFound.ShiftAfterEdit(Pos, Count);
     if (FEditor) {
-        // The changed text widened to whole blank-delimited words.
-        const QString &text = FEditor->GetLines()->GetTextStr();
-        const int length = int(text.size());
+        // The changed text widened to whole blank-delimited words, read a character at a time:
+        // reading the whole text would close the storage's gap, and the next key would move
+        // everything behind the caret.
+        const TSyntMemoStrings *lines = FEditor->GetLines();
+        const int length = lines->GetTextLength();
         int start = std::min(Pos, length);
         int end = std::min(Count > 0 ? Pos + Count : Pos, length);
-        while (start > 0 && !IsSpaceChar(text.at(start - 1)))
+        while (start > 0 && !IsSpaceChar(lines->GetChar(start)))
             --start;
-        while (end < length && !IsSpaceChar(text.at(end)))
+        while (end < length && !IsSpaceChar(lines->GetChar(end + 1)))
             ++end;
         if (start < FScanPos) {
             // Changes in the part not yet scanned are reached by the running scan anyway.

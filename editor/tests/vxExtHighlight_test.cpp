@@ -174,6 +174,14 @@ TEST_F(Highlighter, EditsQueueTheirWordsOrMoveTheScanPositionBack)
     EXPECT_TRUE(Links().empty());
     Hl->Rescan(false);
     EXPECT_EQ(Links(), (std::vector<std::pair<int, int>>{{14, 21}}));
+    // Widening an edit to its words reads only those words: once typing has opened the text's
+    // gap at the caret, a key typed into a long text moves none of the text behind it.
+    ScanNow(QStringLiteral("aaa bbbb ccc dd\n").repeated(20000));
+    Memo->ReplaceText(160000, 0, QStringLiteral("x"));
+    Memo->ReplaceText(160001, 0, QStringLiteral("y"));
+    const std::int64_t moved = Memo->GetLines()->MovedChars();
+    Memo->ReplaceText(160002, 0, QStringLiteral("z"));
+    EXPECT_EQ(Memo->GetLines()->MovedChars(), moved);
 }
 
 TEST_F(Highlighter, AFirstScanRunsInChunksAndContinuesBehindALinkThatCrossesOne)
