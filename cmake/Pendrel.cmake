@@ -452,7 +452,9 @@ function(pendrel_screen_test name)
            COMMAND xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
                    $<TARGET_FILE:${name}>
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 120)
+  # xvfb-run -a picks the first free display number without a lock, so two started at once can
+  # pick the same one and the second ends the first one's server: one private X server at a time.
+  set_tests_properties(${name} PROPERTIES TIMEOUT 120 RESOURCE_LOCK x-server)
   pendrel_test_cost(${name})
 endfunction()
 
