@@ -50,6 +50,11 @@ def matches_filter(name, gtest_filter):
     return bool(included and included.match(name)) and not (excluded and excluded.match(name))
 
 
+def enabled_name(name):
+    """<name> without GoogleTest's "DISABLED_" mark."""
+    return re.sub(r'^DISABLED_', '', name, count=1)
+
+
 def parse_listing(output):
     """The cases of a --gtest_list_tests output: (suite, case, ctest name without prefix, disabled,
     owner, suite test). A parameter printed over several lines makes its later lines look like
@@ -73,20 +78,20 @@ def parse_listing(output):
                 type_parameter = re.sub(r'.*/[0-9]+[ .#]+TypeParam = (.*)', r'\1', line, count=1)
             else:
                 pretty_suite = suite
-            pretty_suite = re.sub(r'^DISABLED_', '', pretty_suite, count=1)
+            pretty_suite = enabled_name(pretty_suite)
             continue
         test = line.strip()
         if '#' in test:
             pretty_test = re.sub(r'/[0-9]+[ #]+GetParam\(\) = ', '/', test)
         else:
             pretty_test = re.sub(r' +#.*', '', test, count=1)
-        pretty_test = re.sub(r'^DISABLED_', '', pretty_test, count=1)
+        pretty_test = enabled_name(pretty_test)
         test = re.sub(r' +#.*', '', test, count=1)
         name = f'{pretty_suite}.{pretty_test}' + (f'<{type_parameter}>' if typed else '')
         disabled = suite.startswith('DISABLED_') or test.startswith('DISABLED_')
         if real_suite or owner is None:
             owner = f'{suite}.{test}'
-            owner_test = re.sub(r'^DISABLED_', '', re.sub(r'/[0-9]+$', '', suite) if typed else suite, count=1)
+            owner_test = enabled_name(re.sub(r'/[0-9]+$', '', suite) if typed else suite)
         cases.append((suite, test, name, disabled, owner, owner_test))
     return cases
 
