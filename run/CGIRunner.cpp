@@ -3,6 +3,7 @@
 #include "CGIEnvironment.h"
 #include "CGIOutput.h"
 #include "CGIScriptPath.h"
+#include "Clock.h"
 #include "DocumentPath.h"
 #include "HttpServer.h"
 #include "OutputSpool.h"
@@ -14,7 +15,7 @@
 
 #include <cerrno>
 #include <algorithm>
-#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <csignal>
@@ -29,8 +30,6 @@ using platform::http::THttpServer;
 Q_LOGGING_CATEGORY(lcCGI, "yjb.run.cgi")
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr size_t kReadChunk = 64 * 1024;
 // Error output beyond this, per run, is counted but not logged.
@@ -106,9 +105,25 @@ private:
     char FBuffer[kReadChunk];
 };
 
+// The longest a run's wait sleeps before it reads the program's clock again, so that a clock a
+// test moves by hand reaches the deadline without real time passing.
+constexpr int kClockReadSlice = 100;
+
+// The run's time-out on the program's clock (platform::GetTickCount), counted from its start.
+struct TRunDeadline {
+    platform::TTickCount Start;
+    std::uint32_t Length;
+    // Milliseconds left; 0 once the deadline is reached.
+    std::uint32_t Left() const
+    {
+        const std::uint32_t spent = platform::TicksBetween(Start, platform::GetTickCount());
+        return spent >= Length ? 0 : Length - spent;
+    }
+};
+
 // Feeds the input, drains both outputs and watches for the end, all until one deadline.
 TRunEnd RunChild(platform::TChildProcess &child, TInputFeed &input, platform::http::TOutputSpool &output,
-                 Clock::time_point deadline)
+                 const TRunDeadline &deadline)
 {
     TErrorLog errors;
     bool ended = false;
@@ -120,10 +135,10 @@ TRunEnd RunChild(platform::TChildProcess &child, TInputFeed &input, platform::ht
             ended = true;
         if (ended && child.OutputFd() < 0 && child.ErrorFd() < 0)
             return TRunEnd::Finished;
-        const auto now = Clock::now();
-        if (now >= deadline)
+        const std::uint32_t left = deadline.Left();
+        if (left == 0)
             return TRunEnd::TimedOut;
-        int wait = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
+        int wait = int(std::min<std::uint32_t>(left, kClockReadSlice));
         pollfd fds[4];
         int n = 0;
         int inIx = -1, outIx = -1, errIx = -1, exitIx = -1;
@@ -295,7 +310,7 @@ int64_t TidCGIRunner::Execute(const QString &AProgram, const THttpRequest &ARequ
         tail = '&' + ARequestInfo.Query;
     auto input = std::make_unique<TInputFeed>(ARequestInfo, std::move(tail));
 
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(FTimeOut, 0));
+    const TRunDeadline deadline{platform::GetTickCount(), std::uint32_t(std::max(FTimeOut, 0))};
     platform::http::TOutputSpool output(FOutputMemoryLimit);
     int waitStatus = 0;
     try {

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
@@ -344,23 +345,32 @@ TEST_F(CGIStand, HugeOutputIsSpooledAndArrivesWhole)
 
 TEST_F(CGIStand, DeadlineEndsSleepersAndEndlessPrintersWithTheirWholeGroup)
 {
-    // The deadline is long enough for php-cgi to reach the script on a loaded machine; the
-    // scripts alone would run a minute, or for ever, so only the deadline can end them.
+    // The runner's deadline is on the program's clock, so the scripts run as long as the test
+    // lets them, however slowly php-cgi starts; alone they would run a minute, or for ever.
+    platform::TTestClock clock(0xFFFFF000u); // the count wraps during the run
+    platform::TClockGuard guard(clock);
     Runner.SetTimeOut(5000);
     const std::string pidFile = Base.path().toStdString() + "/pid";
     Script("sleep.php", "<?php file_put_contents('" + pidFile + "', getmypid()); exec('sleep 60 > /dev/null 2>&1 &'); sleep(60);");
     Script("loop.php", "<?php file_put_contents('" + pidFile + "', getmypid()); while (true) { echo str_repeat('x', 100), \"\\n\"; flush(); }");
     for (const char *script : {"/sleep.php", "/loop.php"}) {
         SCOPED_TRACE(script);
+        std::remove(pidFile.c_str());
+        auto response = std::async(std::launch::async, [&] { return Get(script); });
         pid_t pid = 0;
-        for (int attempt = 0; attempt < 3 && pid <= 0; ++attempt) {
-            std::remove(pidFile.c_str());
-            const TClientResponse r = Get(script);
-            EXPECT_EQ(r.Status, 500);
-            EXPECT_EQ(r.Body, kTimeOutMsg);
-            pid = std::atoi(ReadFile(pidFile).c_str());
-        }
-        ASSERT_GT(pid, 0) << "the script never started within the deadline";
+        ASSERT_TRUE(WaitFor([&] { return (pid = std::atoi(ReadFile(pidFile).c_str())) > 0; }, 60000))
+            << "the script never started";
+        // A millisecond short of the deadline the script still runs, however often the runner looks.
+        clock.Advance(4999);
+        const unsigned reads = clock.Reads();
+        ASSERT_TRUE(WaitFor([&] { return clock.Reads() >= reads + 3; }, 60000));
+        EXPECT_EQ(response.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+        EXPECT_GT(LiveProcessesInGroup(pid), 0);
+        clock.Advance(1);
+        ASSERT_EQ(response.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        const TClientResponse r = response.get();
+        EXPECT_EQ(r.Status, 500);
+        EXPECT_EQ(r.Body, kTimeOutMsg);
         EXPECT_TRUE(WaitFor([&] { return LiveProcessesInGroup(pid) == 0; }, 10000)) << "group " << pid << " still alive";
     }
 }
