@@ -441,21 +441,31 @@ endfunction()
 # pendrel_screen_test(<name> SOURCES <files> LIBS <targets>)
 # A GoogleTest executable run as one test on a private X server, for what only a real window
 # system shows: windows of their own, which one is active, screenshots (saved beside the test).
-# (The X client libraries leak a D-Bus buffer at exit, which is not ours to report.)
 function(pendrel_screen_test name)
   if(NOT PENDREL_TESTS)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   pendrel_test_executable(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  pendrel_xvfb_test(${name} SCREEN 1280x800x24 TIMEOUT 120 COMMAND $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  pendrel_test_cost(${name})
+endfunction()
+
+# pendrel_xvfb_test(<name> SCREEN <width>x<height>x<depth> TIMEOUT <seconds> COMMAND <command...>)
+# A test whose command runs on a private X server through the xcb platform.
+# (The X client libraries leak a D-Bus buffer at exit, which is not ours to report.)
+function(pendrel_xvfb_test name)
+  cmake_parse_arguments(X "" "SCREEN;TIMEOUT" "COMMAND" ${ARGN})
+  # Each fixture of a test makes and ends its own application, so the server sees its last client
+  # go between cases; without -noreset it resets then, and a case that connects during the reset
+  # finds no server.
   add_test(NAME ${name}
-           COMMAND xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
-                   $<TARGET_FILE:${name}>
-           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+           COMMAND xvfb-run -a -s "-screen 0 ${X_SCREEN} -noreset" env QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
+                   ${X_COMMAND})
   # xvfb-run -a picks the first free display number without a lock, so two started at once can
   # pick the same one and the second ends the first one's server: one private X server at a time.
-  set_tests_properties(${name} PROPERTIES TIMEOUT 120 RESOURCE_LOCK x-server)
-  pendrel_test_cost(${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${X_TIMEOUT} RESOURCE_LOCK x-server)
 endfunction()
 
 # pendrel_test_cost(<test>): the COST cmake/TestCosts.txt gives <test>, if it lists it.
