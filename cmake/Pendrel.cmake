@@ -290,6 +290,8 @@ endfunction()
 # discovery would start the executable once per group and run it once per case.
 # PENDREL_TESTS_PER_CASE makes each case a test of its own, as GoogleTest's discovery does.
 option(PENDREL_TESTS_PER_CASE "One CTest test per GoogleTest case instead of one per suite" OFF)
+# What the slowest tests took, so that CTest starts them first on a machine that never ran them.
+set(PENDREL_TEST_COSTS ${CMAKE_CURRENT_LIST_DIR}/TestCosts.txt)
 function(pendrel_discover_batch batch groups props)
   set(json_properties "")
   while(props)
@@ -301,15 +303,13 @@ function(pendrel_discover_batch batch groups props)
   list(JOIN json_properties ", " json_properties)
   list(JOIN groups ",\n  " groups)
   set(plan ${CMAKE_CURRENT_BINARY_DIR}/${batch}_discovery.json)
-  # What the slowest tests took, so that CTest starts them first on a machine that never ran them.
-  set(costs ${PROJECT_SOURCE_DIR}/cmake/TestCosts.txt)
   if(PENDREL_TESTS_PER_CASE)
     set(per_case true)
   else()
     set(per_case false)
   endif()
   file(CONFIGURE OUTPUT ${plan} @ONLY CONTENT "{\"workdir\": \"${CMAKE_CURRENT_SOURCE_DIR}\", \"timeout\": 60,
- \"per_case\": ${per_case}, \"costs\": \"${costs}\",
+ \"per_case\": ${per_case}, \"costs\": \"${PENDREL_TEST_COSTS}\",
  \"properties\": [${json_properties}],
  \"groups\": [
   ${groups}]}
@@ -326,7 +326,7 @@ function(pendrel_discover_batch batch groups props)
 if(EXISTS \"\${exe}\")
   if(NOT EXISTS \"${ctest_file}\" OR NOT \"${ctest_file}\" IS_NEWER_THAN \"\${exe}\" OR
      NOT \"${ctest_file}\" IS_NEWER_THAN \"${plan}\" OR NOT \"${ctest_file}\" IS_NEWER_THAN \"${script}\" OR
-     NOT \"${ctest_file}\" IS_NEWER_THAN \"${costs}\")
+     NOT \"${ctest_file}\" IS_NEWER_THAN \"${PENDREL_TEST_COSTS}\")
     execute_process(COMMAND \"${python}\" \"${script}\" \"${plan}\" \"\${exe}\" \"${ctest_file}\"
                     RESULT_VARIABLE failed)
     if(failed)
@@ -449,7 +449,6 @@ function(pendrel_screen_test name)
   pendrel_test_executable(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS})
   pendrel_xvfb_test(${name} SCREEN 1280x800x24 TIMEOUT 120 COMMAND $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  pendrel_test_cost(${name})
 endfunction()
 
 # pendrel_xvfb_test(<name> SCREEN <width>x<height>x<depth> TIMEOUT <seconds> COMMAND <command...>)
@@ -466,13 +465,13 @@ function(pendrel_xvfb_test name)
   # xvfb-run -a picks the first free display number without a lock, so two started at once can
   # pick the same one and the second ends the first one's server: one private X server at a time.
   set_tests_properties(${name} PROPERTIES TIMEOUT ${X_TIMEOUT} RESOURCE_LOCK x-server)
+  pendrel_test_cost(${name})
 endfunction()
 
 # pendrel_test_cost(<test>): the COST cmake/TestCosts.txt gives <test>, if it lists it.
 function(pendrel_test_cost test)
-  set(costs ${PROJECT_SOURCE_DIR}/cmake/TestCosts.txt)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${costs})
-  file(STRINGS ${costs} cost REGEX "^${test} [0-9]+$")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PENDREL_TEST_COSTS})
+  file(STRINGS ${PENDREL_TEST_COSTS} cost REGEX "^${test} [0-9]+$")
   if(cost)
     string(REPLACE "${test} " "" cost "${cost}")
     set_tests_properties(${test} PROPERTIES COST ${cost})
